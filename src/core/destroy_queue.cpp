@@ -1,0 +1,69 @@
+#include "core/destroy_queue.h"
+
+#include "core/aligned_heap.h"
+
+CDestroyQueue& CDestroyQueue::Get()
+{
+    static CDestroyQueue queue;
+    return queue;
+}
+
+void CDestroyQueue::Destroy(IObject* pObject)
+{
+    pObject->Release();
+    DeleteAligned(pObject);
+}
+
+void CDestroyQueue::Push(Entry entry)
+{
+    if (entry.m_object == nullptr) {
+        return;
+    }
+    std::scoped_lock lock(m_mutex);
+    entry.m_frameStamp = m_frame;
+    m_ring.Push(entry);
+}
+
+void CDestroyQueue::AdvanceFrame()
+{
+    std::scoped_lock lock(m_mutex);
+    ++m_frame;
+}
+
+bool CDestroyQueue::ReleaseOne()
+{
+    Entry entry;
+    {
+        std::scoped_lock lock(m_mutex);
+        if (m_ring.IsEmpty() || m_frame - m_ring.Front().m_frameStamp <= kReleaseAge) {
+            return false;
+        }
+        m_ring.Pop(entry);
+    }
+    // Released outside the lock: an object's Release may take a while and must not hold up pushers.
+    Destroy(entry.m_object);
+    return true;
+}
+
+void CDestroyQueue::DrainAll()
+{
+    std::scoped_lock lock(m_mutex);
+    Entry entry;
+    while (m_ring.Pop(entry)) {
+        if (entry.m_object != nullptr) {
+            Destroy(entry.m_object);
+        }
+    }
+}
+
+uint64_t CDestroyQueue::Frame() const
+{
+    std::scoped_lock lock(m_mutex);
+    return m_frame;
+}
+
+uint64_t CDestroyQueue::Count() const
+{
+    std::scoped_lock lock(m_mutex);
+    return m_ring.Count();
+}

@@ -1,0 +1,60 @@
+#pragma once
+// Files on POSIX.
+//
+// An open that replaces a file's whole content (create always, create new, truncate existing) writes to a temporary
+// file beside it; Close flushes it and renames it over the real one. A crash or a failed write mid-save leaves the
+// previous file whole, and a failed save is reported by Close. What a caller sees of the open itself is unchanged:
+// the same refusals and the same fatal codes as opening the real file.
+//
+// Fatal opens: "file exists" 258 (create new over a present file), "file not found" 259, "access denied" 260 (a
+// read-only file opened for writing, or a folder opened as a file). A missing parent folder makes the open fail.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "util/file.h"
+
+namespace Util {
+
+class CFilePosix final : public CFile {
+public:
+    // Open with the normal attribute; none when the open fails without a fatal code.
+    static std::unique_ptr<CFilePosix> Create(const std::u16string& path, uint32_t access, uint32_t creation,
+                                              uint32_t share);
+
+    CFilePosix() = default;
+    // Closes a file that is still open; an unfinished save is thrown away, never committed.
+    virtual ~CFilePosix();
+    CFilePosix(const CFilePosix&) = delete;
+    CFilePosix& operator=(const CFilePosix&) = delete;
+
+    bool Open(const char16_t* path, uint32_t access, uint32_t creation, uint32_t share, uint32_t attributes) override;
+    bool Close() override;
+    bool Read(void* buffer, uint32_t byteCount, uint32_t* pBytesRead) override;
+    bool Write(const void* buffer, uint32_t byteCount, uint32_t* pBytesWritten) override;
+    int64_t Size() override;
+
+    LocalDate m_creationDate;
+    LocalDate m_lastWriteDate;
+
+private:
+    bool OpenReplacing(const std::string& path, uint32_t access);
+    void FillDates();
+    void DiscardTemporary();
+
+    int64_t m_cachedSize = -1;
+    int m_handle = -1;
+    bool m_writeFailed = false;
+    std::string m_targetPath;     // the file a replacing open commits to; empty for an open in place
+    std::string m_temporaryPath;  // where its content is written until then
+};
+
+// Save-file rule: a save file is present when its path exists and is not a folder.
+bool IsSaveFilePresent(const std::u16string& path);
+// Savers: write access, no sharing; truncate a present file, create an absent one.
+std::unique_ptr<CFilePosix> OpenSaveFile(const std::u16string& path);
+// Loaders: read access and read sharing on a present file; none when it is absent.
+std::unique_ptr<CFilePosix> OpenLoadFile(const std::u16string& path);
+
+}  // namespace Util

@@ -1,0 +1,34 @@
+#include "support/temp_folder.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace TestSupport {
+
+CTempFolder::CTempFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "orrivane-test-XXXXXX").string();
+    char* made = mkdtemp(pattern.data());
+    m_path = made ? std::filesystem::path(made) : std::filesystem::temp_directory_path();
+}
+
+CTempFolder::~CTempFolder()
+{
+    std::error_code ignored;
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+std::u16string CTempFolder::WidePath() const
+{
+    return Wide("");
+}
+
+std::u16string CTempFolder::Wide(const std::string& name) const
+{
+    // Test paths are plain ASCII, so widening byte by byte is exact.
+    const std::string text = m_path.string() + "/" + name;
+    return std::u16string(text.begin(), text.end());
+}
+
+}  // namespace TestSupport
