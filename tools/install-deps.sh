@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libvulkan-dev mesa-vulkan-drivers glslang-dev glslang-tools spirv-tools
   libfaudio-dev libvorbis-dev libogg-dev libfreetype-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth nodejs npm
+  xvfb xauth
 )
 
 missing=()
@@ -16,6 +16,11 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
+
+# npm may come bundled with a Node.js from elsewhere; Debian's packages are only needed when there is none.
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
 
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
