@@ -1,0 +1,176 @@
+#pragma once
+// The block store and simulation state of one loaded chunk column (16 x 256 x 16 cells): its side tables, the
+// block-update queue, the changes that arrive before it is loaded, and the face pass of meshing.
+//
+// Threads and locks: cells are written with atomic 8- and 16-bit stores and read without a lock; m_cellLock guards
+// the cell array as a whole against encoding and decoding; m_snapshotLock guards the bordered snapshot;
+// m_stateLock guards the not-loaded test together with m_pendingChanges. Every side table has its own lock, and no
+// operation here holds two of them. Lock order: the block store's map lock, then any lock of this chunk; the
+// storages' lock before the item drops' lock, and the item drops' lock before m_snapshotLock.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <shared_mutex>
+
+#include "core/async_task.h"
+#include "core/locked_map.h"
+#include "core/locked_queue.h"
+#include "core/math_types.h"
+#include "core/ring_queue.h"
+#include "world/block_cell.h"
+#include "world/block_ref.h"
+#include "world/block_update.h"
+#include "world/chunk_owner.h"
+#include "world/chunk_stores.h"
+
+namespace Physics {
+
+inline constexpr uint8_t kStateNotLoaded = 255;
+inline constexpr uint8_t kStateGenerated = 0;
+inline constexpr uint8_t kStateDecorated = 1;
+inline constexpr uint8_t kStateLive = 2;
+
+inline constexpr int kSnapshotSide = 18;
+inline constexpr int kSnapshotEntries = kSnapshotSide * kSnapshotSide * kChunkHeight;  // 82,944
+inline constexpr uint32_t kSnapshotAir = 0x00002000;  // air, data 0x20: a border toward an unlinked neighbour
+inline constexpr int kFaceMaskBytes = kChunkCells;
+
+// Neighbour slots, in this order.
+enum NeighbourSlot : int {
+    NeighbourNegX = 0,
+    NeighbourPosX = 1,
+    NeighbourPosZ = 2,
+    NeighbourNegZ = 3,
+    NeighbourNegXPosZ = 4,
+    NeighbourNegXNegZ = 5,
+    NeighbourPosXPosZ = 6,
+    NeighbourPosXNegZ = 7,
+};
+
+// Snapshot entry of chunk-local (x, y, z), x and z from -1 to 16.
+constexpr int SnapshotIndex(int x, int y, int z)
+{
+    return (x + 1) * 4608 + (z + 1) * 256 + (255 - y);
+}
+
+constexpr int SnapshotIndexOfCell(uint32_t cell)
+{
+    return static_cast<int>((cell >> 12) * 4608 + (cell & 0xFFF) + 4864);
+}
+
+constexpr uint32_t SnapshotEntry(const BlockCell& cell)
+{
+    return static_cast<uint32_t>(cell.m_flags) | static_cast<uint32_t>(cell.m_data) << 8 |
+           static_cast<uint32_t>(cell.m_blockId) << 16;
+}
+
+// A change that arrived while the chunk was not loaded: cell in bits 0-31, id in 32-47, data in 48-55.
+constexpr uint64_t MakePendingChange(uint16_t cell, uint16_t id, uint8_t data)
+{
+    return static_cast<uint64_t>(cell) | static_cast<uint64_t>(id) << 32 | static_cast<uint64_t>(data) << 48;
+}
+
+class CPhysicsChunk {
+public:
+    CPhysicsChunk(BlockCell* pCells, uint32_t* pSnapshot, IChunkOwner* pOwner, const Math::VectorInt3& key);
+    ~CPhysicsChunk() = default;
+    CPhysicsChunk(const CPhysicsChunk&) = delete;
+    CPhysicsChunk& operator=(const CPhysicsChunk&) = delete;
+
+    // Block change with its side effects on the side tables; writes the id only, never the data byte or flags.
+    void SetBlock(uint16_t cell, uint16_t newId, uint8_t data);
+
+    // Block-update queue.
+    void QueueBlockUpdate(uint32_t requester, uint32_t lx, uint32_t ly, uint32_t lz, uint32_t cell, uint16_t newId,
+                          uint8_t newData);
+    void RunBlockUpdates();
+    void WakeNeighbours(uint8_t sides);
+    void WakeNeighbourLiquids(uint8_t sides);
+    void TickDropsAndRemovals();
+
+    // Bordered snapshot and the face pass.
+    void CopyBorderSnapshot();
+    void CountFaces(uint32_t& count, uint8_t* pMasks, bool liquid);
+    bool IsNeighbourFaceSolid(int index, int neighbour, uint8_t faceBit, uint8_t data, bool liquid) const;
+    bool IsFaceSolid(int index, uint8_t faceBit) const;
+
+    // Storages and terminals.
+    bool AddStorageViewer(uint16_t cell, uint32_t playerId);
+    bool RemoveStorageViewer(uint16_t cell, uint32_t playerId);
+    bool AddTerminalUser(uint16_t cell, uint32_t playerId);
+    bool RemoveTerminalUser(uint16_t cell, uint32_t playerId);
+    bool StoragePut(uint16_t cell, uint32_t row, uint32_t column, int32_t itemId, uint8_t count);
+    bool StorageTake(uint16_t cell, uint32_t row, uint32_t column, uint8_t count);
+
+    // Source blocks: m_sourceBlocks holds every beacon (10) and terminal (20) cell.
+    void UpdateSourceBlock(uint16_t cell, uint16_t oldId, uint16_t newId);
+    template <typename Fn>
+    static void ForEachSourceBlock(const CCellMap<uint16_t>& map, Fn&& fn)
+    {
+        map.ForEachShared(fn);
+    }
+    bool ForEachLost(const std::function<bool(uint32_t, IChunkActor*)>& fn) const;
+
+    // Operations the block store runs on the chunk while holding its map lock.
+    // Defer when not loaded: true when the change was queued as pending (or refused as checked).
+    bool DeferIfNotLoaded(uint16_t cell, uint16_t newId, uint8_t data, bool check, bool& refused);
+    // Apply every pending change straight into the cells, in order, and leave the not-loaded state.
+    void ApplyPendingChanges();
+    bool ProbeCell(uint16_t cell, bool solid, bool liquids, uint16_t& outId, uint8_t& outData) const;
+    bool ReadBlock(uint16_t cell, bool require, BlockRef& out) const;
+    bool OverlapsActor(const float blockCentre[3]) const;
+    bool SourceSignalAt(const float point[3], float& strength, uint16_t& blockId, float& distance) const;
+    float CreatureInfluenceAt(const float point[3]) const;
+
+    // Cell access: atomic stores, so readers on other threads see whole bytes.
+    BlockCell ReadCell(uint32_t cell) const;
+    void StoreCellId(uint32_t cell, uint16_t id);
+    void StoreCellData(uint32_t cell, uint8_t data);
+    void StoreCellFlags(uint32_t cell, uint8_t flags);
+    void SetNeighbour(int slot, CPhysicsChunk* pNeighbour) { m_neighbours[slot] = pNeighbour; }
+    void MarkEncodeNeeded();
+
+    std::shared_mutex m_cellLock;
+    mutable std::shared_mutex m_snapshotLock;
+    std::shared_mutex m_stateLock;
+    CAsyncTask<bool> m_encodeTask;
+    std::shared_mutex m_encodeTaskLock;
+    std::atomic<uint8_t> m_encodeNeeded{1};
+    std::atomic<uint8_t> m_state{kStateNotLoaded};
+    Math::VectorInt3 m_key;
+    Math::VectorInt3 m_origin;
+    CCellMap<uint16_t> m_sourceBlocks;
+    CCellMap<uint16_t> m_sourceKindBlocks;
+    CCellMap<Multiverse::BlockGrowthData> m_growth;
+    CCellMap<Actors::BlockStorageData> m_storages;
+    CCellMap<PlayerSet> m_storageViewers;
+    CCellMap<uint16_t> m_terminals;
+    CCellMap<PlayerSet> m_terminalUsers;
+    COpenHashSet m_flowingWater;
+    // The item drops (and their serial counter) and the block coder with its chunk file join here with their own
+    // code; until then drops go through the owner.
+    CLockedQueue<uint32_t> m_lostRemovals;
+    CLockedMap<uint32_t, IChunkActor*> m_losts;
+    CWakeRecord m_blockUpdateWake;
+    CLockedQueue<BlockUpdate> m_blockUpdates{&m_blockUpdateWake};
+    CRingQueue<uint64_t> m_pendingChanges{4};
+    CPhysicsChunk* m_neighbours[8] = {};
+    BlockCell* m_cells;
+    uint32_t* m_snapshot;
+    IChunkOwner* m_owner;
+
+private:
+    uint16_t ReadSnapshotId(int index) const { return static_cast<uint16_t>(m_snapshot[index] >> 16); }
+    void ApplyOneUpdate(const BlockUpdate& update, uint8_t& sides, bool& anyRemoval);
+    bool WaterRefills(const BlockUpdate& update) const;
+    void UpdateSkyBelow(const BlockUpdate& update, bool shade);
+    void DropBrokenBlock(const BlockUpdate& update, uint16_t oldId);
+    uint8_t FaceMaskOfCell(int index, uint8_t* pCellData, bool liquid, uint32_t& count);
+};
+
+// Whether a block shades the cells below it: a non-liquid whose sky-blocking mask holds the model face that points
+// up under its orientation.
+bool IsSkyBlocking(uint16_t id, uint8_t data);
+
+}  // namespace Physics
