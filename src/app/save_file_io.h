@@ -1,0 +1,81 @@
+#pragma once
+// Whole-file reads and atomic writes of the game's small save files, with little-endian record readers and writers.
+//
+// A save file is read into memory whole and parsed from there, so every count and length a file carries is checked
+// against what is actually left of it before anything is taken over. Writers build the file in memory and hand it to
+// the atomic save of the file layer in one piece: a failed save leaves the previous file as it was and is reported.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/md5.h"
+
+namespace App {
+
+// Reads fields from a byte span; a read that would pass the end takes nothing and answers false.
+class CByteReader {
+public:
+    explicit CByteReader(std::span<const uint8_t> bytes) : m_bytes(bytes) {}
+
+    bool U8(uint8_t& value);
+    bool U16(uint16_t& value);
+    bool U32(uint32_t& value);
+    bool I32(int32_t& value);
+    bool U64(uint64_t& value);
+    bool F32(float& value);
+    bool Bytes(void* out, size_t count);
+    bool Digest(Util::PasswordDigest& digest);
+    // A string field: one length byte, then that many UTF-8 bytes; the text ends at its first zero byte.
+    bool String(std::u16string& text);
+
+    size_t Remaining() const { return m_bytes.size() - m_offset; }
+    size_t Offset() const { return m_offset; }
+    bool AtEnd() const { return m_offset == m_bytes.size(); }
+    // The next count bytes, or an empty span (nothing taken) when fewer are left.
+    std::span<const uint8_t> Take(size_t count);
+
+private:
+    std::span<const uint8_t> m_bytes;
+    size_t m_offset = 0;
+};
+
+// Appends little-endian fields to a growing byte vector.
+class CByteWriter {
+public:
+    void U8(uint8_t value) { m_bytes.push_back(value); }
+    void U16(uint16_t value);
+    void U32(uint32_t value);
+    void I32(int32_t value) { U32(static_cast<uint32_t>(value)); }
+    void U64(uint64_t value);
+    void F32(float value);
+    void Bytes(const void* bytes, size_t count);
+    void Digest(const Util::PasswordDigest& digest);
+    // A string field; a text longer than 255 UTF-8 bytes is cut at the last whole character that fits.
+    void String(const std::u16string& text);
+    // Overwrite a u16 written earlier (a count known only after the records).
+    void PatchU16(size_t offset, uint16_t value);
+
+    std::vector<uint8_t> m_bytes;
+};
+
+enum class FileReadResult {
+    kOk,
+    kAbsent,      // no file, or the path is a folder
+    kUnreadable,  // present but could not be opened or read whole
+    kTooLarge,    // larger than the caller allows
+};
+
+// Reads a present save file whole into out (at most maxBytes).
+FileReadResult ReadSaveFile(const std::u16string& path, size_t maxBytes, std::vector<uint8_t>& out);
+
+// Writes the bytes through the atomic save; false (and a log line) when the file could not be written whole.
+bool WriteSaveFile(const std::u16string& path, std::span<const uint8_t> bytes);
+
+// Moves a file that could not be read out of the way without overwriting anything: path + ".bad", or ".bad1",
+// ".bad2" ... when that name is taken. Answers the new path, or an empty text when the rename failed.
+std::u16string SetAsideBadFile(const std::u16string& path);
+
+}  // namespace App
