@@ -9,6 +9,7 @@ namespace Actors {
 inline constexpr int kFaceCount = 6;
 inline constexpr int kOrientationCount = 24;
 inline constexpr uint8_t kUprightOrientationIndex = 8;  // data byte 0x20: the model as built
+inline constexpr uint8_t kDefaultOrientationByte = 0x20;
 
 enum Face : uint8_t { FaceNegX = 0, FacePosX = 1, FaceNegY = 2, FacePosY = 3, FaceNegZ = 4, FacePosZ = 5 };
 
