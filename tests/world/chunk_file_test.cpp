@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "support/temp_folder.h"
+#include "world/chunk_coding.h"
+#include "world/chunk_file.h"
+#include "world/played_world.h"
+
+namespace {
+
+using namespace Multiverse;
+
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Drops and creatures as plain lists.
+struct FakeActors : IChunkActorRecords {
+    std::vector<ItemDropRecord> m_drops;
+    std::vector<LostRecord> m_losts;
+    uint16_t m_serial = 0;
+    void RestoreItemDrop(const ItemDropRecord& record) override { m_drops.push_back(record); }
+    void RestoreLost(const LostRecord& record) override { m_losts.push_back(record); }
+    uint16_t GetDropSerial() const override { return m_serial; }
+    void SetDropSerial(uint16_t serial) override { m_serial = serial; }
+    void CollectItemDrops(std::vector<ItemDropRecord>& out) const override { out = m_drops; }
+    void CollectLosts(std::vector<LostRecord>& out) const override { out = m_losts; }
+};
+
+// What a load hands on.
+struct Received {
+    std::vector<GrowthEntry> m_growth;
+    std::vector<StorageEntry> m_storages;
+    FakeActors m_actors;
+    std::vector<uint32_t> m_words;
+
+    void Bind(CChunkFile& file)
+    {
+        file.m_codingWords = &m_words;
+        file.m_onGrowth = [this](uint16_t cell, const BlockGrowthData& g) { m_growth.push_back({cell, g}); };
+        file.m_onStorage = [this](uint16_t cell, const Actors::BlockStorageData& s) { m_storages.push_back({cell, s}); };
+        file.m_onItemDrop = [this](const ItemDropRecord& r) { m_actors.RestoreItemDrop(r); };
+        file.m_onLost = [this](const LostRecord& r) { m_actors.RestoreLost(r); };
+    }
+    bool Empty() const
+    {
+        return m_growth.empty() && m_storages.empty() && m_actors.m_drops.empty() && m_actors.m_losts.empty() &&
+               m_words.empty();
+    }
+};
+
+std::vector<uint32_t> AirWords()
+{
+    CChunkCoding coding;
+    coding.Reset();
+    for (int i = 0; i < kChunkCells; ++i) {
+        coding.EncodeCell(BlockCell{0, 0x20, 0});
+    }
+    coding.Flush();
+    return coding.m_words;
+}
+
+ItemDropRecord Drop(uint8_t fill)
+{
+    ItemDropRecord record;
+    record.fill(fill);
+    return record;
+}
+
+struct ChunkFileFixture : ::testing::Test {
+    TestSupport::CTempFolder folder;
+    Physics::CCellMap<BlockGrowthData> growth;
+    Physics::CCellMap<Actors::BlockStorageData> storages;
+    FakeActors actors;
+    std::vector<uint32_t> words;
+    CChunkFile file;
+
+    void SetUp() override
+    {
+        GetPlayedWorld().SetFolder(folder.WidePath() + u"world");
+        std::filesystem::create_directories(folder.Path() / "world");
+        GetPlayedWorld().SetPlayTimeSource([] { return PlayTimeStamp{0.5f, 0, 0x0102030405060708ull}; });
+        file.m_codingWords = &words;
+        file.m_growthSource = &growth;
+        file.m_storageSource = &storages;
+        file.m_dropSource = &actors;
+        file.m_lostSource = &actors;
+    }
+    void TearDown() override
+    {
+        GetPlayedWorld().SetPlayTimeSource({});
+        GetPlayedWorld().SetFolder(u"");
+    }
+};
+
+TEST_F(ChunkFileFixture, PathsUseRegionFoldersTruncatedTowardZero)
+{
+    const std::u16string world = folder.WidePath() + u"world";
+    EXPECT_EQ(CChunkFile::MakePath({-1, 0, -9}), world + u"/regions/r0_0_-1/-1_0_-9.chk");
+    EXPECT_EQ(CChunkFile::MakePath({15, 0, 8}), world + u"/regions/r1_0_1/15_0_8.chk");
+    EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / "world" / "regions" / "r1_0_1"));
+}
+
+TEST_F(ChunkFileFixture, SmallChunkSavesToTheseBytes)
+{
+    words = {7, 300};
+    growth.Set(0x0102, BlockGrowthData{15, 3});
+    Actors::BlockStorageData storage;
+    storage.m_bytes[0] = 9;
+    storage.m_bytes[179] = 0xAB;
+    storages.Set(0x0304, storage);
+    actors.m_drops = {Drop(0x11)};
+    actors.m_losts = {};
+    file.m_dropSerial = 0x0506;
+    file.m_fileState = 2;
+    ASSERT_TRUE(file.Save(Math::VectorInt3{1, 0, 2}));
+
+    std::vector<uint8_t> expected = {0, 0, 0, 0, 0x00, 0x00, 0x00, 0x3F, 0, 0, 0, 0, 8, 7, 6, 5, 4, 3, 2, 1, 1};
+    const std::vector<uint8_t> blocks = {1, 0, 0, 0, 2, 0, 7, 0, 0, 0, 0x2C, 0x01, 0, 0};
+    const std::vector<uint8_t> growthSection = {2, 0, 0, 0, 1, 0, 0x02, 0x01, 15, 0, 3};
+    expected.insert(expected.end(), blocks.begin(), blocks.end());
+    expected.insert(expected.end(), growthSection.begin(), growthSection.end());
+    expected.insert(expected.end(), {5, 0, 0, 0, 1, 0, 0x04, 0x03});
+    expected.insert(expected.end(), std::begin(storage.m_bytes), std::end(storage.m_bytes));
+    expected.insert(expected.end(), {3, 0, 0, 0, 1, 0x06, 0x05});
+    expected.insert(expected.end(), 50, 0x11);
+    expected.insert(expected.end(), {4, 0, 0, 0, 0});
+    EXPECT_EQ(ReadBytes(folder.Path() / "world/regions/r0_0_0/1_0_2.chk"), expected);
+    EXPECT_EQ(file.m_fileState, 1);
+}
+
+TEST_F(ChunkFileFixture, EverySectionRoundTripsAndLargeStoresSpillIntoMoreSections)
+{
+    words = AirWords();
+    for (uint16_t cell = 0; cell < 300; ++cell) {
+        growth.Set(cell, BlockGrowthData{15, static_cast<uint8_t>(cell % 5)});
+    }
+    Actors::BlockStorageData storage;
+    storage.m_bytes[7] = 42;
+    storages.Set(77, storage);
+    for (int i = 0; i < 300; ++i) {
+        actors.m_drops.push_back(Drop(static_cast<uint8_t>(i)));
+    }
+    actors.m_losts = {LostRecord{}, LostRecord{}};
+    actors.m_losts[1].fill(0x5A);
+    file.m_dropSerial = 321;
+    file.m_fileState = 2;
+    ASSERT_TRUE(file.Save(Math::VectorInt3{-3, 0, 4}));
+
+    CChunkFile loaded;
+    Received received;
+    received.Bind(loaded);
+    ASSERT_TRUE(loaded.Load(Math::VectorInt3{-3, 0, 4}));
+    EXPECT_EQ(received.m_words, words);
+    EXPECT_EQ(loaded.m_fileState, 1);
+    EXPECT_EQ(loaded.m_dropSerial, 321);
+    EXPECT_EQ(loaded.m_playTime, (PlayTimeStamp{0.5f, 0, 0x0102030405060708ull}));
+    EXPECT_EQ(received.m_growth.size(), 300u);
+    ASSERT_EQ(received.m_storages.size(), 1u);
+    EXPECT_EQ(received.m_storages[0].m_cell, 77);
+    EXPECT_EQ(received.m_storages[0].m_storage.m_bytes[7], 42);
+    // 300 drops are kept in full: a section of 255 and one of 45.
+    ASSERT_EQ(received.m_actors.m_drops.size(), 300u);
+    for (int i = 0; i < 300; ++i) {
+        EXPECT_EQ(received.m_actors.m_drops[i][0], static_cast<uint8_t>(i));
+    }
+    EXPECT_EQ(received.m_actors.m_losts, actors.m_losts);
+}
+
+TEST_F(ChunkFileFixture, BlockStreamTooLongForItsSectionIsNotSavedAndTheOldFileStays)
+{
+    words = AirWords();
+    ASSERT_TRUE(file.Save(Math::VectorInt3{0, 0, 0}));
+    const std::filesystem::path path = folder.Path() / "world/regions/r0_0_0/0_0_0.chk";
+    const std::vector<uint8_t> before = ReadBytes(path);
+    words.assign(70000, 1);
+    EXPECT_FALSE(file.Save(Math::VectorInt3{0, 0, 0}));
+    EXPECT_EQ(ReadBytes(path), before);
+}
+
+// Every damaged file is refused whole: nothing reaches the chunk and the file is renamed, never overwritten.
+TEST_F(ChunkFileFixture, CutOrCorruptFilesAreRefusedAndSetAside)
+{
+    words = AirWords();
+    growth.Set(5, BlockGrowthData{});
+    actors.m_drops = {Drop(1)};
+    actors.m_losts = {LostRecord{}};
+    file.m_fileState = 2;
+    ASSERT_TRUE(file.Save(Math::VectorInt3{2, 0, 2}));
+    const std::filesystem::path path = folder.Path() / "world/regions/r0_0_0/2_0_2.chk";
+    const std::vector<uint8_t> good = ReadBytes(path);
+    const size_t blocks = 21;  // where section 1 starts
+    const size_t afterBlocks = blocks + 6 + 4 * words.size();
+
+    struct Damage {
+        const char* m_what;
+        std::vector<uint8_t> m_bytes;
+    };
+    std::vector<Damage> cases;
+    for (size_t cut : {size_t{1}, size_t{3}, size_t{10}, blocks + 5, blocks + 100, afterBlocks + 3,
+                       good.size() - 40, good.size() - 1}) {
+        cases.push_back({"cut", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<ptrdiff_t>(cut))});
+    }
+    const auto flipped = [&](size_t at, uint8_t value) {
+        std::vector<uint8_t> bytes = good;
+        bytes[at] = value;
+        return bytes;
+    };
+    cases.push_back({"unknown tag", flipped(afterBlocks, 9)});
+    cases.push_back({"block count too large", flipped(blocks + 5, 0xFF)});
+    cases.push_back({"block count too small", flipped(blocks + 4, 3)});
+    cases.push_back({"code from nowhere", flipped(blocks + 6 + 4 * 20 + 2, 0x7F)});
+    cases.push_back({"growth count too large", flipped(afterBlocks + 4, 0xF0)});
+    cases.push_back({"state byte", flipped(20, 7)});
+    std::vector<uint8_t> noHeader(good.begin() + blocks, good.end());
+    cases.push_back({"no header", noHeader});
+
+    for (const Damage& damage : cases) {
+        SCOPED_TRACE(damage.m_what);
+        std::filesystem::remove(path.string() + ".bad");
+        WriteBytes(path, damage.m_bytes);
+        CChunkFile loaded;
+        Received received;
+        received.Bind(loaded);
+        EXPECT_FALSE(loaded.Load(Math::VectorInt3{2, 0, 2}));
+        EXPECT_TRUE(received.Empty());
+        EXPECT_EQ(loaded.m_fileState, 255);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(ReadBytes(path.string() + ".bad"), damage.m_bytes);
+    }
+
+    // A second bad file does not replace the first one set aside.
+    WriteBytes(path, {1});
+    CChunkFile loaded;
+    EXPECT_FALSE(loaded.Load(Math::VectorInt3{2, 0, 2}));
+    EXPECT_TRUE(std::filesystem::exists(path.string() + ".bad1"));
+}
+
+TEST_F(ChunkFileFixture, AbsentFileIsNotAnError)
+{
+    CChunkFile loaded;
+    Received received;
+    received.Bind(loaded);
+    EXPECT_FALSE(loaded.Load(Math::VectorInt3{9, 0, 9}));
+    EXPECT_TRUE(received.Empty());
+}
+
+TEST(ChunkFilePacket, TakesWholeChunksWithTheirDropsAndCreatures)
+{
+    CChunkFile file;
+    Received received;
+    received.Bind(file);
+    const std::vector<uint32_t> air = AirWords();
+    std::vector<uint8_t> bytes;
+    for (uint32_t word : air) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            bytes.push_back(static_cast<uint8_t>(word >> shift));
+        }
+    }
+    const std::vector<ItemDropRecord> drops = {Drop(3), Drop(4)};
+    const std::vector<LostRecord> losts(1);
+
+    ChunkPayload payload;
+    EXPECT_FALSE(file.LoadFromPacket(payload));
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 400);
+    payload.m_blockBytes = cut;
+    EXPECT_FALSE(file.LoadFromPacket(payload));
+    EXPECT_TRUE(received.Empty());
+
+    bytes.push_back(0xAA);  // a stray byte that is not a whole word is left out
+    payload.m_blockBytes = bytes;
+    payload.m_hasDrops = true;
+    payload.m_drops = drops;
+    payload.m_hasLosts = true;
+    payload.m_losts = losts;
+    ASSERT_TRUE(file.LoadFromPacket(payload));
+    EXPECT_EQ(received.m_words, air);
+    EXPECT_EQ(received.m_actors.m_drops, drops);
+    EXPECT_EQ(received.m_actors.m_losts.size(), 1u);
+}
+
+}  // namespace
