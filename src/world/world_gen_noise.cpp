@@ -1,0 +1,189 @@
+#include "world/world_gen_noise.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "app/save_file_io.h"
+#include "core/debug_log.h"
+#include "core/utf.h"
+#include "util/file_system.h"
+#include "util/save_paths.h"
+#include "world/played_world.h"
+
+namespace Multiverse {
+
+namespace {
+
+constexpr uint64_t kPrime = 0x100000001b3ull;
+constexpr double kTwoTo64 = 18446744073709551616.0;
+
+float Lerp(float a, float b, float t)
+{
+    return a + (b - a) * t;
+}
+
+float Smooth(float t)
+{
+    return (3.0f - 2.0f * t) * t * t;
+}
+
+float Dot(const float a[3], const float b[3])
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+void Normalise(float v[3])
+{
+    const float length = std::sqrt(Dot(v, v));
+    v[0] /= length;
+    v[1] /= length;
+    v[2] /= length;
+}
+
+}  // namespace
+
+uint64_t CWorldGenNoise::Step()
+{
+    m_state ^= m_state << 13;
+    m_state ^= m_state >> 7;
+    m_state ^= m_state << 17;
+    return m_state;
+}
+
+void CWorldGenNoise::Seed(uint64_t seed)
+{
+    m_state = seed;
+    for (float& r : m_r) {
+        Step();
+        r = static_cast<float>(2.0 * (static_cast<double>(m_state) / kTwoTo64) - 1.0);
+    }
+    LoadTable();
+
+    // Gram-Schmidt in single precision.
+    std::memcpy(m_e0, &m_r[0], sizeof(m_e0));
+    Normalise(m_e0);
+    const float d1 = Dot(&m_r[3], m_e0);
+    for (int i = 0; i < 3; ++i) {
+        m_e1[i] = m_r[3 + i] - d1 * m_e0[i];
+    }
+    Normalise(m_e1);
+    const float d20 = Dot(&m_r[6], m_e0);
+    const float d21 = Dot(&m_r[6], m_e1);
+    for (int i = 0; i < 3; ++i) {
+        m_e2[i] = m_r[6 + i] - d20 * m_e0[i] - d21 * m_e1[i];
+    }
+    Normalise(m_e2);
+}
+
+bool CWorldGenNoise::LoadTable()
+{
+    if (m_table == nullptr) {
+        m_table = std::make_unique<uint8_t[]>(kTableBytes);
+    }
+    const std::u16string folder = GetPlayedWorld().GetFolder();
+    const std::u16string utils = folder + std::u16string(Util::kUtilsSuffix);
+    const std::u16string path = utils + std::u16string(Util::kWorldGenRandSuffix);
+    if (Util::IsFolderPresent(utils)) {
+        std::vector<uint8_t> bytes;
+        // Only the first 131,072 bytes are the table; a longer file is read up to a sane bound.
+        const App::FileReadResult read = App::ReadSaveFile(path, 16 * kTableBytes, bytes);
+        if (read == App::FileReadResult::kOk && bytes.size() >= kTableBytes) {
+            std::memcpy(m_table.get(), bytes.data(), kTableBytes);
+            return true;
+        }
+        if (read == App::FileReadResult::kOk || read == App::FileReadResult::kTooLarge) {
+            DebugLog(kLogError, kLogChannelGeneral, "Generation table %s has %zu bytes; set aside and made again",
+                     Util::WideToUtf8(path).c_str(), bytes.size());
+            App::SetAsideBadFile(path);
+        }
+    }
+    return CreateTable(utils, path);
+}
+
+void CWorldGenNoise::FillTable()
+{
+    for (uint32_t i = 0; i < 256; ++i) {
+        for (uint32_t j = 0; j < 256; ++j) {
+            m_table[(i * 256 + j) * 2] = static_cast<uint8_t>(Step());
+        }
+    }
+    for (uint32_t i = 0; i < 256; ++i) {
+        for (uint32_t j = 0; j < 256; ++j) {
+            m_table[(i * 256 + j) * 2 + 1] = First((i - 37) & 0xFF, (j - 17) & 0xFF);
+        }
+    }
+}
+
+bool CWorldGenNoise::CreateTable(const std::u16string& utilsFolder, const std::u16string& filePath)
+{
+    if (m_table == nullptr) {
+        m_table = std::make_unique<uint8_t[]>(kTableBytes);
+    }
+    const std::u16string users = GetPlayedWorld().GetFolder() + std::u16string(Util::kUsersSuffix);
+    const bool folders = Util::EnsureFolder(users) && Util::EnsureFolder(utilsFolder);
+    // The table follows from the seed alone; it is made even when it cannot be stored.
+    FillTable();
+    if (!folders) {
+        DebugLog(kLogError, kLogChannelGeneral, "Cannot make the folder for %s; the table is not stored",
+                 Util::WideToUtf8(filePath).c_str());
+        return false;
+    }
+    return App::WriteSaveFile(filePath, std::span<const uint8_t>(m_table.get(), kTableBytes));
+}
+
+float CWorldGenNoise::Sample(float x, float y, float z) const
+{
+    if (m_table == nullptr) {
+        return -1.0f;  // never seeded: the bottom of the range, as an all-zero table would give
+    }
+    const float fxFloor = std::floor(x);
+    const float fyFloor = std::floor(y);
+    const float fzFloor = std::floor(z);
+    const auto xi = static_cast<uint64_t>(static_cast<int64_t>(fxFloor));
+    const auto yi = static_cast<uint64_t>(static_cast<int64_t>(fyFloor));
+    const auto zi = static_cast<uint64_t>(static_cast<int64_t>(fzFloor));
+    const float fx = x - fxFloor;
+    const float fy = y - fyFloor;
+    const float fz = z - fzFloor;
+    const auto h = static_cast<uint32_t>((xi + 37 * zi) & 0xFF);
+    const auto l = static_cast<uint32_t>((yi + 17 * zi) & 0xFF);
+    const uint32_t h1 = (h + 1) & 0xFF;
+    const uint32_t l1 = (l + 1) & 0xFF;
+    const float sx = Smooth(fx);
+    const float sy = Smooth(fy);
+    const float sz = Smooth(fz);
+    const auto p = [this](uint32_t a, uint32_t b) { return static_cast<float>(Second(a, b)); };
+    const auto q = [this](uint32_t a, uint32_t b) { return static_cast<float>(First(a, b)); };
+    const float nearValue = Lerp(Lerp(p(h, l), p(h1, l), sx), Lerp(p(h, l1), p(h1, l1), sx), sy);
+    const float farValue = Lerp(Lerp(q(h, l), q(h1, l), sx), Lerp(q(h, l1), q(h1, l1), sx), sy);
+    return Lerp(nearValue, farValue, sz) * kByteScale - 1.0f;
+}
+
+float CWorldGenNoise::HashPosition(int32_t x, int32_t y, int32_t z, uint64_t& hash)
+{
+    const uint64_t seed = GetWorldGenerator().m_seed;
+    uint64_t h = ((static_cast<uint64_t>(static_cast<int64_t>(x)) ^ seed) * kPrime ^
+                  static_cast<uint64_t>(static_cast<int64_t>(y))) *
+                 kPrime;
+    h = (h ^ static_cast<uint64_t>(static_cast<int64_t>(z))) * kPrime;
+    h ^= h << 13;
+    h ^= h << 7;
+    h ^= h << 17;
+    hash = h;
+    return static_cast<float>(static_cast<double>(h) / kTwoTo64);
+}
+
+float CWorldGenNoise::HashPosition(int32_t x, int32_t y, int32_t z)
+{
+    uint64_t hash = 0;
+    return HashPosition(x, y, z, hash);
+}
+
+WorldGenerator& GetWorldGenerator()
+{
+    static WorldGenerator generator;
+    return generator;
+}
+
+}  // namespace Multiverse
