@@ -1,0 +1,25 @@
+#include "network/vosk_network.h"
+
+#include <thread>
+
+#include "core/frame_context.h"
+
+namespace Network {
+
+CVoskNetwork::CVoskNetwork() : m_packetManager(this) {}
+
+void CVoskNetwork::PassSleep()
+{
+    std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::nanoseconds(100'000));
+}
+
+void CVoskNetwork::TickClock()
+{
+    CFrameClock* pClock = m_networkClock != nullptr ? m_networkClock : &App::CFrameContext::Get().m_networkClock;
+    if (pClock->m_frequency == 0) {
+        pClock->Init();
+    }
+    pClock->Tick();
+}
+
+}  // namespace Network

@@ -1,0 +1,88 @@
+#pragma once
+// The one object through which gameplay code reaches the network: the host (CVoskServer) or the client
+// (CVoskClient). Send may be called from any thread and never waits on the network; the endpoint's own network
+// thread reads, dispatches, flushes and runs the world's network tick.
+
+#include <chrono>
+#include <cstdint>
+
+#include "core/frame_clock.h"
+#include "core/worker_thread.h"
+#include "network/connection_records.h"
+#include "network/packet.h"
+#include "network/packet_manager.h"
+#include "network/socket_types.h"
+
+namespace Network {
+
+class IGameLink;
+class IUserDirectory;
+
+// Notice keys the endpoints set or send.
+inline constexpr uint64_t kNoticeStarting = 0xd829ceda7b0f1dcfull;
+inline constexpr uint64_t kNoticeConnected = 0x8273db1d98ea4b2aull;
+inline constexpr uint64_t kNoticeConnectionLost = 0xb2b6c3d4d4477680ull;
+inline constexpr uint64_t kNoticeServerFull = 0x82101f56343c6f07ull;
+inline constexpr uint64_t kNoticeJoinTimedOut = 0x017260ba7465a814ull;
+inline constexpr uint64_t kNoticeWrongVersion = 0xa973c52e183b4be9ull;
+inline constexpr uint64_t kNoticeWrongJoinPassword = 0xed53d62efb136db2ull;
+inline constexpr uint64_t kNoticeNamePlaying = 0xcefe1c4e5eaa9437ull;
+inline constexpr uint64_t kNoticeCredentialMismatch = 0x4bd9fbb0860976beull;
+inline constexpr uint64_t kNoticeUserRecordFailed = 0xa15361473b8c32caull;
+inline constexpr uint64_t kNoticeNoWorldClient = 0x9f756680aecf8db9ull;
+
+inline constexpr int32_t kStatusLost = 0;
+inline constexpr int32_t kStatusInformation = 1;
+inline constexpr int32_t kStatusError = 2;
+
+// The time limits that keep one slow or silent peer from holding a connection slot or the network thread.
+struct NetworkLimits {
+    std::chrono::milliseconds m_halfFrame{5000};      // a frame whose first byte arrived must be complete by then
+    std::chrono::milliseconds m_pendingSlot{3000};    // a new connection must ask to join by then
+    std::chrono::milliseconds m_pendingJoin{5000};    // a pending join must send its join request by then
+    std::chrono::milliseconds m_sendStall{10000};     // a peer must take some of its waiting bytes by then
+};
+
+class CVoskNetwork {
+public:
+    CVoskNetwork();
+    virtual ~CVoskNetwork() = default;
+    CVoskNetwork(const CVoskNetwork&) = delete;
+    CVoskNetwork& operator=(const CVoskNetwork&) = delete;
+
+    virtual void CreateSocket() = 0;
+    virtual bool Start() = 0;
+    virtual bool CheckConnection() = 0;
+    virtual bool CheckLoadConnection() { return true; }
+    virtual bool Stop() = 0;
+    virtual void Shutdown() = 0;
+    // Serialise the packet at once into the send queue; the caller may reuse it on return.
+    virtual void Send(uint32_t type, const IPacketObj* pPacket, int32_t mode, int32_t target) = 0;
+    virtual bool IsSocketOpen() const = 0;
+
+    void SetLink(IGameLink* pLink) { m_link = pLink; }
+    IGameLink* GetLink() const { return m_link; }
+    // Each endpoint ticks its network clock once per pass; by default the frame context's.
+    void SetNetworkClock(CFrameClock* pClock) { m_networkClock = pClock; }
+    void SetLimits(const NetworkLimits& limits) { m_limits = limits; }
+
+    ErrorCodePacket GetStatus() const { return m_packetManager.m_connection.GetStatus(); }
+    CPacketManager& GetPacketManager() { return m_packetManager; }
+
+    uint16_t m_port = kDefaultPort;
+    uint32_t m_socketKind = kSocketStream;
+
+protected:
+    // Sleep until 0.1 ms after now: the pace of every network pass.
+    static void PassSleep();
+    void TickClock();
+
+    CPacketManager m_packetManager;
+    ServerInfoPacket m_serverInfo;
+    CWorkerThread m_thread;
+    IGameLink* m_link = nullptr;
+    CFrameClock* m_networkClock = nullptr;
+    NetworkLimits m_limits;
+};
+
+}  // namespace Network

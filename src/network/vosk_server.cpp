@@ -1,0 +1,497 @@
+#include "network/vosk_server.h"
+
+#include <thread>
+
+#include "core/debug_log.h"
+#include "core/version.h"
+#include "network/game_link.h"
+#include "network/message_validation.h"
+#include "network/net_server_posix.h"
+#include "network/user_directory.h"
+#include "network/wire_bytes.h"
+
+namespace Network {
+
+namespace {
+
+uint64_t Milliseconds(std::chrono::steady_clock::duration d)
+{
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+}
+
+}  // namespace
+
+CVoskServer::CVoskServer() : m_disconnects(&m_disconnectWake) {}
+
+CVoskServer::~CVoskServer() { Stop(); }
+
+void CVoskServer::CreateSocket()
+{
+    m_ownedSocket = std::make_unique<CNetServerPosix>();
+    SetSocket(m_ownedSocket.get());
+}
+
+void CVoskServer::SetSocket(CNetServer* pSocket)
+{
+    m_socket = pSocket;
+    m_socket->m_port = kDefaultPort;
+    m_socket->m_backlog = kListenBacklog;
+    m_socket->m_onAccept = [this](const ClientData& client) { return OnAccept(client); };
+}
+
+bool CVoskServer::IsSocketOpen() const { return m_socket != nullptr && m_socket->m_open.load() != 0; }
+
+uint16_t CVoskServer::BoundPort() const { return m_socket != nullptr ? m_socket->GetAddress().m_port : 0; }
+
+bool CVoskServer::Start()
+{
+    m_packetManager.m_connection.SetStatus(kStatusInformation, kNoticeStarting);
+    if (m_socket == nullptr) {
+        CreateSocket();
+    }
+    // The host's own credential is checked like any joining player's.
+    if (m_users != nullptr) {
+        const auto result = m_users->Authenticate(m_settings.m_hostName, m_settings.m_credentialFlag,
+                                                  m_settings.m_credential, m_settings.m_newCredentialFlag,
+                                                  m_settings.m_newCredential);
+        if (result == IUserDirectory::kRefused) {
+            m_packetManager.m_connection.SetStatus(kStatusError, kNoticeCredentialMismatch);
+            return false;
+        }
+        if (result == IUserDirectory::kFileError) {
+            m_packetManager.m_connection.SetStatus(kStatusError, kNoticeUserRecordFailed);
+            return false;
+        }
+        if (result != IUserDirectory::kAccepted) {
+            return false;
+        }
+    }
+    m_packetManager.m_connection.SetStatus(kStatusInformation, kNoticeStarting);
+    if (IsSocketOpen()) {
+        return false;
+    }
+    {
+        std::scoped_lock lock(m_stateLock);
+        m_maxPlayers = m_settings.m_maxPlayers;
+        m_hosting = 1;
+        m_freeSlots.Free();
+        m_freeSlots.Grow(CRingQueue<int>::kInitialCapacity * 2);
+        for (int slot = 0; slot < kPendingSlots; ++slot) {
+            m_slots[slot] = WaitingConnection{};
+            m_freeSlots.Push(slot);
+        }
+        m_waiting.Free();
+    }
+    m_socket->m_kind = m_socketKind;
+    m_socket->m_port = m_settings.m_port;
+    if (!m_socket->Start()) {
+        m_hosting = 0;
+        return false;
+    }
+    m_port = m_socket->GetAddress().m_port;
+    m_serverInfo = ServerInfoPacket{};
+    m_serverInfo.m_marker = 1;
+    m_serverInfo.m_range = m_settings.m_range;
+    m_serverInfo.m_joinPasswordFlag = m_settings.m_joinPasswordFlag;
+    m_serverInfo.m_maxPlayers = m_settings.m_maxPlayers;
+    m_serverInfo.m_version = kProtocolVersion;
+    m_packetManager.Start();
+    {
+        std::scoped_lock lock(m_stateLock);
+        m_hostPlayerId = m_nextPlayerId++;
+        m_names[m_settings.m_hostName] = m_hostPlayerId;
+    }
+    if (m_link != nullptr) {
+        m_link->OnHostStarted(m_hostPlayerId, m_settings.m_hostName);
+    }
+    StartWorkerThread(m_thread, [this](std::promise<void> finished) { ThreadMain(std::move(finished)); });
+    return true;
+}
+
+bool CVoskServer::CheckConnection()
+{
+    if (!IsSocketOpen()) {
+        m_packetManager.m_connection.SetStatus(kStatusLost, kNoticeConnectionLost);
+        return false;
+    }
+    return true;
+}
+
+bool CVoskServer::Stop()
+{
+    if (!IsSocketOpen()) {
+        return false;
+    }
+    m_packetManager.Stop();
+    m_thread.Stop();
+    const bool stopped = m_socket->Stop();
+    std::scoped_lock lock(m_stateLock);
+    DisconnectRequest dropped;
+    while (m_disconnects.TryPop(dropped)) {
+    }
+    // Connections that never became clients are closed now rather than served by the next game.
+    for (auto& [socket, join] : m_pendingJoins) {
+        m_socket->CloseSocket(socket);
+    }
+    m_pendingJoins.clear();
+    for (auto& slot : m_slots) {
+        if (slot.m_client.m_socket != kNoSocket) {
+            m_socket->CloseSocket(slot.m_client.m_socket);
+        }
+        slot = WaitingConnection{};
+    }
+    WaitingConnection waiting;
+    while (m_waiting.Pop(waiting)) {
+        m_socket->CloseSocket(waiting.m_client.m_socket);
+    }
+    for (auto& [id, client] : m_clients) {
+        m_socket->CloseSocket(client->m_client.m_socket);
+    }
+    m_clients.clear();
+    m_names.clear();
+    m_sendQueue.Clear();
+    m_hosting = 0;
+    return stopped;
+}
+
+void CVoskServer::Shutdown()
+{
+    Stop();
+    if (m_socket != nullptr) {
+        m_socket->Shutdown();
+    }
+}
+
+void CVoskServer::Send(uint32_t type, const IPacketObj* pPacket, int32_t mode, int32_t target)
+{
+    const uint64_t size = pPacket != nullptr ? pPacket->GetSize() : 0;
+    m_sendQueue.Push(type, size, [pPacket](uint8_t* body) { pPacket->Write(body); }, mode, target);
+}
+
+void CVoskServer::SendEmpty(uint32_t type, int32_t mode, int32_t target)
+{
+    m_sendQueue.Push(type, 0, nullptr, mode, target);
+}
+
+void CVoskServer::QueueDisconnect(uint32_t playerId, uint32_t kind, uint64_t noticeKey)
+{
+    m_disconnects.Push(DisconnectRequest{playerId, kind, noticeKey});
+}
+
+bool CVoskServer::SendError(uint64_t socket, int32_t kind, uint64_t noticeKey)
+{
+    uint8_t frame[kHeaderSize + ErrorCodePacket::kSize];
+    PutU32(frame, kMsgError);
+    PutU32(frame + 4, ErrorCodePacket::kSize);
+    ErrorCodePacket body;
+    body.m_kind = kind;
+    body.m_noticeKey = noticeKey;
+    body.Write(frame + kHeaderSize);
+    return m_socket->Write(socket, frame, sizeof(frame)) == kSocketDone;
+}
+
+uint64_t CVoskServer::PlayerCountLocked() const { return m_pendingJoins.size() + m_clients.size() + m_hosting; }
+
+uint64_t CVoskServer::GetPlayerCount()
+{
+    std::scoped_lock lock(m_stateLock);
+    return PlayerCountLocked();
+}
+
+uint64_t CVoskServer::ClientCount()
+{
+    std::scoped_lock lock(m_stateLock);
+    return m_clients.size();
+}
+
+uint64_t CVoskServer::PendingJoinCount()
+{
+    std::scoped_lock lock(m_stateLock);
+    return m_pendingJoins.size();
+}
+
+void CVoskServer::ThreadMain(std::promise<void> finished)
+{
+    while (m_thread.IsRunning()) {
+        RunPass();
+        PassSleep();
+    }
+    finished.set_value();
+}
+
+void CVoskServer::RunPass()
+{
+    TickClock();
+    DrainDisconnects();
+    {
+        std::scoped_lock lock(m_stateLock);
+        if (m_socketKind == kSocketStream) {
+            m_socket->PollAccept();
+        } else {
+            m_socket->PollDatagram();
+        }
+        ServePendingSlots();
+        FillFreeSlot();
+        PollPendingJoins();
+        PollClients();
+        FlushSendQueue();
+    }
+    if (m_link != nullptr) {
+        m_link->NetworkTick();
+    }
+}
+
+bool CVoskServer::OnAccept(const ClientData& client)
+{
+    if (m_settings.m_joinable == 0 || m_waiting.Count() >= kMaxWaiting) {
+        return false;
+    }
+    const uint8_t hello[kHeaderSize] = {kMsgPing, 0, 0, 0, 0, 0, 0, 0};
+    m_socket->Write(client.m_socket, hello, sizeof(hello));
+    WaitingConnection waiting;
+    waiting.m_client = client;
+    waiting.m_acceptTime = std::chrono::steady_clock::now();
+    m_waiting.Push(waiting);
+    return true;
+}
+
+void CVoskServer::DrainDisconnects()
+{
+    DisconnectRequest request;
+    while (m_disconnects.TryPop(request)) {
+        std::scoped_lock lock(m_stateLock);
+        auto found = m_clients.find(request.m_playerId);
+        if (found == m_clients.end()) {
+            continue;
+        }
+        if (request.m_kind != 0) {
+            FlushSendQueue();
+            SendError(found->second->m_client.m_socket, static_cast<int32_t>(request.m_kind), request.m_noticeKey);
+        }
+        DisconnectClient(request.m_playerId);
+    }
+}
+
+void CVoskServer::ServePendingSlots()
+{
+    const auto now = std::chrono::steady_clock::now();
+    for (int index = 0; index < kPendingSlots; ++index) {
+        WaitingConnection& slot = m_slots[index];
+        if (slot.m_client.m_socket == kNoSocket) {
+            continue;
+        }
+        const SocketResult result =
+            m_socket->ReadSome(slot.m_client.m_socket, slot.m_header, kHeaderSize, slot.m_received);
+        bool freed = false;
+        if (result == kSocketError || result == kSocketClosed || result == kSocketBadKind) {
+            m_socket->CloseSocket(slot.m_client.m_socket);
+            freed = true;
+        } else if (result == kSocketDone) {
+            const uint32_t type = GetU32(slot.m_header);
+            const uint32_t length = GetU32(slot.m_header + 4);
+            if (type == kMsgJoin && length == 0) {
+                if (PlayerCountLocked() < m_maxPlayers) {
+                    auto join = std::make_unique<ClientDataEx>();
+                    join->m_client = slot.m_client;
+                    join->m_since = now;
+                    m_pendingJoins[slot.m_client.m_socket] = std::move(join);
+                } else {
+                    SendError(slot.m_client.m_socket, kStatusError, kNoticeServerFull);
+                    m_socket->CloseSocket(slot.m_client.m_socket);
+                }
+            } else {
+                // An enquiry's goodbye (3) or anything else ends the slot without a word.
+                m_socket->CloseSocket(slot.m_client.m_socket);
+            }
+            freed = true;
+        } else if (now - slot.m_slotTime >= m_limits.m_pendingSlot) {
+            SendError(slot.m_client.m_socket, kStatusError, kNoticeJoinTimedOut);
+            m_socket->CloseSocket(slot.m_client.m_socket);
+            freed = true;
+        }
+        if (freed) {
+            slot = WaitingConnection{};
+            m_freeSlots.Push(index);
+        }
+    }
+}
+
+void CVoskServer::FillFreeSlot()
+{
+    if (m_waiting.IsEmpty() || m_freeSlots.IsEmpty()) {
+        return;
+    }
+    int index = 0;
+    m_freeSlots.Pop(index);
+    WaitingConnection& slot = m_slots[index];
+    m_waiting.Pop(slot);
+    const auto now = std::chrono::steady_clock::now();
+    slot.m_slotTime = now;
+    slot.m_received = 0;
+    m_serverInfo.m_players = static_cast<uint32_t>(PlayerCountLocked());
+    m_serverInfo.m_millisecondsSinceAccept = static_cast<uint32_t>(Milliseconds(now - slot.m_acceptTime));
+    uint8_t frame[kHeaderSize + ServerInfoPacket::kSize];
+    PutU32(frame, kMsgServerInfo);
+    PutU32(frame + 4, ServerInfoPacket::kSize);
+    m_serverInfo.Write(frame + kHeaderSize);
+    m_socket->Write(slot.m_client.m_socket, frame, sizeof(frame));
+}
+
+void CVoskServer::PollClients()
+{
+    std::vector<uint32_t> dropped;
+    for (auto& [id, client] : m_clients) {
+        if (!PollClient(*client)) {
+            dropped.push_back(id);
+        }
+    }
+    for (uint32_t id : dropped) {
+        DisconnectClient(id);
+    }
+}
+
+bool CVoskServer::PollClient(ClientVoskData& client)
+{
+    const uint64_t socket = client.m_client.m_socket;
+    for (int handled = 0; handled < kMessagesPerPass && !client.m_leaving; ++handled) {
+        if (!client.m_bodyPending) {
+            const size_t before = client.m_received;
+            const SocketResult result = m_socket->ReadSome(socket, client.m_header, kHeaderSize, client.m_received);
+            if (before == 0 && client.m_received > 0) {
+                client.m_frameStart = std::chrono::steady_clock::now();
+            }
+            if (result == kSocketNothingYet) {
+                break;
+            }
+            if (result != kSocketDone) {
+                return false;
+            }
+            client.m_message.m_type = GetU32(client.m_header);
+            client.m_message.m_length = GetU32(client.m_header + 4);
+            client.m_received = 0;
+            // The header is measured before anything is allocated for its body.
+            if (!IsHeaderAcceptable(client.m_message.m_type, client.m_message.m_length, Direction::kClientToHost)) {
+                DebugLog(kLogWarning, kLogChannelNetwork, "Malformed message %u (%u bytes) from %u",
+                         client.m_message.m_type, client.m_message.m_length, client.m_playerId);
+                return false;
+            }
+            if (client.m_message.m_length == 0) {
+                client.m_message.m_body = nullptr;
+                if (!HandleMessage(client)) {
+                    return false;
+                }
+                continue;
+            }
+            client.m_bodies.Allocate(&client.m_message.m_body, client.m_message.m_length);
+            client.m_bodyPending = true;
+        }
+        const SocketResult result =
+            m_socket->ReadSome(socket, client.m_message.m_body, client.m_message.m_length, client.m_received);
+        if (result == kSocketNothingYet) {
+            break;
+        }
+        if (result != kSocketDone) {
+            DebugLog(kLogWarning, kLogChannelNetwork, "Force Disconnect (Cant read packet)!");
+            return false;
+        }
+        const bool keep = HandleMessage(client);
+        client.m_bodies.PopNewest(client.m_message.m_length);
+        client.m_bodyPending = false;
+        client.m_received = 0;
+        if (!keep) {
+            return false;
+        }
+    }
+    // A frame whose first byte arrived long ago: the peer stopped in the middle of it.
+    if ((client.m_received > 0 || client.m_bodyPending) &&
+        std::chrono::steady_clock::now() - client.m_frameStart >= m_limits.m_halfFrame) {
+        DebugLog(kLogWarning, kLogChannelNetwork, "Force Disconnect (half a message)! %u", client.m_playerId);
+        return false;
+    }
+    return true;
+}
+
+bool CVoskServer::HandleMessage(ClientVoskData& client)
+{
+    Packet& message = client.m_message;
+    std::span<uint8_t> body(message.m_body, message.m_length);
+    if (!ValidateBody(message.m_type, Direction::kClientToHost, body)) {
+        DebugLog(kLogWarning, kLogChannelNetwork, "Malformed message %u (%u bytes) from %u", message.m_type,
+                 message.m_length, client.m_playerId);
+        return false;
+    }
+    ForceSenderId(message.m_type, body, static_cast<int32_t>(client.m_playerId));
+    if (m_packetManager.HandleServerPacket(static_cast<int32_t>(client.m_playerId), message)) {
+        // A goodbye: the disconnect is queued; read nothing more from this client.
+        client.m_leaving = true;
+        return true;
+    }
+    if (message.m_type == kMsgPlayerReady) {
+        OnClientReady(client.m_playerId);
+    }
+    return true;
+}
+
+void CVoskServer::DisconnectClient(uint32_t playerId)
+{
+    auto found = m_clients.find(playerId);
+    if (found == m_clients.end()) {
+        return;
+    }
+    if (m_link != nullptr) {
+        m_link->AnnouncePlayer(playerId, 1);
+    }
+    m_socket->CloseSocket(found->second->m_client.m_socket);
+    m_clients.erase(found);
+    m_packetManager.m_ping.Forget(playerId);
+    if (m_link != nullptr) {
+        m_link->RemovePlayer(playerId);
+    }
+    m_sendQueue.Push(kMsgPlayerLeft, 4, [playerId](uint8_t* body) { PutU32(body, playerId); }, kSendAll, -1);
+    DebugLog(kLogInfo, kLogChannelNetwork, "Disconnected: %u", static_cast<unsigned>(m_clients.size()));
+}
+
+void CVoskServer::FlushSendQueue()
+{
+    // Copy every queued message into the outgoing buffers of the clients it is addressed to.
+    m_sendQueue.Drain([this](int32_t mode, int32_t target, std::span<const uint8_t> header,
+                             std::span<const uint8_t> body) {
+        auto deliver = [&](ClientVoskData& client) {
+            if (client.m_failed) {
+                return;
+            }
+            if (!client.m_outbox.Append(header) || !client.m_outbox.Append(body)) {
+                client.m_failed = true;  // a peer that stopped reading while its buffer filled
+            }
+        };
+        if (mode == kSendTarget) {
+            auto found = m_clients.find(static_cast<uint32_t>(target));
+            if (found != m_clients.end()) {
+                deliver(*found->second);
+            }
+            return;
+        }
+        for (auto& [id, client] : m_clients) {
+            if (mode == kSendAllButTarget && static_cast<int32_t>(id) == target) {
+                continue;
+            }
+            deliver(*client);
+        }
+    });
+    std::vector<uint32_t> failed;
+    for (auto& [id, client] : m_clients) {
+        client->m_outbox.SetStallLimit(m_limits.m_sendStall);
+        const uint64_t socket = client->m_client.m_socket;
+        const SocketResult result = client->m_outbox.Flush([&](const uint8_t* bytes, size_t count, size_t& done) {
+            return m_socket->WriteSome(socket, bytes, count, done);
+        });
+        if (client->m_failed || result == kSocketError) {
+            failed.push_back(id);
+        }
+    }
+    for (uint32_t id : failed) {
+        DisconnectClient(id);
+    }
+}
+
+}  // namespace Network

@@ -1,0 +1,159 @@
+#pragma once
+// The host endpoint: listens on the world's port, welcomes new connections, admits join requests up to the player
+// limit, reads and dispatches every client's messages and flushes the send queue to them.
+//
+// Threads: the main thread runs Start, Stop, Send and QueueDisconnect; the server thread runs everything else.
+// m_stateLock guards the waiting ring, the pending slots, the pending joins, the client map and the name map; the
+// server thread holds it for each step of its pass, the main thread only for the counts. The send queue and the
+// disconnect queue have their own locks, taken after m_stateLock.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/locked_queue.h"
+#include "core/ring_queue.h"
+#include "network/endpoint_settings.h"
+#include "network/net_server.h"
+#include "network/packet_body_ring.h"
+#include "network/packet_send_queue.h"
+#include "network/send_buffer.h"
+#include "network/vosk_network.h"
+
+namespace Network {
+
+class IUserDirectory;
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+// An accepted connection waiting for a pending slot, or holding one.
+struct WaitingConnection {
+    ClientData m_client;
+    uint8_t m_header[kHeaderSize] = {};
+    size_t m_received = 0;
+    SteadyTime m_acceptTime;
+    SteadyTime m_slotTime;  // when it took its slot
+};
+
+// A connection that asked to join and whose join request is awaited.
+struct ClientDataEx {
+    ClientData m_client;
+    uint8_t m_closing = 0;
+    uint32_t m_type = 0;
+    uint32_t m_length = 0;
+    uint8_t m_header[kHeaderSize] = {};
+    size_t m_headerReceived = 0;
+    uint8_t m_body[132] = {};
+    size_t m_bodyReceived = 0;
+    SteadyTime m_since;
+};
+
+// A connected client.
+struct ClientVoskData {
+    ClientData m_client;
+    uint32_t m_playerId = 0;
+    Packet m_message;
+    uint8_t m_header[kHeaderSize] = {};
+    size_t m_received = 0;       // bytes of the header, then of the body
+    bool m_bodyPending = false;
+    SteadyTime m_frameStart;
+    CPacketBodyRing m_bodies{16};
+    CSendBuffer m_outbox;
+    bool m_failed = false;
+    bool m_leaving = false;  // said goodbye; its disconnect is queued
+};
+
+struct DisconnectRequest {
+    uint32_t m_playerId = 0;
+    uint32_t m_kind = 0;
+    uint64_t m_noticeKey = 0;
+};
+
+class CVoskServer : public CVoskNetwork {
+public:
+    static constexpr int kPendingSlots = 4;
+    static constexpr uint64_t kMaxWaiting = 511;
+    // Messages read from one client in one pass, so a flood from one never starves the others.
+    static constexpr int kMessagesPerPass = 64;
+
+    CVoskServer();
+    ~CVoskServer() override;
+
+    void CreateSocket() override;
+    // Use a socket the game layer built (tests hand in their own).
+    void SetSocket(CNetServer* pSocket);
+    void SetHostSettings(const HostSettings& settings) { m_settings = settings; }
+    void SetUserDirectory(IUserDirectory* pUsers) { m_users = pUsers; }
+
+    bool Start() override;
+    bool CheckConnection() override;
+    bool Stop() override;
+    void Shutdown() override;
+    void Send(uint32_t type, const IPacketObj* pPacket, int32_t mode, int32_t target) override;
+    bool IsSocketOpen() const override;
+
+    void SendEmpty(uint32_t type, int32_t mode, int32_t target);
+    void QueueDisconnect(uint32_t playerId, uint32_t kind, uint64_t noticeKey);
+    // Write {6, 12} and the body straight to a socket; true when both went out.
+    bool SendError(uint64_t socket, int32_t kind, uint64_t noticeKey);
+    uint64_t GetPlayerCount();
+    uint64_t ClientCount();
+    uint64_t PendingJoinCount();
+    uint16_t BoundPort() const;
+    uint32_t HostPlayerId() const { return m_hostPlayerId; }
+
+private:
+    using ClientMap = std::map<uint32_t, std::unique_ptr<ClientVoskData>>;
+
+    void ThreadMain(std::promise<void> finished);
+    void RunPass();
+    bool OnAccept(const ClientData& client);
+    void DrainDisconnects();
+    void ServePendingSlots();
+    void FillFreeSlot();
+    void PollPendingJoins();
+    // The join handling: false when the pending join is to be dropped.
+    bool PollPendingJoin(ClientDataEx& join);
+    bool OnClientConnect(ClientDataEx& join);
+    void DropPendingJoin(uint64_t socket);
+    void RefuseJoin(ClientDataEx& join, uint64_t noticeKey);
+    void OnClientReady(uint32_t playerId);
+    void PollClients();
+    // False when the client is to be disconnected.
+    bool PollClient(ClientVoskData& client);
+    bool HandleMessage(ClientVoskData& client);
+    void DisconnectClient(uint32_t playerId);
+    void FlushSendQueue();
+    void SendIntroduction(uint32_t aboutPlayer, int32_t toPlayer);
+    uint64_t PlayerCountLocked() const;
+
+    uint8_t m_hosting = 0;
+    uint32_t m_nextPlayerId = 0;
+    uint32_t m_hostPlayerId = 0;
+    uint32_t m_maxPlayers = 0;
+    HostSettings m_settings;
+    IUserDirectory* m_users = nullptr;
+    CNetServer* m_socket = nullptr;
+    std::unique_ptr<CNetServer> m_ownedSocket;
+
+    std::mutex m_stateLock;
+    CRingQueue<WaitingConnection> m_waiting;
+    std::array<WaitingConnection, kPendingSlots> m_slots;
+    CRingQueue<int> m_freeSlots;
+    std::unordered_map<uint64_t, std::unique_ptr<ClientDataEx>> m_pendingJoins;
+    ClientMap m_clients;
+    std::unordered_map<std::u16string, uint32_t> m_names;
+
+    CWakeRecord m_disconnectWake;
+    CLockedQueue<DisconnectRequest> m_disconnects;
+    CPacketSendQueue m_sendQueue;
+};
+
+}  // namespace Network

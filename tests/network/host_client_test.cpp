@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include "network/net_fixture.h"
+#include "network/wire_bytes.h"
+
+using namespace Network;
+using namespace NetTest;
+
+namespace {
+
+uint64_t RefusalKey(CRawPeer& peer)
+{
+    std::vector<uint8_t> body;
+    if (!peer.ReadUntil(kMsgError, body) || body.size() != 12) {
+        return 0;
+    }
+    return GetU64(body.data() + 4);
+}
+
+}  // namespace
+
+TEST(HostAndClients, TwoClientsJoinGetIdsAndAreIntroducedWhenReady)
+{
+    TestHost host;
+    ASSERT_NE(host.port, 0);
+    EXPECT_EQ(host.server.HostPlayerId(), 0u);
+    TestClient first(host.port, u"alice");
+    TestClient second(host.port, u"bob");
+    ASSERT_TRUE(first.client.Start());
+    ASSERT_TRUE(WaitFor([&] { return first.Joined(); }));
+    ASSERT_TRUE(second.client.Start());
+    ASSERT_TRUE(WaitFor([&] { return second.Joined(); }));
+    EXPECT_EQ(first.client.GetPlayerId(), 1);
+    EXPECT_EQ(second.client.GetPlayerId(), 2);
+    EXPECT_EQ(host.server.ClientCount(), 2u);
+    EXPECT_EQ(host.server.GetPlayerCount(), 3u);
+    EXPECT_EQ(first.client.GetServerInfo().m_version, 0x0000000400000261ull);
+    EXPECT_TRUE(first.client.CheckConnection());
+
+    // Ready: the newcomer hears of the host and the other player, the other player hears of it, and it gets the
+    // world clock.
+    first.client.QueueMessage(kMsgPlayerReady, 0, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return first.recorder.Count(kMsgPlayerNew) == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return second.recorder.Count(kMsgPlayerNew) == 1; }));
+    {
+        std::scoped_lock lock(host.link.m_lock);
+        host.link.m_clock.m_hour = 13;
+        host.link.m_clock.m_minuteFraction = 0.25f;
+    }
+    second.client.QueueMessage(kMsgPlayerReady, 0, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return second.recorder.Count(kMsgPlayerNew) == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return first.recorder.Count(kMsgPlayerNew) == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return second.link.m_clockWrites.load() == 1; }));
+    EXPECT_EQ(second.link.m_clock.m_hour, 13);
+    EXPECT_FLOAT_EQ(second.link.m_clock.m_minuteFraction, 0.25f);
+    Actors::PlayerNewPacket intro;
+    const auto introBody = first.recorder.LastBody(kMsgPlayerNew);
+    ASSERT_TRUE(intro.Read(introBody));
+    EXPECT_EQ(intro.m_playerId, 2);
+    EXPECT_EQ(intro.Name(), u"bob");
+
+    // The world clock to everyone.
+    host.server.GetPacketManager().SendWorldClock(-1);
+    ASSERT_TRUE(WaitFor([&] { return first.link.m_clockWrites.load() == 2 && second.link.m_clockWrites.load() == 2; }));
+
+    // A ping round trip: the host pings player 1, the answer becomes message 8 to both clients.
+    ASSERT_TRUE(host.server.GetPacketManager().m_ping.PushToClient(1, kMsgPing));
+    auto roundTrips = [](CFakeLink& link) {
+        std::scoped_lock lock(link.m_lock);
+        return link.m_roundTrips;
+    };
+    ASSERT_TRUE(WaitFor([&] { return roundTrips(first.link).size() == 1 && roundTrips(second.link).size() == 1; }));
+    EXPECT_EQ(roundTrips(second.link)[0].first, 1u);
+    EXPECT_GE(roundTrips(second.link)[0].second, 0.0f);
+    EXPECT_EQ(roundTrips(host.link)[0].first, 1u);
+    // Once answered, the next ping goes out.
+    EXPECT_TRUE(host.server.GetPacketManager().m_ping.PushToClient(2, kMsgPing));
+
+    // Leaving: the host drops the player and tells the other one.
+    first.client.Stop();
+    ASSERT_TRUE(WaitFor([&] { return host.server.ClientCount() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return second.recorder.Count(kMsgPlayerLeft) == 1; }));
+    EXPECT_EQ(GetU32(second.recorder.LastBody(kMsgPlayerLeft).data()), 1u);
+    EXPECT_FALSE(host.link.IsPlayerActive(1));
+
+    // A name that comes back keeps its id.
+    TestClient again(host.port, u"alice");
+    ASSERT_TRUE(again.client.Start());
+    ASSERT_TRUE(WaitFor([&] { return again.Joined(); }));
+    EXPECT_EQ(again.client.GetPlayerId(), 1);
+}
+
+TEST(HostAndClients, JoinRequestsAreRefusedWithTheirNotice)
+{
+    TestHost host(3);
+    ASSERT_NE(host.port, 0);
+    TestClient alice(host.port, u"alice");
+    ASSERT_TRUE(alice.client.Start());
+    ASSERT_TRUE(WaitFor([&] { return alice.Joined(); }));
+
+    struct Case {
+        const char* what;
+        std::u16string name;
+        uint64_t version;
+        uint64_t key;
+    };
+    const Case cases[] = {
+        {"version", u"carol", 0x0000000400000262ull, kNoticeWrongVersion},
+        {"name playing", u"alice", 0, kNoticeNamePlaying},
+        {"host's name", u"host", 0, kNoticeNamePlaying},
+    };
+    for (const Case& c : cases) {
+        CRawPeer peer(host.port);
+        std::vector<uint8_t> body;
+        ASSERT_TRUE(peer.ReadUntil(kMsgServerInfo, body)) << c.what;
+        peer.SendHeader(kMsgJoin, 0);
+        peer.SendFrame(kMsgConnect, JoinRequestBody(c.name, c.version));
+        EXPECT_EQ(RefusalKey(peer), c.key) << c.what;
+        EXPECT_TRUE(peer.WaitClosed()) << c.what;
+    }
+
+    // A wrong join password, through a real client: its status holds the refusal and its connection ends.
+    TestClient wrongPassword(host.port, u"dave");
+    JoinSettings settings;
+    settings.m_address = u"127.0.0.1";
+    settings.m_port = host.port;
+    settings.m_userName = u"dave";
+    settings.m_joinPasswordFlag = 1;
+    settings.m_joinPassword[0] = 7;
+    wrongPassword.client.SetJoinSettings(settings);
+    ASSERT_TRUE(wrongPassword.client.Start());
+    ASSERT_TRUE(WaitFor([&] { return !wrongPassword.client.CheckConnection(); }));
+    EXPECT_EQ(wrongPassword.client.GetStatus().m_kind, kStatusError);
+    EXPECT_EQ(wrongPassword.client.GetStatus().m_noticeKey, kNoticeWrongJoinPassword);
+
+    // A credential that differs from the stored record, and a record that cannot be written.
+    host.users.m_records[u"erin"][0] = 1;
+    CRawPeer erin(host.port);
+    std::vector<uint8_t> body;
+    ASSERT_TRUE(erin.ReadUntil(kMsgServerInfo, body));
+    erin.SendHeader(kMsgJoin, 0);
+    erin.SendFrame(kMsgConnect, JoinRequestBody(u"erin", 0));
+    EXPECT_EQ(RefusalKey(erin), kNoticeCredentialMismatch);
+    host.users.m_brokenName = u"fred";
+    CRawPeer fred(host.port);
+    ASSERT_TRUE(fred.ReadUntil(kMsgServerInfo, body));
+    fred.SendHeader(kMsgJoin, 0);
+    fred.SendFrame(kMsgConnect, JoinRequestBody(u"fred", 0));
+    EXPECT_EQ(RefusalKey(fred), kNoticeUserRecordFailed);
+
+    // Full: the host and two players fill three places.
+    TestClient bob(host.port, u"bob");
+    ASSERT_TRUE(bob.client.Start());
+    ASSERT_TRUE(WaitFor([&] { return bob.Joined(); }));
+    CRawPeer late(host.port);
+    ASSERT_TRUE(late.ReadUntil(kMsgServerInfo, body));
+    late.SendHeader(kMsgJoin, 0);
+    EXPECT_EQ(RefusalKey(late), kNoticeServerFull);
+
+    // A connection that never asks to join is timed out of its slot; an enquiry's 3 frees it silently.
+    CRawPeer silent(host.port);
+    ASSERT_TRUE(silent.ReadUntil(kMsgServerInfo, body));
+    EXPECT_EQ(RefusalKey(silent), kNoticeJoinTimedOut);
+    CRawPeer enquiry(host.port);
+    ASSERT_TRUE(enquiry.ReadUntil(kMsgServerInfo, body));
+    enquiry.SendHeader(kMsgEnquiryDone, 0);
+    uint32_t type = 0;
+    EXPECT_FALSE(enquiry.ReadFrame(type, body, std::chrono::milliseconds(500)));
+    EXPECT_TRUE(enquiry.WaitClosed());
+
+    // The players already in were never disturbed.
+    EXPECT_TRUE(alice.client.CheckConnection());
+    EXPECT_EQ(host.server.ClientCount(), 2u);
+}
+
+TEST(HostAndClients, AHostThatStopsIsNoticedAndCanStartAgain)
+{
+    TestHost host;
+    ASSERT_NE(host.port, 0);
+    TestClient alice(host.port, u"alice");
+    ASSERT_TRUE(alice.client.Start());
+    ASSERT_TRUE(WaitFor([&] { return alice.Joined(); }));
+    EXPECT_TRUE(host.server.Stop());
+    EXPECT_FALSE(host.server.CheckConnection());
+    EXPECT_EQ(host.server.GetStatus().m_noticeKey, kNoticeConnectionLost);
+    ASSERT_TRUE(WaitFor([&] { return !alice.client.CheckConnection(); }));
+    ASSERT_TRUE(host.server.Start());
+    EXPECT_TRUE(host.server.CheckConnection());
+    EXPECT_EQ(host.server.HostPlayerId(), 2u);  // ids are never reused within the process
+}
+
+TEST(HostAndClients, AnUnresolvableAddressIsARefusedStartNotAnExit)
+{
+    CFakeLink link;
+    CVoskClient client;
+    JoinSettings settings;
+    settings.m_address = u"no-such-host.invalid";
+    settings.m_port = 1;
+    client.SetJoinSettings(settings);
+    EXPECT_FALSE(client.Start());
+    EXPECT_EQ(client.GetStatus().m_noticeKey, kNoticeStarting);
+}
