@@ -17,6 +17,7 @@
 #include "core/locked_map.h"
 #include "core/locked_queue.h"
 #include "core/math_types.h"
+#include "core/random.h"
 #include "core/ring_queue.h"
 #include "world/block_cell.h"
 #include "world/block_ref.h"
@@ -92,6 +93,7 @@ public:
     // Bordered snapshot and the face pass.
     void CopyBorderSnapshot();
     void CountFaces(uint32_t& count, uint8_t* pMasks, bool liquid);
+    // The caller holds m_snapshotLock (the face pass holds it for the whole pass).
     bool IsNeighbourFaceSolid(int index, int neighbour, uint8_t faceBit, uint8_t data, bool liquid) const;
     bool IsFaceSolid(int index, uint8_t faceBit) const;
 
@@ -159,6 +161,8 @@ public:
     BlockCell* m_cells;
     uint32_t* m_snapshot;
     IChunkOwner* m_owner;
+    // The draws of drop chances; tests fix it.
+    uint64_t (*m_random)() = &Math::RandomU64;
 
 private:
     uint16_t ReadSnapshotId(int index) const { return static_cast<uint16_t>(m_snapshot[index] >> 16); }

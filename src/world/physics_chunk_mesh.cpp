@@ -1,0 +1,246 @@
+// The bordered snapshot and the face pass of meshing: which faces of every cell are visible, and how many quads the
+// mesh will need, so the meshing job allocates once.
+
+#include <algorithm>
+#include <mutex>
+
+#include "blocks/block_fence.h"
+#include "blocks/block_tables.h"
+#include "blocks/item_list.h"
+#include "world/physics_chunk.h"
+
+namespace Physics {
+
+namespace {
+
+using Actors::kFaceRemap;
+using Actors::OrientationIndex;
+
+// Block types by id for one pass: ids outside 1-27 have none.
+struct TypeTable {
+    const Actors::CItemBlock* types[Actors::kBlockIdCount + 1] = {};
+    bool fence[Actors::kBlockIdCount + 1] = {};
+
+    TypeTable()
+    {
+        for (uint32_t id = 1; id <= Actors::kBlockIdCount; ++id) {
+            types[id] = Actors::FindBlockType(id);
+            fence[id] = dynamic_cast<const Actors::CBlockFence*>(types[id]) != nullptr;
+        }
+    }
+
+    const Actors::CItemBlock* Find(uint16_t id) const { return id <= Actors::kBlockIdCount ? types[id] : nullptr; }
+};
+
+// Face of a face bit: 1 -X, 2 +X, 4 -Y, 8 +Y, 16 -Z, 32 +Z.
+int FaceOfBit(uint8_t bit)
+{
+    switch (bit) {
+    case 1:
+        return Actors::FaceNegX;
+    case 2:
+        return Actors::FacePosX;
+    case 4:
+        return Actors::FaceNegY;
+    case 8:
+        return Actors::FacePosY;
+    case 16:
+        return Actors::FaceNegZ;
+    default:
+        return Actors::FacePosZ;
+    }
+}
+
+inline uint16_t EntryId(uint32_t entry)
+{
+    return static_cast<uint16_t>(entry >> 16);
+}
+
+inline uint8_t EntryData(uint32_t entry)
+{
+    return static_cast<uint8_t>(entry >> 8);
+}
+
+inline bool InTopLayer(int index)
+{
+    return (index & 255) == 0;
+}
+
+}  // namespace
+
+void CPhysicsChunk::CopyBorderSnapshot()
+{
+    std::unique_lock lock(m_snapshotLock);
+    uint32_t* out = m_snapshot;
+    for (int x = -1; x <= 16; ++x) {
+        for (int z = -1; z <= 16; ++z) {
+            const bool inX = x >= 0 && x <= 15;
+            const bool inZ = z >= 0 && z <= 15;
+            const CPhysicsChunk* source = this;
+            if (!inX || !inZ) {
+                int slot = 0;
+                if (x < 0) {
+                    slot = inZ ? NeighbourNegX : (z < 0 ? NeighbourNegXNegZ : NeighbourNegXPosZ);
+                } else if (x > 15) {
+                    slot = inZ ? NeighbourPosX : (z < 0 ? NeighbourPosXNegZ : NeighbourPosXPosZ);
+                } else {
+                    slot = z < 0 ? NeighbourNegZ : NeighbourPosZ;
+                }
+                source = m_neighbours[slot];
+            }
+            if (source == nullptr || source->m_cells == nullptr) {
+                std::fill(out, out + kChunkHeight, kSnapshotAir);
+                out += kChunkHeight;
+                continue;
+            }
+            // A column runs from the top down in both arrays. Neighbour cells are read without their locks: a
+            // cell being changed may mix old and new bytes until the next copy.
+            const BlockCell* column = source->m_cells + ((x & 15) * 16 + (z & 15)) * kChunkHeight;
+            for (int y = 0; y < kChunkHeight; ++y) {
+                *out++ = SnapshotEntry(column[y]);
+            }
+        }
+    }
+}
+
+bool CPhysicsChunk::IsFaceSolid(int index, uint8_t faceBit) const
+{
+    if (index < 0 || index >= kSnapshotEntries) {
+        return false;
+    }
+    uint32_t entry = 0;
+    {
+        std::shared_lock lock(m_snapshotLock);
+        entry = m_snapshot[index];
+    }
+    const Actors::CItemBlock* type = Actors::FindBlockType(EntryId(entry));
+    if (type == nullptr || type->m_liquid != 0) {
+        return false;
+    }
+    const uint8_t face = kFaceRemap[OrientationIndex(EntryData(entry))][FaceOfBit(faceBit)];
+    return (type->m_culledFaces & (1u << face)) != 0;
+}
+
+bool CPhysicsChunk::IsNeighbourFaceSolid(int index, int neighbour, uint8_t faceBit, uint8_t data, bool liquid) const
+{
+    const uint32_t entry = m_snapshot[neighbour];
+    const Actors::CItemBlock* type = Actors::FindBlockType(EntryId(entry));
+    if (type == nullptr) {
+        return false;
+    }
+    const uint8_t b = EntryData(entry);
+    const uint8_t face = kFaceRemap[OrientationIndex(b)][FaceOfBit(faceBit)];
+    const bool occludes = (type->m_occludingFaces & (1u << face)) != 0;
+    if (!liquid) {
+        return type->m_liquid == 0 && occludes;
+    }
+    if (type->m_liquid == 0) {
+        return occludes;
+    }
+    const int ownLevel = data & 7;
+    const int level = b & 7;
+    const bool ownSource = (data & 8) != 0;
+    const bool source = (b & 8) != 0;
+    const bool sideBit = faceBit == 1 || faceBit == 2 || faceBit == 16 || faceBit == 32;
+    const bool neighbourTop = InTopLayer(neighbour);
+    if (faceBit == 8) {
+        return level == 7;
+    }
+    if (!ownSource && ownLevel < level) {
+        return true;
+    }
+    if (ownLevel == level && (!ownSource || source)) {
+        return neighbourTop || EntryId(m_snapshot[index - 1]) != EntryId(m_snapshot[index]) ||
+               EntryId(m_snapshot[neighbour - 1]) == type->m_id;
+    }
+    if (!neighbourTop && level == 7 && sideBit) {
+        return EntryId(m_snapshot[neighbour - 1]) == type->m_id;
+    }
+    return false;
+}
+
+void CPhysicsChunk::CountFaces(uint32_t& count, uint8_t* pMasks, bool liquid)
+{
+    count = 0;
+    const TypeTable table;
+    // One shared hold for the whole pass instead of one per read: the pass runs tens of thousands of times a
+    // second and fluid writers wait at most one pass.
+    std::shared_lock lock(m_snapshotLock);
+    for (uint32_t cell = 0; cell < static_cast<uint32_t>(kChunkCells); ++cell) {
+        const int index = SnapshotIndexOfCell(cell);
+        const uint32_t entry = m_snapshot[index];
+        const uint16_t id = EntryId(entry);
+        const Actors::CItemBlock* type = table.Find(id);
+        if (type == nullptr || (type->m_liquid != 0) != liquid) {
+            pMasks[cell] = 0;
+            continue;
+        }
+        const uint8_t data = EntryData(entry);
+        const Actors::NeighbourIds ids{EntryId(m_snapshot[index - 4608]), EntryId(m_snapshot[index + 4608]),
+                                       EntryId(m_snapshot[index - 256]),  EntryId(m_snapshot[index + 256]),
+                                       EntryId(m_snapshot[index + 1]),    EntryId(m_snapshot[index - 1])};
+        if (table.fence[id]) {
+            uint8_t orientation = kDefaultOrientation;
+            uint32_t variant = 0;
+            static_cast<const Actors::CBlockFence*>(type)->SelectVariant(ids, orientation, variant);
+            StoreCellData(cell, static_cast<uint8_t>(variant * 16 + (orientation & 0x0F)));
+        }
+
+        const uint8_t* remap = kFaceRemap[OrientationIndex(data)];
+        const int ly = 255 - static_cast<int>(cell & 255);
+        uint8_t mask = 0;
+        const auto emit = [&](int face) {
+            mask |= static_cast<uint8_t>(1u << face);
+            count += liquid ? 1u : type->GetFaceQuadCount(static_cast<uint8_t>(face), &data, false, false, ids);
+        };
+        const auto culled = [&](int face) { return (type->m_culledFaces & (1u << remap[face])) != 0; };
+
+        // +Y: the entry above decides.
+        if (ly < 255) {
+            if (!liquid && !culled(Actors::FacePosY)) {
+                emit(Actors::FacePosY);
+            } else {
+                const uint32_t aboveEntry = m_snapshot[index - 1];
+                const Actors::CItemBlock* above = table.Find(EntryId(aboveEntry));
+                bool hidden = false;
+                if (above != nullptr) {
+                    if (!liquid) {
+                        const uint8_t down = kFaceRemap[OrientationIndex(EntryData(aboveEntry))][Actors::FaceNegY];
+                        hidden = above->m_liquid == 0 && (above->m_occludingFaces & (1u << down)) != 0;
+                    } else {
+                        hidden = above->m_liquid != 0 && (data & 7) == 7;
+                    }
+                }
+                if (!hidden) {
+                    emit(Actors::FacePosY);
+                }
+            }
+        } else if (!liquid && !culled(Actors::FacePosY)) {
+            emit(Actors::FacePosY);
+        }
+
+        // The other five faces ask the neighbour, with its face toward this cell.
+        static constexpr struct {
+            int face;
+            int offset;
+            uint8_t neighbourBit;
+        } kFaces[5] = {{Actors::FaceNegY, 1, 8},
+                       {Actors::FaceNegZ, -256, 32},
+                       {Actors::FacePosZ, 256, 16},
+                       {Actors::FaceNegX, -4608, 2},
+                       {Actors::FacePosX, 4608, 1}};
+        for (const auto& f : kFaces) {
+            const bool tested = f.face != Actors::FaceNegY || ly > 0;
+            if (!liquid && !culled(f.face)) {
+                emit(f.face);
+                continue;
+            }
+            if (tested && !IsNeighbourFaceSolid(index, index + f.offset, f.neighbourBit, data, liquid)) {
+                emit(f.face);
+            }
+        }
+        pMasks[cell] = mask;
+    }
+}
+
+}  // namespace Physics

@@ -1,0 +1,286 @@
+#include "world/universe.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "app/save_file_io.h"
+#include "core/debug_log.h"
+#include "core/fatal_exit.h"
+#include "core/frame_context.h"
+#include "core/utf.h"
+#include "util/file_system.h"
+#include "util/save_paths.h"
+#include "world/played_world.h"
+#include "world/world_gen_noise.h"
+
+namespace Multiverse {
+
+namespace {
+
+// A universe file holds 42 bytes and 14 per source block; a world has far fewer than a million of those.
+constexpr size_t kMaxFileBytes = 42 + 14 * 1024 * 1024;
+
+bool ReadPlayTime(App::CByteReader& reader, PlayTimeStamp& time)
+{
+    return reader.F32(time.m_fraction) && reader.U32(time.m_reserved) && reader.U64(time.m_seconds);
+}
+
+bool ReadClock(App::CByteReader& reader, WorldTime& clock)
+{
+    return reader.U8(clock.m_leapYear) && reader.U8(clock.m_minute) && reader.U8(clock.m_hour) &&
+           reader.U8(clock.m_weekday) && reader.I32(clock.m_year) && reader.F32(clock.m_fraction) &&
+           reader.U16(clock.m_dayOfYear);
+}
+
+void WriteClock(App::CByteWriter& writer, const WorldTime& clock)
+{
+    writer.U8(clock.m_leapYear);
+    writer.U8(clock.m_minute);
+    writer.U8(clock.m_hour);
+    writer.U8(clock.m_weekday);
+    writer.I32(clock.m_year);
+    writer.F32(clock.m_fraction);
+    writer.U16(clock.m_dayOfYear);
+}
+
+}  // namespace
+
+uint64_t CUniverse::SeedFromText(const std::u16string& seedText)
+{
+    return HashName(std::u16string_view(seedText));
+}
+
+std::u16string CUniverse::FilePath() const
+{
+    return m_state.m_world.m_folder + std::u16string(Util::kUniverseSuffix);
+}
+
+void CUniverse::Start()
+{
+    if (m_isHost) {
+        if (m_currentWorld == nullptr) {
+            App::FatalExit(App::kFatalInternal, "a hosted game started without a world");
+        }
+        m_state.m_world = *m_currentWorld;
+        GetPlayedWorld().SetFolder(m_state.m_world.m_folder);
+        GetPlayedWorld().SetPlayTimeSource([this] { return CopyPlayTime(); });
+        WorldGenerator& generator = GetWorldGenerator();
+        generator.m_seed = SeedFromText(m_state.m_world.m_seedText);
+        generator.m_noise.Seed(generator.m_seed);
+        m_state.m_usersFolder = m_state.m_world.m_folder + std::u16string(Util::kUsersSuffix);
+        Util::EnsureFolder(m_state.m_usersFolder);
+        LoadUniverseFile();
+    }
+    if (m_startHook) {
+        m_startHook();
+    }
+}
+
+void CUniverse::Update()
+{
+    if (m_isHost) {
+        AdvancePlayTime(App::CFrameContext::Get().m_frameClock.m_delta);
+    }
+}
+
+void CUniverse::Stop()
+{
+    if (m_stopHook) {
+        m_stopHook();
+    }
+    if (m_isHost) {
+        SaveUniverseFile();
+    }
+}
+
+void CUniverse::AdvancePlayTime(float delta)
+{
+    std::unique_lock lock(m_state.m_lock);
+    PlayTimeStamp& time = m_state.m_record.m_playTime;
+    time.m_fraction += delta;
+    while (time.m_fraction >= 1.0f) {
+        time.m_fraction -= 1.0f;
+        ++time.m_seconds;
+    }
+}
+
+PlayTimeStamp CUniverse::CopyPlayTime() const
+{
+    std::shared_lock lock(m_state.m_lock);
+    return m_state.m_record.m_playTime;
+}
+
+void CUniverse::TakeOverOlderRecord(uint16_t version, App::CByteReader& reader)
+{
+    PlayTimeStamp time;
+    ReadPlayTime(reader, time);
+    {
+        std::unique_lock lock(m_state.m_lock);
+        m_state.m_record.m_playTime = time;
+    }
+    uint16_t converted = 0;
+    if (version >= 1 && reader.U16(converted)) {
+        m_state.m_record.m_converted = converted;
+    } else {
+        m_state.m_record.m_converted = 0;
+    }
+    // A version-2 file's creature id is read and dropped: the counter stays where Reset put it.
+}
+
+void CUniverse::LoadUniverseFile()
+{
+    if (!Util::IsFolderPresent(m_state.m_world.m_folder)) {
+        return;
+    }
+    const std::u16string path = FilePath();
+    const std::string narrowPath = Util::WideToUtf8(path);
+    std::vector<uint8_t> bytes;
+    const App::FileReadResult read = App::ReadSaveFile(path, kMaxFileBytes, bytes);
+    if (read == App::FileReadResult::kAbsent) {
+        SaveUniverseFile();
+        return;
+    }
+    if (read != App::FileReadResult::kOk) {
+        DebugLog(kLogError, kLogChannelGeneral, "Universe file %s cannot be read; it is set aside",
+                 narrowPath.c_str());
+        App::SetAsideBadFile(path);
+        SaveUniverseFile();
+        return;
+    }
+
+    App::CByteReader reader(bytes);
+    uint16_t version = 0;
+    // Sizes of the fixed part after the version, by version.
+    static constexpr size_t kFixedBytes[4] = {16, 18, 22, kUniverseRecordBytes + 4};
+    if (!reader.U16(version) || (version <= kFileVersion && reader.Remaining() < kFixedBytes[version])) {
+        DebugLog(kLogError, kLogChannelGeneral, "Universe file %s is cut short; it is set aside", narrowPath.c_str());
+        App::SetAsideBadFile(path);
+        SaveUniverseFile();
+        return;
+    }
+
+    if (version == kFileVersion) {
+        UniverseStateRecord record;
+        uint32_t count = 0;
+        ReadPlayTime(reader, record.m_playTime);
+        ReadClock(reader, record.m_clock);
+        reader.U16(record.m_converted);
+        reader.I32(record.m_nextCreatureId);
+        reader.U32(count);
+        if (static_cast<uint64_t>(count) * kSourceBlockBytes > reader.Remaining()) {
+            DebugLog(kLogError, kLogChannelGeneral,
+                     "Universe file %s claims %u source blocks it does not hold; it is set aside", narrowPath.c_str(),
+                     count);
+            App::SetAsideBadFile(path);
+            SaveUniverseFile();
+            return;
+        }
+        {
+            std::unique_lock lock(m_state.m_lock);
+            m_state.m_record = record;
+        }
+        m_state.m_sourceBlocks.Clear();
+        for (uint32_t i = 0; i < count; ++i) {
+            WorldBlockIndexKey key;
+            uint16_t id = 0;
+            reader.I32(key.x);
+            reader.I32(key.y);
+            reader.I32(key.z);
+            reader.U16(id);
+            m_state.m_sourceBlocks.Insert(key, id);
+        }
+        if (m_links.m_writeCreatureCounter) {
+            m_links.m_writeCreatureCounter(record.m_nextCreatureId);
+        }
+        if (m_links.m_writeClock) {
+            m_links.m_writeClock(record.m_clock);
+        }
+        if (record.m_converted != 1) {
+            ConvertChunkFiles();
+            m_state.m_record.m_converted = 1;
+            SaveUniverseFile();
+        }
+        return;
+    }
+
+    if (version < kFileVersion) {
+        TakeOverOlderRecord(version, reader);
+    } else {
+        // A later format: kept beside the new file rather than written over.
+        DebugLog(kLogWarning, kLogChannelGeneral, "Universe file %s has unknown version %u; it is set aside",
+                 narrowPath.c_str(), version);
+        App::SetAsideBadFile(path);
+        m_state.m_record.m_converted = 0;
+    }
+    if (m_state.m_record.m_converted != 1) {
+        ConvertChunkFiles();
+    }
+    SaveUniverseFile();
+}
+
+bool CUniverse::SaveUniverseFile()
+{
+    if (!Util::IsFolderPresent(m_state.m_world.m_folder)) {
+        return false;
+    }
+    m_state.m_record.m_converted = 1;
+    if (m_links.m_readCreatureCounter) {
+        m_state.m_record.m_nextCreatureId = m_links.m_readCreatureCounter();
+    }
+    if (m_links.m_readClock) {
+        m_state.m_record.m_clock = m_links.m_readClock();
+    }
+    const PlayTimeStamp time = CopyPlayTime();
+
+    App::CByteWriter writer;
+    writer.U16(kFileVersion);
+    writer.F32(time.m_fraction);
+    writer.U32(0);
+    writer.U64(time.m_seconds);
+    WriteClock(writer, m_state.m_record.m_clock);
+    writer.U16(m_state.m_record.m_converted);
+    writer.I32(m_state.m_record.m_nextCreatureId);
+    // Entries are gathered under one hold of the map's lock, so the count matches the entries written.
+    std::vector<std::pair<WorldBlockIndexKey, uint16_t>> entries;
+    m_state.m_sourceBlocks.ForEach([&](const WorldBlockIndexKey& key, uint16_t id) { entries.emplace_back(key, id); });
+    writer.U32(static_cast<uint32_t>(entries.size()));
+    for (const auto& [key, id] : entries) {
+        writer.I32(key.x);
+        writer.I32(key.y);
+        writer.I32(key.z);
+        writer.U16(id);
+    }
+    return App::WriteSaveFile(FilePath(), writer.m_bytes);
+}
+
+void CUniverse::ConvertChunkFiles()
+{
+    const std::u16string& folder = m_state.m_world.m_folder;
+    if (!Util::IsFolderPresent(folder) || !m_links.m_convertChunkFile) {
+        return;
+    }
+    const std::u16string regions = folder + std::u16string(Util::kRegionsSuffix);
+    Util::CSubdirectorySearch search;
+    std::u16string region;
+    std::vector<std::u16string> files;
+    for (bool found = Util::FindFirstSubdirectory(regions, search, region, nullptr); found;
+         found = search.FindNext(region, nullptr)) {
+        std::error_code error;
+        const std::filesystem::path regionPath(Util::WideToUtf8(regions + region));
+        for (const auto& entry : std::filesystem::directory_iterator(regionPath, error)) {
+            if (entry.is_regular_file(error) && !entry.is_symlink(error)) {
+                files.push_back(regions + region + u"/" + Util::Utf8ToWide(entry.path().filename().string()));
+            }
+        }
+    }
+    for (const std::u16string& file : files) {
+        m_links.m_convertChunkFile(file);
+    }
+}
+
+bool CUniverse::FindOrCreateUser(const std::u16string& name, const std::function<void(CUserInfo&)>& fn)
+{
+    return m_state.m_users.FindOrCreateUser(name, fn);
+}
+
+}  // namespace Multiverse

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/hash_name.h"
+#include "support/temp_folder.h"
+#include "world/played_world.h"
+#include "world/universe.h"
+#include "world/world_gen_noise.h"
+
+namespace {
+
+using namespace Multiverse;
+
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct Bytes {
+    std::vector<uint8_t> m_bytes;
+    Bytes& U8(uint8_t v)
+    {
+        m_bytes.push_back(v);
+        return *this;
+    }
+    Bytes& U16(uint16_t v) { return U8(static_cast<uint8_t>(v)).U8(static_cast<uint8_t>(v >> 8)); }
+    Bytes& U32(uint32_t v) { return U16(static_cast<uint16_t>(v)).U16(static_cast<uint16_t>(v >> 16)); }
+    Bytes& U64(uint64_t v) { return U32(static_cast<uint32_t>(v)).U32(static_cast<uint32_t>(v >> 32)); }
+    Bytes& PlayTime(uint64_t seconds) { return U32(0x3F000000).U32(0).U64(seconds); }  // fraction 0.5
+};
+
+// A hosted universe over a temporary world, with a clock, a creature counter and a convertor that record.
+struct UniverseFixture : ::testing::Test {
+    TestSupport::CTempFolder folder;
+    std::filesystem::path worldPath;
+    App::WorldEntry world;
+    CUniverse universe;
+    WorldTime clock;
+    int32_t creatureCounter = 0;
+    std::vector<std::u16string> converted;
+
+    void SetUp() override
+    {
+        worldPath = folder.Path() / "Home";
+        std::filesystem::create_directories(worldPath);
+        world.m_name = u"Home";
+        world.m_seedText = u"seed";
+        world.m_folder = folder.WidePath() + u"Home";
+        universe.m_isHost = true;
+        universe.m_currentWorld = &world;
+        universe.m_links.m_readClock = [this] { return clock; };
+        universe.m_links.m_writeClock = [this](const WorldTime& time) { clock = time; };
+        universe.m_links.m_readCreatureCounter = [this] { return creatureCounter; };
+        universe.m_links.m_writeCreatureCounter = [this](int32_t value) { creatureCounter = value; };
+        universe.m_links.m_convertChunkFile = [this](const std::u16string& path) { converted.push_back(path); };
+    }
+    void TearDown() override
+    {
+        GetPlayedWorld().SetFolder(u"");
+        GetPlayedWorld().SetPlayTimeSource({});
+    }
+    std::filesystem::path FilePath() const { return worldPath / "universe"; }
+    void AddChunkFile()
+    {
+        std::filesystem::create_directories(worldPath / "regions" / "r0_0_0");
+        WriteBytes(worldPath / "regions" / "r0_0_0" / "1_0_1.chk", {0});
+    }
+};
+
+TEST(Universe, SeedIsFnvOfTheSeedTextsUnits)
+{
+    EXPECT_EQ(CUniverse::SeedFromText(u"Orrivane"), CUniverse::SeedFromText(u"Orrivane"));
+    EXPECT_NE(CUniverse::SeedFromText(u"orrivane"), CUniverse::SeedFromText(u"Orrivane"));
+    EXPECT_EQ(CUniverse::SeedFromText(u""), 0xcbf29ce484222325ull);
+    // One XOR per 16-bit unit, zero-extended: a unit above 0xFF is not split into bytes.
+    EXPECT_EQ(CUniverse::SeedFromText(u"\u0100"), (0xcbf29ce484222325ull ^ 0x100) * 0x100000001b3ull);
+}
+
+TEST_F(UniverseFixture, FirstHostedStartWritesA42ByteFileAndSeedsTheGenerator)
+{
+    universe.Start();
+    EXPECT_EQ(GetWorldGenerator().m_seed, CUniverse::SeedFromText(u"seed"));
+    EXPECT_TRUE(std::filesystem::is_directory(worldPath / "users"));
+    EXPECT_TRUE(std::filesystem::exists(worldPath / "utils" / "wgen_rand"));
+    const std::vector<uint8_t> file = ReadBytes(FilePath());
+    ASSERT_EQ(file.size(), 42u);
+    EXPECT_EQ(file[0], 3);
+    EXPECT_EQ(file[18 + 3], 2);   // weekday of the start clock
+    EXPECT_EQ(file[18 + 12], 79);  // day of year
+    EXPECT_EQ(file[32], 1);       // converted
+    EXPECT_TRUE(converted.empty());
+}
+
+TEST_F(UniverseFixture, SaveAndLoadRestoreClockPlayTimeCounterAndSourceBlocks)
+{
+    universe.Start();
+    universe.AdvancePlayTime(2.75f);
+    universe.AdvancePlayTime(0.5f);
+    EXPECT_EQ(universe.CopyPlayTime().m_seconds, 3u);
+    EXPECT_FLOAT_EQ(universe.CopyPlayTime().m_fraction, 0.25f);
+    clock.m_hour = 13;
+    clock.m_year = 2;
+    creatureCounter = 77;
+    universe.m_state.m_sourceBlocks.Insert({1, 2, 3}, 10);
+    universe.m_state.m_sourceBlocks.Insert({-5, 60, 9}, 20);
+    universe.Stop();
+    EXPECT_EQ(std::filesystem::file_size(FilePath()), 42u + 28u);
+
+    CUniverse again;
+    WorldTime loadedClock;
+    int32_t loadedCounter = 0;
+    again.m_isHost = true;
+    again.m_currentWorld = &world;
+    again.m_links.m_writeClock = [&](const WorldTime& time) { loadedClock = time; };
+    again.m_links.m_writeCreatureCounter = [&](int32_t value) { loadedCounter = value; };
+    again.Start();
+    EXPECT_EQ(again.CopyPlayTime(), universe.CopyPlayTime());
+    EXPECT_EQ(loadedClock, clock);
+    EXPECT_EQ(loadedCounter, 77);
+    EXPECT_EQ(again.m_state.m_sourceBlocks.Size(), 2u);
+    uint16_t id = 0;
+    EXPECT_TRUE(again.m_state.m_sourceBlocks.VisitDirect({-5, 60, 9}, [&](uint16_t value) { id = value; }));
+    EXPECT_EQ(id, 20);
+}
+
+TEST_F(UniverseFixture, OlderVersionsAreMigratedWithOrWithoutAConversionWalk)
+{
+    AddChunkFile();
+    struct Case {
+        const char* m_what;
+        std::vector<uint8_t> m_file;
+        bool m_walks;
+    };
+    const std::vector<Case> cases = {
+        {"version 0", Bytes().U16(0).PlayTime(40).m_bytes, true},
+        {"version 1 converted", Bytes().U16(1).PlayTime(41).U16(1).m_bytes, false},
+        {"version 1 not converted", Bytes().U16(1).PlayTime(42).U16(0).m_bytes, true},
+        {"version 2", Bytes().U16(2).PlayTime(43).U16(1).U32(999).m_bytes, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.m_what);
+        WriteBytes(FilePath(), test.m_file);
+        converted.clear();
+        clock.m_minute = 33;
+        creatureCounter = 5;
+        universe.m_state.m_sourceBlocks.Clear();
+        universe.m_state.m_sourceBlocks.Insert({7, 7, 7}, 10);
+        universe.m_state.m_world = world;
+        universe.LoadUniverseFile();
+        EXPECT_EQ(converted.size(), test.m_walks ? 1u : 0u);
+        EXPECT_FLOAT_EQ(universe.CopyPlayTime().m_fraction, 0.5f);
+        EXPECT_EQ(universe.CopyPlayTime().m_seconds, 40u + static_cast<uint64_t>(&test - cases.data()));
+        EXPECT_EQ(clock.m_minute, 33);        // the clock keeps its value
+        EXPECT_EQ(creatureCounter, 5);        // a version-2 creature id is dropped
+        EXPECT_EQ(universe.m_state.m_sourceBlocks.Size(), 1u);
+        const std::vector<uint8_t> rewritten = ReadBytes(FilePath());
+        ASSERT_EQ(rewritten.size(), 42u + 14u);
+        EXPECT_EQ(rewritten[0], 3);
+        EXPECT_EQ(rewritten[32], 1);
+    }
+}
+
+TEST_F(UniverseFixture, Version3NotConvertedWalksOnceAndIsRewrittenConverted)
+{
+    AddChunkFile();
+    universe.m_state.m_world = world;
+    ASSERT_TRUE(universe.SaveUniverseFile());
+    std::vector<uint8_t> file = ReadBytes(FilePath());
+    file[32] = 0;
+    WriteBytes(FilePath(), file);
+    universe.LoadUniverseFile();
+    ASSERT_EQ(converted.size(), 1u);
+    EXPECT_EQ(converted[0], folder.WidePath() + u"Home/regions/r0_0_0/1_0_1.chk");
+    EXPECT_EQ(ReadBytes(FilePath())[32], 1);
+    universe.LoadUniverseFile();
+    EXPECT_EQ(converted.size(), 1u);
+}
+
+// A damaged or foreign universe file is kept aside, the state stays as it was and a new file is written.
+TEST_F(UniverseFixture, DamagedOrUnknownFilesAreSetAside)
+{
+    universe.m_state.m_world = world;
+    universe.AdvancePlayTime(5.0f);
+    universe.m_state.m_sourceBlocks.Insert({1, 1, 1}, 10);
+    ASSERT_TRUE(universe.SaveUniverseFile());
+    const std::vector<uint8_t> good = ReadBytes(FilePath());
+
+    std::vector<std::vector<uint8_t>> bad;
+    bad.emplace_back(good.begin(), good.begin() + 1);
+    bad.emplace_back(good.begin(), good.begin() + 30);
+    bad.emplace_back(good.begin(), good.end() - 1);
+    std::vector<uint8_t> hugeCount = good;
+    hugeCount[41] = 0x40;
+    bad.push_back(hugeCount);
+    bad.push_back(Bytes().U16(1).PlayTime(1).m_bytes);
+    bad.back().resize(10);
+    bad.push_back(Bytes().U16(9).PlayTime(1).m_bytes);
+
+    for (size_t i = 0; i < bad.size(); ++i) {
+        SCOPED_TRACE(i);
+        WriteBytes(FilePath(), bad[i]);
+        std::filesystem::remove(FilePath().string() + ".bad");
+        universe.LoadUniverseFile();
+        EXPECT_EQ(ReadBytes(FilePath().string() + ".bad"), bad[i]);
+        EXPECT_EQ(universe.CopyPlayTime().m_seconds, 5u);
+        EXPECT_EQ(universe.m_state.m_sourceBlocks.Size(), 1u);
+        EXPECT_EQ(ReadBytes(FilePath()), good);
+    }
+}
+
+TEST_F(UniverseFixture, ClientGameTouchesNoFile)
+{
+    universe.m_isHost = false;
+    bool started = false;
+    universe.m_startHook = [&] { started = true; };
+    universe.Start();
+    universe.Stop();
+    EXPECT_TRUE(started);
+    EXPECT_FALSE(std::filesystem::exists(worldPath / "users"));
+    EXPECT_FALSE(std::filesystem::exists(FilePath()));
+}
+
+}  // namespace
