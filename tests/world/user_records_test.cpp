@@ -183,9 +183,10 @@ TEST(UserRegistry, FindsOrCreatesOneEntryPerName)
 {
     CUserRegistry registry;
     int calls = 0;
-    EXPECT_TRUE(registry.FindOrCreateUser(u"A", [&](CUserInfo& user) {
+    const std::u16string name = u"A";
+    EXPECT_TRUE(registry.FindOrCreateUser(name, [&](CUserInfo& user) {
         ++calls;
-        user.m_name = u"A";
+        user.m_name = name;
     }));
     EXPECT_TRUE(registry.FindOrCreateUser(u"A", [&](CUserInfo& user) {
         ++calls;
