@@ -1,12 +1,33 @@
 // The program entry. It runs with its working folder at the executable's own folder, so the game's
 // "../Resources/..." paths find the baked resources wherever it is started from.
+//
+// Test aid: ORRIVANE_QUIT_AFTER_FRAMES=N ends the program with status 0 after N frames.
 
-#include <cstdio>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <string>
+#include <memory>
 
-#include "core/utf.h"
-#include "core/version.h"
+#include "app/application.h"
+#include "app/program_entry.h"
+
+namespace {
+
+App::RunOptions ReadRunOptions()
+{
+    App::RunOptions options;
+    if (const char* text = std::getenv("ORRIVANE_QUIT_AFTER_FRAMES")) {
+        uint32_t frames = 0;
+        const auto [end, error] = std::from_chars(text, text + std::strlen(text), frames);
+        if (error == std::errc() && *end == '\0') {
+            options.quitAfterFrames = frames;
+        }
+    }
+    return options;
+}
+
+}  // namespace
 
 int main(int /*argc*/, char** /*argv*/)
 {
@@ -15,7 +36,9 @@ int main(int /*argc*/, char** /*argv*/)
     if (!error) {
         std::filesystem::current_path(executable.parent_path(), error);
     }
-    const std::string version = Util::WideToUtf8(App::VersionToString(kProgramVersion));
-    std::printf("Orrivane %s\n", version.c_str());
-    return 0;
+    // The application (with the scene inside it, once there is one) is large: it lives on the heap, not the stack.
+    auto application = std::make_unique<App::CApplication>();
+    const int32_t exitCode = App::RunProgram(*application, ReadRunOptions());
+    application.reset();
+    return exitCode;
 }

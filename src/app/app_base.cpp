@@ -1,0 +1,127 @@
+#include "app/app_base.h"
+
+#include "app/input.h"
+#include "app/input_controls.h"
+#include "app/platform.h"
+#include "app/scene.h"
+#include "core/destroy_queue.h"
+#include "core/frame_context.h"
+#include "core/linear_arena.h"
+
+namespace App {
+
+CScene* CAppBase::Scene()
+{
+    return CFrameContext::Get().m_scene;
+}
+
+void CAppBase::Init()
+{
+    if (CLinearArena::Get().m_block == nullptr) {
+        CLinearArena::Get().Create();
+    }
+    if (CScene* pScene = Scene()) {
+        pScene->Create();
+    }
+    Create();
+    if (CScene* pScene = Scene()) {
+        pScene->Init();
+        pScene->PostInit();
+        pScene->LoadTexts();
+    }
+    CreateResources();
+    if (CScene* pScene = Scene()) {
+        pScene->PostLoad();
+    }
+}
+
+void CAppBase::CreateResourcesPass()
+{
+    if (CScene* pScene = Scene()) {
+        pScene->Load();
+    }
+}
+
+void CAppBase::BeginFrame()
+{
+    CInputControls& controls = CInputControls::Get();
+    if (m_platform != nullptr && m_platform->HasFocus()) {
+        if (CInput* pDevice = controls.Device()) {
+            pDevice->BeginFrame();
+        }
+        controls.Evaluate();
+    } else {
+        controls.ResetInput();
+    }
+    CFrameContext::Get().m_frameClock.Tick();
+    if (CScene* pScene = Scene()) {
+        pScene->BeginFrame();
+    }
+}
+
+void CAppBase::Update()
+{
+    if (CScene* pScene = Scene()) {
+        pScene->Update();
+    }
+}
+
+void CAppBase::LateUpdate()
+{
+    if (CScene* pScene = Scene()) {
+        pScene->LateUpdate();
+    }
+    if (CInput* pDevice = CInputControls::Get().Device()) {
+        pDevice->EndFrame();
+    }
+}
+
+void CAppBase::PostUpdate()
+{
+    if (CScene* pScene = Scene()) {
+        pScene->PostUpdate();
+    }
+}
+
+void CAppBase::Render()
+{
+    if (CScene* pScene = Scene()) {
+        pScene->Render();
+    }
+}
+
+void CAppBase::RenderLate()
+{
+    if (CScene* pScene = Scene()) {
+        pScene->RenderLate();
+    }
+}
+
+void CAppBase::EndFrame()
+{
+    if (CScene* pScene = Scene()) {
+        pScene->EndFrame();
+    }
+}
+
+void CAppBase::Shutdown()
+{
+    if (CScene* pScene = Scene()) {
+        pScene->Shutdown();
+    }
+}
+
+bool CAppBase::RunFrame(int32_t& exitCode)
+{
+    BeginFrame();
+    Update();
+    LateUpdate();
+    // After LateUpdate and before Render: an object queued during Update carries the frame about to be rendered.
+    CDestroyQueue::Get().AdvanceFrame();
+    PostUpdate();
+    Render();
+    EndFrame();
+    return m_platform->PumpMessages(exitCode);
+}
+
+}  // namespace App

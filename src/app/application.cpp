@@ -1,0 +1,59 @@
+#include "app/application.h"
+
+#include "app/platform.h"
+#include "app/scene.h"
+#include "app/service_locator.h"
+#include "graphics/vk_graphics.h"
+
+namespace App {
+
+void CApplication::Create()
+{
+    m_platform = CServiceLocator::GetPlatform();
+    m_platform->m_title = kTitle;
+    m_platform->m_iconPath = kIconPath;
+    m_platform->m_cursorMode = kCursorFree;
+    m_platform->Init();
+
+    CServiceLocator& locator = CServiceLocator::Get();
+    if (locator.m_graphics == nullptr) {
+        Graphics::CVkGraphics::Allocate();
+    }
+    m_graphics = locator.m_graphics;
+    m_graphics->CreateDevice();
+    m_graphics->CreateSwapChain(m_platform->GetPanel(0));
+    m_graphics->m_clearColour[0] = 1.0f;
+    m_graphics->m_clearColour[1] = 1.0f;
+    m_graphics->m_clearColour[2] = 1.0f;
+    m_graphics->m_clearColour[3] = 0.0f;
+}
+
+void CApplication::CreateResources()
+{
+    m_graphics->CreateResources([this] { CreateResourcesPass(); });
+}
+
+void CApplication::Render()
+{
+    m_graphics->RenderFrame(
+        [] {
+            if (CScene* pScene = Scene()) {
+                pScene->Render();
+                pScene->RenderLate();
+            }
+        },
+        0, nullptr);
+}
+
+void CApplication::Shutdown()
+{
+    if (m_graphics != nullptr) {
+        m_graphics->Shutdown();
+    }
+    if (m_platform != nullptr) {
+        m_platform->ReleaseCursor();
+    }
+    CAppBase::Shutdown();
+}
+
+}  // namespace App

@@ -1,0 +1,92 @@
+#pragma once
+// The menu-description parser: an 8-bit text file becomes a tree of menu items. SDL shows no native menu bar, so
+// the tree is kept as it is parsed; the game window itself is created without a description.
+//
+// Grammar, one character at a time: "#" and digits up to the line's end set the base command id; an identifier
+// ending in "," starts an item (command id = base + running counter); a double-quoted caption names the item in the
+// current slot; "[" flag words separated by "," "]" add flags; "{" opens the children of the item in the current
+// slot and "}" closes them; "//" and "/* */" are comments. An item ends at its flag list's "]", at the "}" that
+// closes its children, or when the next identifier starts.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace App {
+
+enum MenuFlag : int32_t {
+    kMenuFlagNone = 0,
+    kMenuFlagString = 1,
+    kMenuFlagChecked = 2,
+    kMenuFlagUnchecked = 3,
+    kMenuFlagDisabled = 4,
+    kMenuFlagEnabled = 5,
+    kMenuFlagGrayed = 6,
+    kMenuFlagMenuBarBreak = 7,
+    kMenuFlagMenuBreak = 8,
+    kMenuFlagSeparator = 9,
+};
+
+struct MenuItem {
+    uint16_t m_commandId = 0;
+    uint64_t m_identifierHash = 0;
+    std::u16string m_identifier;
+    std::u16string m_caption;
+    std::vector<int32_t> m_flags;
+    MenuItem* m_parent = nullptr;
+    MenuItem* m_firstChild = nullptr;
+    MenuItem* m_previousSibling = nullptr;
+    MenuItem* m_nextSibling = nullptr;
+};
+
+class CMenuBar {
+public:
+    // Outside input: bounds on what one description may hold.
+    static constexpr size_t kMaxTokenLength = 256;
+    static constexpr size_t kMaxItems = 4096;
+    static constexpr uint32_t kMaxDepth = 16;
+
+    CMenuBar() = default;
+    CMenuBar(const CMenuBar&) = delete;
+    CMenuBar& operator=(const CMenuBar&) = delete;
+
+    // Start a parse whose items go to a fresh tree.
+    void BeginParse();
+    // False stops the parse at this character; the items parsed so far remain.
+    bool ParseChar(char character);
+    // Feed a whole description; true when every character was taken and the parser ended idle at depth 0, which is
+    // when a menu would be built.
+    bool ParseAll(const std::string& text);
+    bool IsIdleAtTop() const { return m_state == State::Idle && m_depth == 0; }
+
+    // The first item of the top level, or none.
+    MenuItem* Root() const { return m_root; }
+    uint16_t BaseCommandId() const { return m_baseCommandId; }
+
+    static int32_t FlagCode(const std::u16string& word);
+
+private:
+    enum class State { Idle, Slash, LineComment, BlockComment, Number, Identifier, Caption, FlagList };
+
+    MenuItem* SlotItem(bool create);
+    bool AdvanceSlot();
+    bool CompleteIdentifier();
+    bool Reset(bool result);
+
+    std::vector<std::unique_ptr<MenuItem>> m_items;
+    MenuItem* m_root = nullptr;
+    MenuItem** m_slot = &m_root;
+    MenuItem* m_parent = nullptr;
+    MenuItem* m_previousSibling = nullptr;
+    uint16_t m_baseCommandId = 0;
+    uint16_t m_itemCounter = 0;
+    char m_previous = 0;
+    State m_state = State::Idle;
+    uint32_t m_depth = 0;
+    std::u16string m_identifier;
+    std::u16string m_text;
+    std::u16string m_word;
+};
+
+}  // namespace App

@@ -1,0 +1,187 @@
+#pragma once
+// The Vulkan 1.3 backend: instance and device (a hardware device preferred, the software one otherwise), one queue
+// shared by the main thread, the builders and the render worker (every submission and present goes through one
+// lock), the swap chain of the game window, or an off-screen pair of images of the window's size when no surface
+// can be had, the main command list on which every frame and the start-up uploads are recorded, two frames in
+// flight paced by one timeline semaphore, the descriptor heaps and the render-target stack.
+// Every operation but Submit and the queue lock runs on the main thread.
+
+#include <vulkan/vulkan.h>
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "graphics/graphics_api.h"
+#include "graphics/vk_descriptor_heap.h"
+
+struct SDL_Window;
+
+namespace Graphics {
+
+class CVkWorker;
+
+// One entry of the render-target stack. The views live in the render texture that pushed the entry; the images
+// are in COLOR_ATTACHMENT_OPTIMAL (colour) and DEPTH_STENCIL_ATTACHMENT_OPTIMAL (depth) while bound.
+struct RenderTargetBinding {
+    uint32_t m_targetCount = 0;
+    const VkImageView* m_targets = nullptr;
+    const VkImageView* m_depthStencil = nullptr;  // none: no depth
+    uint8_t m_depthHasStencil = 0;
+    VkExtent2D m_extent{};
+    Viewport m_viewport;
+    VkRect2D m_scissor{};
+};
+
+VkPrimitiveTopology MapTopology(uint32_t topology);
+
+class CVkGraphics final : public CGraphicsAPI {
+public:
+    static constexpr uint32_t kFramesInFlight = 2;
+    static constexpr VkFormat kBackBufferFormat = VK_FORMAT_R8G8B8A8_UNORM;
+
+    // Placed in the linear arena and stored in the service locator's graphics slot.
+    static CVkGraphics* Allocate();
+
+    CVkGraphics() = default;
+    ~CVkGraphics() override;
+
+    void CreateDevice() override;
+    void CreateSwapChain(App::CPanel* pPanel) override;
+    void CreateResources(const Callback& callback) override;
+    void ClearBackBuffer(uint32_t flags, uint32_t rectCount, const ClearRect* pRects) override;
+    void RenderFrame(const Callback& callback, uint32_t rectCount, const ClearRect* pRects) override;
+    void WaitForGpu() override;
+    void Resize(App::CPanel* pPanel) override;
+    void SubmitAndWait() override;
+    void SetFullscreen(bool on) override;
+    ScreenPoint WindowToBackBuffer(ScreenPoint point) override;
+    void Shutdown() override;
+    void DrawProcedural(uint32_t topology, uint32_t vertexCount, uint32_t instanceCount) override;
+    bool CanToggleFullscreen() override { return m_tearingSupported == 0; }
+    float GetAspectRatio() override { return m_aspectRatio; }
+    Viewport GetViewport() override { return m_activeViewport; }
+    void SetViewport(const Viewport& viewport) override;
+    void PushStencilRef() override;
+    void PopStencilRef() override;
+
+    // Without a window surface: back buffers of this size that the frame renders into and tests read back.
+    void CreateOffscreenSwapChain(uint32_t width, uint32_t height);
+
+    // The render-target stack: a render texture's begin pushes and binds; its end pops and binds what is below,
+    // or the back buffer with its full viewport and scissor.
+    void PushRenderTarget(const RenderTargetBinding& binding);
+    void PopRenderTarget();
+    size_t RenderTargetDepth() const { return m_renderTargets.size(); }
+
+    // Services for GPU objects.
+    VkInstance Instance() const { return m_instance; }
+    VkPhysicalDevice PhysicalDevice() const { return m_physicalDevice; }
+    VkDevice Device() const { return m_device; }
+    uint32_t QueueFamily() const { return m_queueFamily; }
+    // The main command list while it is open (the resource pass, a frame, a resize).
+    VkCommandBuffer CommandList() const { return m_commandList; }
+    CVkDescriptorHeap& Heap(DescriptorHeapKind kind) { return m_heaps[kind]; }
+    uint32_t FindMemoryType(uint32_t typeBits, VkMemoryPropertyFlags properties) const;
+    // The one queue, for every thread: submissions go through this lock.
+    VkResult Submit(const VkSubmitInfo2& submit, VkFence fence = VK_NULL_HANDLE);
+    // Signal a timeline value on the queue (after everything submitted before it).
+    VkResult SignalTimeline(VkSemaphore semaphore, uint64_t value);
+    // Block until a timeline semaphore reaches the value.
+    void WaitTimeline(VkSemaphore semaphore, uint64_t value) const;
+    uint64_t TimelineValue(VkSemaphore semaphore) const;
+    VkSemaphore CreateTimeline(uint64_t initialValue) const;
+    // A resettable command pool with one primary list on the backend's queue family.
+    bool CreateCommandList(VkCommandPool& pool, VkCommandBuffer& list) const;
+    // Submit one closed list and signal a timeline value after it.
+    VkResult SubmitList(VkCommandBuffer list, VkSemaphore timeline, uint64_t value);
+    void SetDebugName(VkObjectType type, uint64_t handle, const char* name) const;
+
+    bool IsOffscreen() const { return m_offscreen; }
+    bool HasDevice() const { return m_device != VK_NULL_HANDLE; }
+    bool HasSwapChain() const { return m_swapChainReady; }
+    VkExtent2D BackBufferExtent() const { return m_extent; }
+    bool IsHardwareDevice() const { return m_hardwareDevice; }
+    // Copies the back buffer last rendered (off-screen only) into RGBA bytes, top row first.
+    bool ReadBackBuffer(std::vector<uint8_t>& rgba, uint32_t& width, uint32_t& height);
+
+    uint8_t m_tearingSupported = 0;
+    uint32_t m_imageIndex = 0;
+    float m_aspectRatio = 1.0f;
+    Viewport m_fullViewport;
+    Viewport m_activeViewport;
+    VkRect2D m_scissor{};
+
+private:
+    struct BackBuffer {
+        VkImage image = VK_NULL_HANDLE;
+        VkImageView view = VK_NULL_HANDLE;
+        VkDeviceMemory memory = VK_NULL_HANDLE;  // off-screen images only
+        VkSemaphore presentReady = VK_NULL_HANDLE;
+        VkImageLayout layout = VK_IMAGE_LAYOUT_UNDEFINED;
+    };
+
+    bool CreateInstance();
+    bool PickPhysicalDevice();
+    bool CreateLogicalDevice();
+    bool CreateSurface(SDL_Window* pWindow);
+    bool BuildSwapChain(uint32_t width, uint32_t height);
+    bool BuildOffscreen(uint32_t width, uint32_t height);
+    void ReleaseBackBuffers();
+    void SetBackBufferViewports();
+    void CreateFrameObjects();
+    void BeginMainList();
+    void EndAndSubmitMainList(bool presentFrame);
+    void MoveToNextFrame();
+    void TransitionBackBuffer(VkImageLayout newLayout);
+    void BeginRendering(const RenderTargetBinding& binding, bool clearColour);
+    void EndRendering();
+    void BindBackBuffer(bool clearColour);
+    bool AcquireImage();
+    void Present();
+    void UpdateFullscreenState(bool wanted);
+
+    VkInstance m_instance = VK_NULL_HANDLE;
+    bool m_debugUtils = false;
+    PFN_vkSetDebugUtilsObjectNameEXT m_setObjectName = nullptr;
+    VkPhysicalDevice m_physicalDevice = VK_NULL_HANDLE;
+    bool m_hardwareDevice = false;
+    bool m_swapChainExtension = false;
+    bool m_pushDescriptors = false;
+    VkDevice m_device = VK_NULL_HANDLE;
+    uint32_t m_queueFamily = 0;
+    VkQueue m_queue = VK_NULL_HANDLE;
+    mutable std::mutex m_queueMutex;
+
+    App::CPanel* m_panel = nullptr;
+    SDL_Window* m_window = nullptr;
+    VkSurfaceKHR m_surface = VK_NULL_HANDLE;
+    VkSwapchainKHR m_swapChain = VK_NULL_HANDLE;
+    VkPresentModeKHR m_presentMode = VK_PRESENT_MODE_FIFO_KHR;
+    VkFormat m_format = kBackBufferFormat;
+    VkExtent2D m_extent{};
+    bool m_offscreen = false;
+    bool m_swapChainReady = false;
+    bool m_swapChainStale = false;
+    std::vector<BackBuffer> m_backBuffers;
+    uint32_t m_lastRenderedImage = 0;
+    bool m_anyFrameRendered = false;
+
+    std::deque<RenderTargetBinding> m_renderTargets;
+    CVkDescriptorHeap m_heaps[kHeapKindCount];
+    VkCommandBuffer m_commandList = VK_NULL_HANDLE;
+    bool m_renderingActive = false;
+    bool m_backBufferBound = false;
+
+    uint32_t m_frameIndex = 0;
+    uint64_t m_fenceValues[kFramesInFlight] = {};
+    VkSemaphore m_frameFence = VK_NULL_HANDLE;
+    VkCommandPool m_commandPools[kFramesInFlight] = {};
+    VkCommandBuffer m_commandLists[kFramesInFlight] = {};
+    VkSemaphore m_imageAcquired[kFramesInFlight] = {};
+    bool m_imageAcquiredPending[kFramesInFlight] = {};
+    CVkWorker* m_worker = nullptr;
+};
+
+}  // namespace Graphics

@@ -1,0 +1,162 @@
+// The real program under a virtual X display: it opens its window, and closing the window ends it with status 0.
+// Run without a display, the test starts itself again under xvfb-run.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kWindowWait = 20s;
+constexpr auto kExitWait = 20s;
+
+// The environment minus one variable.
+std::vector<char*> EnvironmentWithout(const char* name)
+{
+    std::vector<char*> env;
+    const size_t length = std::strlen(name);
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, name, length) != 0 || (*entry)[length] != '=') {
+            env.push_back(*entry);
+        }
+    }
+    env.push_back(nullptr);
+    return env;
+}
+
+pid_t Spawn(const std::vector<std::string>& arguments, std::vector<char*>& env)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), env.data()) != 0) {
+        return -1;
+    }
+    return pid;
+}
+
+// Waits for the child; -1 when it has not ended in time (it is then killed).
+int WaitForExit(pid_t pid, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+Window FindWindowNamed(Display* display, Window root, const char* name)
+{
+    Window rootReturn = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, root, &rootReturn, &parent, &children, &count) == 0) {
+        return 0;
+    }
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+        char* windowName = nullptr;
+        if (XFetchName(display, children[i], &windowName) != 0 && windowName != nullptr) {
+            if (std::strcmp(windowName, name) == 0) {
+                found = children[i];
+            }
+            XFree(windowName);
+        }
+        if (found == 0) {
+            found = FindWindowNamed(display, children[i], name);
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return found;
+}
+
+void SendClose(Display* display, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+TEST(SmokeTest, RealProgramOpensItsWindowAndClosingItEndsWithStatusZero)
+{
+    const char* displayName = std::getenv("DISPLAY");
+    if (displayName == nullptr || *displayName == '\0') {
+        // No display: run this same test again inside a virtual one.
+        std::vector<char*> env = EnvironmentWithout("SDL_VIDEODRIVER");
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        const pid_t pid = Spawn({"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", self,
+                                 "--gtest_filter=SmokeTest.RealProgramOpensItsWindowAndClosingItEndsWithStatusZero"},
+                                env);
+        if (pid < 0) {
+            GTEST_SKIP() << "xvfb-run is not available";
+        }
+        EXPECT_EQ(WaitForExit(pid, kWindowWait + kExitWait + 10s), 0);
+        return;
+    }
+
+    Display* display = XOpenDisplay(displayName);
+    ASSERT_NE(display, nullptr);
+    std::vector<char*> env = EnvironmentWithout("SDL_VIDEODRIVER");
+    const pid_t game = Spawn({ORRIVANE_GAME_PATH}, env);
+    ASSERT_GT(game, 0);
+
+    Window window = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kWindowWait;
+    while (window == 0 && std::chrono::steady_clock::now() < deadline) {
+        window = FindWindowNamed(display, DefaultRootWindow(display), "Orrivane");
+        if (window == 0) {
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+    ASSERT_NE(window, 0u) << "the game window never appeared";
+    XWindowAttributes attributes{};
+    ASSERT_NE(XGetWindowAttributes(display, window, &attributes), 0);
+    EXPECT_EQ(attributes.width, 1280);
+    EXPECT_EQ(attributes.height, 720);
+    // Let it run a few frames before closing.
+    std::this_thread::sleep_for(300ms);
+    int status = 0;
+    ASSERT_EQ(waitpid(game, &status, WNOHANG), 0) << "the game ended before it was closed";
+
+    SendClose(display, window);
+    EXPECT_EQ(WaitForExit(game, kExitWait), 0);
+    XCloseDisplay(display);
+}
+
+}  // namespace
