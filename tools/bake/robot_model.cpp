@@ -53,26 +53,24 @@ private:
 
 std::string WriteRobotModel()
 {
-    // About six voxels to a world unit: a robot some 1.8 units tall, facing -y (the front).
+    // Six voxels to a world unit: a robot 11 voxels (about 1.8 units) tall, facing -y (the front).
     CVoxelBuilder robot;
     const int body[3] = {150, 158, 168};
     const int dark[3] = {62, 66, 74};
     const int accent[3] = {235, 170, 50};
-    robot.Box(-2, -1, -1, 1, 0, 4, body[0], body[1], body[2]);              // legs
-    robot.Box(0, 1, -1, 1, 0, 4, body[0], body[1], body[2]);
-    robot.Box(-2, -1, -2, 1, 0, 0, dark[0], dark[1], dark[2]);             // feet
-    robot.Box(0, 1, -2, 1, 0, 0, dark[0], dark[1], dark[2]);
-    robot.Box(-3, 2, -1, 1, 5, 8, body[0], body[1], body[2]);              // torso
-    robot.Box(-1, 0, -1, -1, 6, 7, accent[0], accent[1], accent[2]);       // chest light
-    robot.Box(-4, -4, -1, 0, 4, 8, dark[0], dark[1], dark[2]);             // arms
-    robot.Box(3, 3, -1, 0, 4, 8, dark[0], dark[1], dark[2]);
-    robot.Box(-2, 1, -1, 1, 9, 11, body[0], body[1], body[2]);             // head
-    robot.Put(-2, -1, 10, 40, 220, 235);                                   // eyes
-    robot.Put(-1, -1, 10, 40, 220, 235);
-    robot.Put(0, -1, 10, 40, 220, 235);
-    robot.Put(1, -1, 10, 40, 220, 235);
-    robot.Put(0, 0, 12, accent[0], accent[1], accent[2]);                  // antenna
-    robot.Put(0, 0, 13, 255, 80, 60);
+    robot.Box(-3, -2, -1, 1, 0, 2, body[0], body[1], body[2]);              // legs, a gap between them
+    robot.Box(1, 2, -1, 1, 0, 2, body[0], body[1], body[2]);
+    robot.Box(-3, -2, -2, 1, 0, 0, dark[0], dark[1], dark[2]);             // feet
+    robot.Box(1, 2, -2, 1, 0, 0, dark[0], dark[1], dark[2]);
+    robot.Box(-3, 2, -1, 1, 3, 6, body[0], body[1], body[2]);              // torso
+    robot.Box(-1, 0, -1, -1, 4, 5, accent[0], accent[1], accent[2]);       // chest light
+    robot.Box(-4, -4, -1, 0, 2, 6, dark[0], dark[1], dark[2]);             // arms
+    robot.Box(3, 3, -1, 0, 2, 6, dark[0], dark[1], dark[2]);
+    robot.Box(-2, 1, -1, 1, 7, 9, body[0], body[1], body[2]);              // head
+    for (int x = -2; x <= 1; ++x) {
+        robot.Put(x, -1, 8, 40, 220, 235);                                 // the visor
+    }
+    robot.Put(0, 0, 10, 255, 80, 60);                                      // antenna light
 
     std::string text = "ply\nformat ascii 1.0\ncomment Orrivane robot, one voxel per point\n";
     text += "element vertex " + std::to_string(robot.Voxels().size()) + "\n";
