@@ -21,6 +21,23 @@ namespace {
 constexpr const char* kReadError = "Client Failed To Read TCP Packet.";
 constexpr const char* kWriteError = "Client Failed To Send TCP Packet.";
 
+// Letters, digits, '-' and '.', as host names and dotted addresses are written; anything else is a typo that no
+// lookup should see.
+bool IsHostNameText(const std::string& host)
+{
+    if (host.empty() || host.size() > 253) {
+        return false;
+    }
+    for (char c : host) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                             c == '.';
+        if (!allowed) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ResolveIPv4(const std::u16string& hostName, uint16_t port, uint32_t& address)
@@ -32,6 +49,10 @@ bool ResolveIPv4(const std::u16string& hostName, uint16_t port, uint32_t& addres
             App::FatalExit(App::kFatalLocalHostName, "the local host name cannot be obtained");
         }
         host = name;
+    }
+    if (!IsHostNameText(host)) {
+        DebugLog(kLogWarning, kLogChannelNetwork, "Not a host name: %s", host.c_str());
+        return false;
     }
     addrinfo hints{};
     hints.ai_family = AF_INET;

@@ -128,6 +128,7 @@ void CVoskClient::ThreadMain(std::promise<void> finished)
 void CVoskClient::RunPass()
 {
     TickClock();
+    RefreshLimits();
     if (!m_halted) {
         ReadMessages();
     }

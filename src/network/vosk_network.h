@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 
 #include "core/frame_clock.h"
 #include "core/worker_thread.h"
@@ -64,7 +65,12 @@ public:
     IGameLink* GetLink() const { return m_link; }
     // Each endpoint ticks its network clock once per pass; by default the frame context's.
     void SetNetworkClock(CFrameClock* pClock) { m_networkClock = pClock; }
-    void SetLimits(const NetworkLimits& limits) { m_limits = limits; }
+    // May be called while the network thread runs; the thread takes the new limits at its next pass.
+    void SetLimits(const NetworkLimits& limits)
+    {
+        std::scoped_lock lock(m_limitsLock);
+        m_newLimits = limits;
+    }
 
     ErrorCodePacket GetStatus() const { return m_packetManager.m_connection.GetStatus(); }
     CPacketManager& GetPacketManager() { return m_packetManager; }
@@ -76,13 +82,23 @@ protected:
     // Sleep until 0.1 ms after now: the pace of every network pass.
     static void PassSleep();
     void TickClock();
+    // At the start of each pass: take limits set meanwhile.
+    void RefreshLimits()
+    {
+        std::scoped_lock lock(m_limitsLock);
+        m_limits = m_newLimits;
+    }
 
     CPacketManager m_packetManager;
     ServerInfoPacket m_serverInfo;
     CWorkerThread m_thread;
     IGameLink* m_link = nullptr;
     CFrameClock* m_networkClock = nullptr;
-    NetworkLimits m_limits;
+    NetworkLimits m_limits;  // the network thread's copy
+
+private:
+    std::mutex m_limitsLock;
+    NetworkLimits m_newLimits;
 };
 
 }  // namespace Network

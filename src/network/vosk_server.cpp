@@ -222,6 +222,7 @@ void CVoskServer::ThreadMain(std::promise<void> finished)
 void CVoskServer::RunPass()
 {
     TickClock();
+    RefreshLimits();
     DrainDisconnects();
     {
         std::scoped_lock lock(m_stateLock);

@@ -134,14 +134,17 @@ TEST(HostAndClients, JoinRequestsAreRefusedWithTheirNotice)
     EXPECT_EQ(wrongPassword.client.GetStatus().m_noticeKey, kNoticeWrongJoinPassword);
 
     // A credential that differs from the stored record, and a record that cannot be written.
-    host.users.m_records[u"erin"][0] = 1;
+    {
+        std::scoped_lock lock(host.users.m_lock);
+        host.users.m_records[u"erin"][0] = 1;
+        host.users.m_brokenName = u"fred";
+    }
     CRawPeer erin(host.port);
     std::vector<uint8_t> body;
     ASSERT_TRUE(erin.ReadUntil(kMsgServerInfo, body));
     erin.SendHeader(kMsgJoin, 0);
     erin.SendFrame(kMsgConnect, JoinRequestBody(u"erin", 0));
     EXPECT_EQ(RefusalKey(erin), kNoticeCredentialMismatch);
-    host.users.m_brokenName = u"fred";
     CRawPeer fred(host.port);
     ASSERT_TRUE(fred.ReadUntil(kMsgServerInfo, body));
     fred.SendHeader(kMsgJoin, 0);
@@ -194,7 +197,7 @@ TEST(HostAndClients, AnUnresolvableAddressIsARefusedStartNotAnExit)
     CFakeLink link;
     CVoskClient client;
     JoinSettings settings;
-    settings.m_address = u"no-such-host.invalid";
+    settings.m_address = u"no such host!";
     settings.m_port = 1;
     client.SetJoinSettings(settings);
     EXPECT_FALSE(client.Start());
