@@ -104,7 +104,7 @@ Samples Click(double pitch, uint64_t seed)
 
 Samples Splash()
 {
-    return Make(2.6, [](double t, size_t) {
+    Samples s = Make(2.6, [](double t, size_t) {
         // A rising fifth over a low root, swelling in and fading out.
         const double env = std::min(1.0, t / 0.8) * std::max(0.0, 1.0 - std::max(0.0, t - 1.6) / 1.0);
         const double glide = 1.0 + 0.02 * std::min(t, 1.0);
@@ -112,6 +112,8 @@ Samples Splash()
                       0.2 * std::sin(kTau * 220.0 * glide * t) + 0.12 * std::sin(kTau * 330.0 * glide * t) *
                       (0.5 + 0.5 * std::sin(kTau * 3.0 * t)));
     });
+    Normalise(s, 0.7);
+    return s;
 }
 
 Samples Invalid()
@@ -127,7 +129,7 @@ Samples Invalid()
         return square * 0.4 * std::min(1.0, local * 200.0) * std::min(1.0, (0.18 - local) * 200.0);
     });
     LowPass(s, 2500.0);
-    Normalise(s, 0.6);
+    Normalise(s, 0.4);
     return s;
 }
 
@@ -236,11 +238,13 @@ Samples Chaos()
 
 Samples SourceHum()
 {
-    return Make(3.0, [](double t, size_t) {
+    Samples s = Make(3.0, [](double t, size_t) {
         const double tremolo = 0.6 + 0.4 * std::sin(kTau * 1.0 * t);
         return 0.5 * std::sin(kTau * 80.0 * t) + 0.2 * std::sin(kTau * 160.0 * t) +
                tremolo * (0.15 * std::sin(kTau * 440.0 * t) + 0.1 * std::sin(kTau * 660.0 * t));
     });
+    Normalise(s, 0.5);
+    return s;
 }
 
 Samples PinkNoise()
