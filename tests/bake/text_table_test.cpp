@@ -39,6 +39,10 @@ TEST(TextTable, EveryCommittedPathHashesToItsKey)
         EXPECT_EQ(HashName(std::u16string_view(Util::Utf8ToWide(row.path))), row.key) << row.path;
         EXPECT_TRUE(keys.insert(row.key).second) << "duplicate key " << row.path;
         EXPECT_FALSE(row.text.empty()) << row.path;
+        // The fonts hold the printable ASCII glyphs only; anything else would draw as the substitute glyph.
+        for (char c : row.text) {
+            EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << row.path << ": " << row.text;
+        }
     }
 }
 
