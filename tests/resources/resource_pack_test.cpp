@@ -130,10 +130,11 @@ TEST_F(ResourcePackTest, UnknownKindOrMissingEntryIsFatal)
     AppendRecord(bytes, 7, 1, "x", 1);
     const std::string path = Write(bytes);
     EXPECT_EXIT(m_pack.LoadIndex(path.c_str()), testing::ExitedWithCode(255), "unknown kind");
-    EXPECT_EXIT(m_pack.Open("../Resources/Audio/none.ogg", Resources::ResourceKind::Audio, *new Resources::CResourceStream),
+    Resources::CResourceStream stream;
+    EXPECT_EXIT(m_pack.Open("../Resources/Audio/none.ogg", Resources::ResourceKind::Audio, stream),
                 testing::ExitedWithCode(255), "Audio:../Resources/Audio/none.ogg");
-    EXPECT_EXIT(m_pack.Open(kClick, static_cast<Resources::ResourceKind>(9), *new Resources::CResourceStream),
-                testing::ExitedWithCode(255), "unknown kind");
+    EXPECT_EXIT(m_pack.Open(kClick, static_cast<Resources::ResourceKind>(9), stream), testing::ExitedWithCode(255),
+                "unknown kind");
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ bool CBakeOutput::Write(std::string_view relativePath, std::span<const uint8_t> 
     {
         std::ifstream existing(path, std::ios::binary);
         if (existing) {
-            const std::vector<uint8_t> old((std::istreambuf_iterator<char>(existing)), std::istreambuf_iterator<char>());
+            const std::vector<uint8_t> old((std::istreambuf_iterator<char>(existing)),
+                                           std::istreambuf_iterator<char>());
             if (old.size() == bytes.size() && std::equal(old.begin(), old.end(), bytes.begin())) {
                 ++m_filesWritten;
                 return true;

@@ -622,8 +622,8 @@ bool BakeTextures(CBakeOutput& output, std::vector<std::string>& written)
         std::vector<uint8_t> gray(256 * 256);
         for (int y = 0; y < 256; ++y) {
             for (int x = 0; x < 256; ++x) {
-                gray[static_cast<size_t>(y) * 256 + x] = static_cast<uint8_t>(Hash3(static_cast<uint32_t>(x),
-                                                                                    static_cast<uint32_t>(y), 801) >> 24);
+                const uint32_t hash = Hash3(static_cast<uint32_t>(x), static_cast<uint32_t>(y), 801);
+                gray[static_cast<size_t>(y) * 256 + x] = static_cast<uint8_t>(hash >> 24);
             }
         }
         w.Gray("Utilities/rand_gray.DDS", 256, 256, gray);
@@ -634,7 +634,8 @@ bool BakeTextures(CBakeOutput& output, std::vector<std::string>& written)
                 const float a = Noise(x, y, 811) * 2.0f * kPi;
                 const float z = Noise(x, y, 812);
                 const float s = std::sqrt(1.0f - z * z);
-                normal.At(x, y) = MakeRgba(0.5f + 0.5f * s * std::cos(a), 0.5f + 0.5f * s * std::sin(a), 0.5f + 0.5f * z);
+                normal.At(x, y) =
+                    MakeRgba(0.5f + 0.5f * s * std::cos(a), 0.5f + 0.5f * s * std::sin(a), 0.5f + 0.5f * z);
             }
         }
         w.Rgba("Utilities/rand_normal.DDS", normal);
@@ -644,7 +645,8 @@ bool BakeTextures(CBakeOutput& output, std::vector<std::string>& written)
         const std::vector<uint8_t> b = BlueNoise(64, 833);
         CImage rgb(64, 64);
         for (int i = 0; i < 64 * 64; ++i) {
-            rgb.At(i % 64, i / 64) = Rgba{r[static_cast<size_t>(i)], g[static_cast<size_t>(i)], b[static_cast<size_t>(i)], 255};
+            const auto at = static_cast<size_t>(i);
+            rgb.At(i % 64, i / 64) = Rgba{r[at], g[at], b[at], 255};
         }
         w.Rgba("Utilities/BlueNoise/64_64/LDR_RGB.DDS", rgb);
     }
@@ -668,7 +670,8 @@ bool BakeTextures(CBakeOutput& output, std::vector<std::string>& written)
     for (int size : {16, 32, 64}) {
         const std::string n = std::to_string(size);
         const int border = std::max(1, size / 16);
-        w.Rgba("UI/Frames/bordered_frame_blank_" + n + ".DDS", Frame(size, border, MakeRgba(1, 1, 1), MakeRgba(1, 1, 1)));
+        const Rgba white = MakeRgba(1, 1, 1);
+        w.Rgba("UI/Frames/bordered_frame_blank_" + n + ".DDS", Frame(size, border, white, white));
         w.Rgba("UI/Frames/bordered_frame_" + n + ".DDS", Frame(size, border, kFrameBorder, kFrameFill));
         w.Rgba("UI/Frames/bordered_frame_inv_" + n + ".DDS",
                Frame(size, border, MakeRgba(0.05f, 0.08f, 0.11f), MakeRgba(0.55f, 0.80f, 0.90f, 0.9f)));
