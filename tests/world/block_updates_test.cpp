@@ -88,7 +88,7 @@ TEST_F(BlockUpdatesTest, SkyBitsFollowTheHighestShadingBlock)
 {
     TestChunk t;
     for (int y = 0; y <= 60; ++y) {
-        t.Set(2, y, 2, static_cast<uint16_t>(y <= 10 ? Stone : 0));
+        t.Set(2, y, 2, y <= 10 ? uint16_t{Stone} : uint16_t{0});
     }
     Live(t);
     Queue(t, 2, 40, 2, Stone);

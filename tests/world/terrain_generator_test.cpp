@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "blocks/item_id.h"
+#include "core/hash_name.h"
+#include "support/temp_folder.h"
+#include "world/chunk_fixture.h"
+#include "world/played_world.h"
+#include "world/terrain_generator.h"
+#include "world/world_gen_noise.h"
+
+namespace {
+
+using Multiverse::CTerrainGenerator;
+using WorldTest::TestChunk;
+
+uint64_t CellHash(const std::vector<BlockCell>& cells)
+{
+    uint64_t hash = kFnvOffsetBasis;
+    for (const BlockCell& cell : cells) {
+        hash = HashStep(hash, CellWord(cell));
+    }
+    return hash;
+}
+
+// A seeded generator over a temporary world, and a small world of chunks that can find each other.
+class TerrainTest : public WorldTest::ChunkTest {
+protected:
+    void SetUp() override
+    {
+        WorldTest::ChunkTest::SetUp();
+        Multiverse::GetPlayedWorld().SetFolder(folder.WidePath() + u"world");
+        std::filesystem::create_directories(folder.Path() / "world");
+        Seed(u"Orrivane");
+    }
+    void TearDown() override { Multiverse::GetPlayedWorld().SetFolder(u""); }
+
+    void Seed(const std::u16string& seedText)
+    {
+        Multiverse::WorldGenerator& generator = Multiverse::GetWorldGenerator();
+        generator.m_seed = HashName(std::u16string_view(seedText));
+        generator.m_noise.Seed(generator.m_seed);
+    }
+
+    TestChunk& Generate(int x, int z, uint8_t worldType = CTerrainGenerator::kWorldNoise)
+    {
+        auto chunk = std::make_unique<TestChunk>(Math::VectorInt3{x, 0, z});
+        CTerrainGenerator::GenerateTerrain(*chunk->chunk, nullptr, worldType);
+        chunk->chunk->m_state.store(0);
+        TestChunk& made = *chunk;
+        chunks[{x, z}] = std::move(chunk);
+        return made;
+    }
+
+    CTerrainGenerator::FindChunkFn Finder()
+    {
+        return [this](const Math::VectorInt3& key) -> Physics::CPhysicsChunk* {
+            auto found = chunks.find({key.x, key.z});
+            return found == chunks.end() ? nullptr : found->second->chunk.get();
+        };
+    }
+
+    TestSupport::CTempFolder folder;
+    std::map<std::pair<int, int>, std::unique_ptr<TestChunk>> chunks;
+};
+
+TEST_F(TerrainTest, FlatWorldColumn)
+{
+    TestChunk& chunk = Generate(3, -2, CTerrainGenerator::kWorldFlat);
+    for (int lx = 0; lx < 16; lx += 5) {
+        for (int lz = 0; lz < 16; lz += 3) {
+            EXPECT_EQ(chunk.At(lx, 0, lz).m_blockId, Actors::Bedrock);
+            for (int y = 1; y <= 34; ++y) {
+                ASSERT_EQ(chunk.At(lx, y, lz), (BlockCell{0x80, 0x20, Actors::Stone})) << y;
+            }
+            EXPECT_EQ(chunk.At(lx, 35, lz), (BlockCell{0x80, 0x20, Actors::Dirt}));
+            EXPECT_EQ(chunk.At(lx, 36, lz), (BlockCell{0x80, 0x20, Actors::Grass}));
+            const BlockCell above = chunk.At(lx, 37, lz);
+            EXPECT_TRUE(above.m_blockId == Actors::Air || above.m_blockId == Actors::TallGrass);
+            EXPECT_EQ(above.m_flags, 0);
+            for (int y = 38; y < 256; ++y) {
+                ASSERT_EQ(chunk.At(lx, y, lz), (BlockCell{0, 0x20, Actors::Air})) << y;
+            }
+        }
+    }
+}
+
+TEST_F(TerrainTest, OtherWorldTypesAreBedrockUnderAir)
+{
+    TestChunk& chunk = Generate(0, 0, 7);
+    EXPECT_EQ(chunk.At(4, 0, 4).m_blockId, Actors::Bedrock);
+    for (int y = 1; y < 256; ++y) {
+        ASSERT_EQ(chunk.At(4, y, 4).m_blockId, Actors::Air);
+    }
+}
+
+TEST_F(TerrainTest, NoiseWorldInvariants)
+{
+    for (const auto& [x, z] : {std::pair{0, 0}, std::pair{-7, 11}, std::pair{40, -3}}) {
+        TestChunk& chunk = Generate(x, z);
+        for (int lx = 0; lx < 16; ++lx) {
+            for (int lz = 0; lz < 16; ++lz) {
+                bool shaded = false;
+                for (int y = 255; y >= 0; --y) {
+                    const BlockCell cell = chunk.At(lx, y, lz);
+                    shaded = shaded || cell.m_blockId == Actors::Stone || cell.m_blockId == Actors::Grass ||
+                             cell.m_blockId == Actors::Dirt || cell.m_blockId == Actors::Sand;
+                    ASSERT_EQ(cell.m_flags, shaded ? 0x80 : 0) << y;
+                    if (y == 0) {
+                        ASSERT_EQ(cell.m_blockId, Actors::Bedrock);
+                    } else if (y <= 9) {
+                        ASSERT_NE(cell.m_blockId, Actors::Air);
+                    } else if (y >= 185) {
+                        ASSERT_TRUE(cell.m_blockId == Actors::Air || (y == 185 && cell.m_blockId == Actors::TallGrass));
+                    }
+                    if (cell.m_blockId == Actors::Grass) {
+                        ASSERT_GE(y, 48);
+                    }
+                    if (cell.m_blockId == Actors::Sand) {
+                        ASSERT_LT(y, 48);
+                    }
+                    if (y < 46 && y > 0 && cell.m_blockId != Actors::Stone && cell.m_blockId != Actors::Sand) {
+                        ASSERT_EQ(cell, (BlockCell{cell.m_flags, 0x0F, Actors::Water})) << y;
+                    }
+                    if (cell.m_blockId == Actors::Air) {
+                        ASSERT_EQ(cell.m_data, 0x20);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Golden cell hashes: one seed text gives these chunks, before and after decoration.
+TEST_F(TerrainTest, CellHashesPerSeedText)
+{
+    struct Golden {
+        const char16_t* m_seedText;
+        int m_x;
+        int m_z;
+        uint64_t m_generated;
+        uint64_t m_decorated;
+    };
+    const Golden goldens[] = {
+        {u"Orrivane", 0, 0, 0x917c36482e02f7dcull, 0x27f6a7d64f60e682ull},
+        {u"Orrivane", 13, -21, 0x3be637eb73d5e5d1ull, 0x377c902560802496ull},
+        {u"second world", -40, 9, 0x9df22fabe8431502ull, 0xd3aa109fcfc237feull},
+    };
+    for (const Golden& golden : goldens) {
+        Seed(golden.m_seedText);
+        chunks.clear();
+        TestChunk& chunk = Generate(golden.m_x, golden.m_z);
+        EXPECT_EQ(CellHash(chunk.cells), golden.m_generated);
+        CTerrainGenerator::Decorate(*chunk.chunk, Finder());
+        EXPECT_EQ(CellHash(chunk.cells), golden.m_decorated);
+    }
+}
+
+TEST_F(TerrainTest, DecorationAcrossBordersIsRepeatableWithLinkedNeighbours)
+{
+    std::vector<uint64_t> hashes[2];
+    for (int round = 0; round < 2; ++round) {
+        chunks.clear();
+        for (int x = -1; x <= 1; ++x) {
+            for (int z = -1; z <= 1; ++z) {
+                Generate(20 + x, 30 + z);
+            }
+        }
+        CTerrainGenerator::Decorate(*chunks[{20, 30}]->chunk, Finder());
+        for (const auto& [key, chunk] : chunks) {
+            hashes[round].push_back(CellHash(chunk->cells));
+        }
+    }
+    EXPECT_EQ(hashes[0], hashes[1]);
+}
+
+TEST_F(TerrainTest, VeinsReplaceOnlyLowerRanksAndFarOresStayFar)
+{
+    // Near the origin there is no silver or gold.
+    for (int x = -2; x <= 1; ++x) {
+        for (int z = -2; z <= 1; ++z) {
+            Generate(x, z);
+        }
+    }
+    for (const auto& [key, chunk] : chunks) {
+        CTerrainGenerator::Decorate(*chunk->chunk, Finder());
+    }
+    for (const auto& [key, chunk] : chunks) {
+        for (const BlockCell& cell : chunk->cells) {
+            ASSERT_NE(cell.m_blockId, Actors::Silver);
+            ASSERT_NE(cell.m_blockId, Actors::Gold);
+        }
+    }
+
+    // A copper vein changes Stone alone; a gold vein changes Stone and every ore; nothing else is ever replaced.
+    const uint16_t kinds[] = {Actors::Air,     Actors::Stone,   Actors::Dirt,      Actors::Grass,
+                              Actors::Sand,    Actors::Bedrock, Actors::WoodLog,   Actors::Leaves,
+                              Actors::Water,   Actors::OreCopper, Actors::OreMetal, Actors::Crystal,
+                              Actors::Silver,  Actors::Gold};
+    for (const auto& [ore, replaced] :
+         {std::pair<uint16_t, std::vector<uint16_t>>{Actors::OreCopper, {Actors::Stone}},
+          std::pair<uint16_t, std::vector<uint16_t>>{
+              Actors::Gold, {Actors::Stone, Actors::OreCopper, Actors::OreMetal, Actors::Crystal, Actors::Silver}}}) {
+        TestChunk chunk;
+        chunk.chunk->m_state.store(0);
+        for (int i = 0; i < 14; ++i) {
+            chunk.Set(i, 100, 0, kinds[i]);
+            Multiverse::CTerrainGenerator::PlaceVeinCell(*chunk.chunk, i, 100, 0, ore);
+            const bool changes = std::find(replaced.begin(), replaced.end(), kinds[i]) != replaced.end();
+            EXPECT_EQ(chunk.At(i, 100, 0).m_blockId, changes ? ore : kinds[i]) << kinds[i];
+        }
+    }
+}
+
+TEST_F(TerrainTest, SaplingTreeReportsItsBlocksAndPlacesOnlyItsLogs)
+{
+    TestChunk& chunk = Generate(0, 0, CTerrainGenerator::kWorldFlat);
+    const auto before = chunk.cells;
+    std::vector<Multiverse::BlockPlaceRecord> placed;
+    // Every draw 0.75: seven logs, and a canopy radius of 2.
+    CTerrainGenerator::PlaceTree(*chunk.chunk, MakeCellIndex(8, 36, 8), 8, 36, 8, false, &placed,
+                                 [] { return uint64_t{0xC000000000000000ull}; });
+    ASSERT_FALSE(placed.empty());
+    EXPECT_EQ(placed[0], (Multiverse::BlockPlaceRecord{Actors::Dirt, 8, 36, 8}));
+    int logs = 0;
+    int leaves = 0;
+    for (const auto& record : placed) {
+        logs += record.m_blockId == Actors::WoodLog;
+        leaves += record.m_blockId == Actors::Leaves;
+        if (record.m_blockId == Actors::Leaves) {
+            EXPECT_EQ(chunk.At(record.m_x, record.m_y, record.m_z).m_blockId, Actors::Air);
+        }
+    }
+    EXPECT_EQ(logs, 7);
+    EXPECT_GT(leaves, 10);
+    for (int i = 1; i <= 7; ++i) {
+        EXPECT_EQ(chunk.At(8, 36 + i, 8), (BlockCell{0x80, 0x20, Actors::WoodLog}));
+    }
+    EXPECT_EQ(chunk.At(8, 36, 8).m_blockId, Actors::Grass);  // the dirt travels only as a record
+}
+
+TEST_F(TerrainTest, GeneratedTreeWritesDirtLogsAndShadedLeaves)
+{
+    TestChunk& chunk = Generate(0, 0, CTerrainGenerator::kWorldFlat);
+    chunk.chunk->m_encodeNeeded.store(0);
+    CTerrainGenerator::PlaceTree(*chunk.chunk, MakeCellIndex(8, 36, 8), 8, 36, 8, false, nullptr,
+                                 [] { return uint64_t{0}; });  // draws 0: six logs, radius 1.25
+    EXPECT_EQ(chunk.At(8, 36, 8), (BlockCell{0x80, 0x20, Actors::Dirt}));
+    EXPECT_EQ(chunk.At(8, 42, 8).m_blockId, Actors::WoodLog);
+    EXPECT_EQ(chunk.At(8, 43, 8).m_blockId, Actors::Leaves);  // the canopy closes over the top log
+    EXPECT_EQ(chunk.At(8, 44, 8).m_blockId, Actors::Air);
+    // Leaves beside the canopy centre shade the cells below them.
+    ASSERT_EQ(chunk.At(9, 41, 8).m_blockId, Actors::Leaves);
+    EXPECT_EQ(chunk.At(9, 40, 8).m_flags, 0x80);
+    EXPECT_EQ(chunk.chunk->m_encodeNeeded.load(), 1);
+}
+
+}  // namespace
