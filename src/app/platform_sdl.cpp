@@ -24,6 +24,13 @@ constexpr int kCursorVisibilityTries = 10;
 
 }  // namespace
 
+// SDL talks to the desktop bus (input methods, the screen saver) and deliberately leaves the bus library's global
+// state for the process to tear down; that one block is not the game's leak. Read only by LeakSanitizer builds.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
 std::string ClipboardUtf8(std::u16string_view text)
 {
     std::string out;
@@ -69,9 +76,13 @@ CPlatformSdl::~CPlatformSdl()
             cursor = nullptr;
         }
     }
-    // The panel lives in the arena and is never destroyed; its window goes with the platform that made it.
+    // The panel was placed in the arena by this platform; it (and its window) goes with it.
     if (m_panels[0] != nullptr) {
-        m_panels[0]->Destroy();
+        m_panels[0]->~CPanelSdl();
+        m_panels[0] = nullptr;
+    }
+    if (m_startedSdl) {
+        SDL_Quit();
     }
 }
 
@@ -93,6 +104,7 @@ void CPlatformSdl::Init()
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         ShowFatalError();
     }
+    m_startedSdl = true;
     // The pad is optional: without the subsystem there is simply no pad.
     if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) {
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);

@@ -51,6 +51,7 @@ private:
     CInputSdl* m_input = nullptr;
     uint32_t m_quitEvent = 0;
     bool m_relativeMouse = false;
+    bool m_startedSdl = false;
 };
 
 // UTF-16 (with surrogate pairs) to and from UTF-8, as the desktop's clipboard holds it.

@@ -27,15 +27,13 @@ int32_t RunProgram(CAppBase& app, const RunOptions& options)
     app.Shutdown();
     // Entries the render worker has not reached yet are released whatever their age.
     CDestroyQueue::Get().DrainAll();
+    // The services live in the arena; what they hold outside it (the window, the GPU device, heap buffers) is
+    // given back before the arena goes, and nothing may reach them afterwards.
+    CInputControls::Get().m_device = nullptr;
+    CServiceLocator::ReleaseServices();
     CLinearArena& arena = CLinearArena::Get();
     arena.Reset();
     arena.Release();
-    // The services lived in the arena: nothing may reach them any more.
-    CServiceLocator& locator = CServiceLocator::Get();
-    locator.m_platform = nullptr;
-    locator.m_input = nullptr;
-    locator.m_graphics = nullptr;
-    CInputControls::Get().m_device = nullptr;
     return exitCode;
 }
 

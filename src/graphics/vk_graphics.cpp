@@ -59,7 +59,7 @@ VkPrimitiveTopology MapTopology(uint32_t topology)
 CVkGraphics* CVkGraphics::Allocate()
 {
     auto* pGraphics = CLinearArena::Get().New<CVkGraphics>();
-    App::CServiceLocator::Get().m_graphics = pGraphics;
+    App::CServiceLocator::SetArenaGraphics(pGraphics);
     return pGraphics;
 }
 
@@ -67,6 +67,11 @@ CVkGraphics::~CVkGraphics()
 {
     if (m_shutDown == 0 && m_instance != VK_NULL_HANDLE) {
         Shutdown();
+    }
+    // The worker was placed in the arena by this backend; it goes with it.
+    if (m_worker != nullptr) {
+        m_worker->~CVkWorker();
+        m_worker = nullptr;
     }
 }
 
@@ -210,9 +215,24 @@ bool CVkGraphics::CreateLogicalDevice()
         return false;
     }
     vkGetDeviceQueue(m_device, m_queueFamily, 0, &m_queue);
+    QueryRaytracingSupport();
     SetDebugName(VK_OBJECT_TYPE_DEVICE, reinterpret_cast<uint64_t>(m_device), "DX12 Device");
     SetDebugName(VK_OBJECT_TYPE_QUEUE, reinterpret_cast<uint64_t>(m_queue), "DX12 Command Queue");
     return true;
+}
+
+void CVkGraphics::QueryRaytracingSupport()
+{
+    if (m_physicalDevice == VK_NULL_HANDLE) {
+        return;
+    }
+    uint32_t count = 0;
+    vkEnumerateDeviceExtensionProperties(m_physicalDevice, nullptr, &count, nullptr);
+    std::vector<VkExtensionProperties> available(count);
+    vkEnumerateDeviceExtensionProperties(m_physicalDevice, nullptr, &count, available.data());
+    if (HasExtension(available, "VK_KHR_ray_tracing_pipeline")) {
+        m_raytracing = 1;
+    }
 }
 
 void CVkGraphics::SetDebugName(VkObjectType type, uint64_t handle, const char* name) const

@@ -65,6 +65,7 @@ public:
     void SetViewport(const Viewport& viewport) override;
     void PushStencilRef() override;
     void PopStencilRef() override;
+    void QueryRaytracingSupport() override;
 
     // Without a window surface: back buffers of this size that the frame renders into and tests read back.
     void CreateOffscreenSwapChain(uint32_t width, uint32_t height);
@@ -103,6 +104,8 @@ public:
     bool HasSwapChain() const { return m_swapChainReady; }
     VkExtent2D BackBufferExtent() const { return m_extent; }
     bool IsHardwareDevice() const { return m_hardwareDevice; }
+    // Materials bind their slots as push descriptors when the device has them.
+    bool HasPushDescriptors() const { return m_pushDescriptors; }
     // Copies the back buffer last rendered (off-screen only) into RGBA bytes, top row first.
     bool ReadBackBuffer(std::vector<uint8_t>& rgba, uint32_t& width, uint32_t& height);
 

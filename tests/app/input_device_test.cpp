@@ -172,8 +172,10 @@ TEST(PadTest, CaptureFiresAtTheNextPollOnAnAlreadyHeldButton)
     device.m_captureArmed = 1;
     pad.ApplyState(state);
     ASSERT_EQ(captured.size(), 1u);
-    EXPECT_EQ(captured[0].m_kind, App::kDevicePad);
-    EXPECT_EQ(captured[0].m_code, App::kPadY);
+    const uint8_t kind = captured[0].m_kind;  // copies: the record is packed
+    const uint16_t code = captured[0].m_code;
+    EXPECT_EQ(kind, App::kDevicePad);
+    EXPECT_EQ(code, App::kPadY);
     EXPECT_EQ(device.m_captureArmed, 0);
 }
 
