@@ -151,6 +151,7 @@ bool CVoskServer::Stop()
     m_names.clear();
     m_sendQueue.Clear();
     m_hosting = 0;
+    PublishCounts();
     return stopped;
 }
 
@@ -192,23 +193,17 @@ bool CVoskServer::SendError(uint64_t socket, int32_t kind, uint64_t noticeKey)
 
 uint64_t CVoskServer::PlayerCountLocked() const { return m_pendingJoins.size() + m_clients.size() + m_hosting; }
 
-uint64_t CVoskServer::GetPlayerCount()
+void CVoskServer::PublishCounts()
 {
-    std::scoped_lock lock(m_stateLock);
-    return PlayerCountLocked();
+    m_clientCount.store(m_clients.size());
+    m_pendingJoinCount.store(m_pendingJoins.size());
 }
 
-uint64_t CVoskServer::ClientCount()
-{
-    std::scoped_lock lock(m_stateLock);
-    return m_clients.size();
-}
+uint64_t CVoskServer::GetPlayerCount() { return m_pendingJoinCount.load() + m_clientCount.load() + m_hosting.load(); }
 
-uint64_t CVoskServer::PendingJoinCount()
-{
-    std::scoped_lock lock(m_stateLock);
-    return m_pendingJoins.size();
-}
+uint64_t CVoskServer::ClientCount() { return m_clientCount.load(); }
+
+uint64_t CVoskServer::PendingJoinCount() { return m_pendingJoinCount.load(); }
 
 void CVoskServer::ThreadMain(std::promise<void> finished)
 {
@@ -236,6 +231,7 @@ void CVoskServer::RunPass()
         PollPendingJoins();
         PollClients();
         FlushSendQueue();
+        PublishCounts();
     }
     if (m_link != nullptr) {
         m_link->NetworkTick();
@@ -266,10 +262,30 @@ void CVoskServer::DrainDisconnects()
             continue;
         }
         if (request.m_kind != 0) {
+            // The notice goes behind whatever the client still has to receive, so no frame is cut in two; what
+            // the socket does not take at once is lost with the connection.
             FlushSendQueue();
-            SendError(found->second->m_client.m_socket, static_cast<int32_t>(request.m_kind), request.m_noticeKey);
+            found = m_clients.find(request.m_playerId);
+            if (found == m_clients.end()) {
+                continue;
+            }
+            ClientVoskData& client = *found->second;
+            uint8_t frame[kHeaderSize + ErrorCodePacket::kSize];
+            PutU32(frame, kMsgError);
+            PutU32(frame + 4, ErrorCodePacket::kSize);
+            ErrorCodePacket notice;
+            notice.m_kind = static_cast<int32_t>(request.m_kind);
+            notice.m_noticeKey = request.m_noticeKey;
+            notice.Write(frame + kHeaderSize);
+            if (client.m_outbox.Append(frame)) {
+                const uint64_t socket = client.m_client.m_socket;
+                client.m_outbox.Flush([&](const uint8_t* bytes, size_t count, size_t& done) {
+                    return m_socket->WriteSome(socket, bytes, count, done);
+                });
+            }
         }
         DisconnectClient(request.m_playerId);
+        PublishCounts();
     }
 }
 

@@ -4,10 +4,12 @@
 //
 // Threads: the main thread runs Start, Stop, Send and QueueDisconnect; the server thread runs everything else.
 // m_stateLock guards the waiting ring, the pending slots, the pending joins, the client map and the name map; the
-// server thread holds it for each step of its pass, the main thread only for the counts. The send queue and the
-// disconnect queue have their own locks, taken after m_stateLock.
+// server thread holds it for each step of its pass, and the main thread in Start and Stop. The counts are
+// published as atomics, so the game link's callbacks (which run under m_stateLock) may read them. The send queue
+// and the disconnect queue have their own locks, taken after m_stateLock.
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -82,6 +84,9 @@ public:
     static constexpr uint64_t kMaxWaiting = 511;
     // Messages read from one client in one pass, so a flood from one never starves the others.
     static constexpr int kMessagesPerPass = 64;
+    // Names keep their ids while the host runs; past this many, new names are turned away as if the world were
+    // full, so joins under ever new names cannot grow the table without bound.
+    static constexpr uint64_t kMaxKnownNames = 65536;
 
     CVoskServer();
     ~CVoskServer() override;
@@ -133,8 +138,11 @@ private:
     void FlushSendQueue();
     void SendIntroduction(uint32_t aboutPlayer, int32_t toPlayer);
     uint64_t PlayerCountLocked() const;
+    void PublishCounts();
 
-    uint8_t m_hosting = 0;
+    std::atomic<uint8_t> m_hosting{0};
+    std::atomic<uint64_t> m_clientCount{0};
+    std::atomic<uint64_t> m_pendingJoinCount{0};
     uint32_t m_nextPlayerId = 0;
     uint32_t m_hostPlayerId = 0;
     uint32_t m_maxPlayers = 0;

@@ -148,6 +148,9 @@ bool CVoskServer::OnClientConnect(ClientDataEx& join)
             RefuseJoin(join, kNoticeNamePlaying);
             return false;
         }
+    } else if (m_names.size() >= kMaxKnownNames) {
+        RefuseJoin(join, kNoticeServerFull);
+        return false;
     } else {
         playerId = m_nextPlayerId++;
         m_names[name] = playerId;

@@ -180,5 +180,5 @@ TEST(HostJoinBuffer, ARequestLargerThanTheJoinBufferIsNeverRead)
     peer.SendHeader(kMsgConnect, 133);
     ASSERT_TRUE(peer.ReadUntil(kMsgDisconnect, body));
     EXPECT_TRUE(peer.WaitClosed());
-    EXPECT_EQ(host.server.PendingJoinCount(), 0u);
+    EXPECT_TRUE(WaitFor([&] { return host.server.PendingJoinCount() == 0; }));
 }

@@ -32,8 +32,7 @@ TEST(HostAndClients, TwoClientsJoinGetIdsAndAreIntroducedWhenReady)
     ASSERT_TRUE(WaitFor([&] { return second.Joined(); }));
     EXPECT_EQ(first.client.GetPlayerId(), 1);
     EXPECT_EQ(second.client.GetPlayerId(), 2);
-    EXPECT_EQ(host.server.ClientCount(), 2u);
-    EXPECT_EQ(host.server.GetPlayerCount(), 3u);
+    EXPECT_TRUE(WaitFor([&] { return host.server.ClientCount() == 2 && host.server.GetPlayerCount() == 3; }));
     EXPECT_EQ(first.client.GetServerInfo().m_version, 0x0000000400000261ull);
     EXPECT_TRUE(first.client.CheckConnection());
 
@@ -173,7 +172,7 @@ TEST(HostAndClients, JoinRequestsAreRefusedWithTheirNotice)
 
     // The players already in were never disturbed.
     EXPECT_TRUE(alice.client.CheckConnection());
-    EXPECT_EQ(host.server.ClientCount(), 2u);
+    EXPECT_TRUE(WaitFor([&] { return host.server.ClientCount() == 2; }));
 }
 
 TEST(HostAndClients, AHostThatStopsIsNoticedAndCanStartAgain)
@@ -202,4 +201,29 @@ TEST(HostAndClients, AnUnresolvableAddressIsARefusedStartNotAnExit)
     client.SetJoinSettings(settings);
     EXPECT_FALSE(client.Start());
     EXPECT_EQ(client.GetStatus().m_noticeKey, kNoticeStarting);
+}
+
+TEST(HostAndClients, AQueuedDropWithANoticeDeliversItAfterWhatWasAlreadyQueued)
+{
+    TestHost host;
+    ASSERT_NE(host.port, 0);
+    TestClient alice(host.port, u"alice");
+    ASSERT_TRUE(alice.client.Start());
+    ASSERT_TRUE(WaitFor([&] { return alice.Joined(); }));
+    host.server.GetPacketManager().SendWorldClock(1);
+    host.server.QueueDisconnect(1, kStatusError, kNoticeNoWorldClient);
+    ASSERT_TRUE(WaitFor([&] { return !alice.client.CheckConnection(); }));
+    EXPECT_EQ(alice.client.GetStatus().m_noticeKey, kNoticeNoWorldClient);
+    EXPECT_EQ(alice.link.m_clockWrites.load(), 1);
+    ASSERT_TRUE(WaitFor([&] { return host.server.ClientCount() == 0; }));
+
+    // The same name joins again under the same id and is not dropped for the old report.
+    alice.client.Stop();
+    TestClient again(host.port, u"alice");
+    ASSERT_TRUE(again.client.Start());
+    ASSERT_TRUE(WaitFor([&] { return again.Joined(); }));
+    EXPECT_EQ(again.client.GetPlayerId(), 1);
+    host.server.GetPacketManager().SendWorldClock(-1);
+    ASSERT_TRUE(WaitFor([&] { return again.link.m_clockWrites.load() == 1; }));
+    EXPECT_TRUE(again.client.CheckConnection());
 }

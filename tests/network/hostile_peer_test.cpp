@@ -203,5 +203,5 @@ TEST(HostilePeers, APlayerWhoLeavesAPingUnansweredIsDroppedAtTheNext)
     EXPECT_TRUE(host.server.GetPacketManager().m_ping.PushToClient(1, kMsgPing));
     EXPECT_FALSE(host.server.GetPacketManager().m_ping.PushToClient(1, kMsgPing));
     EXPECT_TRUE(quiet.WaitClosed());
-    EXPECT_EQ(host.server.ClientCount(), 0u);
+    EXPECT_TRUE(WaitFor([&] { return host.server.ClientCount() == 0; }));
 }
