@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "core/version.h"
+
 namespace Network {
 
 // The ids of the message table; 38, 39, 47 and 48 are never sent, 60 and above have no meaning.
@@ -75,6 +77,9 @@ enum SendMode : int32_t {
 };
 
 inline constexpr uint32_t kHeaderSize = 8;
+
+// Written into the host's server information and the client's join request; any other value is refused.
+inline constexpr uint64_t ProtocolVersion = ::kProtocolVersion;
 
 struct PacketHeader {
     uint32_t m_type = 0;

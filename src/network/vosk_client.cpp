@@ -1,7 +1,6 @@
 #include "network/vosk_client.h"
 
 #include "core/debug_log.h"
-#include "core/version.h"
 #include "network/game_link.h"
 #include "network/message_validation.h"
 #include "network/net_client_posix.h"
@@ -256,7 +255,7 @@ void CVoskClient::SendJoinRequest()
     request.m_joinPassword = m_settings.m_joinPassword;
     request.m_credential = m_settings.m_credential;
     request.m_newCredential = m_settings.m_newCredential;
-    request.m_version = kProtocolVersion;
+    request.m_version = ProtocolVersion;
     // The name is cut to what the host's join buffer holds.
     std::u16string name = m_settings.m_userName.substr(0, OnConnectPacket::kMaxNameUnits - 1);
     const std::vector<uint8_t> units = EncodeWireText(name);

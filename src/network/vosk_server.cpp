@@ -3,7 +3,6 @@
 #include <thread>
 
 #include "core/debug_log.h"
-#include "core/version.h"
 #include "network/game_link.h"
 #include "network/message_validation.h"
 #include "network/net_server_posix.h"
@@ -94,7 +93,7 @@ bool CVoskServer::Start()
     m_serverInfo.m_range = m_settings.m_range;
     m_serverInfo.m_joinPasswordFlag = m_settings.m_joinPasswordFlag;
     m_serverInfo.m_maxPlayers = m_settings.m_maxPlayers;
-    m_serverInfo.m_version = kProtocolVersion;
+    m_serverInfo.m_version = ProtocolVersion;
     m_packetManager.Start();
     {
         std::scoped_lock lock(m_stateLock);
@@ -240,7 +239,7 @@ void CVoskServer::RunPass()
 
 bool CVoskServer::OnAccept(const ClientData& client)
 {
-    if (m_settings.m_joinable == 0 || m_waiting.Count() >= kMaxWaiting) {
+    if (m_settings.m_joinable == 0 || m_waiting.Count() > kMaxWaiting) {
         return false;
     }
     const uint8_t hello[kHeaderSize] = {kMsgPing, 0, 0, 0, 0, 0, 0, 0};

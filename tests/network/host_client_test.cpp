@@ -227,3 +227,52 @@ TEST(HostAndClients, AQueuedDropWithANoticeDeliversItAfterWhatWasAlreadyQueued)
     ASSERT_TRUE(WaitFor([&] { return again.link.m_clockWrites.load() == 1; }));
     EXPECT_TRUE(again.client.CheckConnection());
 }
+
+TEST(HostAndClients, AJoinRequestOfTheOtherByteOrderIsSwappedExceptItsVersion)
+{
+    std::array<uint8_t, 16> password = {};
+    for (int i = 0; i < 16; ++i) {
+        password[i] = static_cast<uint8_t>(i + 1);
+    }
+    TestHost host(8, [&](HostSettings& settings) {
+        settings.m_joinPasswordFlag = 1;
+        settings.m_joinPassword = password;
+    });
+    ASSERT_NE(host.port, 0);
+    auto swappedRequest = [&](uint64_t version) {
+        OnConnectPacket request;
+        request.m_byteOrder = 0;
+        request.m_joinPasswordFlag = 1;
+        for (int i = 0; i < 16; ++i) {
+            request.m_joinPassword[i] = password[(i / 8) * 8 + 7 - i % 8];
+        }
+        request.m_version = version;
+        const std::vector<uint8_t> units = {0, 'a', 0, 'b', 0, 0};  // "ab", high byte first
+        request.m_nameUnits = 3;
+        request.m_name = units;
+        std::vector<uint8_t> body(request.GetSize());
+        request.Write(body.data());
+        return body;
+    };
+    CRawPeer swapped(host.port);
+    std::vector<uint8_t> body;
+    ASSERT_TRUE(swapped.ReadUntil(kMsgServerInfo, body));
+    swapped.SendHeader(kMsgJoin, 0);
+    swapped.SendFrame(kMsgConnect, swappedRequest(ProtocolVersion));
+    ASSERT_TRUE(swapped.ReadUntil(kMsgConnect, body));
+    {
+        std::scoped_lock lock(host.link.m_lock);
+        EXPECT_EQ(host.link.m_players[1], u"ab");
+    }
+    // The version is compared as it stands: a swapped version is a wrong one.
+    uint64_t reversed = 0;
+    for (int i = 0; i < 8; ++i) {
+        reversed |= ((ProtocolVersion >> (8 * i)) & 0xFF) << (8 * (7 - i));
+    }
+    CRawPeer swappedVersion(host.port);
+    ASSERT_TRUE(swappedVersion.ReadUntil(kMsgServerInfo, body));
+    swappedVersion.SendHeader(kMsgJoin, 0);
+    swappedVersion.SendFrame(kMsgConnect, swappedRequest(reversed));
+    ASSERT_TRUE(swappedVersion.ReadUntil(kMsgError, body));
+    EXPECT_EQ(GetU64(body.data() + 4), kNoticeWrongVersion);
+}

@@ -166,7 +166,7 @@ TestClient::TestClient(uint16_t port, const std::u16string& name)
 
 TestClient::~TestClient() { client.Stop(); }
 
-TestHost::TestHost(uint32_t maxPlayers)
+TestHost::TestHost(uint32_t maxPlayers, const std::function<void(HostSettings&)>& configure)
 {
     clock.Init();
     server.SetNetworkClock(&clock);
@@ -176,6 +176,9 @@ TestHost::TestHost(uint32_t maxPlayers)
     settings.m_port = 0;
     settings.m_maxPlayers = maxPlayers;
     settings.m_hostName = u"host";
+    if (configure) {
+        configure(settings);
+    }
     server.SetHostSettings(settings);
     if (server.Start()) {
         port = server.BoundPort();

@@ -84,7 +84,8 @@ struct TestClient {
 
 // A host on a free port with short time limits.
 struct TestHost {
-    explicit TestHost(uint32_t maxPlayers = 8);
+    explicit TestHost(uint32_t maxPlayers = 8,
+                      const std::function<void(Network::HostSettings&)>& configure = nullptr);
     ~TestHost();
 
     CFakeLink link;
