@@ -58,6 +58,15 @@ TEST(HostAndClients, TwoClientsJoinGetIdsAndAreIntroducedWhenReady)
     EXPECT_EQ(intro.m_playerId, 2);
     EXPECT_EQ(intro.Name(), u"bob");
 
+    // Send modes: all but the target, only a target that has no client (nobody), all but an absent target.
+    Actors::PlayerActionPacket action;
+    host.server.Send(kMsgPlayerAction, &action, kSendAllButTarget, 1);
+    host.server.Send(kMsgPlayerAction, &action, kSendTarget, 99);
+    host.server.Send(kMsgPlayerAction, &action, kSendAllButTarget, 99);
+    host.server.Send(kMsgPlayerAction, &action, 7, 2);  // an unknown mode goes to everyone
+    ASSERT_TRUE(WaitFor([&] { return second.recorder.Count(kMsgPlayerAction) == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return first.recorder.Count(kMsgPlayerAction) == 2; }));
+
     // The world clock to everyone.
     host.server.GetPacketManager().SendWorldClock(-1);
     ASSERT_TRUE(WaitFor([&] { return first.link.m_clockWrites.load() == 2 && second.link.m_clockWrites.load() == 2; }));
