@@ -7,8 +7,13 @@
 #include "core/destroy_queue.h"
 #include "core/frame_context.h"
 #include "core/linear_arena.h"
+#include "resources/resource_pack.h"
 
 namespace App {
+
+namespace {
+constexpr uint8_t kReportUnusedKey = 'J';
+}
 
 CScene* CAppBase::Scene()
 {
@@ -20,6 +25,7 @@ void CAppBase::Init()
     if (CLinearArena::Get().m_block == nullptr) {
         CLinearArena::Get().Create();
     }
+    Resources::CResourcePack::Get();
     if (CScene* pScene = Scene()) {
         pScene->Create();
     }
@@ -115,6 +121,9 @@ bool CAppBase::RunFrame(int32_t& exitCode)
 {
     BeginFrame();
     Update();
+    // Materials and shader instances step once a frame; J lists the resources nobody uses.
+    CInput* pDevice = CInputControls::Get().Device();
+    Resources::CResourcePack::Get().Tick(pDevice != nullptr && pDevice->KeyPressed(kReportUnusedKey));
     LateUpdate();
     // After LateUpdate and before Render: an object queued during Update carries the frame about to be rendered.
     CDestroyQueue::Get().AdvanceFrame();
