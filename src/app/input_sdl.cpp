@@ -133,7 +133,6 @@ void CInputSdl::OnEvent(const SDL_Event& event)
         break;
     case SDL_MOUSEMOTION: {
         const float delta[2] = {static_cast<float>(event.motion.xrel), static_cast<float>(event.motion.yrel)};
-        SetCursorPosition(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
         OnMouseMove(delta);
         break;
     }
@@ -308,6 +307,13 @@ void CInputSdl::OnMouseMove(const float* pDelta)
     }
     SetMouseButton(kMouseMotionX, m_motion.x != 0.0f);
     SetMouseButton(kMouseMotionY, m_motion.y != 0.0f);
+    if (m_window != nullptr) {
+        // SDL keeps the cursor position relative to the window with the mouse focus: the client area's pixels.
+        int x = 0;
+        int y = 0;
+        SDL_GetMouseState(&x, &y);
+        SetCursorPosition(static_cast<float>(x), static_cast<float>(y));
+    }
 }
 
 void CInputSdl::SetCursorPosition(float x, float y)

@@ -494,6 +494,11 @@ bool CVkGraphics::BuildSwapChain(uint32_t width, uint32_t height)
     if (vkCreateSwapchainKHR(m_device, &info, nullptr, &swapChain) != VK_SUCCESS) {
         return false;
     }
+    {
+        // The old images' semaphores may still be waited on by a present: let the queue drain first.
+        std::scoped_lock lock(m_queueMutex);
+        vkQueueWaitIdle(m_queue);
+    }
     ReleaseBackBuffers();
     if (m_swapChain != VK_NULL_HANDLE) {
         vkDestroySwapchainKHR(m_device, m_swapChain, nullptr);
