@@ -152,6 +152,30 @@ TEST_F(PlatformTest, ExclusiveFullScreenRequestedTwiceNotifiesOnce)
     EXPECT_EQ(m_panel->m_displayMode, App::kDisplayExclusive);
 }
 
+TEST_F(PlatformTest, BorderlessOnAMonitorCoversItAndTheSizeMessageCarriesTheNotification)
+{
+    std::vector<App::MonitorRect> notified;
+    m_panel->m_onSizeChanged = [&](App::CPanel* pPanel) { notified.push_back(pPanel->m_clientRect); };
+    const App::MonitorRect monitor = m_platform.m_monitors[0];
+    ASSERT_TRUE(monitor.width != 1280 || monitor.height != 720) << "the test needs a monitor of another size";
+    m_panel->SetDisplayModeAndSize(App::kDisplayBorderless, 1280, 720, 0);
+    EXPECT_EQ(m_panel->m_displayMode, App::kDisplayBorderless);
+    EXPECT_EQ(m_panel->m_sizeState, App::kSizeModeChangePending);
+    EXPECT_TRUE(notified.empty());  // not yet: the window's own size message brings it
+    int32_t exitCode = 0;
+    for (int frame = 0; frame < 3; ++frame) {
+        Pump(exitCode);
+    }
+    ASSERT_EQ(notified.size(), 1u);
+    EXPECT_EQ(notified[0].width, monitor.width);
+    EXPECT_EQ(notified[0].height, monitor.height);
+    EXPECT_EQ(m_panel->m_sizeState, App::kSizeNormal);
+
+    // Back to windowed at the monitor's size: the same size, a new mode, so the mode change notifies directly.
+    m_panel->SetDisplayModeAndSize(App::kDisplayWindowed, monitor.width, monitor.height, 0);
+    EXPECT_EQ(notified.size(), 2u);
+}
+
 TEST_F(PlatformTest, ClipboardKeepsUtf16IncludingSurrogatePairs)
 {
     const std::u16string text = u"Gr\u00fc\u00dfe \U0001F600 \u6f22";
