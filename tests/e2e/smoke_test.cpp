@@ -1,5 +1,5 @@
 // The real program under a virtual X display: it opens its window, and closing the window ends it with status 0.
-// Run without a display, the test starts itself again under xvfb-run.
+// The test starts itself again under xvfb-run, so it runs on a virtual display of its own.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,8 @@ using namespace std::chrono_literals;
 
 constexpr auto kWindowWait = 20s;
 constexpr auto kExitWait = 20s;
+// Set in the environment of the run that xvfb-run starts.
+constexpr const char* kInsideXvfb = "ORRIVANE_SMOKE_INSIDE_XVFB";
 
 // The environment minus one variable.
 std::vector<char*> EnvironmentWithout(const char* name)
@@ -116,9 +118,12 @@ void SendClose(Display* display, Window window)
 TEST(SmokeTest, RealProgramOpensItsWindowAndClosingItEndsWithStatusZero)
 {
     const char* displayName = std::getenv("DISPLAY");
-    if (displayName == nullptr || *displayName == '\0') {
-        // No display: run this same test again inside a virtual one.
+    if (std::getenv(kInsideXvfb) == nullptr) {
+        // Run this same test again on a virtual display of its own, whatever desktop there may be: no window
+        // manager there resizes or hides the window.
         std::vector<char*> env = EnvironmentWithout("SDL_VIDEODRIVER");
+        std::string marker = std::string(kInsideXvfb) + "=1";
+        env.insert(env.end() - 1, marker.data());
         const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
         const pid_t pid = Spawn({"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", self,
                                  "--gtest_filter=SmokeTest.RealProgramOpensItsWindowAndClosingItEndsWithStatusZero"},
@@ -129,6 +134,7 @@ TEST(SmokeTest, RealProgramOpensItsWindowAndClosingItEndsWithStatusZero)
         EXPECT_EQ(WaitForExit(pid, kWindowWait + kExitWait + 10s), 0);
         return;
     }
+    ASSERT_TRUE(displayName != nullptr && *displayName != '\0');
 
     Display* display = XOpenDisplay(displayName);
     ASSERT_NE(display, nullptr);
