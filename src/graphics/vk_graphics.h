@@ -4,6 +4,7 @@
 // lock), the swap chain of the game window, or an off-screen pair of images of the window's size when no surface
 // can be had, the main command list on which every frame and the start-up uploads are recorded, two frames in
 // flight paced by one timeline semaphore, the descriptor heaps and the render-target stack.
+// Viewports are set with a negative height, so the shaders' clip space keeps y pointing up on a y-down target.
 // Every operation but Submit and the queue lock runs on the main thread.
 
 #include <vulkan/vulkan.h>
@@ -103,6 +104,9 @@ public:
     bool HasDevice() const { return m_device != VK_NULL_HANDLE; }
     bool HasSwapChain() const { return m_swapChainReady; }
     VkExtent2D BackBufferExtent() const { return m_extent; }
+    // R8G8B8A8_UNORM, or B8G8R8A8_UNORM where the window surface offers only that; pipelines drawing into the
+    // back buffer use this format.
+    VkFormat BackBufferFormat() const { return m_format; }
     bool IsHardwareDevice() const { return m_hardwareDevice; }
     // Materials bind their slots as push descriptors when the device has them.
     bool HasPushDescriptors() const { return m_pushDescriptors; }
