@@ -16,20 +16,27 @@ namespace {
 using Actors::kFaceRemap;
 using Actors::OrientationIndex;
 
-// Block types by id for one pass: ids outside 1-27 have none.
+// Block types by id for one pass: ids outside 1-27 have none. `opaque` marks non-liquid types that hide every
+// touching face whatever their orientation; `closed` marks types whose every face a neighbour may hide.
 struct TypeTable {
     const Actors::CItemBlock* types[Actors::kBlockIdCount + 1] = {};
     bool fence[Actors::kBlockIdCount + 1] = {};
+    bool opaque[Actors::kBlockIdCount + 1] = {};
+    bool closed[Actors::kBlockIdCount + 1] = {};
 
     TypeTable()
     {
         for (uint32_t id = 1; id <= Actors::kBlockIdCount; ++id) {
-            types[id] = Actors::FindBlockType(id);
-            fence[id] = dynamic_cast<const Actors::CBlockFence*>(types[id]) != nullptr;
+            const Actors::CItemBlock* type = Actors::FindBlockType(id);
+            types[id] = type;
+            fence[id] = dynamic_cast<const Actors::CBlockFence*>(type) != nullptr;
+            opaque[id] = type != nullptr && type->m_liquid == 0 && type->m_occludingFaces == 0x3F;
+            closed[id] = type != nullptr && type->m_culledFaces == 0x3F;
         }
     }
 
     const Actors::CItemBlock* Find(uint16_t id) const { return id <= Actors::kBlockIdCount ? types[id] : nullptr; }
+    bool Opaque(uint16_t id) const { return id <= Actors::kBlockIdCount && opaque[id]; }
 };
 
 // Face of a face bit: 1 -X, 2 +X, 4 -Y, 8 +Y, 16 -Z, 32 +Z.
@@ -121,10 +128,15 @@ bool CPhysicsChunk::IsFaceSolid(int index, uint8_t faceBit) const
     return (type->m_culledFaces & (1u << face)) != 0;
 }
 
-bool CPhysicsChunk::IsNeighbourFaceSolid(int index, int neighbour, uint8_t faceBit, uint8_t data, bool liquid) const
+namespace {
+
+// Whether the neighbour hides the cell's face; `find` looks a block type up by id.
+template <typename Find>
+bool NeighbourHides(const uint32_t* snapshot, int index, int neighbour, uint8_t faceBit, uint8_t data, bool liquid,
+                    const Find& find)
 {
-    const uint32_t entry = m_snapshot[neighbour];
-    const Actors::CItemBlock* type = Actors::FindBlockType(EntryId(entry));
+    const uint32_t entry = snapshot[neighbour];
+    const Actors::CItemBlock* type = find(EntryId(entry));
     if (type == nullptr) {
         return false;
     }
@@ -150,19 +162,28 @@ bool CPhysicsChunk::IsNeighbourFaceSolid(int index, int neighbour, uint8_t faceB
         return true;
     }
     if (ownLevel == level && (!ownSource || source)) {
-        return neighbourTop || EntryId(m_snapshot[index - 1]) != EntryId(m_snapshot[index]) ||
-               EntryId(m_snapshot[neighbour - 1]) == type->m_id;
+        return neighbourTop || EntryId(snapshot[index - 1]) != EntryId(snapshot[index]) ||
+               EntryId(snapshot[neighbour - 1]) == type->m_id;
     }
     if (!neighbourTop && level == 7 && sideBit) {
-        return EntryId(m_snapshot[neighbour - 1]) == type->m_id;
+        return EntryId(snapshot[neighbour - 1]) == type->m_id;
     }
     return false;
+}
+
+}  // namespace
+
+bool CPhysicsChunk::IsNeighbourFaceSolid(int index, int neighbour, uint8_t faceBit, uint8_t data, bool liquid) const
+{
+    return NeighbourHides(m_snapshot, index, neighbour, faceBit, data, liquid,
+                          [](uint16_t id) { return Actors::FindBlockType(id); });
 }
 
 void CPhysicsChunk::CountFaces(uint32_t& count, uint8_t* pMasks, bool liquid)
 {
     count = 0;
     const TypeTable table;
+    const auto find = [&table](uint16_t id) { return table.Find(id); };
     // One shared hold for the whole pass instead of one per read: the pass runs tens of thousands of times a
     // second and fluid writers wait at most one pass.
     std::shared_lock lock(m_snapshotLock);
@@ -172,6 +193,14 @@ void CPhysicsChunk::CountFaces(uint32_t& count, uint8_t* pMasks, bool liquid)
         const uint16_t id = EntryId(entry);
         const Actors::CItemBlock* type = table.Find(id);
         if (type == nullptr || (type->m_liquid != 0) != liquid) {
+            pMasks[cell] = 0;
+            continue;
+        }
+        // A closed block with an opaque block on all six sides shows nothing; most of a column's stone is such.
+        if (!liquid && table.closed[id] && table.Opaque(EntryId(m_snapshot[index - 1])) &&
+            table.Opaque(EntryId(m_snapshot[index + 1])) && table.Opaque(EntryId(m_snapshot[index - 256])) &&
+            table.Opaque(EntryId(m_snapshot[index + 256])) && table.Opaque(EntryId(m_snapshot[index - 4608])) &&
+            table.Opaque(EntryId(m_snapshot[index + 4608])) && !table.fence[id]) {
             pMasks[cell] = 0;
             continue;
         }
@@ -235,7 +264,7 @@ void CPhysicsChunk::CountFaces(uint32_t& count, uint8_t* pMasks, bool liquid)
                 emit(f.face);
                 continue;
             }
-            if (tested && !IsNeighbourFaceSolid(index, index + f.offset, f.neighbourBit, data, liquid)) {
+            if (tested && !NeighbourHides(m_snapshot, index, index + f.offset, f.neighbourBit, data, liquid, find)) {
                 emit(f.face);
             }
         }
