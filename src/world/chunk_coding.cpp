@@ -27,7 +27,11 @@ void CChunkCoding::AddNode(uint64_t hash, uint32_t prefix, uint8_t byte)
 {
     const auto code = static_cast<uint32_t>(m_codeTable.size());
     const uint32_t bucket = static_cast<uint32_t>(hash % kBucketCount);
-    m_codeTable.push_back(CodeNode{hash, prefix, kAbsentCode, byte});
+    m_codeTable.push_back(CodeNode{hash, prefix, kAbsentCode, kAbsentCode, byte, 0});
+    if (prefix != kAbsentCode) {
+        m_codeTable[prefix].m_recentChild = code;
+        m_codeTable[prefix].m_recentByte = byte;
+    }
     if (m_bucketTail[bucket] == kAbsentCode) {
         m_bucketHead[bucket] = code;
     } else {
@@ -61,9 +65,17 @@ void CChunkCoding::EncodeByte(uint8_t byte)
     }
     m_lastByte = byte;
     const uint64_t hash = CodingHashStep(m_stringHash, byte);
+    CodeNode& pending = m_codeTable[m_pendingCode];
+    if (pending.m_recentChild != kAbsentCode && pending.m_recentByte == byte) {
+        m_stringHash = hash;
+        m_pendingCode = pending.m_recentChild;
+        return;
+    }
     for (uint32_t node = m_bucketHead[hash % kBucketCount]; node != kAbsentCode; node = m_codeTable[node].m_next) {
         const CodeNode& entry = m_codeTable[node];
         if (entry.m_hash == hash && entry.m_prefix == m_pendingCode && entry.m_byte == byte) {
+            pending.m_recentChild = node;
+            pending.m_recentByte = byte;
             m_stringHash = hash;
             m_pendingCode = node;
             return;

@@ -88,9 +88,11 @@ private:
     // strings with the same hash never share a code.
     struct CodeNode {
         uint64_t m_hash;
-        uint32_t m_prefix;  // kAbsentCode for the single bytes
-        uint32_t m_next;    // next node of the bucket's chain, kAbsentCode at the end
+        uint32_t m_prefix;      // kAbsentCode for the single bytes
+        uint32_t m_next;        // next node of the bucket's chain, kAbsentCode at the end
+        uint32_t m_recentChild; // the entry this string last grew into, a shortcut past the chain walk
         uint8_t m_byte;
+        uint8_t m_recentByte;   // the byte that made m_recentChild
     };
 
     void EncodeByte(uint8_t byte);

@@ -94,7 +94,12 @@ CPhysicsChunk* ChunkAt(CPhysicsChunk& chunk, int& x, int& z)
 
 void WriteGeneratedCell(CPhysicsChunk& chunk, uint32_t cell, uint16_t id, uint8_t data, uint8_t flags)
 {
-    chunk.SetBlock(static_cast<uint16_t>(cell), id, data);
+    // Air written over a not-yet-loaded chunk's cell has no side effect to run: the old block counts as air too.
+    if (id == Actors::Air && chunk.m_state.load() == Physics::kStateNotLoaded) {
+        chunk.StoreCellId(cell, id);
+    } else {
+        chunk.SetBlock(static_cast<uint16_t>(cell), id, data);
+    }
     chunk.StoreCellFlags(cell, flags);
     chunk.StoreCellData(cell, data);
 }
@@ -120,7 +125,27 @@ int CTerrainGenerator::WaterLevel(uint8_t worldType)
     return worldType == kWorldNoise ? 46 : 0;
 }
 
+namespace {
+
+// The density of the noise test for both octaves; Stone where it is at most 0. It grows with either octave.
+float NoiseDensity(float s1, float s2, float height)
+{
+    const float v = std::clamp((0.5f * s1 + 0.25f * s2 + 1.0f) * 0.5f, 0.0f, 1.0f);
+    return 2.0f * (3.0f - 2.0f * v) * (v * v) - 1.0f + height;
+}
+
+// Far larger than the rounding of one density, far smaller than the span of the second octave.
+constexpr float kDecidedMargin = 1e-4f;
+
+}  // namespace
+
 bool CTerrainGenerator::IsNoiseStone(int32_t x, int32_t y, int32_t z)
+{
+    CNoiseColumn column(GetWorldGenerator().m_noise, 0.05f * static_cast<float>(x), 0.05f * static_cast<float>(z));
+    return IsNoiseStone(column, x, y, z);
+}
+
+bool CTerrainGenerator::IsNoiseStone(CNoiseColumn& column, int32_t x, int32_t y, int32_t z)
 {
     // The two octaves keep v within [0.125, 0.875], so the lowest layers are always Stone and the highest always air.
     if (y <= 9) {
@@ -129,14 +154,21 @@ bool CTerrainGenerator::IsNoiseStone(int32_t x, int32_t y, int32_t z)
     if (y >= 185) {
         return false;
     }
-    const CWorldGenNoise& noise = GetWorldGenerator().m_noise;
     const float p[3] = {0.05f * static_cast<float>(x), 0.05f * static_cast<float>(y), 0.05f * static_cast<float>(z)};
-    const float s1 = noise.Sample(p[0], p[1], p[2]);
+    const float s1 = column.Sample(p[1]);
+    const float height = static_cast<float>(y - 1) / 96.0f - 1.0f;
+    // When the first octave decides the cell whatever the second one says (it lies in [-1, 1.0000005]), the second
+    // is not sampled: the answer is the same, at half the cost for most cells.
+    if (NoiseDensity(s1, 1.0000005f, height) < -kDecidedMargin) {
+        return true;
+    }
+    if (NoiseDensity(s1, -1.0f, height) > kDecidedMargin) {
+        return false;
+    }
+    const CWorldGenNoise& noise = GetWorldGenerator().m_noise;
     const auto dot = [&p](const float e[3]) { return e[0] * p[0] + e[1] * p[1] + e[2] * p[2]; };
     const float s2 = noise.Sample(dot(noise.m_e0), dot(noise.m_e1), dot(noise.m_e2));
-    const float v = std::clamp((0.5f * s1 + 0.25f * s2 + 1.0f) * 0.5f, 0.0f, 1.0f);
-    const float d = 2.0f * (3.0f - 2.0f * v) * (v * v) - 1.0f + (static_cast<float>(y - 1) / 96.0f - 1.0f);
-    return d <= 0.0f;
+    return NoiseDensity(s1, s2, height) <= 0.0f;
 }
 
 bool CTerrainGenerator::GenerateTerrain(CPhysicsChunk& chunk, CChunkPersistence* pPersistence, uint8_t worldType)
@@ -159,6 +191,7 @@ void CTerrainGenerator::GenerateColumn(CPhysicsChunk& chunk, int lx, int lz, uin
     const int32_t x = chunk.m_origin.x + lx;
     const int32_t z = chunk.m_origin.z + lz;
     const bool stoneShadesBelow = BlocksSkyFromAbove(Actors::Stone);
+    CNoiseColumn column(GetWorldGenerator().m_noise, 0.05f * static_cast<float>(x), 0.05f * static_cast<float>(z));
     uint8_t data = kPlacedData;
     uint8_t sky = 0;
     int run = 0;
@@ -169,7 +202,7 @@ void CTerrainGenerator::GenerateColumn(CPhysicsChunk& chunk, int lx, int lz, uin
         if (ly == 0) {
             id = Actors::Bedrock;
         } else {
-            const bool solid = worldType == kWorldNoise  ? IsNoiseStone(x, ly, z)
+            const bool solid = worldType == kWorldNoise  ? IsNoiseStone(column, x, ly, z)
                                : worldType == kWorldFlat ? ly <= 36
                                                          : false;
             if (solid) {
@@ -254,6 +287,7 @@ void CTerrainGenerator::DecorateColumn(CPhysicsChunk& chunk, int lx, int lz)
     bool waterfall = false;
     const int32_t x = chunk.m_origin.x + lx;
     const int32_t z = chunk.m_origin.z + lz;
+    const ColumnOres ores = OresOfColumn(chunk, lx, lz);
     for (int ly = 255; ly >= 0; --ly) {
         const uint16_t cell = MakeCellIndex(lx, ly, lz);
         uint16_t id = chunk.ReadCell(cell).m_blockId;
@@ -266,7 +300,7 @@ void CTerrainGenerator::DecorateColumn(CPhysicsChunk& chunk, int lx, int lz)
             continue;
         }
         const float m = CWorldGenNoise::HashPosition(x, ly, z);
-        if (TryOreBands(chunk, lx, ly, lz, m)) {
+        if (TryOreBands(chunk, ores, lx, ly, lz, m)) {
             continue;
         }
         if (!waterfall && m < 0.0015f && TryWaterfall(chunk, lx, ly, lz)) {
@@ -275,15 +309,26 @@ void CTerrainGenerator::DecorateColumn(CPhysicsChunk& chunk, int lx, int lz)
     }
 }
 
-bool CTerrainGenerator::TryOreBands(CPhysicsChunk& chunk, int lx, int ly, int lz, float m)
+CTerrainGenerator::ColumnOres CTerrainGenerator::OresOfColumn(const CPhysicsChunk& chunk, int lx, int lz)
 {
     const float wx = static_cast<float>(chunk.m_origin.x + lx) + 0.5f;
     const float wz = static_cast<float>(chunk.m_origin.z + lz) + 0.5f;
     const float distance = std::sqrt(wz * wz + wx * wx);
-    float sum = 0.0f;
-    for (const OreBand& band : kOreBands) {
+    ColumnOres ores{};
+    for (int i = 0; i < 5; ++i) {
+        const OreBand& band = kOreBands[i];
         const float t = std::clamp((distance - band.m_inner) / (band.m_outer - band.m_inner), 0.0f, 1.0f);
-        if (m > sum && m < Smoothstep(t) * band.m_weight + sum) {
+        ores.m_threshold[i] = Smoothstep(t) * band.m_weight;
+    }
+    return ores;
+}
+
+bool CTerrainGenerator::TryOreBands(CPhysicsChunk& chunk, const ColumnOres& ores, int lx, int ly, int lz, float m)
+{
+    float sum = 0.0f;
+    for (int i = 0; i < 5; ++i) {
+        const OreBand& band = kOreBands[i];
+        if (m > sum && m < ores.m_threshold[i] + sum) {
             const auto ore = static_cast<uint16_t>(band.m_blockId);
             ClusterVisited visited;
             GrowCluster(

@@ -22,6 +22,7 @@ class CPhysicsChunk;
 namespace Multiverse {
 
 class CChunkPersistence;
+class CNoiseColumn;
 
 // One block a sapling-grown tree placed: coordinates relative to the sapling's chunk (14 bytes on the wire:
 // u16 id, then three i32).
@@ -75,6 +76,8 @@ public:
     static bool GenerateTerrain(Physics::CPhysicsChunk& chunk, CChunkPersistence* pPersistence, uint8_t worldType);
     // The noise test of the noise world: true for Stone at world position (x, y, z), y at least 1.
     static bool IsNoiseStone(int32_t x, int32_t y, int32_t z);
+    // The same, with the first octave read through the column's sampler (x and z of the sampler's column).
+    static bool IsNoiseStone(CNoiseColumn& column, int32_t x, int32_t y, int32_t z);
     // Stores the eight horizontal neighbours the world has loaded (null where none is).
     static bool LinkNeighbours(Physics::CPhysicsChunk& chunk, const FindChunkFn& findChunk);
     // Links the neighbours, then places trees, ore veins and waterfall sources.
@@ -94,7 +97,12 @@ public:
 private:
     static void GenerateColumn(Physics::CPhysicsChunk& chunk, int lx, int lz, uint8_t worldType);
     static void DecorateColumn(Physics::CPhysicsChunk& chunk, int lx, int lz);
-    static bool TryOreBands(Physics::CPhysicsChunk& chunk, int lx, int ly, int lz, float m);
+    // The bands' thresholds in one column: weight grown by the column's distance from the origin.
+    struct ColumnOres {
+        float m_threshold[5];
+    };
+    static ColumnOres OresOfColumn(const Physics::CPhysicsChunk& chunk, int lx, int lz);
+    static bool TryOreBands(Physics::CPhysicsChunk& chunk, const ColumnOres& ores, int lx, int ly, int lz, float m);
     static bool TryWaterfall(Physics::CPhysicsChunk& chunk, int lx, int ly, int lz);
     static int WallCount(Physics::CPhysicsChunk& chunk, int lx, int ly, int lz);
 };

@@ -28,6 +28,13 @@ float Smooth(float t)
     return (3.0f - 2.0f * t) * t * t;
 }
 
+// floor for the finite coordinates generation uses, without a library call per sample.
+int64_t FloorToInt(float value)
+{
+    const auto truncated = static_cast<int64_t>(value);
+    return static_cast<float>(truncated) > value ? truncated - 1 : truncated;
+}
+
 float Dot(const float a[3], const float b[3])
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -137,15 +144,15 @@ float CWorldGenNoise::Sample(float x, float y, float z) const
     if (m_table == nullptr) {
         return -1.0f;  // never seeded: the bottom of the range, as an all-zero table would give
     }
-    const float fxFloor = std::floor(x);
-    const float fyFloor = std::floor(y);
-    const float fzFloor = std::floor(z);
-    const auto xi = static_cast<uint64_t>(static_cast<int64_t>(fxFloor));
-    const auto yi = static_cast<uint64_t>(static_cast<int64_t>(fyFloor));
-    const auto zi = static_cast<uint64_t>(static_cast<int64_t>(fzFloor));
-    const float fx = x - fxFloor;
-    const float fy = y - fyFloor;
-    const float fz = z - fzFloor;
+    const int64_t xFloor = FloorToInt(x);
+    const int64_t yFloor = FloorToInt(y);
+    const int64_t zFloor = FloorToInt(z);
+    const auto xi = static_cast<uint64_t>(xFloor);
+    const auto yi = static_cast<uint64_t>(yFloor);
+    const auto zi = static_cast<uint64_t>(zFloor);
+    const float fx = x - static_cast<float>(xFloor);
+    const float fy = y - static_cast<float>(yFloor);
+    const float fz = z - static_cast<float>(zFloor);
     const auto h = static_cast<uint32_t>((xi + 37 * zi) & 0xFF);
     const auto l = static_cast<uint32_t>((yi + 17 * zi) & 0xFF);
     const uint32_t h1 = (h + 1) & 0xFF;
@@ -158,6 +165,38 @@ float CWorldGenNoise::Sample(float x, float y, float z) const
     const float nearValue = Lerp(Lerp(p(h, l), p(h1, l), sx), Lerp(p(h, l1), p(h1, l1), sx), sy);
     const float farValue = Lerp(Lerp(q(h, l), q(h1, l), sx), Lerp(q(h, l1), q(h1, l1), sx), sy);
     return Lerp(nearValue, farValue, sz) * kByteScale - 1.0f;
+}
+
+CNoiseColumn::CNoiseColumn(const CWorldGenNoise& noise, float x, float z) : m_noise(noise)
+{
+    const int64_t xFloor = FloorToInt(x);
+    m_zi = FloorToInt(z);
+    m_sx = Smooth(x - static_cast<float>(xFloor));
+    m_sz = Smooth(z - static_cast<float>(m_zi));
+    m_h = static_cast<uint32_t>((static_cast<uint64_t>(xFloor) + 37 * static_cast<uint64_t>(m_zi)) & 0xFF);
+    m_h1 = (m_h + 1) & 0xFF;
+}
+
+float CNoiseColumn::Sample(float y)
+{
+    if (m_noise.Table() == nullptr) {
+        return -1.0f;
+    }
+    const int64_t yFloor = FloorToInt(y);
+    if (!m_hasLayer || yFloor != m_yi) {
+        const auto l = static_cast<uint32_t>((static_cast<uint64_t>(yFloor) + 17 * static_cast<uint64_t>(m_zi)) & 0xFF);
+        const uint32_t l1 = (l + 1) & 0xFF;
+        const auto p = [this](uint32_t a, uint32_t b) { return static_cast<float>(m_noise.Second(a, b)); };
+        const auto q = [this](uint32_t a, uint32_t b) { return static_cast<float>(m_noise.First(a, b)); };
+        m_near0 = Lerp(p(m_h, l), p(m_h1, l), m_sx);
+        m_near1 = Lerp(p(m_h, l1), p(m_h1, l1), m_sx);
+        m_far0 = Lerp(q(m_h, l), q(m_h1, l), m_sx);
+        m_far1 = Lerp(q(m_h, l1), q(m_h1, l1), m_sx);
+        m_yi = yFloor;
+        m_hasLayer = true;
+    }
+    const float sy = Smooth(y - static_cast<float>(yFloor));
+    return Lerp(Lerp(m_near0, m_near1, sy), Lerp(m_far0, m_far1, sy), m_sz) * CWorldGenNoise::kByteScale - 1.0f;
 }
 
 float CWorldGenNoise::HashPosition(int32_t x, int32_t y, int32_t z, uint64_t& hash)

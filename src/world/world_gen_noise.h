@@ -51,6 +51,28 @@ private:
     std::unique_ptr<uint8_t[]> m_table;
 };
 
+// Sample along one vertical line (x and z fixed): the parts that depend on x and z, and the four lerps across x of
+// the current layer of the lattice, are kept between calls. Every answer equals Sample(x, y, z) to the bit.
+class CNoiseColumn {
+public:
+    CNoiseColumn(const CWorldGenNoise& noise, float x, float z);
+    float Sample(float y);
+
+private:
+    const CWorldGenNoise& m_noise;
+    uint32_t m_h = 0;
+    uint32_t m_h1 = 0;
+    int64_t m_zi = 0;
+    float m_sx = 0.0f;
+    float m_sz = 0.0f;
+    bool m_hasLayer = false;
+    int64_t m_yi = 0;
+    float m_near0 = 0.0f;
+    float m_near1 = 0.0f;
+    float m_far0 = 0.0f;
+    float m_far1 = 0.0f;
+};
+
 // The process-wide generator of the hosted world: its seed, then the noise seeded from it.
 struct WorldGenerator {
     uint64_t m_seed = 0;

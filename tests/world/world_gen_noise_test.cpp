@@ -123,6 +123,20 @@ TEST_F(NoiseFixture, SampleAtLatticePointsAndAcrossLayers)
     }
 }
 
+// The column sampler keeps partial sums between calls; its answers must be Sample's to the bit.
+TEST_F(NoiseFixture, ColumnSamplerMatchesSampleExactly)
+{
+    Multiverse::GetWorldGenerator().m_noise.Seed(5);
+    const CWorldGenNoise& noise = Multiverse::GetWorldGenerator().m_noise;
+    for (const auto& [x, z] : {std::pair{0.05f * 17.0f, 0.05f * -3.0f}, std::pair{-6.35f, 12.8f}, std::pair{0.0f, 0.0f}}) {
+        Multiverse::CNoiseColumn column(noise, x, z);
+        for (int y = 255; y >= -20; --y) {
+            const float fy = 0.05f * static_cast<float>(y);
+            ASSERT_EQ(column.Sample(fy), noise.Sample(x, fy, z)) << y;
+        }
+    }
+}
+
 TEST_F(NoiseFixture, ShortTableFileIsSetAsideAndMadeAgain)
 {
     CWorldGenNoise made;
