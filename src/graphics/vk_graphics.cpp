@@ -637,6 +637,7 @@ void CVkGraphics::BeginMainList()
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     vkBeginCommandBuffer(m_commandLists[m_frameIndex], &begin);
     m_commandList = m_commandLists[m_frameIndex];
+    ++m_listGeneration;
     m_renderingActive = false;
     m_backBufferBound = false;
 }

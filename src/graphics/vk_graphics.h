@@ -110,6 +110,11 @@ public:
     bool IsHardwareDevice() const { return m_hardwareDevice; }
     // Materials bind their slots as push descriptors when the device has them.
     bool HasPushDescriptors() const { return m_pushDescriptors; }
+    // Ends the dynamic-rendering pass in progress, so barriers can be recorded; the next push or pop of the
+    // render-target stack begins the pass it binds.
+    void SuspendRendering() { EndRendering(); }
+    // Raised each time the main list is begun: per-frame memory tied to the list may be reused from then on.
+    uint64_t ListGeneration() const { return m_listGeneration; }
     // Copies the back buffer last rendered (off-screen only) into RGBA bytes, top row first.
     bool ReadBackBuffer(std::vector<uint8_t>& rgba, uint32_t& width, uint32_t& height);
 
@@ -180,6 +185,7 @@ private:
     VkCommandBuffer m_commandList = VK_NULL_HANDLE;
     bool m_renderingActive = false;
     bool m_backBufferBound = false;
+    uint64_t m_listGeneration = 0;
 
     uint32_t m_frameIndex = 0;
     uint64_t m_fenceValues[kFramesInFlight] = {};

@@ -1,0 +1,17 @@
+// The screen-covering triangle (or, with a fourth vertex, strip) made from the vertex index alone. Vertex 0 is
+// the bottom-left corner, 1 lies twice the width to the right and 2 twice the height up, which is the order of the
+// camera's triangle rays and turns counter-clockwise on screen. uv runs 0..1 over the screen, top row at v = 0.
+
+struct FullScreenVertex
+{
+    float4 position : SV_Position;
+    float2 uv : TEXCOORD0;
+};
+
+FullScreenVertex FullScreenCorner(uint id)
+{
+    FullScreenVertex v;
+    v.uv = float2((id & 1) * 2.0, 1.0 - (id >> 1) * 2.0);
+    v.position = float4(v.uv.x * 2.0 - 1.0, 1.0 - v.uv.y * 2.0, 0.0, 1.0);
+    return v;
+}
