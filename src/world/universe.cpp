@@ -45,6 +45,13 @@ void WriteClock(App::CByteWriter& writer, const WorldTime& clock)
 
 }  // namespace
 
+CUniverse::~CUniverse()
+{
+    if (m_playTimeShared) {
+        GetPlayedWorld().SetPlayTimeSource({});
+    }
+}
+
 uint64_t CUniverse::SeedFromText(const std::u16string& seedText)
 {
     return HashName(std::u16string_view(seedText));
@@ -64,6 +71,7 @@ void CUniverse::Start()
         m_state.m_world = *m_currentWorld;
         GetPlayedWorld().SetFolder(m_state.m_world.m_folder);
         GetPlayedWorld().SetPlayTimeSource([this] { return CopyPlayTime(); });
+        m_playTimeShared = true;
         WorldGenerator& generator = GetWorldGenerator();
         generator.m_seed = SeedFromText(m_state.m_world.m_seedText);
         generator.m_noise.Seed(generator.m_seed);

@@ -71,6 +71,12 @@ public:
     static constexpr uint16_t kFileVersion = 3;
     static constexpr size_t kSourceBlockBytes = 14;
 
+    CUniverse() = default;
+    // Chunk files stop reading this universe's play time.
+    ~CUniverse() override;
+    CUniverse(const CUniverse&) = delete;
+    CUniverse& operator=(const CUniverse&) = delete;
+
     // The world seed of a seed text: FNV-1a over its UTF-16 units, each zero-extended.
     static uint64_t SeedFromText(const std::u16string& seedText);
 
@@ -102,6 +108,7 @@ public:
     const App::WorldEntry* m_currentWorld = nullptr;  // the game information's selected world, set by the owner
 
 private:
+    bool m_playTimeShared = false;
     void TakeOverOlderRecord(uint16_t version, class App::CByteReader& reader);
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <memory>
 
 #include "blocks/item_id.h"
@@ -212,6 +213,75 @@ TEST_F(TerrainTest, VeinsReplaceOnlyLowerRanksAndFarOresStayFar)
             const bool changes = std::find(replaced.begin(), replaced.end(), kinds[i]) != replaced.end();
             EXPECT_EQ(chunk.At(i, 100, 0).m_blockId, changes ? ore : kinds[i]) << kinds[i];
         }
+    }
+}
+
+// A waterfall source needs a Stone cell with rock above, air below for 31 cells and walls on two or three sides
+// that thin out below it; its position hash must be below 0.0015, and it must lie above y 128.
+TEST_F(TerrainTest, WaterfallSourcesNeedAHighOverhangOverAnOpenDrop)
+{
+    const auto findCandidate = [](int y, int& lx, int& lz) {
+        for (lx = 1; lx < 15; ++lx) {
+            for (lz = 1; lz < 15; ++lz) {
+                if (Multiverse::CWorldGenNoise::HashPosition(lx, y, lz) < 0.0015f) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    struct Case {
+        const char* m_what;
+        bool m_thickerWallBelow;
+        bool m_expected;
+    };
+    for (const Case& test : {Case{"thinning walls", false, true}, Case{"walls thicken below", true, false}}) {
+        SCOPED_TRACE(test.m_what);
+        int y = 129;
+        int lx = 0;
+        int lz = 0;
+        while (!findCandidate(y, lx, lz)) {
+            ++y;
+        }
+        TestChunk chunk;
+        for (BlockCell& cell : chunk.cells) {
+            cell = BlockCell{0, 0x20, Actors::Air};
+        }
+        chunk.Set(lx, y, lz, Actors::Stone);
+        chunk.Set(lx, y + 1, lz, Actors::Stone);
+        chunk.Set(lx - 1, y, lz, Actors::Stone);
+        chunk.Set(lx + 1, y, lz, Actors::Stone);
+        if (test.m_thickerWallBelow) {
+            chunk.Set(lx - 1, y - 1, lz, Actors::Stone);
+            chunk.Set(lx + 1, y - 1, lz, Actors::Stone);
+            chunk.Set(lx, y - 1, lz + 1, Actors::Stone);
+        }
+        chunk.chunk->m_state.store(0);
+        CTerrainGenerator::Decorate(*chunk.chunk, nullptr);
+        const BlockCell source = chunk.At(lx, y, lz);
+        EXPECT_EQ(source == (BlockCell{0x80, 0x0F, Actors::Water}), test.m_expected) << y;
+    }
+
+    // At y 128 the drop is never deep enough.
+    for (uint64_t seed = 1;; ++seed) {
+        Multiverse::GetWorldGenerator().m_seed = seed;
+        int lx = 0;
+        int lz = 0;
+        if (!findCandidate(128, lx, lz)) {
+            continue;
+        }
+        TestChunk chunk;
+        for (BlockCell& cell : chunk.cells) {
+            cell = BlockCell{0, 0x20, Actors::Air};
+        }
+        for (const auto& [x, y, z] : {std::tuple{lx, 128, lz}, std::tuple{lx, 129, lz}, std::tuple{lx - 1, 128, lz},
+                                      std::tuple{lx + 1, 128, lz}}) {
+            chunk.Set(x, y, z, Actors::Stone);
+        }
+        chunk.chunk->m_state.store(0);
+        CTerrainGenerator::Decorate(*chunk.chunk, nullptr);
+        EXPECT_EQ(chunk.At(lx, 128, lz).m_blockId, Actors::Stone);
+        break;
     }
 }
 
