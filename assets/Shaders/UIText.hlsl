@@ -58,7 +58,7 @@ GlyphPixel VShader(GlyphVertex input)
     const float4 local = float4(input.position, 0.0, 1.0);
     const float4 world = float4(dot(input.matrix0, local), dot(input.matrix1, local), dot(input.matrix2, local),
                                 dot(input.matrix3, local));
-    output.position = mul(g_viewProjection, float4(world.xyz - g_eye.xyz, 1.0));
+    output.position = mul(g_viewProjection, float4(world.xyz / world.w - g_eye.xyz, 1.0));
 #else
     const float4 m0 = input.matrix0;
     const float2 m1 = input.matrix1;

@@ -213,16 +213,14 @@ bool CVkRootSignature::Create(CVkGraphics* pBackend, const RootSignatureDesc& de
         binding.descriptorCount = sampler.count;
         binding.stageFlags |= ToVkStages(sampler.visibility);
     }
-    // Immutable samplers: one handle per array element of each sampler binding.
-    std::vector<std::vector<VkSampler>> immutable;
-    immutable.reserve(m_staticSamplers.size());
+    // The static samplers are made once with the signature and written into the set each time a pipeline with
+    // this layout is bound: lavapipe loses immutable samplers of push-descriptor layouts.
     size_t samplerIndex = 0;
     for (const StaticSampler& sampler : m_staticSamplers) {
         if (samplerIndex >= m_samplers.size()) {
             break;
         }
-        immutable.emplace_back(sampler.count, m_samplers[samplerIndex++]);
-        bindings[sampler.binding].pImmutableSamplers = immutable.back().data();
+        m_samplerArrays.emplace_back(sampler.count, m_samplers[samplerIndex++]);
     }
     std::vector<VkDescriptorSetLayoutBinding> list;
     for (const auto& [number, binding] : bindings) {
@@ -271,6 +269,7 @@ void CVkRootSignature::Release()
     m_layout = VK_NULL_HANDLE;
     m_setLayout = VK_NULL_HANDLE;
     m_samplers.clear();
+    m_samplerArrays.clear();
     m_parameters.clear();
     m_staticSamplers.clear();
     m_pushStages = 0;
@@ -280,6 +279,22 @@ void CVkRootSignature::Release()
 void CVkRootSignature::MakeCurrent() const
 {
     s_current = this;
+}
+
+void CVkRootSignature::PushSamplers(VkCommandBuffer list) const
+{
+    for (size_t i = 0; i < m_staticSamplers.size() && i < m_samplerArrays.size(); ++i) {
+        std::vector<VkDescriptorImageInfo> infos;
+        for (VkSampler sampler : m_samplerArrays[i]) {
+            infos.push_back(VkDescriptorImageInfo{sampler, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED});
+        }
+        VkWriteDescriptorSet write{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+        write.dstBinding = m_staticSamplers[i].binding;
+        write.descriptorCount = static_cast<uint32_t>(infos.size());
+        write.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLER;
+        write.pImageInfo = infos.data();
+        PushWrite(list, write);
+    }
 }
 
 const CVkRootSignature* CVkRootSignature::Current()
@@ -360,6 +375,24 @@ void CVkRootSignature::BindConstants(VkCommandBuffer list, uint32_t parameter, c
         write.pBufferInfo = &info;
         s_current->PushWrite(list, write);
     }
+}
+
+void CVkRootSignature::BindImage(VkCommandBuffer list, uint32_t parameter, VkImageView view, VkImageLayout layout)
+{
+    if (s_current == nullptr || parameter >= s_current->m_parameters.size() || view == VK_NULL_HANDLE) {
+        return;
+    }
+    const RootParameter& root = s_current->m_parameters[parameter];
+    if (root.kind != kParamTextureTable) {
+        return;
+    }
+    const VkDescriptorImageInfo image{VK_NULL_HANDLE, view, layout};
+    VkWriteDescriptorSet write{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+    write.dstBinding = root.binding;
+    write.descriptorCount = 1;
+    write.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+    write.pImageInfo = &image;
+    s_current->PushWrite(list, write);
 }
 
 void CVkRootSignature::BindStorageBuffer(VkCommandBuffer list, uint32_t parameter, VkBuffer buffer, VkDeviceSize size)

@@ -8,7 +8,7 @@
 // - root constants: the first root-constant range, when it fits the 128 bytes every device gives, is the push-
 //   constant block at offset 0 (the HLSL declares it [[vk::push_constant]]); any other is a uniform buffer at b + 0
 //   whose bytes come from the per-frame uniform ring;
-// - static samplers: immutable samplers at s + 96.
+// - static samplers: samplers at s + 96, made with the signature and written whenever its pipeline is bound.
 // Main thread: the signature of the last bound pipeline is the one parameters refer to.
 
 #include <vulkan/vulkan.h>
@@ -76,12 +76,16 @@ public:
 
     // Makes this signature the one that root-parameter indexes refer to.
     void MakeCurrent() const;
+    // Writes the static samplers into the set (after the pipeline is bound).
+    void PushSamplers(VkCommandBuffer list) const;
     static const CVkRootSignature* Current();
 
     // Binding by root-parameter index, on the given list. A parameter that does not exist or is of another kind
     // binds nothing.
     static void BindTable(VkCommandBuffer list, uint32_t parameter, CVkDescriptorHeap& heap, uint32_t firstSlot);
     static void BindConstants(VkCommandBuffer list, uint32_t parameter, const void* data, uint32_t valueCount);
+    // A texture table of one image given directly (a texture that binds without a descriptor slot of its own).
+    static void BindImage(VkCommandBuffer list, uint32_t parameter, VkImageView view, VkImageLayout layout);
     static void BindStorageBuffer(VkCommandBuffer list, uint32_t parameter, VkBuffer buffer, VkDeviceSize size);
 
     const std::vector<RootParameter>& Parameters() const { return m_parameters; }
@@ -93,6 +97,7 @@ private:
     std::vector<RootParameter> m_parameters;
     std::vector<StaticSampler> m_staticSamplers;
     std::vector<VkSampler> m_samplers;
+    std::vector<std::vector<VkSampler>> m_samplerArrays;
     VkDescriptorSetLayout m_setLayout = VK_NULL_HANDLE;
     VkPipelineLayout m_layout = VK_NULL_HANDLE;
     VkShaderStageFlags m_pushStages = 0;

@@ -264,9 +264,14 @@ VkPipeline CVkShader::MakePipeline(const PassFormats& formats)
     depth.front = front;
     depth.back = back;
 
+    // Targets of the pass beyond those the shader declares are left as they are, as the described pipeline
+    // would never have written them.
     VkPipelineColorBlendAttachmentState blends[8];
-    for (VkPipelineColorBlendAttachmentState& blend : blends) {
-        blend = m_blend;
+    for (uint32_t i = 0; i < 8; ++i) {
+        blends[i] = m_blend;
+        if (i >= m_targetCount) {
+            blends[i].colorWriteMask = 0;
+        }
     }
     VkPipelineColorBlendStateCreateInfo blend{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
     blend.attachmentCount = formats.colourCount;
@@ -320,6 +325,7 @@ void CVkShader::Bind()
     vkCmdBindPipeline(list, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
     vkCmdSetPrimitiveTopology(list, MapTopology(m_topology));
     m_rootSignature.MakeCurrent();
+    m_rootSignature.PushSamplers(list);
 }
 
 void CVkShader::Release()

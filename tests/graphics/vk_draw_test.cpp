@@ -1,0 +1,442 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/service_locator.h"
+#include "core/linear_arena.h"
+#include "core/utf.h"
+#include "graphics/dds_file.h"
+#include "graphics/mesh_data.h"
+#include "graphics/shader_deferred_quad.h"
+#include "graphics/shader_screen_quad.h"
+#include "graphics/shader_ui_sprite.h"
+#include "graphics/shader_ui_text.h"
+#include "graphics/vk_constant_buffer.h"
+#include "graphics/vk_graphics.h"
+#include "graphics/vk_mesh_renderer.h"
+#include "graphics/vk_render_texture.h"
+#include "graphics/vk_shader.h"
+#include "graphics/vk_texture.h"
+#include "graphics/vk_uniform_ring.h"
+#include "resources/resource_pack.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+constexpr uint32_t kBackSize = 32;
+const std::string kResources = ORRIVANE_RESOURCES_DIR;
+const std::string kPaletteTexture = kResources + "/Textures/Universe/World/palette_albedo.DDS";
+
+// Reads an image in its shader-read layout back into bytes (bytesPerPixel each), top row first.
+std::vector<uint8_t> ReadImage(Graphics::CVkGraphics& backend, const Graphics::CVkTexture& texture,
+                               uint32_t width, uint32_t height, uint32_t bytesPerPixel)
+{
+    Graphics::VkGpuBuffer buffer;
+    const VkDeviceSize size = VkDeviceSize{width} * height * bytesPerPixel;
+    std::vector<uint8_t> bytes;
+    if (!Graphics::CreateRawBuffer(backend, size, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                                   VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
+                                   buffer)) {
+        return bytes;
+    }
+    VkCommandPool pool = VK_NULL_HANDLE;
+    VkCommandBuffer list = VK_NULL_HANDLE;
+    backend.CreateCommandList(pool, list);
+    VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+    vkBeginCommandBuffer(list, &begin);
+    auto transition = [&](VkImageLayout from, VkImageLayout to) {
+        VkImageMemoryBarrier2 barrier{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
+        barrier.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+        barrier.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
+        barrier.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+        barrier.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
+        barrier.oldLayout = from;
+        barrier.newLayout = to;
+        barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+        barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+        barrier.image = texture.Image();
+        barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+        VkDependencyInfo dependency{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+        dependency.imageMemoryBarrierCount = 1;
+        dependency.pImageMemoryBarriers = &barrier;
+        vkCmdPipelineBarrier2(list, &dependency);
+    };
+    transition(texture.Layout(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+    VkBufferImageCopy region{};
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.imageExtent = {width, height, 1};
+    vkCmdCopyImageToBuffer(list, texture.Image(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer.buffer, 1, &region);
+    transition(VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, texture.Layout());
+    vkEndCommandBuffer(list);
+    VkSemaphore done = backend.CreateTimeline(0);
+    backend.SubmitList(list, done, 1);
+    backend.WaitTimeline(done, 1);
+    vkDestroySemaphore(backend.Device(), done, nullptr);
+    void* mapped = nullptr;
+    vkMapMemory(backend.Device(), buffer.memory, 0, size, 0, &mapped);
+    bytes.assign(static_cast<const uint8_t*>(mapped), static_cast<const uint8_t*>(mapped) + size);
+    vkDestroyCommandPool(backend.Device(), pool, nullptr);
+    buffer.Destroy(backend.Device());
+    return bytes;
+}
+
+// Everything the draws use, made in one resource pass as the game does.
+struct Scene {
+    Graphics::CShaderScreenQuad texturedQuad;
+    Graphics::CShaderScreenQuad colouredQuad;
+    Graphics::CShaderDeferredQuad deferredQuad;
+    Graphics::CShaderUISprite maskSprite;
+    Graphics::CShaderUISprite clippedSprite;
+    std::vector<std::unique_ptr<Graphics::CShaderInstance>> variants;
+    Graphics::CVkTexture palette;
+    Graphics::CVkTexture broken;
+    Graphics::CVkRenderTexture* threeTargets = nullptr;
+    Graphics::CVkRenderTexture* stencilTarget = nullptr;
+    Graphics::CVkConstantBuffer spriteFrame;
+    Graphics::CVkConstantBuffer spriteConstants;
+    Graphics::CVkConstantBuffer quadColour;
+    float frameData[64] = {};
+    float spriteData[12] = {};
+    float colourData[4] = {0.25f, 0.5f, 1.0f, 1.0f};
+    Graphics::CMeshData quadMesh;
+    Graphics::CVkMeshRenderer quadRenderer;
+};
+
+class VkDrawTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (CLinearArena::Get().m_block == nullptr) {
+            CLinearArena::Get().Create(64u << 20);
+        }
+        s_folder = new TestSupport::CTempFolder();
+        s_backend = new Graphics::CVkGraphics();
+        s_backend->CreateDevice();
+        s_backend->CreateOffscreenSwapChain(kBackSize, kBackSize);
+        App::CServiceLocator::Get().m_graphics = s_backend;
+        s_packLoaded = Resources::CResourcePack::Get().LoadIndex((kResources + "/Packages/pack.vxp").c_str());
+        if (!s_backend->HasDevice() || !s_packLoaded) {
+            return;
+        }
+        s_scene = new Scene();
+        s_backend->CreateResources([] { MakeScene(*s_scene); });
+        ViewScene(*s_scene);
+    }
+
+    static void MakeScene(Scene& scene)
+    {
+        scene.texturedQuad.SetDefines({{"TEXTURED", ""}});
+        scene.colouredQuad.SetDefines({{"COLORED", ""}});
+        scene.deferredQuad.m_textureCount = 1;
+        scene.maskSprite.m_stencilMaskPass = 1;
+        scene.clippedSprite.m_stencilTest = 1;
+        for (Graphics::CShaderInstance* instance : std::initializer_list<Graphics::CShaderInstance*>{
+                 &scene.texturedQuad, &scene.colouredQuad, &scene.deferredQuad, &scene.maskSprite,
+                 &scene.clippedSprite}) {
+            instance->Create();
+        }
+        // Every other variant of the engine's instances compiles and gets its pipeline.
+        const std::vector<std::vector<std::pair<std::string, std::string>>> spriteDefines = {
+            {{"INSTANCED", ""}}, {{"TEXTURED", ""}}, {{"INSTANCED", ""}, {"TEXTURED", ""}}};
+        for (const auto& defines : spriteDefines) {
+            auto sprite = std::make_unique<Graphics::CShaderUISprite>();
+            sprite->SetDefines(defines);
+            scene.variants.push_back(std::move(sprite));
+        }
+        for (const char* define : {"", "TEXT3D"}) {
+            auto text = std::make_unique<Graphics::CShaderUIText>();
+            if (*define != '\0') {
+                text->SetDefines({{define, ""}});
+            }
+            scene.variants.push_back(std::move(text));
+        }
+        auto both = std::make_unique<Graphics::CShaderScreenQuad>();
+        both->SetDefines({{"TEXTURED", ""}, {"COLORED", ""}});
+        scene.variants.push_back(std::move(both));
+        for (auto& variant : scene.variants) {
+            variant->Create();
+        }
+
+        scene.palette.m_path = Util::Utf8ToWide(kPaletteTexture);
+        scene.palette.Init();
+        // A copy of the palette that claims more mips than its data holds.
+        std::ifstream in(kPaletteTexture, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.size() > 32) {
+            bytes[28] = 6;
+        }
+        const std::string brokenPath = (s_folder->Path() / "broken.dds").string();
+        std::ofstream(brokenPath, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        scene.broken.m_path = Util::Utf8ToWide(brokenPath);
+        scene.broken.Init();
+
+        scene.threeTargets = Graphics::CVkRenderTexture::Allocate();
+        scene.threeTargets->m_width = 16;
+        scene.threeTargets->m_height = 16;
+        scene.threeTargets->m_targetCount = 3;
+        scene.threeTargets->m_colourFormats[1] = Graphics::kFormatR8G8B8A8Unorm;
+        scene.threeTargets->m_colourFormats[2] = Graphics::kFormatR8G8B8A8Unorm;
+        scene.threeTargets->m_clearColour[0] = 0.2f;
+        scene.threeTargets->m_clearColour[1] = 0.4f;
+        scene.threeTargets->m_clearColour[2] = 0.6f;
+        scene.threeTargets->Create();
+
+        scene.stencilTarget = Graphics::CVkRenderTexture::Allocate();
+        scene.stencilTarget->m_width = 16;
+        scene.stencilTarget->m_height = 16;
+        scene.stencilTarget->m_colourFormats[0] = Graphics::kFormatR8G8B8A8Unorm;
+        scene.stencilTarget->m_depth = 1;
+        scene.stencilTarget->m_depthFormat = Graphics::kFormatD24UnormS8Uint;
+        scene.stencilTarget->Create();
+
+        scene.frameData[0] = 16.0f;
+        scene.frameData[1] = 16.0f;
+        scene.frameData[2] = 1.0f / 16.0f;
+        scene.frameData[3] = 1.0f / 16.0f;
+        scene.spriteFrame.m_static = 1;
+        scene.spriteFrame.m_size = sizeof(scene.frameData);
+        scene.spriteFrame.m_data = scene.frameData;
+        scene.spriteFrame.Create();
+        scene.spriteConstants.m_rootConstants = 1;
+        scene.spriteConstants.m_size = sizeof(scene.spriteData);
+        scene.spriteConstants.m_data = scene.spriteData;
+        scene.spriteConstants.Create();
+        scene.quadColour.m_rootConstants = 1;
+        scene.quadColour.m_size = sizeof(scene.colourData);
+        scene.quadColour.m_data = scene.colourData;
+        scene.quadColour.Create();
+
+        // A unit quad of two counter-clockwise triangles (y down).
+        scene.quadMesh.m_vertexCount = 6;
+        scene.quadMesh.m_vertexStride = 8;
+        scene.quadMesh.Init();
+        const float corners[12] = {0, 0, 0, 1, 1, 0, 1, 0, 0, 1, 1, 1};
+        std::memcpy(scene.quadMesh.m_vertices, corners, sizeof(corners));
+        scene.quadRenderer.m_meshData = &scene.quadMesh;
+        scene.quadRenderer.Init();
+    }
+
+    static void ViewScene(Scene& scene)
+    {
+        scene.palette.Load();
+        scene.broken.Load();
+        scene.threeTargets->CreateViews();
+        scene.stencilTarget->CreateViews();
+        scene.spriteFrame.CreateViews();
+        scene.quadRenderer.Load();
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (s_scene != nullptr) {
+            s_backend->WaitForGpu();
+            Graphics::CVkUniformRing::Get().Release();
+            for (auto& variant : s_scene->variants) {
+                variant->Release();
+            }
+            for (Graphics::CShaderInstance* instance : std::initializer_list<Graphics::CShaderInstance*>{
+                     &s_scene->texturedQuad, &s_scene->colouredQuad, &s_scene->deferredQuad, &s_scene->maskSprite,
+                     &s_scene->clippedSprite}) {
+                instance->Release();
+            }
+            s_scene->palette.Release();
+            s_scene->threeTargets->Release();
+            s_scene->stencilTarget->Release();
+            s_scene->spriteFrame.Release();
+            s_scene->quadRenderer.Release();
+            delete s_scene;
+            s_scene = nullptr;
+        }
+        App::CServiceLocator::Get().m_graphics = nullptr;
+        s_backend->Shutdown();
+        delete s_backend;
+        s_backend = nullptr;
+        delete s_folder;
+        s_folder = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_backend->HasDevice()) << "no Vulkan 1.3 device";
+        ASSERT_TRUE(s_packLoaded) << "the baked package is missing";
+        ASSERT_NE(s_scene, nullptr);
+    }
+
+    static std::vector<uint8_t> RenderBackBuffer(const std::function<void()>& draw)
+    {
+        s_backend->RenderFrame(draw, 0, nullptr);
+        std::vector<uint8_t> rgba;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        if (!s_backend->ReadBackBuffer(rgba, width, height) || width != kBackSize || height != kBackSize) {
+            rgba.clear();
+        }
+        return rgba;
+    }
+
+    static void SetSprite(float x, float y, float w, float h, float r, float g, float b)
+    {
+        // x' = w·x + x0, y' = h·y + y0, then the colour.
+        const float values[12] = {w, 0, x, 0, h, y, 0, 0, r, g, b, 1};
+        std::memcpy(s_scene->spriteData, values, sizeof(values));
+    }
+
+    static Graphics::CVkGraphics* s_backend;
+    static Scene* s_scene;
+    static TestSupport::CTempFolder* s_folder;
+    static bool s_packLoaded;
+};
+
+Graphics::CVkGraphics* VkDrawTest::s_backend = nullptr;
+Scene* VkDrawTest::s_scene = nullptr;
+TestSupport::CTempFolder* VkDrawTest::s_folder = nullptr;
+bool VkDrawTest::s_packLoaded = false;
+
+TEST_F(VkDrawTest, EveryEngineShaderVariantHasItsPipeline)
+{
+    for (Graphics::CShaderInstance* instance : std::initializer_list<Graphics::CShaderInstance*>{
+             &s_scene->texturedQuad, &s_scene->colouredQuad, &s_scene->deferredQuad, &s_scene->maskSprite,
+             &s_scene->clippedSprite}) {
+        auto* backend = dynamic_cast<Graphics::CVkShader*>(instance->Backend());
+        ASSERT_NE(backend, nullptr);
+        EXPECT_GE(backend->PipelineCount(), 1u) << instance->m_logPath;
+        EXPECT_EQ(instance->m_compiledStages, Graphics::kStageVertex | Graphics::kStagePixel);
+    }
+    for (auto& variant : s_scene->variants) {
+        auto* backend = dynamic_cast<Graphics::CVkShader*>(variant->Backend());
+        ASSERT_NE(backend, nullptr);
+        EXPECT_GE(backend->PipelineCount(), 1u) << variant->m_logPath;
+        // Every input element of the description found the shader input of its semantic.
+        EXPECT_EQ(backend->Attributes().size(), variant->m_inputElementCount) << variant->m_logPath;
+    }
+}
+
+TEST_F(VkDrawTest, TexturedQuadFromABakedDdsReadsBackTexelForTexel)
+{
+    ASSERT_TRUE(s_scene->palette.HasImage());
+    EXPECT_EQ(s_scene->palette.m_width, 32u);
+    std::vector<uint8_t> file;
+    Graphics::DdsHeader header;
+    uint64_t offset = 0;
+    uint64_t bytes = 0;
+    ASSERT_EQ(Graphics::ReadDDSFile(kPaletteTexture, file, header, offset, bytes), Graphics::DdsResult::Ok);
+
+    const std::vector<uint8_t> rgba = RenderBackBuffer([] {
+        s_scene->texturedQuad.Bind();
+        uint32_t parameter = 0;
+        s_scene->palette.Bind(&parameter);
+        s_backend->DrawProcedural(Graphics::kTopologyTriangleStrip, 3, 1);
+    });
+    ASSERT_EQ(rgba.size(), size_t{kBackSize} * kBackSize * 4);
+    // One texel per pixel at its centre: the image is the file's, top row first.
+    int differing = 0;
+    for (size_t i = 0; i < rgba.size(); ++i) {
+        if (std::abs(int{rgba[i]} - int{file[offset + i]}) > 1) {
+            if (differing == 0) {
+                ADD_FAILURE() << "first difference at byte " << i << ": " << int{rgba[i]} << " against "
+                              << int{file[offset + i]};
+            }
+            ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    // The palette is not uniform, so the comparison means something.
+    EXPECT_NE(std::memcmp(&rgba[0], &rgba[31 * 32 * 4 + 10 * 4], 4), 0);
+}
+
+TEST_F(VkDrawTest, AFileThatLiesAboutItsMipsLeavesNoTexture)
+{
+    EXPECT_FALSE(s_scene->broken.HasImage());
+    EXPECT_EQ(s_scene->broken.LoadResult(), Graphics::DdsResult::HandleEof);
+    EXPECT_EQ(s_scene->broken.m_slot, Graphics::CVkTexture::kUnassigned);
+}
+
+TEST_F(VkDrawTest, ADrawIntoThreeTargetsWritesTheFirstAndKeepsTheOthersCleared)
+{
+    Graphics::CVkRenderTexture& target = *s_scene->threeTargets;
+    const std::vector<uint8_t> back = RenderBackBuffer([&] {
+        target.BeginRender(Graphics::kClearColour, 0, nullptr);
+        EXPECT_EQ(s_backend->RenderTargetDepth(), 1u);
+        EXPECT_EQ(s_backend->GetViewport(), (Graphics::Viewport{0, 0, 16, 16, 0, 1}));
+        s_scene->colouredQuad.Bind();
+        uint32_t parameter = 0;
+        s_scene->quadColour.Bind(&parameter);
+        s_backend->DrawProcedural(Graphics::kTopologyTriangleStrip, 3, 1);
+        target.EndRender();
+        EXPECT_EQ(s_backend->RenderTargetDepth(), 0u);
+        // The second target drawn into the back buffer through the composite shader.
+        s_scene->deferredQuad.Bind();
+        parameter = 0;
+        target.ColourTexture(1)->Bind(&parameter);
+        s_backend->DrawProcedural(Graphics::kTopologyTriangleStrip, 3, 1);
+    });
+    // A 3-target variant of the one-target pipeline was made for the pass.
+    EXPECT_GE(dynamic_cast<Graphics::CVkShader*>(s_scene->colouredQuad.Backend())->PipelineCount(), 2u);
+
+    const std::vector<uint8_t> first = ReadImage(*s_backend, *target.ColourTexture(0), 16, 16, 16);
+    ASSERT_EQ(first.size(), 16u * 16 * 16);
+    for (size_t pixel = 0; pixel < 256; pixel += 17) {
+        float value[4];
+        std::memcpy(value, &first[pixel * 16], sizeof(value));
+        EXPECT_FLOAT_EQ(value[0], 0.25f);
+        EXPECT_FLOAT_EQ(value[1], 0.5f);
+        EXPECT_FLOAT_EQ(value[2], 1.0f);
+        EXPECT_FLOAT_EQ(value[3], 1.0f);
+    }
+    for (uint32_t index : {1u, 2u}) {
+        const std::vector<uint8_t> other = ReadImage(*s_backend, *target.ColourTexture(index), 16, 16, 4);
+        ASSERT_EQ(other.size(), 16u * 16 * 4);
+        for (size_t pixel = 0; pixel < 256; pixel += 13) {
+            EXPECT_EQ(other[pixel * 4 + 0], 51) << index;
+            EXPECT_EQ(other[pixel * 4 + 1], 102) << index;
+            EXPECT_EQ(other[pixel * 4 + 2], 153) << index;
+            EXPECT_EQ(other[pixel * 4 + 3], 255) << index;
+        }
+    }
+    // The composite copied target 1 into the back buffer's top-left 16 × 16.
+    ASSERT_EQ(back.size(), size_t{kBackSize} * kBackSize * 4);
+    EXPECT_EQ(back[(5 * kBackSize + 5) * 4 + 1], 102);
+}
+
+TEST_F(VkDrawTest, AStencilMaskClipsTheNextSprite)
+{
+    Graphics::CVkRenderTexture& target = *s_scene->stencilTarget;
+    RenderBackBuffer([&] {
+        target.BeginRender(Graphics::kClearColour | Graphics::kClearDepth | Graphics::kClearStencil, 0, nullptr);
+        // The mask: the square 4..12 raises the stencil there; no colour is written.
+        SetSprite(4, 4, 8, 8, 0, 1, 0);
+        s_scene->maskSprite.Bind();
+        uint32_t parameter = 0;
+        s_scene->spriteFrame.Bind(&parameter);
+        s_scene->spriteConstants.Bind(&parameter);
+        s_scene->quadRenderer.Draw(false);
+        s_backend->PushStencilRef();
+        // The whole target in red, drawn only where the stencil equals the new reference.
+        SetSprite(0, 0, 16, 16, 1, 0, 0);
+        s_scene->clippedSprite.Bind();
+        parameter = 0;
+        s_scene->spriteFrame.Bind(&parameter);
+        s_scene->spriteConstants.Bind(&parameter);
+        s_scene->quadRenderer.Draw(false);
+        s_backend->PopStencilRef();
+        target.EndRender();
+    });
+    EXPECT_EQ(s_scene->quadRenderer.LastDraw().vertexBuffers, 1u);
+    EXPECT_EQ(s_scene->quadRenderer.LastDraw().instances, 1u);
+    const std::vector<uint8_t> rgba = ReadImage(*s_backend, *target.ColourTexture(0), 16, 16, 4);
+    ASSERT_EQ(rgba.size(), 16u * 16 * 4);
+    for (uint32_t y = 0; y < 16; ++y) {
+        for (uint32_t x = 0; x < 16; ++x) {
+            const bool inside = x >= 4 && x < 12 && y >= 4 && y < 12;
+            const uint8_t* pixel = &rgba[(y * 16 + x) * 4];
+            EXPECT_EQ(pixel[0], inside ? 255 : 0) << x << "," << y;
+            EXPECT_EQ(pixel[1], 0) << x << "," << y;
+        }
+    }
+}
+
+}  // namespace
