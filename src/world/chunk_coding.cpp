@@ -27,10 +27,10 @@ void CChunkCoding::AddNode(uint64_t hash, uint32_t prefix, uint8_t byte)
 {
     const auto code = static_cast<uint32_t>(m_codeTable.size());
     const uint32_t bucket = static_cast<uint32_t>(hash % kBucketCount);
-    m_codeTable.push_back(CodeNode{hash, prefix, kAbsentCode, kAbsentCode, byte, 0});
+    m_codeTable.push_back(CodeNode{hash, prefix, kAbsentCode, byte});
+    m_recentChild.push_back(0);
     if (prefix != kAbsentCode) {
-        m_codeTable[prefix].m_recentChild = code;
-        m_codeTable[prefix].m_recentByte = byte;
+        m_recentChild[prefix] = code << 8 | byte;
     }
     if (m_bucketTail[bucket] == kAbsentCode) {
         m_bucketHead[bucket] = code;
@@ -43,6 +43,7 @@ void CChunkCoding::AddNode(uint64_t hash, uint32_t prefix, uint8_t byte)
 void CChunkCoding::Reset()
 {
     m_codeTable.clear();
+    m_recentChild.clear();
     std::memset(m_bucketHead, 0xFF, sizeof(m_bucketHead));
     std::memset(m_bucketTail, 0xFF, sizeof(m_bucketTail));
     for (uint32_t byte = 0; byte < 256; ++byte) {
@@ -55,7 +56,9 @@ void CChunkCoding::Reset()
     m_words.reserve(4096);
 }
 
-void CChunkCoding::EncodeByte(uint8_t byte)
+// The pending string's hash is its node's, so a string that continues through its most recent extension needs
+// neither the hash nor the chain; both are taken only when that shortcut does not hold.
+inline void CChunkCoding::EncodeByte(uint8_t byte)
 {
     if (m_nextCode == kNothingRead) {
         m_nextCode = 256;
@@ -64,18 +67,22 @@ void CChunkCoding::EncodeByte(uint8_t byte)
         return;
     }
     m_lastByte = byte;
-    const uint64_t hash = CodingHashStep(m_stringHash, byte);
-    CodeNode& pending = m_codeTable[m_pendingCode];
-    if (pending.m_recentChild != kAbsentCode && pending.m_recentByte == byte) {
-        m_stringHash = hash;
-        m_pendingCode = pending.m_recentChild;
+    const uint32_t recent = m_recentChild[m_pendingCode];
+    if ((recent & 0xFF) == byte && recent != 0) {
+        m_pendingCode = recent >> 8;
         return;
     }
+    EncodeByteSlow(byte);
+}
+
+void CChunkCoding::EncodeByteSlow(uint8_t byte)
+{
+    m_stringHash = m_codeTable[m_pendingCode].m_hash;
+    const uint64_t hash = CodingHashStep(m_stringHash, byte);
     for (uint32_t node = m_bucketHead[hash % kBucketCount]; node != kAbsentCode; node = m_codeTable[node].m_next) {
         const CodeNode& entry = m_codeTable[node];
         if (entry.m_hash == hash && entry.m_prefix == m_pendingCode && entry.m_byte == byte) {
-            pending.m_recentChild = node;
-            pending.m_recentByte = byte;
+            m_recentChild[m_pendingCode] = node << 8 | byte;
             m_stringHash = hash;
             m_pendingCode = node;
             return;
@@ -98,6 +105,9 @@ void CChunkCoding::EncodeCell(const BlockCell& cell)
 
 void CChunkCoding::Flush()
 {
+    if (m_pendingCode != kAbsentCode) {
+        m_stringHash = m_codeTable[m_pendingCode].m_hash;
+    }
     m_words.push_back(m_nextCode == kNothingRead ? kAbsentCode : m_pendingCode);
 }
 

@@ -78,7 +78,7 @@ public:
 
     uint32_t m_nextCode = kNothingRead;
     uint8_t m_lastByte = 0;
-    uint64_t m_stringHash = 0;
+    uint64_t m_stringHash = 0;  // brought up to date whenever the table is searched
     std::vector<uint32_t> m_words;
     CChunkFile m_file;
     IChunkCodingOwner* m_codingOwner = nullptr;
@@ -88,20 +88,22 @@ private:
     // strings with the same hash never share a code.
     struct CodeNode {
         uint64_t m_hash;
-        uint32_t m_prefix;      // kAbsentCode for the single bytes
-        uint32_t m_next;        // next node of the bucket's chain, kAbsentCode at the end
-        uint32_t m_recentChild; // the entry this string last grew into, a shortcut past the chain walk
+        uint32_t m_prefix;  // kAbsentCode for the single bytes
+        uint32_t m_next;    // next node of the bucket's chain, kAbsentCode at the end
         uint8_t m_byte;
-        uint8_t m_recentByte;   // the byte that made m_recentChild
     };
 
     void EncodeByte(uint8_t byte);
+    [[gnu::noinline]] void EncodeByteSlow(uint8_t byte);
     void AddNode(uint64_t hash, uint32_t prefix, uint8_t byte);
     void BindHandlers();
     static std::vector<uint8_t>& DecodeBuffer();
 
     // The table: nodes indexed by code, buckets as chains of node indices in insertion order.
     std::vector<CodeNode> m_codeTable;
+    // Per code, the entry its string last grew into and the byte that made it ((child << 8) | byte; 0 for none):
+    // a shortcut past the chain walk, kept small so the whole array stays in the nearest cache.
+    std::vector<uint32_t> m_recentChild;
     uint32_t m_bucketHead[kBucketCount];
     uint32_t m_bucketTail[kBucketCount];
     uint32_t m_pendingCode = kAbsentCode;  // the code of the pending string

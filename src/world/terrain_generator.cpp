@@ -145,6 +145,46 @@ bool CTerrainGenerator::IsNoiseStone(int32_t x, int32_t y, int32_t z)
     return IsNoiseStone(column, x, y, z);
 }
 
+namespace {
+
+// Per layer, the first octave below which a cell is Stone and above which it is air whatever the second octave says
+// (it lies in [-1, 1.0000005]): density grows with both octaves, and the margin covers the rounding of one density.
+struct DecidedOctave {
+    float m_stoneBelow[256];
+    float m_airAbove[256];
+};
+
+float LayerHeight(int32_t y)
+{
+    return static_cast<float>(y - 1) / 96.0f - 1.0f;
+}
+
+const DecidedOctave& DecidedByFirstOctave()
+{
+    static const DecidedOctave table = [] {
+        DecidedOctave decided{};
+        for (int32_t y = 0; y < 256; ++y) {
+            const float height = LayerHeight(y);
+            const auto bisect = [](auto&& holds, float low, float high) {
+                // holds(low) is wanted true and holds(high) false; answers the last point found to hold.
+                for (int i = 0; i < 64; ++i) {
+                    const float middle = 0.5f * (low + high);
+                    (holds(middle) ? low : high) = middle;
+                }
+                return low;
+            };
+            const auto stone = [height](float s1) { return NoiseDensity(s1, 1.0000005f, height) < -kDecidedMargin; };
+            const auto air = [height](float s1) { return NoiseDensity(s1, -1.0f, height) > kDecidedMargin; };
+            decided.m_stoneBelow[y] = stone(-2.0f) ? bisect(stone, -2.0f, 2.0f) : -3.0f;
+            decided.m_airAbove[y] = air(2.0f) ? -bisect([&air](float n) { return air(-n); }, -2.0f, 2.0f) : 3.0f;
+        }
+        return decided;
+    }();
+    return table;
+}
+
+}  // namespace
+
 bool CTerrainGenerator::IsNoiseStone(CNoiseColumn& column, int32_t x, int32_t y, int32_t z)
 {
     // The two octaves keep v within [0.125, 0.875], so the lowest layers are always Stone and the highest always air.
@@ -156,19 +196,18 @@ bool CTerrainGenerator::IsNoiseStone(CNoiseColumn& column, int32_t x, int32_t y,
     }
     const float p[3] = {0.05f * static_cast<float>(x), 0.05f * static_cast<float>(y), 0.05f * static_cast<float>(z)};
     const float s1 = column.Sample(p[1]);
-    const float height = static_cast<float>(y - 1) / 96.0f - 1.0f;
-    // When the first octave decides the cell whatever the second one says (it lies in [-1, 1.0000005]), the second
-    // is not sampled: the answer is the same, at half the cost for most cells.
-    if (NoiseDensity(s1, 1.0000005f, height) < -kDecidedMargin) {
+    // Where the first octave decides the cell either way the second is not sampled: same answer, far less work.
+    const DecidedOctave& decided = DecidedByFirstOctave();
+    if (s1 < decided.m_stoneBelow[y]) {
         return true;
     }
-    if (NoiseDensity(s1, -1.0f, height) > kDecidedMargin) {
+    if (s1 > decided.m_airAbove[y]) {
         return false;
     }
     const CWorldGenNoise& noise = GetWorldGenerator().m_noise;
     const auto dot = [&p](const float e[3]) { return e[0] * p[0] + e[1] * p[1] + e[2] * p[2]; };
     const float s2 = noise.Sample(dot(noise.m_e0), dot(noise.m_e1), dot(noise.m_e2));
-    return NoiseDensity(s1, s2, height) <= 0.0f;
+    return NoiseDensity(s1, s2, LayerHeight(y)) <= 0.0f;
 }
 
 bool CTerrainGenerator::GenerateTerrain(CPhysicsChunk& chunk, CChunkPersistence* pPersistence, uint8_t worldType)
