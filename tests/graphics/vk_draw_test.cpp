@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/panel.h"
 #include "app/service_locator.h"
 #include "core/linear_arena.h"
 #include "core/utf.h"
@@ -104,6 +105,12 @@ struct Scene {
     float colourData[4] = {0.25f, 0.5f, 1.0f, 1.0f};
     Graphics::CMeshData quadMesh;
     Graphics::CVkMeshRenderer quadRenderer;
+    // Indexed corners with per-instance records in two alternating mapped buffers.
+    Graphics::CMeshData spriteMesh;
+    Graphics::CVkMeshRenderer spriteRenderer;
+    Graphics::CMeshData wideIndexMesh;
+    Graphics::CVkMeshRenderer wideIndexRenderer;
+    Graphics::CVkRenderTexture* fitTarget = nullptr;
 };
 
 class VkDrawTest : public ::testing::Test {
@@ -218,6 +225,40 @@ protected:
         std::memcpy(scene.quadMesh.m_vertices, corners, sizeof(corners));
         scene.quadRenderer.m_meshData = &scene.quadMesh;
         scene.quadRenderer.Init();
+
+        scene.spriteMesh.m_vertexCount = 4;
+        scene.spriteMesh.m_vertexStride = 8;
+        scene.spriteMesh.m_indexCount = 6;
+        scene.spriteMesh.m_indexSize = 2;
+        scene.spriteMesh.m_instanceStride = 40;
+        scene.spriteMesh.m_instanceCapacity = 4;
+        scene.spriteMesh.Init();
+        const float spriteCorners[8] = {0, 0, 0, 1, 1, 0, 1, 1};
+        const uint16_t spriteIndices[6] = {0, 1, 2, 2, 1, 3};
+        std::memcpy(scene.spriteMesh.m_vertices, spriteCorners, sizeof(spriteCorners));
+        std::memcpy(scene.spriteMesh.m_indices, spriteIndices, sizeof(spriteIndices));
+        scene.spriteRenderer.m_meshData = &scene.spriteMesh;
+        scene.spriteRenderer.m_dynamicInstances = 1;
+        scene.spriteRenderer.Init();
+
+        scene.wideIndexMesh.m_vertexCount = 4;
+        scene.wideIndexMesh.m_vertexStride = 8;
+        scene.wideIndexMesh.m_indexCount = 6;
+        scene.wideIndexMesh.m_indexSize = 4;
+        scene.wideIndexMesh.Init();
+        std::memcpy(scene.wideIndexMesh.m_vertices, spriteCorners, sizeof(spriteCorners));
+        const uint32_t wideIndices[6] = {0, 1, 2, 2, 1, 3};
+        std::memcpy(scene.wideIndexMesh.m_indices, wideIndices, sizeof(wideIndices));
+        scene.wideIndexRenderer.m_meshData = &scene.wideIndexMesh;
+        scene.wideIndexRenderer.Init();
+
+        scene.fitTarget = Graphics::CVkRenderTexture::Allocate();
+        scene.fitTarget->m_fitToWindow = 1;
+        scene.fitTarget->m_downscaleShift = 3;
+        scene.fitTarget->m_depth = 1;
+        scene.fitTarget->m_depthReadable = 1;
+        scene.fitTarget->m_depthFormat = Graphics::kFormatD32Float;
+        scene.fitTarget->Create();
     }
 
     static void ViewScene(Scene& scene)
@@ -228,6 +269,9 @@ protected:
         scene.stencilTarget->CreateViews();
         scene.spriteFrame.CreateViews();
         scene.quadRenderer.Load();
+        scene.spriteRenderer.Load();
+        scene.wideIndexRenderer.Load();
+        scene.fitTarget->CreateViews();
     }
 
     static void TearDownTestSuite()
@@ -248,6 +292,9 @@ protected:
             s_scene->stencilTarget->Release();
             s_scene->spriteFrame.Release();
             s_scene->quadRenderer.Release();
+            s_scene->spriteRenderer.Release();
+            s_scene->wideIndexRenderer.Release();
+            s_scene->fitTarget->Release();
             delete s_scene;
             s_scene = nullptr;
         }
@@ -437,6 +484,141 @@ TEST_F(VkDrawTest, AStencilMaskClipsTheNextSprite)
             EXPECT_EQ(pixel[1], 0) << x << "," << y;
         }
     }
+}
+
+// A panel that exists only as the sizes the backend reads.
+class CSizedPanel final : public App::CPanel {
+public:
+    void Create() override {}
+    void Destroy() override {}
+    bool HasFocus() override { return false; }
+};
+
+TEST_F(VkDrawTest, InstancedSpritesDrawFromAlternatingMappedBuffers)
+{
+    Graphics::CVkMeshRenderer& renderer = s_scene->spriteRenderer;
+    Graphics::CMeshData& mesh = s_scene->spriteMesh;
+    auto& instanced = *s_scene->variants[0];  // INSTANCED, untextured
+    ASSERT_TRUE(instanced.HasDefine("INSTANCED"));
+    EXPECT_TRUE(renderer.InstancesMapped(0));
+    EXPECT_TRUE(renderer.InstancesMapped(1));
+    EXPECT_EQ(mesh.m_instanceCount, 0u);
+
+    auto addSprite = [&](float x, float y, float r, float g) {
+        const float record[10] = {4, 0, x, 0, 4, y, r, g, 0, 1};
+        std::memcpy(renderer.AddInstance(), record, sizeof(record));
+    };
+    Graphics::CVkRenderTexture& target = *s_scene->stencilTarget;
+    RenderBackBuffer([&] {
+        target.BeginRender(Graphics::kClearColour | Graphics::kClearDepth | Graphics::kClearStencil, 0, nullptr);
+        const uint8_t first = renderer.m_currentInstanceBuffer;
+        mesh.m_instanceCount = 0;
+        addSprite(0, 0, 1, 0);
+        addSprite(8, 8, 0, 1);
+        instanced.Bind();
+        uint32_t parameter = 0;
+        s_scene->spriteFrame.Bind(&parameter);
+        renderer.Draw(false);
+        // Without advancing, the next draw starts after the instances drawn.
+        EXPECT_EQ(renderer.m_firstInstance, 2u);
+        EXPECT_EQ(renderer.LastDraw().vertexBuffers, 2u);
+        EXPECT_EQ(renderer.LastDraw().instances, 2u);
+        EXPECT_TRUE(renderer.LastDraw().indexed);
+        EXPECT_EQ(renderer.LastDraw().indexType, VK_INDEX_TYPE_UINT16);
+        renderer.m_firstInstance = 0;
+        renderer.Draw(true);
+        EXPECT_EQ(renderer.m_firstInstance, 0u);
+        EXPECT_NE(renderer.m_currentInstanceBuffer, first);
+        // No instances: nothing bound, nothing drawn.
+        mesh.m_instanceCount = 0;
+        renderer.Draw(true);
+        EXPECT_EQ(renderer.LastDraw().vertexBuffers, 0u);
+        EXPECT_EQ(renderer.LastDraw().instances, 0u);
+        EXPECT_EQ(renderer.m_currentInstanceBuffer, first);
+        target.EndRender();
+    });
+    const std::vector<uint8_t> rgba = ReadImage(*s_backend, *target.ColourTexture(0), 16, 16, 4);
+    ASSERT_EQ(rgba.size(), 16u * 16 * 4);
+    const auto at = [&](uint32_t x, uint32_t y) { return &rgba[(y * 16 + x) * 4]; };
+    EXPECT_EQ(at(1, 1)[0], 255);
+    EXPECT_EQ(at(1, 1)[1], 0);
+    EXPECT_EQ(at(9, 10)[1], 255);
+    EXPECT_EQ(at(9, 10)[0], 0);
+    EXPECT_EQ(at(6, 6)[0], 0);
+    EXPECT_EQ(at(6, 6)[1], 0);
+
+    RenderBackBuffer([&] {
+        instanced.Bind();
+        s_scene->wideIndexRenderer.Draw(false);
+    });
+    EXPECT_EQ(s_scene->wideIndexRenderer.LastDraw().indexType, VK_INDEX_TYPE_UINT32);
+    EXPECT_EQ(s_scene->wideIndexRenderer.LastDraw().instances, 1u);
+}
+
+TEST_F(VkDrawTest, NestedPassesRestoreTheOuterTargetsThenTheBackBuffer)
+{
+    RenderBackBuffer([&] {
+        s_scene->threeTargets->BeginRender(0, 0, nullptr);
+        s_scene->fitTarget->BeginRender(Graphics::kClearDepth, 0, nullptr);
+        EXPECT_EQ(s_backend->RenderTargetDepth(), 2u);
+        EXPECT_EQ(s_backend->GetViewport(), (Graphics::Viewport{0, 0, 4, 4, 0, 1}));
+        s_scene->fitTarget->EndRender();
+        EXPECT_EQ(s_backend->RenderTargetDepth(), 1u);
+        EXPECT_EQ(s_backend->GetViewport(), (Graphics::Viewport{0, 0, 16, 16, 0, 1}));
+        s_backend->SetViewport(Graphics::Viewport{1, 1, 2, 2, 0, 1});
+        s_scene->threeTargets->EndRender();
+        EXPECT_EQ(s_backend->RenderTargetDepth(), 0u);
+        EXPECT_EQ(s_backend->GetViewport(), (Graphics::Viewport{0, 0, kBackSize, kBackSize, 0, 1}));
+    });
+    // The readable depth target went back to its read state; the plain one stays a depth target for good.
+    EXPECT_EQ(s_scene->fitTarget->DepthTexture()->Layout(), VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL);
+    EXPECT_NE(s_scene->fitTarget->DepthTexture()->m_slot, Graphics::CVkTexture::kUnassigned);
+    EXPECT_EQ(s_scene->stencilTarget->DepthTexture()->Layout(), VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
+    EXPECT_EQ(s_scene->stencilTarget->DepthTexture()->m_slot, Graphics::CVkTexture::kUnassigned);
+}
+
+TEST_F(VkDrawTest, AResizeRemakesFittedTargetsInTheirOldSlots)
+{
+    Graphics::CVkRenderTexture& fit = *s_scene->fitTarget;
+    EXPECT_EQ(fit.TargetWidth(), 4u);  // 32 >> 3
+    const uint32_t colourSlot = fit.ColourSlot(0);
+    const uint32_t depthSlot = fit.DepthSlot();
+    const uint32_t viewSlot = fit.ColourTexture(0)->m_slot;
+    const uint32_t reserved = s_backend->Heap(Graphics::kHeapShaderResourceViews).m_reservedCount;
+
+    CSizedPanel panel;
+    panel.m_clientRect = App::MonitorRect{0, 0, 80, 48};
+    s_backend->Resize(&panel);
+    fit.OnResize(&panel);
+    s_scene->stencilTarget->OnResize(&panel);
+    s_backend->SubmitAndWait();
+    EXPECT_EQ(fit.TargetWidth(), 10u);
+    EXPECT_EQ(fit.TargetHeight(), 6u);
+    EXPECT_FLOAT_EQ(fit.m_aspectRatio, 10.0f / 6.0f);
+    EXPECT_EQ(fit.ColourSlot(0), colourSlot);
+    EXPECT_EQ(fit.DepthSlot(), depthSlot);
+    EXPECT_EQ(fit.ColourTexture(0)->m_slot, viewSlot);
+    EXPECT_EQ(s_backend->Heap(Graphics::kHeapShaderResourceViews).m_reservedCount, reserved);
+    EXPECT_EQ(s_scene->stencilTarget->TargetWidth(), 16u);  // not fitted: the window's size is not its own
+
+    panel.m_clientRect = App::MonitorRect{0, 0, static_cast<int32_t>(kBackSize), static_cast<int32_t>(kBackSize)};
+    s_backend->Resize(&panel);
+    fit.OnResize(&panel);
+    s_backend->SubmitAndWait();
+    EXPECT_EQ(fit.TargetWidth(), 4u);
+}
+
+TEST(RenderTextureSizing, ShiftedSidesAreAtLeastFour)
+{
+    EXPECT_EQ(Graphics::TargetSide(1000, 3), 125u);
+    EXPECT_EQ(Graphics::TargetSide(600, 3), 75u);
+    EXPECT_EQ(Graphics::TargetSide(1000, 8), 4u);
+    EXPECT_EQ(Graphics::TargetSide(600, 8), 4u);
+    EXPECT_EQ(Graphics::TargetSide(600, 40), 4u);
+    EXPECT_EQ(Graphics::DepthTextureFormats(45).resource, 44u);
+    EXPECT_EQ(Graphics::DepthTextureFormats(45).view, 46u);
+    EXPECT_EQ(Graphics::DepthTextureFormats(20).view, 21u);
+    EXPECT_EQ(Graphics::DepthTextureFormats(28).resource, 0u);
 }
 
 }  // namespace
