@@ -8,6 +8,7 @@
 
 #include "app/panel.h"
 #include "app/service_locator.h"
+#include "core/hash_name.h"
 #include "core/linear_arena.h"
 #include "core/utf.h"
 #include "graphics/dds_file.h"
@@ -20,6 +21,7 @@
 #include "graphics/vk_graphics.h"
 #include "graphics/vk_mesh_renderer.h"
 #include "graphics/vk_render_texture.h"
+#include "graphics/vk_resource_hooks.h"
 #include "graphics/vk_shader.h"
 #include "graphics/vk_texture.h"
 #include "graphics/vk_uniform_ring.h"
@@ -606,6 +608,15 @@ TEST_F(VkDrawTest, AResizeRemakesFittedTargetsInTheirOldSlots)
     fit.OnResize(&panel);
     s_backend->SubmitAndWait();
     EXPECT_EQ(fit.TargetWidth(), 4u);
+}
+
+TEST_F(VkDrawTest, TheTextureRegistryMakesVulkanTexturesOncePerKey)
+{
+    Resources::CResourcePack pack;
+    Graphics::InstallResourceHooks(pack);
+    Graphics::CTexture* texture = pack.CreateTexture(HashName(std::string_view("test_texture")));
+    EXPECT_NE(dynamic_cast<Graphics::CVkTexture*>(texture), nullptr);
+    EXPECT_EQ(pack.CreateTexture(HashName(std::string_view("test_texture"))), texture);
 }
 
 TEST(RenderTextureSizing, ShiftedSidesAreAtLeastFour)

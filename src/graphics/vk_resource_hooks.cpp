@@ -1,0 +1,14 @@
+#include "graphics/vk_resource_hooks.h"
+
+#include "core/linear_arena.h"
+#include "graphics/vk_texture.h"
+#include "resources/resource_pack.h"
+
+namespace Graphics {
+
+void InstallResourceHooks(Resources::CResourcePack& pack)
+{
+    pack.m_hooks.m_newTexture = []() -> CTexture* { return CLinearArena::Get().New<CVkTexture>(); };
+}
+
+}  // namespace Graphics

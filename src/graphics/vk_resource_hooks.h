@@ -1,0 +1,13 @@
+#pragma once
+// What the Vulkan renderer gives the resource registries: new textures are Vulkan textures placed in the linear
+// arena. Installed once at start-up, before the manifest registers textures. Main thread.
+
+namespace Resources {
+class CResourcePack;
+}
+
+namespace Graphics {
+
+void InstallResourceHooks(Resources::CResourcePack& pack);
+
+}  // namespace Graphics
