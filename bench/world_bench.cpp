@@ -90,6 +90,23 @@ static void BM_GenerateAndDecorateColumn(benchmark::State& state)
 }
 BENCHMARK(BM_GenerateAndDecorateColumn)->Unit(benchmark::kMillisecond);
 
+// The terrain step alone, to tell it from decoration.
+static void BM_GenerateColumnTerrainOnly(benchmark::State& state)
+{
+    Setup();
+    Column column({0, 0, 9});
+    int32_t x = 0;
+    for (auto _ : state) {
+        column.chunk = std::make_unique<Physics::CPhysicsChunk>(column.cells.data(), column.snapshot.data(), nullptr,
+                                                                Math::VectorInt3{x++, 0, 9});
+        Multiverse::CTerrainGenerator::GenerateTerrain(*column.chunk, nullptr,
+                                                       Multiverse::CTerrainGenerator::kWorldNoise);
+        benchmark::DoNotOptimize(column.cells.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GenerateColumnTerrainOnly)->Unit(benchmark::kMillisecond);
+
 static void BM_LzwEncode(benchmark::State& state)
 {
     const std::vector<BlockCell> cells = GeneratedCells();

@@ -185,7 +185,10 @@ const DecidedOctave& DecidedByFirstOctave()
 
 }  // namespace
 
-bool CTerrainGenerator::IsNoiseStone(CNoiseColumn& column, int32_t x, int32_t y, int32_t z)
+namespace {
+
+bool NoiseStone(CNoiseColumn& column, const DecidedOctave& decided, const CWorldGenNoise& noise, int32_t x, int32_t y,
+                int32_t z)
 {
     // The two octaves keep v within [0.125, 0.875], so the lowest layers are always Stone and the highest always air.
     if (y <= 9) {
@@ -197,17 +200,22 @@ bool CTerrainGenerator::IsNoiseStone(CNoiseColumn& column, int32_t x, int32_t y,
     const float p[3] = {0.05f * static_cast<float>(x), 0.05f * static_cast<float>(y), 0.05f * static_cast<float>(z)};
     const float s1 = column.Sample(p[1]);
     // Where the first octave decides the cell either way the second is not sampled: same answer, far less work.
-    const DecidedOctave& decided = DecidedByFirstOctave();
     if (s1 < decided.m_stoneBelow[y]) {
         return true;
     }
     if (s1 > decided.m_airAbove[y]) {
         return false;
     }
-    const CWorldGenNoise& noise = GetWorldGenerator().m_noise;
     const auto dot = [&p](const float e[3]) { return e[0] * p[0] + e[1] * p[1] + e[2] * p[2]; };
     const float s2 = noise.Sample(dot(noise.m_e0), dot(noise.m_e1), dot(noise.m_e2));
     return NoiseDensity(s1, s2, LayerHeight(y)) <= 0.0f;
+}
+
+}  // namespace
+
+bool CTerrainGenerator::IsNoiseStone(CNoiseColumn& column, int32_t x, int32_t y, int32_t z)
+{
+    return NoiseStone(column, DecidedByFirstOctave(), GetWorldGenerator().m_noise, x, y, z);
 }
 
 bool CTerrainGenerator::GenerateTerrain(CPhysicsChunk& chunk, CChunkPersistence* pPersistence, uint8_t worldType)
@@ -230,7 +238,9 @@ void CTerrainGenerator::GenerateColumn(CPhysicsChunk& chunk, int lx, int lz, uin
     const int32_t x = chunk.m_origin.x + lx;
     const int32_t z = chunk.m_origin.z + lz;
     const bool stoneShadesBelow = BlocksSkyFromAbove(Actors::Stone);
-    CNoiseColumn column(GetWorldGenerator().m_noise, 0.05f * static_cast<float>(x), 0.05f * static_cast<float>(z));
+    const CWorldGenNoise& noise = GetWorldGenerator().m_noise;
+    const DecidedOctave& decided = DecidedByFirstOctave();
+    CNoiseColumn column(noise, 0.05f * static_cast<float>(x), 0.05f * static_cast<float>(z));
     uint8_t data = kPlacedData;
     uint8_t sky = 0;
     int run = 0;
@@ -241,7 +251,7 @@ void CTerrainGenerator::GenerateColumn(CPhysicsChunk& chunk, int lx, int lz, uin
         if (ly == 0) {
             id = Actors::Bedrock;
         } else {
-            const bool solid = worldType == kWorldNoise  ? IsNoiseStone(column, x, ly, z)
+            const bool solid = worldType == kWorldNoise  ? NoiseStone(column, decided, noise, x, ly, z)
                                : worldType == kWorldFlat ? ly <= 36
                                                          : false;
             if (solid) {
@@ -275,7 +285,7 @@ void CTerrainGenerator::GenerateColumn(CPhysicsChunk& chunk, int lx, int lz, uin
             uint64_t hash = 0;
             const float u = CWorldGenNoise::HashPosition(x, ly, z, hash);
             if (u < 0.25f) {
-                const float patch = GetWorldGenerator().m_noise.Sample(static_cast<float>(x) * 0.08f,
+                const float patch = noise.Sample(static_cast<float>(x) * 0.08f,
                                                                        static_cast<float>(ly) * 0.08f - 1024.0f,
                                                                        static_cast<float>(z) * 0.08f);
                 if (patch * 0.5f + 0.5f < 0.2f || u < 0.0001f) {
@@ -327,6 +337,7 @@ void CTerrainGenerator::DecorateColumn(CPhysicsChunk& chunk, int lx, int lz)
     const int32_t x = chunk.m_origin.x + lx;
     const int32_t z = chunk.m_origin.z + lz;
     const ColumnOres ores = OresOfColumn(chunk, lx, lz);
+    const uint64_t seed = GetWorldGenerator().m_seed;
     for (int ly = 255; ly >= 0; --ly) {
         const uint16_t cell = MakeCellIndex(lx, ly, lz);
         uint16_t id = chunk.ReadCell(cell).m_blockId;
@@ -338,7 +349,8 @@ void CTerrainGenerator::DecorateColumn(CPhysicsChunk& chunk, int lx, int lz)
         if (id != Actors::Stone && id != Actors::OreCopper && id != Actors::OreMetal && id != Actors::Crystal) {
             continue;
         }
-        const float m = CWorldGenNoise::HashPosition(x, ly, z);
+        uint64_t hash = 0;
+        const float m = CWorldGenNoise::HashPositionWithSeed(seed, x, ly, z, hash);
         if (TryOreBands(chunk, ores, lx, ly, lz, m)) {
             continue;
         }

@@ -201,7 +201,11 @@ float CNoiseColumn::Sample(float y)
 
 float CWorldGenNoise::HashPosition(int32_t x, int32_t y, int32_t z, uint64_t& hash)
 {
-    const uint64_t seed = GetWorldGenerator().m_seed;
+    return HashPositionWithSeed(GetWorldGenerator().m_seed, x, y, z, hash);
+}
+
+float CWorldGenNoise::HashPositionWithSeed(uint64_t seed, int32_t x, int32_t y, int32_t z, uint64_t& hash)
+{
     uint64_t h = ((static_cast<uint64_t>(static_cast<int64_t>(x)) ^ seed) * kPrime ^
                   static_cast<uint64_t>(static_cast<int64_t>(y))) *
                  kPrime;

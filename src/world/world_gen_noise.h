@@ -32,6 +32,8 @@ public:
     static float HashPosition(int32_t x, int32_t y, int32_t z);
     // The same with the 64-bit value behind it.
     static float HashPosition(int32_t x, int32_t y, int32_t z, uint64_t& hash);
+    // The same with the world seed given, for loops that read it once.
+    static float HashPositionWithSeed(uint64_t seed, int32_t x, int32_t y, int32_t z, uint64_t& hash);
 
     // First byte A(i, j) and second byte B(i, j) of the table's entry (i, j).
     uint8_t First(uint32_t i, uint32_t j) const { return m_table[((i & 0xFF) * 256 + (j & 0xFF)) * 2]; }
