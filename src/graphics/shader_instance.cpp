@@ -150,11 +150,13 @@ void CShaderInstance::Release()
 {
     if (m_backend != nullptr) {
         m_backend->Release();
-        m_backend = nullptr;  // the backend's memory belongs to the arena
+        // The arena keeps the backend's memory but never runs destructors: what it holds on the heap goes now.
+        m_backend->~CShader();
+        m_backend = nullptr;
     }
-    m_inputElements.clear();
-    m_defineText.clear();
-    m_defineList.clear();
+    std::vector<ShaderInputElement>().swap(m_inputElements);
+    std::vector<std::pair<std::string, std::string>>().swap(m_defineText);
+    std::vector<ShaderMacro>().swap(m_defineList);
 }
 
 }  // namespace Graphics

@@ -633,3 +633,10 @@ TEST(RenderTextureSizing, ShiftedSidesAreAtLeastFour)
 }
 
 }  // namespace
+
+
+// Read only by sanitizer builds: the software device's own blocks (see lavapipe.supp).
+extern "C" const char* __lsan_default_options()
+{
+    return "suppressions=" ORRIVANE_GRAPHICS_TEST_DIR "/lavapipe.supp";
+}
