@@ -619,6 +619,31 @@ TEST_F(VkDrawTest, TheTextureRegistryMakesVulkanTexturesOncePerKey)
     EXPECT_EQ(pack.CreateTexture(HashName(std::string_view("test_texture"))), texture);
 }
 
+TEST_F(VkDrawTest, TheUniformRingStartsOverWhenItsListIsBegunAgain)
+{
+    const float block[40] = {1.0f};
+    VkDescriptorBufferInfo frames[3][2] = {};
+    for (auto& frame : frames) {
+        s_backend->RenderFrame(
+            [&] {
+                EXPECT_TRUE(Graphics::CVkUniformRing::Get().Allocate(block, sizeof(block), frame[0]));
+                EXPECT_TRUE(Graphics::CVkUniformRing::Get().Allocate(block, sizeof(block), frame[1]));
+            },
+            0, nullptr);
+    }
+    // Two blocks of one frame do not overlap and keep the device's offset alignment.
+    EXPECT_EQ(frames[0][0].buffer, frames[0][1].buffer);
+    EXPECT_GE(frames[0][1].offset, frames[0][0].offset + sizeof(block));
+    EXPECT_EQ(frames[0][1].offset % 16, 0u);
+    // The next frame records on the other list and uses the other part; the one after reuses the first.
+    EXPECT_NE(frames[1][0].buffer, frames[0][0].buffer);
+    EXPECT_EQ(frames[2][0].buffer, frames[0][0].buffer);
+    EXPECT_EQ(frames[2][0].offset, frames[0][0].offset);
+    // Outside a recorded list nothing can be placed.
+    VkDescriptorBufferInfo outside{};
+    EXPECT_FALSE(Graphics::CVkUniformRing::Get().Allocate(block, sizeof(block), outside));
+}
+
 TEST(RenderTextureSizing, ShiftedSidesAreAtLeastFour)
 {
     EXPECT_EQ(Graphics::TargetSide(1000, 3), 125u);
