@@ -7,6 +7,7 @@
 #include "core/destroy_queue.h"
 #include "core/frame_context.h"
 #include "core/linear_arena.h"
+#include "graphics/vk_resource_hooks.h"
 #include "resources/resource_pack.h"
 
 namespace App {
@@ -25,7 +26,8 @@ void CAppBase::Init()
     if (CLinearArena::Get().m_block == nullptr) {
         CLinearArena::Get().Create();
     }
-    Resources::CResourcePack::Get();
+    // The registries create textures through the backend, so its hooks go in before anything registers one.
+    Graphics::InstallResourceHooks(Resources::CResourcePack::Get());
     if (CScene* pScene = Scene()) {
         pScene->Create();
     }
