@@ -43,6 +43,22 @@ bool ExpandedQuad(const Actors::CItemBlock& type, uint8_t face, uint32_t quad, c
     return true;
 }
 
+// Where a ray (or a point swept along a displacement) first meets the front of a quad, within [0, limit].
+bool HitsQuadFront(const QuadCorners& quad, const Math::Vector4& origin, const Math::Vector4& direction, float limit,
+                   float& outT)
+{
+    const float dn = Dot(direction, quad.normal);
+    if (dn >= -0.00001f) {
+        return false;
+    }
+    const float hitT = Dot(quad.corners[0] - origin, quad.normal) / dn;
+    if (hitT < 0.0f || hitT > limit || !PointInQuad(origin + direction * hitT, quad.corners, quad.normal)) {
+        return false;
+    }
+    outT = hitT;
+    return true;
+}
+
 }  // namespace
 
 bool PointInQuad(const Math::Vector4& point, const Math::Vector4 corners[4], const Math::Vector4& normal)
@@ -80,18 +96,9 @@ bool CColliderBlock::RayTest(uint16_t blockId, uint8_t data, const Math::Vector4
             if (!ExpandedQuad(*type, face, q, &data, collision, m_blockCentre, Math::kVecZero, quad)) {
                 continue;
             }
-            const float dn = Dot(direction, quad.normal);
-            if (dn >= -0.00001f) {
+            if (!HitsQuadFront(quad, origin, direction, t, t)) {
                 continue;
             }
-            const float hitT = Dot(quad.corners[0] - origin, quad.normal) / dn;
-            if (hitT < 0.0f || hitT > t) {
-                continue;
-            }
-            if (!PointInQuad(origin + direction * hitT, quad.corners, quad.normal)) {
-                continue;
-            }
-            t = hitT;
             outFace = face;
             hit = true;
         }
@@ -132,19 +139,10 @@ bool CColliderBlock::SweepBox(uint16_t blockId, uint8_t data, const Math::Vector
             if (!ExpandedQuad(*type, face, q, &data, collision, m_blockCentre, halfExtents, quad)) {
                 continue;
             }
-            const float dn = Dot(displacement, quad.normal);
-            if (dn >= -0.00001f) {
-                continue;
-            }
-            const float hitT = Dot(quad.corners[0] - centre, quad.normal) / dn;
-            if (hitT < 0.0f || hitT > t) {
-                continue;
-            }
-            if (!PointInQuad(centre + displacement * hitT, quad.corners, quad.normal)) {
+            if (!HitsQuadFront(quad, centre, displacement, t, t)) {
                 continue;
             }
             outNormal = quad.normal;
-            t = hitT;
             return true;
         }
     }
