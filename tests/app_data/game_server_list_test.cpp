@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "app/game_server_list.h"
-#include "app_data/file_bytes.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace {

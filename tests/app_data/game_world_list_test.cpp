@@ -6,7 +6,7 @@
 
 #include "app/game_world_list.h"
 #include "app/safe_file_name.h"
-#include "app_data/file_bytes.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 #include "world/chunk_coding.h"
 #include "world/chunk_file.h"
@@ -11,19 +12,10 @@
 
 namespace {
 
+using TestFiles::ReadBytes;
+using TestFiles::WriteBytes;
+
 using namespace Multiverse;
-
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Drops and creatures as plain lists.
 struct FakeActors : IChunkActorRecords {

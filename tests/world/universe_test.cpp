@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "core/hash_name.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 #include "world/played_world.h"
 #include "world/universe.h"
@@ -12,32 +13,18 @@
 
 namespace {
 
+using TestFiles::ReadBytes;
+using TestFiles::WriteBytes;
+
 using namespace Multiverse;
 
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
+// A version record followed by a play time of `seconds` and a half.
+TestFiles::Bytes PlayTimeFile(uint16_t version, uint64_t seconds)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    TestFiles::Bytes bytes;
+    bytes.U16(version).U32(0x3F000000).U32(0).U64(seconds);
+    return bytes;
 }
-
-void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-struct Bytes {
-    std::vector<uint8_t> m_bytes;
-    Bytes& U8(uint8_t v)
-    {
-        m_bytes.push_back(v);
-        return *this;
-    }
-    Bytes& U16(uint16_t v) { return U8(static_cast<uint8_t>(v)).U8(static_cast<uint8_t>(v >> 8)); }
-    Bytes& U32(uint32_t v) { return U16(static_cast<uint16_t>(v)).U16(static_cast<uint16_t>(v >> 16)); }
-    Bytes& U64(uint64_t v) { return U32(static_cast<uint32_t>(v)).U32(static_cast<uint32_t>(v >> 32)); }
-    Bytes& PlayTime(uint64_t seconds) { return U32(0x3F000000).U32(0).U64(seconds); }  // fraction 0.5
-};
 
 // A hosted universe over a temporary world, with a clock, a creature counter and a convertor that record.
 struct UniverseFixture : ::testing::Test {
@@ -142,10 +129,10 @@ TEST_F(UniverseFixture, OlderVersionsAreMigratedWithOrWithoutAConversionWalk)
         bool m_walks;
     };
     const std::vector<Case> cases = {
-        {"version 0", Bytes().U16(0).PlayTime(40).m_bytes, true},
-        {"version 1 converted", Bytes().U16(1).PlayTime(41).U16(1).m_bytes, false},
-        {"version 1 not converted", Bytes().U16(1).PlayTime(42).U16(0).m_bytes, true},
-        {"version 2", Bytes().U16(2).PlayTime(43).U16(1).U32(999).m_bytes, false},
+        {"version 0", PlayTimeFile(0, 40).m_bytes, true},
+        {"version 1 converted", PlayTimeFile(1, 41).U16(1).m_bytes, false},
+        {"version 1 not converted", PlayTimeFile(1, 42).U16(0).m_bytes, true},
+        {"version 2", PlayTimeFile(2, 43).U16(1).U32(999).m_bytes, false},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.m_what);
@@ -202,9 +189,9 @@ TEST_F(UniverseFixture, DamagedOrUnknownFilesAreSetAside)
     std::vector<uint8_t> hugeCount = good;
     hugeCount[41] = 0x40;
     bad.push_back(hugeCount);
-    bad.push_back(Bytes().U16(1).PlayTime(1).m_bytes);
+    bad.push_back(PlayTimeFile(1, 1).m_bytes);
     bad.back().resize(10);
-    bad.push_back(Bytes().U16(9).PlayTime(1).m_bytes);
+    bad.push_back(PlayTimeFile(9, 1).m_bytes);
 
     for (size_t i = 0; i < bad.size(); ++i) {
         SCOPED_TRACE(i);

@@ -5,20 +5,17 @@
 #include <iterator>
 
 #include "core/utf.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 #include "world/played_world.h"
 #include "world/user_records.h"
 
 namespace {
 
+using TestFiles::ReadBytes;
+
 using namespace Multiverse;
 using Util::PasswordDigest;
-
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 struct UserFixture : ::testing::Test {
     TestSupport::CTempFolder folder;

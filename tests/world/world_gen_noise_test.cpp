@@ -6,21 +6,18 @@
 #include <iterator>
 
 #include "core/hash_name.h"
+#include "support/file_bytes.h"
 #include "support/temp_folder.h"
 #include "world/played_world.h"
 #include "world/world_gen_noise.h"
 
 namespace {
 
+using TestFiles::ReadBytes;
+
 using Multiverse::CWorldGenNoise;
 using Multiverse::GetPlayedWorld;
 using Multiverse::GetWorldGenerator;
-
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 struct NoiseFixture : ::testing::Test {
     TestSupport::CTempFolder folder;
