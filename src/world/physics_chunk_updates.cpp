@@ -166,35 +166,40 @@ void CPhysicsChunk::DropBrokenBlock(const BlockUpdate& update, uint16_t oldId)
     }
 }
 
-void CPhysicsChunk::WakeNeighbours(uint8_t sides)
-{
-    static constexpr struct {
-        uint8_t side;
-        int slot;
-    } kSides[4] = {{SideNegX, NeighbourNegX}, {SidePosX, NeighbourPosX}, {SidePosZ, NeighbourPosZ},
+namespace {
+
+// The four side bits of a border change and the neighbour slot each one wakes.
+constexpr struct {
+    uint8_t side;
+    int slot;
+} kWakeSides[4] = {{SideNegX, NeighbourNegX}, {SidePosX, NeighbourPosX}, {SidePosZ, NeighbourPosZ},
                    {SideNegZ, NeighbourNegZ}};
-    for (const auto& s : kSides) {
-        CPhysicsChunk* pNeighbour = m_neighbours[s.slot];
+
+// Call fn with the owner of every neighbour on the given sides that has one.
+template <typename Fn>
+void ForEachNeighbourOwner(CPhysicsChunk* const* pNeighbours, uint8_t sides, Fn&& fn)
+{
+    for (const auto& s : kWakeSides) {
+        CPhysicsChunk* pNeighbour = pNeighbours[s.slot];
         if ((sides & s.side) != 0 && pNeighbour != nullptr && pNeighbour->m_owner != nullptr) {
-            pNeighbour->m_owner->RequestSolidMesh();
-            pNeighbour->m_owner->SetFluidPending();
+            fn(*pNeighbour->m_owner);
         }
     }
 }
 
+}  // namespace
+
+void CPhysicsChunk::WakeNeighbours(uint8_t sides)
+{
+    ForEachNeighbourOwner(m_neighbours, sides, [](IChunkOwner& owner) {
+        owner.RequestSolidMesh();
+        owner.SetFluidPending();
+    });
+}
+
 void CPhysicsChunk::WakeNeighbourLiquids(uint8_t sides)
 {
-    static constexpr struct {
-        uint8_t side;
-        int slot;
-    } kSides[4] = {{SideNegX, NeighbourNegX}, {SidePosX, NeighbourPosX}, {SidePosZ, NeighbourPosZ},
-                   {SideNegZ, NeighbourNegZ}};
-    for (const auto& s : kSides) {
-        CPhysicsChunk* pNeighbour = m_neighbours[s.slot];
-        if ((sides & s.side) != 0 && pNeighbour != nullptr && pNeighbour->m_owner != nullptr) {
-            pNeighbour->m_owner->RequestLiquidMesh();
-        }
-    }
+    ForEachNeighbourOwner(m_neighbours, sides, [](IChunkOwner& owner) { owner.RequestLiquidMesh(); });
 }
 
 void CPhysicsChunk::TickDropsAndRemovals()
