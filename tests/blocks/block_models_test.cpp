@@ -7,6 +7,7 @@
 #include "blocks/block_tables.h"
 #include "blocks/item_list.h"
 #include "blocks/item_receiver.h"
+#include "item_list_suite.h"
 
 namespace {
 
@@ -31,22 +32,7 @@ Counts CollisionCounts(const CItem& item, uint32_t variant)
     return counts;
 }
 
-class BlockModelsTest : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_list = new CItemList();
-        s_list->Init();
-    }
-    static void TearDownTestSuite()
-    {
-        s_list->Release();
-        delete s_list;
-    }
-    static CItemList* s_list;
-};
-
-CItemList* BlockModelsTest::s_list = nullptr;
+class BlockModelsTest : public CItemListSuite {};
 
 TEST_F(BlockModelsTest, VoxelModelQuadCounts)
 {

@@ -5,27 +5,13 @@
 #include "blocks/block_tables.h"
 #include "blocks/item_list.h"
 #include "blocks/item_receiver.h"
+#include "item_list_suite.h"
 
 namespace {
 
 using namespace Actors;
 
-class BlockHitTest : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_list = new CItemList();
-        s_list->Init();
-    }
-    static void TearDownTestSuite()
-    {
-        s_list->Release();
-        delete s_list;
-    }
-    static CItemList* s_list;
-};
-
-CItemList* BlockHitTest::s_list = nullptr;
+class BlockHitTest : public CItemListSuite {};
 
 struct PointCase {
     const char* name;
