@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/service_locator.h"
+#include "platform/service_locator.h"
 #include "core/linear_arena.h"
 #include "graphics/mesh_data.h"
 #include "graphics/shader_deferred_quad.h"

@@ -1,9 +1,9 @@
 #include "app/app_base.h"
 
-#include "app/input.h"
-#include "app/input_controls.h"
-#include "app/platform.h"
-#include "app/scene.h"
+#include "platform/input.h"
+#include "platform/input_controls.h"
+#include "platform/platform.h"
+#include "platform/scene.h"
 #include "core/destroy_queue.h"
 #include "core/frame_context.h"
 #include "core/linear_arena.h"

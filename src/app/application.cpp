@@ -1,8 +1,8 @@
 #include "app/application.h"
 
-#include "app/platform.h"
-#include "app/scene.h"
-#include "app/service_locator.h"
+#include "platform/platform.h"
+#include "platform/scene.h"
+#include "platform/service_locator.h"
 #include "graphics/vk_graphics.h"
 
 namespace App {

@@ -1,9 +1,9 @@
 #include "app/program_entry.h"
 
 #include "app/app_base.h"
-#include "app/input_controls.h"
-#include "app/platform.h"
-#include "app/service_locator.h"
+#include "platform/input_controls.h"
+#include "platform/platform.h"
+#include "platform/service_locator.h"
 #include "core/destroy_queue.h"
 #include "core/linear_arena.h"
 

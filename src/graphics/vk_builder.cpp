@@ -1,6 +1,6 @@
 #include "graphics/vk_builder.h"
 
-#include "app/service_locator.h"
+#include "platform/service_locator.h"
 #include "graphics/vk_graphics.h"
 
 namespace Graphics {

@@ -1,6 +1,6 @@
 #include "graphics/vk_constant_buffer.h"
 
-#include "app/service_locator.h"
+#include "platform/service_locator.h"
 #include "graphics/vk_graphics.h"
 #include "graphics/vk_root_signature.h"
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/panel_sdl.h"
-#include "app/platform.h"
-#include "app/service_locator.h"
+#include "platform/panel_sdl.h"
+#include "platform/platform.h"
+#include "platform/service_locator.h"
 #include "core/debug_log.h"
 #include "core/fatal_exit.h"
 #include "core/linear_arena.h"

@@ -1,6 +1,6 @@
 #include "graphics/vk_mesh_renderer.h"
 
-#include "app/service_locator.h"
+#include "platform/service_locator.h"
 #include "core/aligned_heap.h"
 #include "core/frame_context.h"
 #include "core/game_object.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/service_locator.h"
+#include "platform/service_locator.h"
 #include "core/linear_arena.h"
 #include "graphics/vk_format.h"
 #include "graphics/vk_pass_formats.h"

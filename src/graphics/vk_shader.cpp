@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-#include "app/service_locator.h"
+#include "platform/service_locator.h"
 #include "graphics/vk_format.h"
 #include "graphics/vk_graphics.h"
 

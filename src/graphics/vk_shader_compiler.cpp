@@ -12,7 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "app/service_locator.h"
+#include "platform/service_locator.h"
 #include "core/fatal_exit.h"
 #include "core/linear_arena.h"
 #include "resources/resource_pack.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/service_locator.h"
+#include "platform/service_locator.h"
 #include "core/debug_log.h"
 #include "core/utf.h"
 #include "graphics/vk_format.h"

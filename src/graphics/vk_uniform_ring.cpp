@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/service_locator.h"
+#include "platform/service_locator.h"
 #include "graphics/vk_graphics.h"
 
 namespace Graphics {

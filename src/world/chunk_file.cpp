@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/save_file_io.h"
+#include "gameinfo/save_file_io.h"
 #include "core/debug_log.h"
 #include "core/utf.h"
 #include "util/file_system.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/save_file_io.h"
+#include "gameinfo/save_file_io.h"
 #include "core/debug_log.h"
 #include "core/fatal_exit.h"
 #include "core/frame_context.h"

@@ -13,7 +13,7 @@
 #include <shared_mutex>
 #include <string>
 
-#include "app/game_world_list.h"
+#include "gameinfo/game_world_list.h"
 #include "core/locked_map.h"
 #include "core/object.h"
 #include "world/chunk_records.h"

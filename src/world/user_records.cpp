@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/save_file_io.h"
+#include "gameinfo/save_file_io.h"
 #include "core/debug_log.h"
 #include "core/random.h"
 #include "core/utf.h"

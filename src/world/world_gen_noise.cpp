@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/save_file_io.h"
+#include "gameinfo/save_file_io.h"
 #include "core/debug_log.h"
 #include "core/utf.h"
 #include "util/file_system.h"

@@ -6,14 +6,14 @@
 
 #include "app/app_base.h"
 #include "app/application.h"
-#include "app/input_controls.h"
-#include "app/input_sdl.h"
+#include "platform/input_controls.h"
+#include "platform/input_sdl.h"
 #include "app/program_entry.h"
-#include "app/service_locator.h"
+#include "platform/service_locator.h"
 #include "core/aligned_heap.h"
 #include "core/destroy_queue.h"
-#include "test_scene.h"
-#include "test_support_app.h"
+#include "support/test_scene.h"
+#include "support/fake_platform.h"
 
 namespace {
 

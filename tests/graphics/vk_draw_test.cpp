@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/panel.h"
-#include "app/service_locator.h"
+#include "platform/panel.h"
+#include "platform/service_locator.h"
 #include "core/hash_name.h"
 #include "core/linear_arena.h"
 #include "core/utf.h"

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/panel.h"
-#include "app/service_locator.h"
+#include "platform/panel.h"
+#include "platform/service_locator.h"
 #include "core/aligned_heap.h"
 #include "core/destroy_queue.h"
 #include "core/linear_arena.h"

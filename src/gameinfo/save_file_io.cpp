@@ -1,0 +1,250 @@
+#include "gameinfo/save_file_io.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "core/debug_log.h"
+#include "core/utf.h"
+#include "util/file_posix.h"
+#include "util/string_field.h"
+
+namespace App {
+
+namespace {
+
+template <typename T>
+bool ReadLittle(CByteReader& reader, T& value)
+{
+    const std::span<const uint8_t> bytes = reader.Take(sizeof(T));
+    if (bytes.empty()) {
+        return false;
+    }
+    T result = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) {
+        result = static_cast<T>(result | static_cast<T>(static_cast<T>(bytes[i]) << (8 * i)));
+    }
+    value = result;
+    return true;
+}
+
+template <typename T>
+void WriteLittle(std::vector<uint8_t>& out, T value)
+{
+    for (size_t i = 0; i < sizeof(T); ++i) {
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    }
+}
+
+bool PathExists(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+std::span<const uint8_t> CByteReader::Take(size_t count)
+{
+    if (count == 0 || count > Remaining()) {
+        return {};
+    }
+    const std::span<const uint8_t> taken = m_bytes.subspan(m_offset, count);
+    m_offset += count;
+    return taken;
+}
+
+bool CByteReader::U8(uint8_t& value)
+{
+    return ReadLittle(*this, value);
+}
+
+bool CByteReader::U16(uint16_t& value)
+{
+    return ReadLittle(*this, value);
+}
+
+bool CByteReader::U32(uint32_t& value)
+{
+    return ReadLittle(*this, value);
+}
+
+bool CByteReader::I32(int32_t& value)
+{
+    uint32_t bits = 0;
+    if (!U32(bits)) {
+        return false;
+    }
+    value = static_cast<int32_t>(bits);
+    return true;
+}
+
+bool CByteReader::U64(uint64_t& value)
+{
+    return ReadLittle(*this, value);
+}
+
+bool CByteReader::F32(float& value)
+{
+    uint32_t bits = 0;
+    if (!U32(bits)) {
+        return false;
+    }
+    value = std::bit_cast<float>(bits);
+    return true;
+}
+
+bool CByteReader::Bytes(void* out, size_t count)
+{
+    if (count == 0) {
+        return true;
+    }
+    const std::span<const uint8_t> bytes = Take(count);
+    if (bytes.empty()) {
+        return false;
+    }
+    std::memcpy(out, bytes.data(), count);
+    return true;
+}
+
+bool CByteReader::Digest(Util::PasswordDigest& digest)
+{
+    uint8_t bytes[16];
+    if (!Bytes(bytes, sizeof(bytes))) {
+        return false;
+    }
+    digest = Util::PasswordDigest::Read(bytes);
+    return true;
+}
+
+bool CByteReader::String(std::u16string& text)
+{
+    uint8_t length = 0;
+    if (!U8(length)) {
+        return false;
+    }
+    if (length == 0) {
+        text.clear();
+        return true;
+    }
+    const std::span<const uint8_t> bytes = Take(length);
+    if (bytes.empty()) {
+        return false;
+    }
+    const char* chars = reinterpret_cast<const char*>(bytes.data());
+    text = Util::Utf8ToWide(std::string_view(chars, strnlen(chars, bytes.size())));
+    return true;
+}
+
+void CByteWriter::U16(uint16_t value)
+{
+    WriteLittle(m_bytes, value);
+}
+
+void CByteWriter::U32(uint32_t value)
+{
+    WriteLittle(m_bytes, value);
+}
+
+void CByteWriter::U64(uint64_t value)
+{
+    WriteLittle(m_bytes, value);
+}
+
+void CByteWriter::F32(float value)
+{
+    U32(std::bit_cast<uint32_t>(value));
+}
+
+void CByteWriter::Bytes(const void* bytes, size_t count)
+{
+    const auto* first = static_cast<const uint8_t*>(bytes);
+    m_bytes.insert(m_bytes.end(), first, first + count);
+}
+
+void CByteWriter::Digest(const Util::PasswordDigest& digest)
+{
+    uint8_t bytes[16];
+    digest.Write(bytes);
+    Bytes(bytes, sizeof(bytes));
+}
+
+void CByteWriter::String(const std::u16string& text)
+{
+    const std::string bytes = Util::StringFieldBytes(text);
+    U8(static_cast<uint8_t>(bytes.size()));
+    Bytes(bytes.data(), bytes.size());
+}
+
+void CByteWriter::PatchU16(size_t offset, uint16_t value)
+{
+    m_bytes.at(offset) = static_cast<uint8_t>(value);
+    m_bytes.at(offset + 1) = static_cast<uint8_t>(value >> 8);
+}
+
+FileReadResult ReadSaveFile(const std::u16string& path, size_t maxBytes, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (!Util::IsSaveFilePresent(path)) {
+        return FileReadResult::kAbsent;
+    }
+    std::unique_ptr<Util::CFilePosix> file = Util::OpenLoadFile(path);
+    if (file == nullptr) {
+        return FileReadResult::kUnreadable;
+    }
+    const int64_t size = file->Size();
+    if (size < 0) {
+        file->Close();
+        return FileReadResult::kUnreadable;
+    }
+    if (static_cast<uint64_t>(size) > maxBytes) {
+        file->Close();
+        return FileReadResult::kTooLarge;
+    }
+    out.resize(static_cast<size_t>(size));
+    uint32_t got = 0;
+    const bool read = size == 0 || (file->Read(out.data(), static_cast<uint32_t>(size), &got) && got == size);
+    file->Close();
+    if (!read) {
+        out.clear();
+        return FileReadResult::kUnreadable;
+    }
+    return FileReadResult::kOk;
+}
+
+bool WriteSaveFile(const std::u16string& path, std::span<const uint8_t> bytes)
+{
+    std::unique_ptr<Util::CFilePosix> file = Util::OpenSaveFile(path);
+    if (file == nullptr) {
+        DebugLog(kLogError, kLogChannelGeneral, "Cannot open %s for saving", Util::WideToUtf8(path).c_str());
+        return false;
+    }
+    const bool written =
+        bytes.empty() || file->Write(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr);
+    // Close commits the save; after a failed write it throws the new content away and keeps the old file.
+    const bool committed = file->Close();
+    if (!written || !committed) {
+        DebugLog(kLogError, kLogChannelGeneral, "Saving %s failed; the previous file is kept",
+                 Util::WideToUtf8(path).c_str());
+        return false;
+    }
+    return true;
+}
+
+std::u16string SetAsideBadFile(const std::u16string& path)
+{
+    const std::string narrow = Util::WideToUtf8(path);
+    std::string target = narrow + ".bad";
+    for (int attempt = 1; PathExists(target) && attempt < 1000; ++attempt) {
+        target = narrow + ".bad" + std::to_string(attempt);
+    }
+    if (PathExists(target) || std::rename(narrow.c_str(), target.c_str()) != 0) {
+        DebugLog(kLogError, kLogChannelGeneral, "Could not set the unreadable file %s aside", narrow.c_str());
+        return std::u16string();
+    }
+    DebugLog(kLogWarning, kLogChannelGeneral, "Unreadable file %s kept as %s", narrow.c_str(), target.c_str());
+    return Util::Utf8ToWide(target);
+}
+
+}  // namespace App
