@@ -63,11 +63,6 @@ float Uniform(CTerrainGenerator::RandomFn random)
     return static_cast<float>(static_cast<double>(value) * 0x1p-64);
 }
 
-float Smoothstep(float t)
-{
-    return (3.0f - 2.0f * t) * t * t;
-}
-
 // The chunk that holds local (x, z) of this chunk's frame, with the coordinates moved into it; null when that
 // neighbour is not linked.
 CPhysicsChunk* ChunkAt(CPhysicsChunk& chunk, int& x, int& z)
@@ -131,7 +126,7 @@ namespace {
 float NoiseDensity(float s1, float s2, float height)
 {
     const float v = std::clamp((0.5f * s1 + 0.25f * s2 + 1.0f) * 0.5f, 0.0f, 1.0f);
-    return 2.0f * (3.0f - 2.0f * v) * (v * v) - 1.0f + height;
+    return 2.0f * Smoothstep(v) - 1.0f + height;
 }
 
 // Far larger than the rounding of one density, far smaller than the span of the second octave.

@@ -23,11 +23,6 @@ float Lerp(float a, float b, float t)
     return a + (b - a) * t;
 }
 
-float Smooth(float t)
-{
-    return (3.0f - 2.0f * t) * t * t;
-}
-
 // floor for the finite coordinates generation uses, without a library call per sample.
 int64_t FloorToInt(float value)
 {
@@ -157,9 +152,9 @@ float CWorldGenNoise::Sample(float x, float y, float z) const
     const auto l = static_cast<uint32_t>((yi + 17 * zi) & 0xFF);
     const uint32_t h1 = (h + 1) & 0xFF;
     const uint32_t l1 = (l + 1) & 0xFF;
-    const float sx = Smooth(fx);
-    const float sy = Smooth(fy);
-    const float sz = Smooth(fz);
+    const float sx = Smoothstep(fx);
+    const float sy = Smoothstep(fy);
+    const float sz = Smoothstep(fz);
     const auto p = [this](uint32_t a, uint32_t b) { return static_cast<float>(Second(a, b)); };
     const auto q = [this](uint32_t a, uint32_t b) { return static_cast<float>(First(a, b)); };
     const float nearValue = Lerp(Lerp(p(h, l), p(h1, l), sx), Lerp(p(h, l1), p(h1, l1), sx), sy);
@@ -171,8 +166,8 @@ CNoiseColumn::CNoiseColumn(const CWorldGenNoise& noise, float x, float z) : m_no
 {
     const int64_t xFloor = FloorToInt(x);
     m_zi = FloorToInt(z);
-    m_sx = Smooth(x - static_cast<float>(xFloor));
-    m_sz = Smooth(z - static_cast<float>(m_zi));
+    m_sx = Smoothstep(x - static_cast<float>(xFloor));
+    m_sz = Smoothstep(z - static_cast<float>(m_zi));
     m_h = static_cast<uint32_t>((static_cast<uint64_t>(xFloor) + 37 * static_cast<uint64_t>(m_zi)) & 0xFF);
     m_h1 = (m_h + 1) & 0xFF;
 }
@@ -195,7 +190,7 @@ float CNoiseColumn::Sample(float y)
         m_yi = yFloor;
         m_hasLayer = true;
     }
-    const float sy = Smooth(y - static_cast<float>(yFloor));
+    const float sy = Smoothstep(y - static_cast<float>(yFloor));
     return Lerp(Lerp(m_near0, m_near1, sy), Lerp(m_far0, m_far1, sy), m_sz) * CWorldGenNoise::kByteScale - 1.0f;
 }
 

@@ -12,6 +12,13 @@
 
 namespace Multiverse {
 
+// (3 - 2t) * t^2, the square taken first: the other order rounds differently in single precision and moves cells
+// across the stone test and the ore bands.
+inline float Smoothstep(float t)
+{
+    return (3.0f - 2.0f * t) * (t * t);
+}
+
 class CWorldGenNoise {
 public:
     static constexpr size_t kTableBytes = 256 * 256 * 2;

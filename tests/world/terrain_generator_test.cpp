@@ -33,14 +33,17 @@ protected:
     void SetUp() override
     {
         WorldTest::ChunkTest::SetUp();
-        Multiverse::GetPlayedWorld().SetFolder(folder.WidePath() + u"world");
-        std::filesystem::create_directories(folder.Path() / "world");
         Seed(u"Orrivane");
     }
     void TearDown() override { Multiverse::GetPlayedWorld().SetFolder(u""); }
 
+    // Each seed in a world folder of its own, as a new world has: a folder that holds another seed's noise table
+    // generates from that table.
     void Seed(const std::u16string& seedText)
     {
+        const std::string name = "world" + std::to_string(++worlds);
+        Multiverse::GetPlayedWorld().SetFolder(folder.WidePath() + std::u16string(name.begin(), name.end()));
+        std::filesystem::create_directories(folder.Path() / name);
         Multiverse::WorldGenerator& generator = Multiverse::GetWorldGenerator();
         generator.m_seed = HashName(std::u16string_view(seedText));
         generator.m_noise.Seed(generator.m_seed);
@@ -65,6 +68,7 @@ protected:
     }
 
     TestSupport::CTempFolder folder;
+    int worlds = 0;
     std::map<std::pair<int, int>, std::unique_ptr<TestChunk>> chunks;
 };
 
@@ -148,7 +152,8 @@ TEST_F(TerrainTest, CellHashesPerSeedText)
     const Golden goldens[] = {
         {u"Orrivane", 0, 0, 0x917c36482e02f7dcull, 0x27f6a7d64f60e682ull},
         {u"Orrivane", 13, -21, 0x3be637eb73d5e5d1ull, 0x377c902560802496ull},
-        {u"second world", -40, 9, 0x9df22fabe8431502ull, 0xd3aa109fcfc237feull},
+        {u"second world", -40, 9, 0x2accb2279b806f3full, 0x4a78955edaf946deull},
+        {u"alpha", -109, -75, 0xc411ef8e1846ce0full, 0xd1865896ff0f8807ull},
     };
     for (const Golden& golden : goldens) {
         Seed(golden.m_seedText);
@@ -158,6 +163,15 @@ TEST_F(TerrainTest, CellHashesPerSeedText)
         CTerrainGenerator::Decorate(*chunk.chunk, Finder());
         EXPECT_EQ(CellHash(chunk.cells), golden.m_decorated);
     }
+}
+
+// Both smoothsteps square their input first, (3 - 2t) * (t * t); the other order rounds differently and moves cells
+// like this one across the stone test.
+TEST_F(TerrainTest, SmoothstepsSquareFirstSoBorderlineCellsFallOnTheRightSide)
+{
+    Seed(u"alpha");
+    EXPECT_TRUE(CTerrainGenerator::IsNoiseStone(-109 * 16 + 1, 141, -75 * 16 + 2));
+    EXPECT_EQ(Generate(-109, -75).At(1, 141, 2).m_blockId, Actors::Stone);
 }
 
 TEST_F(TerrainTest, DecorationAcrossBordersIsRepeatableWithLinkedNeighbours)
