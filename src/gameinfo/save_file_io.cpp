@@ -183,13 +183,14 @@ void CByteWriter::PatchU16(size_t offset, uint16_t value)
     m_bytes.at(offset + 1) = static_cast<uint8_t>(value >> 8);
 }
 
-FileReadResult ReadSaveFile(const std::u16string& path, size_t maxBytes, std::vector<uint8_t>& out)
+FileReadResult ReadSaveFile(const std::u16string& path, size_t maxBytes, std::vector<uint8_t>& out,
+                            Util::OpenFailure failure)
 {
     out.clear();
     if (!Util::IsSaveFilePresent(path)) {
         return FileReadResult::kAbsent;
     }
-    std::unique_ptr<Util::CFilePosix> file = Util::OpenLoadFile(path);
+    std::unique_ptr<Util::CFilePosix> file = Util::OpenLoadFile(path, failure);
     if (file == nullptr) {
         return FileReadResult::kUnreadable;
     }
@@ -213,9 +214,9 @@ FileReadResult ReadSaveFile(const std::u16string& path, size_t maxBytes, std::ve
     return FileReadResult::kOk;
 }
 
-bool WriteSaveFile(const std::u16string& path, std::span<const uint8_t> bytes)
+bool WriteSaveFile(const std::u16string& path, std::span<const uint8_t> bytes, Util::OpenFailure failure)
 {
-    std::unique_ptr<Util::CFilePosix> file = Util::OpenSaveFile(path);
+    std::unique_ptr<Util::CFilePosix> file = Util::OpenSaveFile(path, failure);
     if (file == nullptr) {
         DebugLog(kLogError, kLogChannelGeneral, "Cannot open %s for saving", Util::WideToUtf8(path).c_str());
         return false;
@@ -232,19 +233,24 @@ bool WriteSaveFile(const std::u16string& path, std::span<const uint8_t> bytes)
     return true;
 }
 
-std::u16string SetAsideBadFile(const std::u16string& path)
+std::u16string SetAsideFile(const std::u16string& path, const std::string& suffix)
 {
     const std::string narrow = Util::WideToUtf8(path);
-    std::string target = narrow + ".bad";
+    std::string target = narrow + suffix;
     for (int attempt = 1; PathExists(target) && attempt < 1000; ++attempt) {
-        target = narrow + ".bad" + std::to_string(attempt);
+        target = narrow + suffix + std::to_string(attempt);
     }
     if (PathExists(target) || std::rename(narrow.c_str(), target.c_str()) != 0) {
-        DebugLog(kLogError, kLogChannelGeneral, "Could not set the unreadable file %s aside", narrow.c_str());
+        DebugLog(kLogError, kLogChannelGeneral, "Could not set the file %s aside", narrow.c_str());
         return std::u16string();
     }
-    DebugLog(kLogWarning, kLogChannelGeneral, "Unreadable file %s kept as %s", narrow.c_str(), target.c_str());
+    DebugLog(kLogWarning, kLogChannelGeneral, "File %s kept as %s", narrow.c_str(), target.c_str());
     return Util::Utf8ToWide(target);
+}
+
+std::u16string SetAsideBadFile(const std::u16string& path)
+{
+    return SetAsideFile(path, ".bad");
 }
 
 }  // namespace App

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/md5.h"
+#include "util/file_posix.h"
 
 namespace App {
 
@@ -68,14 +69,21 @@ enum class FileReadResult {
     kTooLarge,    // larger than the caller allows
 };
 
-// Reads a present save file whole into out (at most maxBytes).
-FileReadResult ReadSaveFile(const std::u16string& path, size_t maxBytes, std::vector<uint8_t>& out);
+// Reads a present save file whole into out (at most maxBytes). With OpenFailure::kRefuse an open that would end the
+// process (no access) answers kUnreadable instead.
+FileReadResult ReadSaveFile(const std::u16string& path, size_t maxBytes, std::vector<uint8_t>& out,
+                            Util::OpenFailure failure = Util::OpenFailure::kFatal);
 
-// Writes the bytes through the atomic save; false (and a log line) when the file could not be written whole.
-bool WriteSaveFile(const std::u16string& path, std::span<const uint8_t> bytes);
+// Writes the bytes through the atomic save; false (and a log line) when the file could not be written whole. With
+// OpenFailure::kRefuse a path that cannot be written (a folder, a read-only file) is a refusal, not a fatal end.
+bool WriteSaveFile(const std::u16string& path, std::span<const uint8_t> bytes,
+                   Util::OpenFailure failure = Util::OpenFailure::kFatal);
 
-// Moves a file that could not be read out of the way without overwriting anything: path + ".bad", or ".bad1",
-// ".bad2" ... when that name is taken. Answers the new path, or an empty text when the rename failed.
+// Moves a file out of the way without overwriting anything: path + suffix, or suffix + "1", "2" ... when that name
+// is taken. Answers the new path, or an empty text when the rename failed.
+std::u16string SetAsideFile(const std::u16string& path, const std::string& suffix);
+
+// A file that could not be read, set aside as path + ".bad".
 std::u16string SetAsideBadFile(const std::u16string& path);
 
 }  // namespace App

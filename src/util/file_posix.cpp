@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/debug_log.h"
 #include "core/fatal_exit.h"
 #include "core/utf.h"
 #include "util/file_system.h"
@@ -36,27 +37,6 @@ bool IsReadOnly(const struct stat& info)
     return (info.st_mode & S_IWUSR) == 0;
 }
 
-// Map a failed open to the game's fatal codes; returns false for errors that only make the open fail.
-bool FailOpen(int error, const std::string& path)
-{
-    switch (error) {
-    case EEXIST:
-        App::FatalExit(App::kFatalFileExists, path.c_str());
-    case ENOENT:
-        if (ParentFolderExists(path)) {
-            App::FatalExit(App::kFatalFileNotFound, path.c_str());
-        }
-        return false;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-        App::FatalExit(App::kFatalAccessDenied, path.c_str());
-    default:
-        return false;
-    }
-}
-
 int OpenFlags(uint32_t access)
 {
     const bool read = (access & FileAccess::kRead) != 0;
@@ -66,10 +46,40 @@ int OpenFlags(uint32_t access)
 
 }  // namespace
 
+bool CFilePosix::FailOpen(int error, const std::string& path) const
+{
+    uint32_t code = 0;
+    switch (error) {
+    case EEXIST:
+        code = App::kFatalFileExists;
+        break;
+    case ENOENT:
+        if (!ParentFolderExists(path)) {
+            return false;
+        }
+        code = App::kFatalFileNotFound;
+        break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        code = App::kFatalAccessDenied;
+        break;
+    default:
+        return false;
+    }
+    if (m_failure == OpenFailure::kFatal) {
+        App::FatalExit(code, path.c_str());
+    }
+    DebugLog(kLogError, kLogChannelGeneral, "Cannot open %s (error 0x%X)", path.c_str(), code);
+    return false;
+}
+
 std::unique_ptr<CFilePosix> CFilePosix::Create(const std::u16string& path, uint32_t access, uint32_t creation,
-                                               uint32_t share)
+                                               uint32_t share, OpenFailure failure)
 {
     auto file = std::make_unique<CFilePosix>();
+    file->m_failure = failure;
     if (!file->Open(path.c_str(), access, creation, share, FileAttribute::kNormal)) {
         return nullptr;
     }
@@ -271,18 +281,18 @@ bool IsSaveFilePresent(const std::u16string& path)
     return ::stat(WideToUtf8(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-std::unique_ptr<CFilePosix> OpenSaveFile(const std::u16string& path)
+std::unique_ptr<CFilePosix> OpenSaveFile(const std::u16string& path, OpenFailure failure)
 {
     const uint32_t creation = IsSaveFilePresent(path) ? FileCreation::kTruncateExisting : FileCreation::kCreateNew;
-    return CFilePosix::Create(path, FileAccess::kWrite, creation, FileShare::kNone);
+    return CFilePosix::Create(path, FileAccess::kWrite, creation, FileShare::kNone, failure);
 }
 
-std::unique_ptr<CFilePosix> OpenLoadFile(const std::u16string& path)
+std::unique_ptr<CFilePosix> OpenLoadFile(const std::u16string& path, OpenFailure failure)
 {
     if (!IsSaveFilePresent(path)) {
         return nullptr;
     }
-    return CFilePosix::Create(path, FileAccess::kRead, FileCreation::kOpenExisting, FileShare::kRead);
+    return CFilePosix::Create(path, FileAccess::kRead, FileCreation::kOpenExisting, FileShare::kRead, failure);
 }
 
 }  // namespace Util

@@ -8,6 +8,8 @@
 //
 // Fatal opens: "file exists" 258 (create new over a present file), "file not found" 259, "access denied" 260 (a
 // read-only file opened for writing, or a folder opened as a file). A missing parent folder makes the open fail.
+// A file the game can do without (the settings) is opened with OpenFailure::kRefuse: those same opens then fail with
+// a log line instead of ending the process.
 
 #include <cstdint>
 #include <memory>
@@ -17,11 +19,13 @@
 
 namespace Util {
 
+enum class OpenFailure { kFatal, kRefuse };
+
 class CFilePosix final : public CFile {
 public:
     // Open with the normal attribute; none when the open fails without a fatal code.
     static std::unique_ptr<CFilePosix> Create(const std::u16string& path, uint32_t access, uint32_t creation,
-                                              uint32_t share);
+                                              uint32_t share, OpenFailure failure = OpenFailure::kFatal);
 
     CFilePosix() = default;
     // Closes a file that is still open; an unfinished save is thrown away, never committed.
@@ -40,12 +44,15 @@ public:
 
 private:
     bool OpenReplacing(const std::string& path, uint32_t access);
+    // Maps a failed open to the game's fatal codes, or refuses it; false for errors that only make the open fail.
+    bool FailOpen(int error, const std::string& path) const;
     void FillDates();
     void DiscardTemporary();
 
     int64_t m_cachedSize = -1;
     int m_handle = -1;
     bool m_writeFailed = false;
+    OpenFailure m_failure = OpenFailure::kFatal;
     std::string m_targetPath;     // the file a replacing open commits to; empty for an open in place
     std::string m_temporaryPath;  // where its content is written until then
 };
@@ -53,8 +60,8 @@ private:
 // Save-file rule: a save file is present when its path exists and is not a folder.
 bool IsSaveFilePresent(const std::u16string& path);
 // Savers: write access, no sharing; truncate a present file, create an absent one.
-std::unique_ptr<CFilePosix> OpenSaveFile(const std::u16string& path);
+std::unique_ptr<CFilePosix> OpenSaveFile(const std::u16string& path, OpenFailure failure = OpenFailure::kFatal);
 // Loaders: read access and read sharing on a present file; none when it is absent.
-std::unique_ptr<CFilePosix> OpenLoadFile(const std::u16string& path);
+std::unique_ptr<CFilePosix> OpenLoadFile(const std::u16string& path, OpenFailure failure = OpenFailure::kFatal);
 
 }  // namespace Util

@@ -1,6 +1,7 @@
 #pragma once
 // Reading and writing whole test files, and building expected file bytes.
 
+#include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,7 @@ struct Bytes {
     Bytes& U16(uint16_t v) { return U8(static_cast<uint8_t>(v)).U8(static_cast<uint8_t>(v >> 8)); }
     Bytes& U32(uint32_t v) { return U16(static_cast<uint16_t>(v)).U16(static_cast<uint16_t>(v >> 16)); }
     Bytes& U64(uint64_t v) { return U32(static_cast<uint32_t>(v)).U32(static_cast<uint32_t>(v >> 32)); }
+    Bytes& F32(float v) { return U32(std::bit_cast<uint32_t>(v)); }
     Bytes& Fill(size_t count, uint8_t v)
     {
         m_bytes.insert(m_bytes.end(), count, v);
