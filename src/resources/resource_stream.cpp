@@ -26,31 +26,40 @@ int CResourceStream::Seek(void* pStream, int64_t offset, int origin)
     if (stream == nullptr || stream->m_file == nullptr) {
         return -1;
     }
-    const int64_t size = static_cast<int64_t>(stream->m_size);
-    int64_t base = 0;
+    // Sizes are unsigned 64-bit and a forged entry may announce 2^63 bytes or more, so every comparison is made
+    // unsigned: no size turns negative and refuses seeks inside the bytes that are there.
+    uint64_t base = 0;
     switch (origin) {
     case 0:
         base = 0;
         break;
     case 1:
-        base = static_cast<int64_t>(stream->m_position - stream->m_start);
+        base = stream->m_position - stream->m_start;
         break;
     case 2:
-        base = size;
+        base = stream->m_size;
         break;
     default:
         return -1;
     }
-    // Checked so that no offset can wrap the target back into range.
-    if ((offset > 0 && base > INT64_MAX - offset) || (offset < 0 && base < INT64_MIN - offset)) {
+    // Checked before the sum, so that no offset can wrap the target back into range.
+    const uint64_t distance = offset < 0 ? 0 - static_cast<uint64_t>(offset) : static_cast<uint64_t>(offset);
+    const bool inside =
+        offset < 0 ? distance <= base : (distance <= stream->m_size && base <= stream->m_size - distance);
+    if (!inside) {
         return -1;
     }
-    const int64_t target = base + offset;
-    if (target < 0 || target > size) {
+    const uint64_t target = offset < 0 ? base - distance : base + distance;
+    // The file is positioned with a signed offset; a target beyond it cannot be reached.
+    if (target > static_cast<uint64_t>(INT64_MAX) - stream->m_start) {
         return -1;
     }
-    stream->m_position = stream->m_start + static_cast<uint64_t>(target);
-    return fseeko(stream->m_file, static_cast<off_t>(stream->m_position), SEEK_SET);
+    const uint64_t position = stream->m_start + target;
+    if (fseeko(stream->m_file, static_cast<off_t>(position), SEEK_SET) != 0) {
+        return -1;
+    }
+    stream->m_position = position;
+    return 0;
 }
 
 long CResourceStream::Tell(void* pStream)

@@ -116,12 +116,40 @@ TEST_F(ResourcePackTest, EmptyMissingAndCutShortPackages)
     stream.Close();
 }
 
-TEST_F(ResourcePackTest, ForgedSizesDoNotBreakTheIndex)
+// Entries that announce more than any file holds: the index keeps them and their streams still work inside the
+// bytes that are there. The first is 00000000 00000080 00000000 34120000 00000000 61626364 with the clicking
+// sound's key.
+TEST_F(ResourcePackTest, ForgedSizesDoNotBreakTheIndexOrTheStream)
 {
-    std::string bytes;
-    AppendRecord(bytes, 0, 1, "", UINT64_MAX);
-    EXPECT_TRUE(m_pack.LoadIndex(Write(bytes).c_str()));
-    ASSERT_NE(m_pack.FindEntry(Resources::ResourceKind::Audio, 1), nullptr);
+    const uint64_t key = Resources::ResourceKey(Resources::ResourceKind::Audio, kClick);
+    for (const uint64_t size : {uint64_t{1} << 63, uint64_t{INT64_MAX}, UINT64_MAX, (uint64_t{1} << 63) + 4}) {
+        SCOPED_TRACE(size);
+        std::string bytes;
+        AppendRecord(bytes, 0, key, "abcd", size);
+        ASSERT_TRUE(m_pack.LoadIndex(Write(bytes).c_str()));
+        const Resources::PackEntry* entry = m_pack.FindEntry(Resources::ResourceKind::Audio, key);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->m_size, size);
+
+        Resources::CResourceStream stream;
+        ASSERT_TRUE(m_pack.TryOpen(kClick, Resources::ResourceKind::Audio, stream));
+        char buffer[8] = {};
+        EXPECT_EQ(Resources::CResourceStream::Seek(&stream, 2, 0), 0);
+        EXPECT_EQ(Resources::CResourceStream::Seek(&stream, -2, 1), 0);
+        EXPECT_EQ(Resources::CResourceStream::Tell(&stream), 0);
+        EXPECT_EQ(Resources::CResourceStream::Read(buffer, 1, sizeof(buffer), &stream), 4u);
+        EXPECT_EQ(std::string(buffer, 4), "abcd");
+        EXPECT_EQ(Resources::CResourceStream::Seek(&stream, INT64_MAX, 1), -1);
+        EXPECT_EQ(Resources::CResourceStream::Seek(&stream, INT64_MIN, 1), -1);
+        EXPECT_EQ(Resources::CResourceStream::Seek(&stream, -5, 1), -1);
+        // The end lies past any offset the file can be positioned at: refused, the position kept.
+        EXPECT_EQ(Resources::CResourceStream::Seek(&stream, 0, 2), -1);
+        EXPECT_EQ(Resources::CResourceStream::Tell(&stream), 4);
+        EXPECT_EQ(Resources::CResourceStream::Seek(&stream, 0, 0), 0);
+        EXPECT_EQ(Resources::CResourceStream::Read(buffer, 2, 1, &stream), 1u);
+        EXPECT_EQ(std::string(buffer, 2), "ab");
+        stream.Close();
+    }
 }
 
 TEST_F(ResourcePackTest, UnknownKindOrMissingEntryIsFatal)
