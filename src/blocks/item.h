@@ -26,7 +26,8 @@ public:
     void Load() override {}
     void Release() override;
 
-    virtual void GiveTo(IItemReceiver& receiver, uint8_t count);
+    // Adds the items to the receiver's containers; answers the count that did not fit.
+    virtual uint8_t GiveTo(IItemReceiver& receiver, uint8_t count);
     // Model quads (collision false) or collision faces (true) on a face; data byte, flag and ids unused here.
     virtual uint8_t GetFaceQuadCount(uint8_t face, const uint8_t* pData, bool collision, bool storedByte,
                                      const NeighbourIds& neighbours) const;

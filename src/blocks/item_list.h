@@ -26,6 +26,8 @@ public:
 
     // Id 0 and 28 and every id outside 1-28 and 0x10000: none.
     CItem* Find(uint32_t id) const;
+    // The type of an item id as drops and pickups read it: 0 none, below 0x10000 the table, from 0x10000 the credits.
+    CItem* FindItemType(uint32_t id) const { return id >= Credits ? m_credits : Find(id); }
     // The block type of a cell's id: ids 1 to 27, none otherwise.
     CItemBlock* FindBlock(uint32_t id) const
     {

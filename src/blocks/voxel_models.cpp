@@ -228,9 +228,10 @@ void CItemCredit::Init()
     CItem::Init();
 }
 
-void CItemCredit::GiveTo(IItemReceiver& receiver, uint8_t)
+uint8_t CItemCredit::GiveTo(IItemReceiver& receiver, uint8_t)
 {
     receiver.AddCredit();
+    return 0;
 }
 
 }  // namespace Actors

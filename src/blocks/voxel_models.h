@@ -62,8 +62,8 @@ class CItemCredit : public CItem {
 public:
     CItemCredit() : CItem(1) {}
     void Init() override;
-    // Any stack of credits adds exactly one credit.
-    void GiveTo(IItemReceiver& receiver, uint8_t count) override;
+    // Any stack of credits adds exactly one credit; the resources have no limit, so nothing is left over.
+    uint8_t GiveTo(IItemReceiver& receiver, uint8_t count) override;
 
     CItemUtilBuilder m_builder{this};
 };

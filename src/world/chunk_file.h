@@ -85,8 +85,8 @@ public:
     std::vector<uint32_t>* m_codingWords = nullptr;
     const Physics::CCellMap<BlockGrowthData>* m_growthSource = nullptr;
     const Physics::CCellMap<Actors::BlockStorageData>* m_storageSource = nullptr;
-    const IChunkActorRecords* m_dropSource = nullptr;
-    const IChunkActorRecords* m_lostSource = nullptr;
+    const IChunkDropRecords* m_dropSource = nullptr;
+    const IChunkLostRecords* m_lostSource = nullptr;
 
     // The bytes Save writes, built in memory; false when the block stream is too long for its section.
     bool BuildFile(std::vector<uint8_t>& out);

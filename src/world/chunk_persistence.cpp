@@ -8,9 +8,9 @@
 
 namespace Multiverse {
 
-CChunkPersistence::CChunkPersistence(Physics::CPhysicsChunk& chunk, IChunkActorRecords* pActors,
+CChunkPersistence::CChunkPersistence(Physics::CPhysicsChunk& chunk, IChunkLostRecords* pLosts,
                                      IChunkActorRelease* pRelease)
-    : m_chunk(chunk), m_actors(pActors), m_release(pRelease)
+    : m_chunk(chunk), m_losts(pLosts), m_release(pRelease)
 {
     m_coding.m_codingOwner = this;
 }
@@ -114,17 +114,17 @@ bool CChunkPersistence::SaveOnRelease(bool save)
         }
         CChunkFile& file = m_coding.m_file;
         file.m_codingWords = &m_coding.m_words;
-        file.m_dropSerial = m_actors != nullptr ? m_actors->GetDropSerial() : 0;
+        file.m_dropSerial = m_chunk.m_itemDrops.GetSerial();
         file.m_fileState = m_chunk.m_state.load();
         file.m_growthSource = &m_chunk.m_growth;
         file.m_storageSource = &m_chunk.m_storages;
-        file.m_dropSource = m_actors;
-        file.m_lostSource = m_actors;
+        file.m_dropSource = this;
+        file.m_lostSource = m_losts;
         saved = file.Save(CChunkFile::MakePath(m_chunk.m_key));
     }
 
+    m_chunk.m_itemDrops.Clear();
     if (m_release != nullptr) {
-        m_release->ClearItemDrops();
         m_release->DeregisterLosts();
     }
     return saved;
@@ -150,23 +150,24 @@ void CChunkPersistence::RestoreStorage(uint16_t cell, const Actors::BlockStorage
 
 void CChunkPersistence::RestoreItemDrop(const ItemDropRecord& record)
 {
-    if (m_actors != nullptr) {
-        m_actors->RestoreItemDrop(record);
-    }
+    m_chunk.m_itemDrops.Restore(Actors::CItemDrops::SaveData::FromRecord(record));
 }
 
 void CChunkPersistence::RestoreLost(const LostRecord& record)
 {
-    if (m_actors != nullptr) {
-        m_actors->RestoreLost(record);
+    if (m_losts != nullptr) {
+        m_losts->RestoreLost(record);
     }
 }
 
 void CChunkPersistence::SetDropSerial(uint16_t serial)
 {
-    if (m_actors != nullptr) {
-        m_actors->SetDropSerial(serial);
-    }
+    m_chunk.m_itemDrops.SetSerial(serial);
+}
+
+void CChunkPersistence::CollectItemDrops(std::vector<ItemDropRecord>& out) const
+{
+    m_chunk.m_itemDrops.CollectSaveData(out);
 }
 
 }  // namespace Multiverse

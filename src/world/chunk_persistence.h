@@ -20,19 +20,19 @@ class CPhysicsChunk;
 
 namespace Multiverse {
 
-// What releasing a chunk does to the drops and creatures it holds (their owners fill it in).
+// What releasing a chunk does to the creatures it holds (the creature code fills it in).
 class IChunkActorRelease {
 public:
     virtual ~IChunkActorRelease() = default;
-    // Takes the drops' lock exclusively and clears every drop.
-    virtual void ClearItemDrops() = 0;
     // Every creature of the chunk leaves the world with it.
     virtual void DeregisterLosts() = 0;
 };
 
-class CChunkPersistence final : public IChunkCodingOwner {
+// The chunk's item drops travel with the chunk's own drop store; its creatures through the records and release
+// the creature code hands in.
+class CChunkPersistence final : public IChunkCodingOwner, public IChunkDropRecords {
 public:
-    explicit CChunkPersistence(Physics::CPhysicsChunk& chunk, IChunkActorRecords* pActors = nullptr,
+    explicit CChunkPersistence(Physics::CPhysicsChunk& chunk, IChunkLostRecords* pLosts = nullptr,
                                IChunkActorRelease* pRelease = nullptr);
     ~CChunkPersistence() override;
     CChunkPersistence(const CChunkPersistence&) = delete;
@@ -44,8 +44,9 @@ public:
     bool EncodeBlocks();
     // Writes the loaded words into the cells (with every block's side effects) and takes the stored state.
     void DecodeBlocks();
-    // Unregisters the chunk and drops its removed creatures; on the host, a live chunk is saved to its file.
-    // Answers false only when a save was due and failed (the failure is logged).
+    // Unregisters the chunk and drops its removed creatures; on the host, a live chunk is saved to its file. Then
+    // its drops are cleared and its creatures leave the world. Answers false only when a save was due and failed
+    // (the failure is logged).
     bool SaveOnRelease(bool save);
     // Loads the chunk's file at generation time: true when it was found, read and decoded.
     bool LoadSavedChunk();
@@ -57,6 +58,8 @@ public:
     void RestoreItemDrop(const ItemDropRecord& record) override;
     void RestoreLost(const LostRecord& record) override;
     void SetDropSerial(uint16_t serial) override;
+    // IChunkDropRecords
+    void CollectItemDrops(std::vector<ItemDropRecord>& out) const override;
 
     CChunkCoding m_coding;
     // Removes the chunk from the block store while the store still holds this chunk under its key (the store's
@@ -67,7 +70,7 @@ private:
     void EncodeLocked();
 
     Physics::CPhysicsChunk& m_chunk;
-    IChunkActorRecords* m_actors;
+    IChunkLostRecords* m_losts;
     IChunkActorRelease* m_release;
 };
 

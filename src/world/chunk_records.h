@@ -13,8 +13,20 @@ namespace Multiverse {
 
 // One item lying in the world, as stored (Actors::CItemDrops::SaveData).
 using ItemDropRecord = std::array<uint8_t, 50>;
+// The key of an item lying in the world, as stored and sent (Actors::CItemDrops::Key).
+using DropKeyRecord = std::array<uint8_t, 14>;
 // One creature, as stored (Actors::LostSaveData).
 using LostRecord = std::array<uint8_t, 36>;
+
+// One block of a group of placements (a sapling-grown tree): coordinates relative to the sending chunk, x and z
+// possibly naming a neighbour's cell (14 bytes on the wire: u16 id, then three i32).
+struct BlockPlaceRecord {
+    uint16_t m_blockId = 0;
+    int32_t m_x = 0;
+    int32_t m_y = 0;
+    int32_t m_z = 0;
+    friend bool operator==(const BlockPlaceRecord&, const BlockPlaceRecord&) = default;
+};
 
 struct GrowthEntry {
     uint16_t m_cell = 0;
@@ -26,16 +38,20 @@ struct StorageEntry {
     Actors::BlockStorageData m_storage;
 };
 
-// The chunk's item drops and creatures as the coder and the chunk file reach them. Each collect call copies its
-// whole store under one hold of the store's lock, so the records saved are one consistent view.
-class IChunkActorRecords {
+// The chunk's item drops as the chunk file saves them: the whole store copied under one hold of its lock, so the
+// records saved are one consistent view.
+class IChunkDropRecords {
 public:
-    virtual ~IChunkActorRecords() = default;
-    virtual void RestoreItemDrop(const ItemDropRecord& record) = 0;
-    virtual void RestoreLost(const LostRecord& record) = 0;
-    virtual uint16_t GetDropSerial() const = 0;
-    virtual void SetDropSerial(uint16_t serial) = 0;
+    virtual ~IChunkDropRecords() = default;
     virtual void CollectItemDrops(std::vector<ItemDropRecord>& out) const = 0;
+};
+
+// The chunk's creatures as the coder and the chunk file reach them (the creature code fills it in); collecting copies
+// the whole map under one hold of its lock.
+class IChunkLostRecords {
+public:
+    virtual ~IChunkLostRecords() = default;
+    virtual void RestoreLost(const LostRecord& record) = 0;
     virtual void CollectLosts(std::vector<LostRecord>& out) const = 0;
 };
 

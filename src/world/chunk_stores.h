@@ -128,6 +128,19 @@ public:
         return m_map.erase(key) > 0;
     }
 
+    // Move the value out and remove the entry; false when absent.
+    bool Take(uint16_t key, V& out)
+    {
+        std::scoped_lock lock(m_lock);
+        auto found = m_map.find(key);
+        if (found == m_map.end()) {
+            return false;
+        }
+        out = std::move(found->second);
+        m_map.erase(found);
+        return true;
+    }
+
     bool Contains(uint16_t key) const
     {
         std::scoped_lock lock(m_lock);

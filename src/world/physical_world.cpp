@@ -136,6 +136,27 @@ bool CPhysicalWorld::SetBlock(int32_t playerId, const BlockRef& record, bool che
     return accepted;
 }
 
+bool CPhysicalWorld::SpawnItemDrop(const float point[3], int32_t itemId, uint8_t count,
+                                   Multiverse::ItemDropRecord& outDrop, Math::VectorInt3& outKey)
+{
+    const BlockPosition p = ToBlockPosition(point[0], point[1], point[2]);
+    if (!p.valid) {
+        return false;
+    }
+    bool made = false;
+    WithChunkShared(p.key, [&](CPhysicsChunk& chunk) {
+        Actors::CItemDrops::SaveData drop;
+        made = chunk.SpawnItemDrop(itemId, count, p.cell, point, drop);
+        if (made) {
+            outDrop = drop.ToRecord();
+        }
+    });
+    if (made) {
+        outKey = p.key;
+    }
+    return made;
+}
+
 bool CPhysicalWorld::GetBlock(const float position[3], BlockRef& out, bool require)
 {
     const BlockPosition p = ToBlockPosition(position[0], position[1], position[2]);

@@ -18,6 +18,7 @@
 #include "core/math_types.h"
 #include "physics/collider.h"
 #include "world/block_ref.h"
+#include "world/chunk_records.h"
 
 namespace Physics {
 
@@ -57,6 +58,11 @@ public:
 
     bool SetBlock(int32_t playerId, const BlockRef& record, bool check);
     bool GetBlock(const float position[3], BlockRef& out, bool require);
+    // A drop of a player's items at a world point, in the chunk holding it: its record and that chunk's key. False
+    // (no drop made) when the point lies outside the world's layers or its chunk is not loaded; the caller keeps its
+    // items then.
+    bool SpawnItemDrop(const float point[3], int32_t itemId, uint8_t count, Multiverse::ItemDropRecord& outDrop,
+                       Math::VectorInt3& outKey);
 
     // Collision against blocks.
     bool CollideCapsule(const CCollider& capsule, const Math::Vector4& origin, const Math::Vector4& motion,

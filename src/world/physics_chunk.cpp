@@ -104,15 +104,9 @@ void CPhysicsChunk::SetBlock(uint16_t cell, uint16_t newId, uint8_t data)
         m_storageViewers.Insert(cell, PlayerSet{});
     } else if (oldId == kStorageId) {
         if (host) {
-            PlayerSet viewers;
-            m_storageViewers.Visit(cell, [&](PlayerSet& set) { viewers = set; });
-            // The contents become drops while the storages' lock is held.
-            m_storages.Visit(cell, [&](Actors::BlockStorageData& contents) {
-                if (m_owner != nullptr) {
-                    m_owner->OnStorageRemoved(cell, contents, viewers);
-                }
-            });
+            DropStorageContents(cell);
             m_storages.Erase(cell);
+            CloseStorageViewers(cell);
         }
         m_storageViewers.Erase(cell);
     }
@@ -133,12 +127,8 @@ void CPhysicsChunk::SetBlock(uint16_t cell, uint16_t newId, uint8_t data)
         m_terminalUsers.Insert(cell, PlayerSet{});
     } else if (oldType != nullptr && oldType->m_terminal != 0) {
         if (host) {
-            PlayerSet users;
-            m_terminalUsers.Visit(cell, [&](PlayerSet& set) { users = set; });
             m_terminals.Erase(cell);
-            if (m_owner != nullptr) {
-                m_owner->OnTerminalRemoved(cell, users);
-            }
+            CloseTerminalUsers(cell);
         }
         m_terminalUsers.Erase(cell);
     }

@@ -6,7 +6,8 @@
 // the cell array as a whole against encoding and decoding; m_snapshotLock guards the bordered snapshot;
 // m_stateLock guards the not-loaded test together with m_pendingChanges. Every side table has its own lock, and no
 // operation here holds two of them. Lock order: the block store's map lock, then any lock of this chunk; the
-// storages' lock before the item drops' lock, and the item drops' lock before m_snapshotLock.
+// storages' lock before the item drops' lock, and the item drops' lock before m_snapshotLock. A removed storage's
+// or terminal's viewer set is taken out under its lock and the viewers are told after it is released.
 
 #include <atomic>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include "world/block_update.h"
 #include "world/chunk_owner.h"
 #include "world/chunk_stores.h"
+#include "world/item_drops.h"
 
 namespace Physics {
 
@@ -88,7 +90,9 @@ public:
     void RunBlockUpdates();
     void WakeNeighbours(uint8_t sides);
     void WakeNeighbourLiquids(uint8_t sides);
+    // The per-tick step of the drops and the creature removals, with the network clock's last pass time.
     void TickDropsAndRemovals();
+    void TickDropsAndRemovals(float dt);
 
     // Bordered snapshot and the face pass.
     void CopyBorderSnapshot();
@@ -104,6 +108,22 @@ public:
     bool RemoveTerminalUser(uint16_t cell, uint32_t playerId);
     bool StoragePut(uint16_t cell, uint32_t row, uint32_t column, int32_t itemId, uint8_t count);
     bool StorageTake(uint16_t cell, uint32_t row, uint32_t column, uint8_t count);
+
+    // Items lying in the world. A drop of a player's items (nothing while the chunk is not loaded).
+    bool SpawnItemDrop(int32_t itemId, uint8_t count, uint16_t cell, const float position[3],
+                       Actors::CItemDrops::SaveData& out);
+    // Host: one item of a broken block, announced to every client.
+    void SpawnBlockDrop(uint16_t cell, uint32_t itemId, const float point[3]);
+    // Host: a removed storage's contents scattered as drops, and its viewers' and a terminal's users' views closed.
+    bool DropStorageContents(uint16_t cell);
+    void CloseStorageViewers(uint16_t cell);
+    void CloseTerminalUsers(uint16_t cell);
+    // Host: lets one pawn take what fits of at most one drop in reach, with the pickup sound.
+    bool PickUpDrop(Actors::IItemReceiver& pawn, const float pawnPosition[3], float radius, float height,
+                    Actors::CItemDrops::Pickup& out);
+    // Host: the picker's message, and the drop's removal for the others (or, when some stayed, its return to the
+    // picker, whose copy the pickup message takes).
+    void AnnouncePickup(int32_t playerId, const Actors::CItemDrops::Pickup& pickup);
 
     // Source blocks: m_sourceBlocks holds every beacon (10) and terminal (20) cell.
     void UpdateSourceBlock(uint16_t cell, uint16_t oldId, uint16_t newId);
@@ -150,8 +170,7 @@ public:
     CCellMap<uint16_t> m_terminals;
     CCellMap<PlayerSet> m_terminalUsers;
     COpenHashSet m_flowingWater;
-    // The item drops (and their serial counter) and the block coder with its chunk file join here with their own
-    // code; until then drops go through the owner.
+    Actors::CItemDrops m_itemDrops{*this};
     CLockedQueue<uint32_t> m_lostRemovals;
     CLockedMap<uint32_t, IChunkActor*> m_losts;
     CWakeRecord m_blockUpdateWake;
@@ -161,7 +180,7 @@ public:
     BlockCell* m_cells;
     uint32_t* m_snapshot;
     IChunkOwner* m_owner;
-    // The draws of drop chances; tests fix it.
+    // The draws of the chunk's simulation and drops; tests fix it.
     uint64_t (*m_random)() = &Math::RandomU64;
 
 private:

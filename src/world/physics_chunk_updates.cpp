@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "blocks/item_list.h"
+#include "core/frame_context.h"
 #include "world/physics_chunk.h"
 
 namespace Physics {
@@ -130,7 +131,6 @@ void CPhysicsChunk::DropBrokenBlock(const BlockUpdate& update, uint16_t oldId)
     const float point[3] = {static_cast<float>(m_origin.x + static_cast<int>(update.m_lx)) + 0.5f,
                             static_cast<float>(m_origin.y + static_cast<int>(update.m_ly)) + 0.5f,
                             static_cast<float>(m_origin.z + static_cast<int>(update.m_lz)) + 0.5f};
-    const bool host = m_owner->IsHost();
     const auto cell = static_cast<uint16_t>(update.m_cell);
     if (type->m_dropsItem != 0) {
         uint32_t drop = type->m_id;
@@ -141,14 +141,11 @@ void CPhysicsChunk::DropBrokenBlock(const BlockUpdate& update, uint16_t oldId)
         } else if (type->m_altDropId != 0) {
             drop = type->m_altDropId;
         }
-        if (host) {
-            m_owner->SpawnBlockDrop(drop, 1, cell, point);
-        }
+        SpawnBlockDrop(cell, drop, point);
     }
     // A type with an extra drop but no one-in count would divide by zero; it has no extra drop.
-    if (type->m_extraDropId != 0 && type->m_extraDropOneIn != 0 && m_random() % type->m_extraDropOneIn == 0 &&
-        host) {
-        m_owner->SpawnBlockDrop(type->m_extraDropId, 1, cell, point);
+    if (type->m_extraDropId != 0 && type->m_extraDropOneIn != 0 && m_random() % type->m_extraDropOneIn == 0) {
+        SpawnBlockDrop(cell, type->m_extraDropId, point);
     }
     if (m_owner->HasNetworkEndpoint() && update.m_ly < 255 &&
         ReadCell(update.m_cell - 1).m_blockId == Actors::TallGrass) {
@@ -204,8 +201,14 @@ void CPhysicsChunk::WakeNeighbourLiquids(uint8_t sides)
 
 void CPhysicsChunk::TickDropsAndRemovals()
 {
-    // The drops' own step joins here with the item drops.
-    if (m_state.load() != kStateLive) {
+    TickDropsAndRemovals(App::CFrameContext::Get().m_networkClock.m_delta);
+}
+
+void CPhysicsChunk::TickDropsAndRemovals(float dt)
+{
+    const bool live = m_state.load() == kStateLive;
+    m_itemDrops.UpdatePass(dt, m_owner != nullptr && m_owner->IsHost(), live);
+    if (!live) {
         return;
     }
     uint32_t id = 0;

@@ -14,6 +14,7 @@
 
 #include "core/math_types.h"
 #include "world/block_cell.h"
+#include "world/chunk_records.h"
 
 namespace Physics {
 class CPhysicsChunk;
@@ -23,16 +24,6 @@ namespace Multiverse {
 
 class CChunkPersistence;
 class CNoiseColumn;
-
-// One block a sapling-grown tree placed: coordinates relative to the sapling's chunk (14 bytes on the wire:
-// u16 id, then three i32).
-struct BlockPlaceRecord {
-    uint16_t m_blockId = 0;
-    int32_t m_x = 0;
-    int32_t m_y = 0;
-    int32_t m_z = 0;
-    friend bool operator==(const BlockPlaceRecord&, const BlockPlaceRecord&) = default;
-};
 
 // One ore band: its weight grows with a smoothstep from the inner to the outer horizontal distance.
 struct OreBand {

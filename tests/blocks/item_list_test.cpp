@@ -145,10 +145,11 @@ TEST_F(ItemListTest, PlacementOrientation)
 
 class RecordingReceiver : public IItemReceiver {
 public:
-    void AddItems(uint32_t itemId, uint8_t count) override
+    uint8_t AddItems(uint32_t itemId, uint8_t count) override
     {
         m_lastId = itemId;
         m_items += count;
+        return 0;
     }
     void AddCredit() override { ++m_credits; }
     uint32_t m_lastId = 0;

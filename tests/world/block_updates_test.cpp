@@ -140,8 +140,8 @@ TEST_F(BlockUpdatesTest, DropsOfBrokenBlocks)
         t.chunk->RunBlockUpdates();
         std::vector<uint32_t> drops;
         for (const auto& d : t.owner.m_drops) {
-            drops.push_back(d.itemId);
-            EXPECT_FLOAT_EQ(d.position[1], 20.5f);
+            drops.push_back(static_cast<uint32_t>(d.drop.m_itemId));
+            EXPECT_FLOAT_EQ(d.drop.m_position[1], 20.5f);
         }
         EXPECT_EQ(drops, c.drops) << c.name;
     }

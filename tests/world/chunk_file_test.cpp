@@ -18,14 +18,11 @@ using TestFiles::WriteBytes;
 using namespace Multiverse;
 
 // Drops and creatures as plain lists.
-struct FakeActors : IChunkActorRecords {
+struct FakeActors : IChunkDropRecords, IChunkLostRecords {
     std::vector<ItemDropRecord> m_drops;
     std::vector<LostRecord> m_losts;
-    uint16_t m_serial = 0;
-    void RestoreItemDrop(const ItemDropRecord& record) override { m_drops.push_back(record); }
+    void RestoreItemDrop(const ItemDropRecord& record) { m_drops.push_back(record); }
     void RestoreLost(const LostRecord& record) override { m_losts.push_back(record); }
-    uint16_t GetDropSerial() const override { return m_serial; }
-    void SetDropSerial(uint16_t serial) override { m_serial = serial; }
     void CollectItemDrops(std::vector<ItemDropRecord>& out) const override { out = m_drops; }
     void CollectLosts(std::vector<LostRecord>& out) const override { out = m_losts; }
 };

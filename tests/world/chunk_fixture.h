@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -15,11 +16,24 @@ namespace WorldTest {
 
 class RecordingOwner : public Physics::IChunkOwner {
 public:
-    struct Drop {
-        uint32_t itemId;
+    using SaveData = Actors::CItemDrops::SaveData;
+    struct SentDrop {
+        int32_t playerId;
+        SaveData drop;
+        int32_t mode;
+        int32_t target;
+    };
+    struct Removal {
+        uint8_t fade;
+        Actors::CItemDrops::Key key;
+        int32_t mode;
+        int32_t target;
+    };
+    struct PickupMessage {
+        int32_t target;
         uint8_t count;
-        uint16_t cell;
-        float position[3];
+        int32_t itemId;
+        Actors::CItemDrops::Key key;
     };
 
     bool IsHost() const override { return m_host; }
@@ -27,11 +41,9 @@ public:
     void RequestSolidMesh() override { ++m_solidRequests; }
     void RequestLiquidMesh() override { ++m_liquidRequests; }
     void SetFluidPending() override { ++m_fluidPending; }
-    void SpawnBlockDrop(uint32_t itemId, uint8_t count, uint16_t cell, const float position[3]) override
-    {
-        m_drops.push_back({itemId, count, cell, {position[0], position[1], position[2]}});
-    }
     void PushBlockChange(const Multiverse::BlockChange& change) override { m_changes.push_back(change); }
+    void PushLiquidGroup(Physics::LiquidGroup group) override { m_liquidGroups.push_back(std::move(group)); }
+    void AddBlockFade(const Math::VectorInt3& block, uint16_t blockId) override { m_fades.push_back({block, blockId}); }
     void ForEachPawnBox(const std::function<bool(const Physics::ActorBox&)>& fn) const override
     {
         for (const Physics::ActorBox& box : m_pawns) {
@@ -40,17 +52,56 @@ public:
             }
         }
     }
-    void OnStorageRemoved(uint16_t cell, const Actors::BlockStorageData&, const Physics::PlayerSet& viewers) override
+    Physics::IChunkActor* TrySpawnLost(const float point[3], const std::function<bool(const float*)>& veto,
+                                       uint32_t& id) override
     {
-        m_storageRemovals.push_back({cell, viewers.size()});
+        m_spawnPoints.push_back({point[0], point[1], point[2]});
+        if (!veto(point) || m_spawned == nullptr) {
+            return nullptr;
+        }
+        id = m_spawnedId;
+        return m_spawned;
     }
-    void OnTerminalRemoved(uint16_t cell, const Physics::PlayerSet& users) override
-    {
-        m_terminalRemovals.push_back({cell, users.size()});
-    }
+    void PlayPickupSound(const float point[3]) override { m_pickupSounds.push_back({point[0], point[1], point[2]}); }
     void OnSourceBlockChanged(uint16_t cell, uint16_t, uint16_t newId) override
     {
         m_sourceChanges.push_back({cell, newId});
+    }
+    void CloseStorageView(uint16_t cell, uint32_t playerId) override { m_storageCloses.push_back({cell, playerId}); }
+    void CloseTerminal(uint16_t cell, uint32_t playerId) override { m_terminalCloses.push_back({cell, playerId}); }
+    void SendBlockPlace(const Physics::BlockPlaceNotice& notice) override { m_blockPlaces.push_back(notice); }
+    void SendBreakGroup(const std::vector<Math::VectorInt3>& cells) override { m_breakGroups.push_back(cells); }
+    void SendPlaceGroup(const std::vector<Multiverse::BlockPlaceRecord>& placements) override
+    {
+        m_placeGroups.push_back(placements);
+    }
+    void SendItemDrop(int32_t playerId, const Multiverse::ItemDropRecord& drop, int32_t mode, int32_t target) override
+    {
+        m_drops.push_back({playerId, SaveData::FromRecord(drop), mode, target});
+    }
+    void SendDropPush(const Multiverse::DropKeyRecord& key, uint8_t face) override
+    {
+        m_pushes.push_back({Actors::CItemDrops::Key::FromRecord(key.data()), face});
+    }
+    void SendDropShift(const Multiverse::DropKeyRecord& key, const float offset[3]) override
+    {
+        m_shifts.push_back({Actors::CItemDrops::Key::FromRecord(key.data()), {offset[0], offset[1], offset[2]}});
+    }
+    void SendDropPickup(int32_t target, uint8_t count, int32_t itemId, const Multiverse::DropKeyRecord& key) override
+    {
+        m_pickups.push_back({target, count, itemId, Actors::CItemDrops::Key::FromRecord(key.data())});
+    }
+    void SendDropRemoval(uint8_t fade, const Multiverse::DropKeyRecord& key, int32_t mode, int32_t target) override
+    {
+        m_removals.push_back({fade, Actors::CItemDrops::Key::FromRecord(key.data()), mode, target});
+    }
+    void SendStorageDrop(uint16_t cell, const std::vector<Multiverse::ItemDropRecord>& drops) override
+    {
+        std::vector<SaveData> records;
+        for (const auto& record : drops) {
+            records.push_back(SaveData::FromRecord(record));
+        }
+        m_storageDrops.push_back({cell, records});
     }
 
     bool m_host = true;
@@ -58,12 +109,26 @@ public:
     int m_solidRequests = 0;
     int m_liquidRequests = 0;
     int m_fluidPending = 0;
-    std::vector<Drop> m_drops;
     std::vector<Multiverse::BlockChange> m_changes;
+    std::vector<Physics::LiquidGroup> m_liquidGroups;
+    std::vector<std::pair<Math::VectorInt3, uint16_t>> m_fades;
     std::vector<Physics::ActorBox> m_pawns;
-    std::vector<std::pair<uint16_t, size_t>> m_storageRemovals;
-    std::vector<std::pair<uint16_t, size_t>> m_terminalRemovals;
+    std::vector<std::array<float, 3>> m_spawnPoints;
+    Physics::IChunkActor* m_spawned = nullptr;  // what a spawn that passes the veto answers
+    uint32_t m_spawnedId = 0;
+    std::vector<std::array<float, 3>> m_pickupSounds;
     std::vector<std::pair<uint16_t, uint16_t>> m_sourceChanges;
+    std::vector<std::pair<uint16_t, uint32_t>> m_storageCloses;
+    std::vector<std::pair<uint16_t, uint32_t>> m_terminalCloses;
+    std::vector<Physics::BlockPlaceNotice> m_blockPlaces;
+    std::vector<std::vector<Math::VectorInt3>> m_breakGroups;
+    std::vector<std::vector<Multiverse::BlockPlaceRecord>> m_placeGroups;
+    std::vector<SentDrop> m_drops;
+    std::vector<std::pair<Actors::CItemDrops::Key, uint8_t>> m_pushes;
+    std::vector<std::pair<Actors::CItemDrops::Key, std::array<float, 3>>> m_shifts;
+    std::vector<PickupMessage> m_pickups;
+    std::vector<Removal> m_removals;
+    std::vector<std::pair<uint16_t, std::vector<SaveData>>> m_storageDrops;
 };
 
 // One chunk column with its arrays.

@@ -19,9 +19,7 @@ using Multiverse::CTerrainGenerator;
 using WorldTest::TestChunk;
 
 struct Release : Multiverse::IChunkActorRelease {
-    int m_cleared = 0;
     int m_deregistered = 0;
-    void ClearItemDrops() override { ++m_cleared; }
     void DeregisterLosts() override { ++m_deregistered; }
 };
 
@@ -66,7 +64,6 @@ TEST_F(PersistenceTest, LiveChunkSavedOnReleaseComesBackDecorated)
     MakeLive(original, saver);
     ASSERT_TRUE(saver.SaveOnRelease(true));
     EXPECT_EQ(unregistered, 1);
-    EXPECT_EQ(release.m_cleared, 1);
     EXPECT_EQ(release.m_deregistered, 1);
     ASSERT_TRUE(std::filesystem::exists(ChunkPath()));
 
@@ -81,6 +78,36 @@ TEST_F(PersistenceTest, LiveChunkSavedOnReleaseComesBackDecorated)
     EXPECT_TRUE(loader.RequestEncode());  // unchanged since loading
 }
 
+TEST_F(PersistenceTest, ItemDropsAndTheirSerialTravelWithTheChunkFile)
+{
+    TestChunk original({2, 0, 3});
+    CChunkPersistence saver(*original.chunk);
+    MakeLive(original, saver);
+    Actors::CItemDrops::SpawnRequest request;
+    request.m_itemId = Actors::Sand;
+    request.m_count = 12;
+    request.m_position[0] = 40.5f;
+    request.m_position[1] = 90.0f;
+    request.m_position[2] = 50.5f;
+    const Actors::CItemDrops::SaveData kept = original.chunk->m_itemDrops.Create(request);
+    const Actors::CItemDrops::SaveData fading = original.chunk->m_itemDrops.Create(request);
+    original.chunk->m_itemDrops.Visit(fading.m_key, [](Actors::CItemDrops::Data& d) { d.m_valid = 0; });
+    ASSERT_TRUE(saver.SaveOnRelease(true));
+    EXPECT_EQ(original.chunk->m_itemDrops.Count(), 0u) << "released drops are cleared";
+
+    TestChunk loaded({2, 0, 3});
+    CChunkPersistence loader(*loaded.chunk);
+    ASSERT_TRUE(CTerrainGenerator::GenerateTerrain(*loaded.chunk, &loader, CTerrainGenerator::kWorldNoise));
+    ASSERT_EQ(loaded.chunk->m_itemDrops.Count(), 1u) << "a fading drop is not restored";
+    loaded.chunk->m_itemDrops.ForEach([&](const Actors::CItemDrops::Key& key, const Actors::CItemDrops::Data& d) {
+        EXPECT_EQ(key, kept.m_key);
+        EXPECT_EQ(d.m_count, 12);
+        EXPECT_EQ(d.m_itemId, Actors::Sand);
+        return true;
+    });
+    EXPECT_EQ(loaded.chunk->m_itemDrops.GetSerial(), 2) << "new drops do not reuse a stored key";
+}
+
 TEST_F(PersistenceTest, ChunksThatAreNotLiveOrNotTheHostsWriteNoFile)
 {
     for (const auto& [state, save] : {std::pair{uint8_t{0}, true}, std::pair{Physics::kStateLive, false}}) {
@@ -93,7 +120,7 @@ TEST_F(PersistenceTest, ChunksThatAreNotLiveOrNotTheHostsWriteNoFile)
         chunk.chunk->m_state.store(state);
         EXPECT_TRUE(persistence.SaveOnRelease(save));
         EXPECT_EQ(unregistered, 1);
-        EXPECT_EQ(release.m_cleared, 1);
+        EXPECT_EQ(release.m_deregistered, 1);
         EXPECT_FALSE(std::filesystem::exists(ChunkPath()));
     }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "chunk_fixture.h"
 
 namespace {
@@ -46,8 +48,8 @@ TEST_F(PhysicsChunkTest, SetBlockSideTables)
     t.chunk->SetBlock(cell, 0, 0x20);
     EXPECT_FALSE(t.chunk->m_terminals.Contains(cell));
     EXPECT_FALSE(t.chunk->m_terminalUsers.Contains(cell));
-    ASSERT_EQ(t.owner.m_terminalRemovals.size(), 1u);
-    EXPECT_EQ(t.owner.m_terminalRemovals[0].second, 1u);
+    ASSERT_EQ(t.owner.m_terminalCloses.size(), 1u);
+    EXPECT_EQ(t.owner.m_terminalCloses[0], (std::pair<uint16_t, uint32_t>{cell, 5}));
 
     t.chunk->SetBlock(cell, Sapling, 0x20);
     t.chunk->m_growth.Visit(cell, [](Multiverse::BlockGrowthData& g) { g.m_stepsLeft = 1; });
@@ -67,20 +69,46 @@ TEST_F(PhysicsChunkTest, SetBlockSideTables)
 TEST_F(PhysicsChunkTest, StorageRemovalOnHostAndClient)
 {
     for (bool host : {true, false}) {
-        TestChunk t;
+        TestChunk t({1, 0, 2});
         t.owner.m_host = host;
         t.chunk->m_state = kStateLive;
         const uint16_t cell = MakeCellIndex(0, 10, 0);
         t.chunk->SetBlock(cell, Storage, 0x20);
         EXPECT_TRUE(t.chunk->AddStorageViewer(cell, 3));
-        EXPECT_TRUE(t.chunk->StoragePut(cell, 0, 0, Stone, 5));
+        EXPECT_TRUE(t.chunk->AddStorageViewer(cell, 0));
+        EXPECT_TRUE(t.chunk->StoragePut(cell, 0, 3, Stone, 5));
+        EXPECT_TRUE(t.chunk->StoragePut(cell, 2, 2, Sand, 64));
         EXPECT_FALSE(t.chunk->StoragePut(cell, 6, 0, Stone, 5));
-        EXPECT_FALSE(t.chunk->StorageTake(cell, 0, 0, 6));
+        EXPECT_FALSE(t.chunk->StorageTake(cell, 0, 3, 6));
         t.chunk->SetBlock(cell, 0, 0x20);
         EXPECT_EQ(t.chunk->m_storages.Contains(cell), !host);
         EXPECT_FALSE(t.chunk->m_storageViewers.Contains(cell));
-        EXPECT_EQ(t.owner.m_storageRemovals.size(), host ? 1u : 0u);
         EXPECT_FALSE(t.chunk->AddStorageViewer(cell, 4)) << "no viewer set left";
+        if (!host) {
+            EXPECT_TRUE(t.owner.m_storageDrops.empty());
+            EXPECT_TRUE(t.owner.m_storageCloses.empty());
+            EXPECT_EQ(t.chunk->m_itemDrops.Count(), 0u);
+            continue;
+        }
+        // One drop per filled slot, row by row, within the scatter around the block's centre; one message.
+        ASSERT_EQ(t.owner.m_storageDrops.size(), 1u);
+        const auto& [dropCell, drops] = t.owner.m_storageDrops[0];
+        EXPECT_EQ(dropCell, cell);
+        ASSERT_EQ(drops.size(), 2u);
+        EXPECT_EQ(drops[0].m_itemId, Stone);
+        EXPECT_EQ(drops[0].m_count, 5);
+        EXPECT_EQ(drops[1].m_itemId, Sand);
+        EXPECT_EQ(drops[1].m_count, 64);
+        for (const auto& drop : drops) {
+            EXPECT_NEAR(drop.m_position[0], 16.5f, 0.475f);
+            EXPECT_NEAR(drop.m_position[1], 10.5f, 0.2375f);
+            EXPECT_NEAR(drop.m_position[2], 32.5f, 0.475f);
+            EXPECT_EQ(drop.m_cell, cell);
+        }
+        EXPECT_EQ(t.chunk->m_itemDrops.Count(), 2u);
+        std::vector<std::pair<uint16_t, uint32_t>> closes = t.owner.m_storageCloses;
+        std::sort(closes.begin(), closes.end());
+        EXPECT_EQ(closes, (std::vector<std::pair<uint16_t, uint32_t>>{{cell, 0}, {cell, 3}}));
     }
 }
 
