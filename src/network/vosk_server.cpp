@@ -442,7 +442,9 @@ bool CVoskServer::HandleMessage(ClientVoskData& client)
         client.m_leaving = true;
         return true;
     }
-    if (message.m_type == kMsgPlayerReady) {
+    // A pawn is made ready once per game; a repeated ready message would only introduce everyone again.
+    if (message.m_type == kMsgPlayerReady && !client.m_ready) {
+        client.m_ready = true;
         OnClientReady(client.m_playerId);
     }
     return true;

@@ -70,6 +70,7 @@ struct ClientVoskData {
     CSendBuffer m_outbox;
     bool m_failed = false;
     bool m_leaving = false;  // said goodbye; its disconnect is queued
+    bool m_ready = false;    // sent its ready message: introduced to the others, and they to it
 };
 
 struct DisconnectRequest {

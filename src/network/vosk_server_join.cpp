@@ -1,5 +1,5 @@
 // The host's side of admitting a player: the pending join's request is read, checked and accepted or refused, and
-// a ready player is introduced to the others.
+// a ready player and the others who are ready are introduced to each other.
 
 #include <algorithm>
 
@@ -206,14 +206,16 @@ void CVoskServer::OnClientReady(uint32_t playerId)
     if (m_link != nullptr) {
         m_link->MarkReady(playerId);
     }
+    // Only players who are ready themselves are introduced, and hear of the newcomer: one who is still loading
+    // hears of everyone at its own ready message, so each pair meets exactly once.
     SendIntroduction(m_hostPlayerId, newcomer);
     for (auto& [id, client] : m_clients) {
-        if (id != playerId) {
+        if (id != playerId && client->m_ready) {
             SendIntroduction(id, newcomer);
         }
     }
     for (auto& [id, client] : m_clients) {
-        if (id != playerId) {
+        if (id != playerId && client->m_ready) {
             SendIntroduction(playerId, static_cast<int32_t>(id));
         }
     }

@@ -36,19 +36,22 @@ TEST(HostAndClients, TwoClientsJoinGetIdsAndAreIntroducedWhenReady)
     EXPECT_EQ(first.client.GetServerInfo().m_version, 0x0000000400000261ull);
     EXPECT_TRUE(first.client.CheckConnection());
 
-    // Ready: the newcomer hears of the host and the other player, the other player hears of it, and it gets the
-    // world clock.
+    // Ready: the newcomer hears of the host, and gets the world clock; the other player, still loading, is neither
+    // introduced to it nor told of it yet.
     first.client.QueueMessage(kMsgPlayerReady, 0, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return first.recorder.Count(kMsgPlayerNew) == 2; }));
-    ASSERT_TRUE(WaitFor([&] { return second.recorder.Count(kMsgPlayerNew) == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return first.link.m_clockWrites.load() == 1; }));
+    EXPECT_EQ(first.recorder.Count(kMsgPlayerNew), 1);
     {
         std::scoped_lock lock(host.link.m_lock);
         host.link.m_clock.m_hour = 13;
         host.link.m_clock.m_minuteFraction = 0.25f;
     }
+    // The second is ready: it hears of the host and the first, the first hears of it. A repeated ready message
+    // introduces nobody again.
     second.client.QueueMessage(kMsgPlayerReady, 0, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return second.recorder.Count(kMsgPlayerNew) == 3; }));
-    ASSERT_TRUE(WaitFor([&] { return first.recorder.Count(kMsgPlayerNew) == 3; }));
+    second.client.QueueMessage(kMsgPlayerReady, 0, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return second.recorder.Count(kMsgPlayerNew) == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return first.recorder.Count(kMsgPlayerNew) == 2; }));
     ASSERT_TRUE(WaitFor([&] { return second.link.m_clockWrites.load() == 1; }));
     EXPECT_EQ(second.link.m_clock.m_hour, 13);
     EXPECT_FLOAT_EQ(second.link.m_clock.m_minuteFraction, 0.25f);
@@ -67,9 +70,11 @@ TEST(HostAndClients, TwoClientsJoinGetIdsAndAreIntroducedWhenReady)
     ASSERT_TRUE(WaitFor([&] { return second.recorder.Count(kMsgPlayerAction) == 3; }));
     ASSERT_TRUE(WaitFor([&] { return first.recorder.Count(kMsgPlayerAction) == 2; }));
 
-    // The world clock to everyone.
+    // The world clock to everyone; whatever was queued before it has arrived, so no introduction came twice.
     host.server.GetPacketManager().SendWorldClock(-1);
     ASSERT_TRUE(WaitFor([&] { return first.link.m_clockWrites.load() == 2 && second.link.m_clockWrites.load() == 2; }));
+    EXPECT_EQ(first.recorder.Count(kMsgPlayerNew), 2);
+    EXPECT_EQ(second.recorder.Count(kMsgPlayerNew), 2);
 
     // A ping round trip: the host pings player 1, the answer becomes message 8 to both clients.
     ASSERT_TRUE(host.server.GetPacketManager().m_ping.PushToClient(1, kMsgPing));
@@ -96,6 +101,44 @@ TEST(HostAndClients, TwoClientsJoinGetIdsAndAreIntroducedWhenReady)
     ASSERT_TRUE(again.client.Start());
     ASSERT_TRUE(WaitFor([&] { return again.Joined(); }));
     EXPECT_EQ(again.client.GetPlayerId(), 1);
+}
+
+// Players who all become ready at once hear of the host and of each other player exactly once.
+TEST(HostAndClients, ABurstOfReadyPlayersIntroducesEachPairOnce)
+{
+    constexpr int kPlayers = 8;
+    TestHost host(kPlayers + 1);
+    ASSERT_NE(host.port, 0);
+    std::vector<std::unique_ptr<CRawPeer>> peers;
+    for (int i = 0; i < kPlayers; ++i) {
+        peers.push_back(std::make_unique<CRawPeer>(host.port));
+        ASSERT_TRUE(peers.back()->Join(u"player" + std::u16string(1, static_cast<char16_t>(u'a' + i))));
+    }
+    for (auto& peer : peers) {
+        peer->SendHeader(kMsgPlayerReady, 0);
+    }
+    // Each hears of the host and the seven others; once every peer has, all the introductions are queued, and a
+    // last message behind them shows that no more came.
+    std::vector<int> introductions(kPlayers, 0);
+    for (int i = 0; i < kPlayers; ++i) {
+        std::vector<uint8_t> body;
+        uint32_t type = 0;
+        while (introductions[i] < kPlayers && peers[i]->ReadFrame(type, body)) {
+            introductions[i] += type == kMsgPlayerNew ? 1 : 0;
+        }
+        ASSERT_EQ(introductions[i], kPlayers) << i;
+    }
+    Actors::PlayerActionPacket action;
+    host.server.Send(kMsgPlayerAction, &action, kSendAll, -1);
+    for (int i = 0; i < kPlayers; ++i) {
+        std::vector<uint8_t> body;
+        uint32_t type = 0;
+        while (peers[i]->ReadFrame(type, body) && type != kMsgPlayerAction) {
+            introductions[i] += type == kMsgPlayerNew ? 1 : 0;
+        }
+        EXPECT_EQ(type, kMsgPlayerAction) << i;
+        EXPECT_EQ(introductions[i], kPlayers) << i;
+    }
 }
 
 TEST(HostAndClients, JoinRequestsAreRefusedWithTheirNotice)
