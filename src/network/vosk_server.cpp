@@ -98,7 +98,7 @@ bool CVoskServer::Start()
     {
         std::scoped_lock lock(m_stateLock);
         m_hostPlayerId = m_nextPlayerId++;
-        m_names[m_settings.m_hostName] = m_hostPlayerId;
+        m_names.Insert(m_settings.m_hostName, m_hostPlayerId, nullptr);
     }
     if (m_link != nullptr) {
         m_link->OnHostStarted(m_hostPlayerId, m_settings.m_hostName);
@@ -147,7 +147,7 @@ bool CVoskServer::Stop()
         m_socket->CloseSocket(client->m_client.m_socket);
     }
     m_clients.clear();
-    m_names.clear();
+    m_names.Clear();
     m_sendQueue.Clear();
     m_hosting = 0;
     PublishCounts();
@@ -461,6 +461,7 @@ void CVoskServer::DisconnectClient(uint32_t playerId)
     }
     m_socket->CloseSocket(found->second->m_client.m_socket);
     m_clients.erase(found);
+    m_names.Touch(playerId);
     m_packetManager.m_ping.Forget(playerId);
     if (m_link != nullptr) {
         m_link->RemovePlayer(playerId);

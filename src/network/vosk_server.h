@@ -23,6 +23,7 @@
 #include "core/locked_queue.h"
 #include "core/ring_queue.h"
 #include "network/endpoint_settings.h"
+#include "network/known_names.h"
 #include "network/net_server.h"
 #include "network/packet_body_ring.h"
 #include "network/packet_send_queue.h"
@@ -85,8 +86,8 @@ public:
     static constexpr uint64_t kMaxWaiting = 511;
     // Messages read from one client in one pass, so a flood from one never starves the others.
     static constexpr int kMessagesPerPass = 64;
-    // Names keep their ids while the host runs; past this many, new names are turned away as if the world were
-    // full, so joins under ever new names cannot grow the table without bound.
+    // Names keep their ids while the host runs; past this many, a new name makes the table forget the name seen
+    // least recently whose player is not connected.
     static constexpr uint64_t kMaxKnownNames = 65536;
 
     CVoskServer();
@@ -139,6 +140,8 @@ private:
     void FlushSendQueue();
     void SendIntroduction(uint32_t aboutPlayer, int32_t toPlayer);
     uint64_t PlayerCountLocked() const;
+    // The host's own player, a connected client, or a pawn the game still holds.
+    bool IsPlayerConnected(uint32_t playerId);
     void PublishCounts();
 
     std::atomic<uint8_t> m_hosting{0};
@@ -158,7 +161,7 @@ private:
     CRingQueue<int> m_freeSlots;
     std::unordered_map<uint64_t, std::unique_ptr<ClientDataEx>> m_pendingJoins;
     ClientMap m_clients;
-    std::unordered_map<std::u16string, uint32_t> m_names;
+    CKnownNames m_names{kMaxKnownNames};
 
     CWakeRecord m_disconnectWake;
     CLockedQueue<DisconnectRequest> m_disconnects;

@@ -137,23 +137,20 @@ bool CVoskServer::OnClientConnect(ClientDataEx& join)
         RefuseJoin(join, kNoticeWrongJoinPassword);
         return false;
     }
-    // A name keeps its id for as long as the host runs, even when this join then fails.
+    // A name keeps its id while the table holds it, even when this join then fails.
     uint32_t playerId = 0;
-    auto known = m_names.find(name);
-    if (known != m_names.end()) {
-        playerId = known->second;
-        const bool inUse = playerId == m_hostPlayerId || m_clients.count(playerId) != 0 ||
-                           (m_link != nullptr && m_link->IsPlayerActive(playerId));
-        if (inUse) {
+    if (m_names.Find(name, playerId)) {
+        if (IsPlayerConnected(playerId)) {
             RefuseJoin(join, kNoticeNamePlaying);
             return false;
         }
-    } else if (m_names.size() >= kMaxKnownNames) {
-        RefuseJoin(join, kNoticeServerFull);
-        return false;
     } else {
-        playerId = m_nextPlayerId++;
-        m_names[name] = playerId;
+        playerId = m_nextPlayerId;
+        if (!m_names.Insert(name, playerId, [this](uint32_t id) { return IsPlayerConnected(id); })) {
+            RefuseJoin(join, kNoticeServerFull);
+            return false;
+        }
+        ++m_nextPlayerId;
     }
     if (m_users != nullptr) {
         const auto result = m_users->Authenticate(name, request.m_credentialFlag, request.m_credential,
@@ -186,6 +183,12 @@ bool CVoskServer::OnClientConnect(ClientDataEx& join)
     m_clients[playerId] = std::move(client);
     Send(kMsgConnect, &acceptance, kSendTarget, static_cast<int32_t>(playerId));
     return true;
+}
+
+bool CVoskServer::IsPlayerConnected(uint32_t playerId)
+{
+    return playerId == m_hostPlayerId || m_clients.count(playerId) != 0 ||
+           (m_link != nullptr && m_link->IsPlayerActive(playerId));
 }
 
 void CVoskServer::SendIntroduction(uint32_t aboutPlayer, int32_t toPlayer)
