@@ -1,6 +1,7 @@
 #pragma once
 // The plain unit-cube blocks: they keep the block type's cube model and differ only in the atlas tile of each face.
 
+#include "blocks/crafting_list.h"
 #include "blocks/item_block.h"
 
 namespace Actors {
@@ -90,6 +91,9 @@ public:
 class CBlockConstruct : public CBlockSingleTile {
 public:
     CBlockConstruct() : CBlockSingleTile(0) {}
+
+    // The crafting list's full tree, set once by the list's Init; never owned.
+    const CCraftingList::Tree* m_fullTree = nullptr;
 };
 class CBlockTerminal : public CBlockSingleTile {
 public:

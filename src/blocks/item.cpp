@@ -47,6 +47,7 @@ void CItem::AddCollisionQuad(uint32_t variant, const CollisionQuad& quad)
 
 void CItem::Init()
 {
+    m_name.SetKey(m_nameKey);
     for (uint32_t v = 0; v < m_variantCount; ++v) {
         BuildMesh(m_variants[v]);
         BuildCollisionLists(m_variants[v]);

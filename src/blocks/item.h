@@ -8,6 +8,7 @@
 
 #include "blocks/item_records.h"
 #include "core/game_object.h"
+#include "util/local_text.h"
 
 namespace Actors {
 
@@ -53,6 +54,7 @@ public:
     uint32_t m_variantCount;
     std::unique_ptr<ItemVariant[]> m_variants;
     uint64_t m_materialKey = kItemDefaultMaterialKey;
+    Util::CLocalText m_name{this};  // the display name, resolved from m_nameKey by Init
 
 protected:
     // Record lookups shared by the item and the block type; null for an unbuilt entry or an index past the list.

@@ -39,7 +39,8 @@ enum ItemId : uint32_t {
     Credits = 0x10000,
 };
 
-inline constexpr uint32_t kBlockIdCount = 28;  // ids 1 to 28 index the block table; 28 has no type
+inline constexpr uint32_t kBlockIdCount = 28;
+inline constexpr uint8_t kStackLimit = 64;  // units in one slot or one held stack  // ids 1 to 28 index the block table; 28 has no type
 
 // Which of the six break sounds plays when a change of the block is applied.
 enum BreakSoundKind : uint8_t {

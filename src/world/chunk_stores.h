@@ -11,11 +11,11 @@
 #include <unordered_set>
 #include <utility>
 
+#include "blocks/item_id.h"
 #include "world/block_cell.h"
 
 namespace Actors {
 
-inline constexpr uint8_t kStackLimit = 64;
 inline constexpr uint32_t kStorageRows = 6;
 inline constexpr uint32_t kStorageColumns = 6;
 inline constexpr uint32_t kStorageSlots = kStorageRows * kStorageColumns;
