@@ -1,7 +1,8 @@
 // The program entry. It runs with its working folder at the executable's own folder, so the game's
 // "../Resources/..." paths find the baked resources wherever it is started from.
 //
-// Test aid: ORRIVANE_QUIT_AFTER_FRAMES=N ends the program with status 0 after N frames.
+// Test aids: ORRIVANE_QUIT_AFTER_FRAMES=N ends the program with status 0 after N frames; ORRIVANE_HOST_WORLD=name
+// hosts the world of that name (made when it does not exist) right after start-up, before any menu.
 
 #include <charconv>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "app/application.h"
 #include "app/program_entry.h"
+#include "core/utf.h"
 
 namespace {
 
@@ -38,6 +40,9 @@ int main(int /*argc*/, char** /*argv*/)
     }
     // The application (with the scene inside it, once there is one) is large: it lives on the heap, not the stack.
     auto application = std::make_unique<App::CApplication>();
+    if (const char* world = std::getenv("ORRIVANE_HOST_WORLD")) {
+        application->m_scene.m_hostOnStart = Util::Utf8ToWide(world);
+    }
     const int32_t exitCode = App::RunProgram(*application, ReadRunOptions());
     application.reset();
     return exitCode;

@@ -1,8 +1,9 @@
 #pragma once
-// The game's application: the window titled "Orrivane" with its icon, the Vulkan backend and its swap chain, and
-// the graphics frame around the scene's render passes.
+// The game's application: the window titled "Orrivane" with its icon, the Vulkan backend and its swap chain, the
+// graphics frame around the scene's render passes, and the game's scene.
 
 #include "app/app_base.h"
+#include "app/scene_vosk.h"
 
 namespace App {
 
@@ -17,6 +18,9 @@ public:
     void CreateResources() override;
     void Render() override;
     void Shutdown() override;
+
+    // The one scene; the phases reach it through the frame context, never by this name.
+    CSceneVosk m_scene;
 };
 
 }  // namespace App

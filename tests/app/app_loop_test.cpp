@@ -11,6 +11,7 @@
 #include "app/program_entry.h"
 #include "platform/service_locator.h"
 #include "core/aligned_heap.h"
+#include "core/frame_context.h"
 #include "core/destroy_queue.h"
 #include "support/test_scene.h"
 #include "support/fake_platform.h"
@@ -47,6 +48,7 @@ TEST(AppLoopTest, QuitWithSevenEndsTheLoopWithSevenAfterTheWholePass)
         }
     };
     App::CApplication application;
+    App::CFrameContext::Get().m_scene = &scene;  // the recording scene in place of the game's
     EXPECT_EQ(App::RunProgram(application), 7);
 
     const std::vector<std::string> frame = {"BeginFrame", "Update",     "LateUpdate", "PostUpdate",

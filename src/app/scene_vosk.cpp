@@ -1,0 +1,214 @@
+#include "app/scene_vosk.h"
+
+#include "core/frame_context.h"
+#include "game/game_info.h"
+#include "graphics/graphics_api.h"
+#include "platform/input_controls.h"
+#include "platform/service_locator.h"
+#include "resources/resource_pack.h"
+#include "util/file_system.h"
+#include "util/local_text.h"
+
+namespace App {
+
+namespace {
+
+float BackBufferAspect()
+{
+    Graphics::CGraphicsAPI* pGraphics = CServiceLocator::Get().m_graphics;
+    return pGraphics != nullptr ? pGraphics->GetAspectRatio() : 1.0f;
+}
+
+float FieldOfView()
+{
+    return CGameInfo::Get().m_settings.m_gameplay.m_pending.m_fieldOfView;
+}
+
+// The world of that name from the world list, made (folder and information file) when there is none.
+WorldEntry* FindOrMakeWorld(const std::u16string& name)
+{
+    CGameWorldList& worlds = CGameInfo::Get().m_worldList;
+    const auto find = [&]() -> WorldEntry* {
+        for (WorldEntry& entry : worlds.m_entries) {
+            if (entry.m_name == name) {
+                return &entry;
+            }
+        }
+        return nullptr;
+    };
+    worlds.Refresh();
+    if (WorldEntry* pFound = find()) {
+        return pFound;
+    }
+    WorldEntry entry;
+    entry.m_name = name;
+    entry.m_seedText = name;
+    entry.m_hostUserName = u"Host";
+    entry.m_port = 0;  // any free port: tests run side by side
+    const std::u16string folder = worlds.FolderFor(name);
+    if (!Util::EnsureFolder(folder) || !worlds.SaveWorldInfo(entry, false, folder)) {
+        return nullptr;
+    }
+    worlds.Refresh();
+    return find();
+}
+
+}  // namespace
+
+CSceneVosk::CSceneVosk()
+    : m_menuLayer(&m_viewer.m_transform), m_gameLayer(&m_viewer.m_transform), m_menu(&m_menuLayer),
+      m_game(&m_gameLayer)
+{
+}
+
+CSceneVosk::CSceneVosk(CVoskSceneLayer* pMenuLayer, CGameSceneLayer* pGameLayer)
+    : m_menuLayer(&m_viewer.m_transform), m_gameLayer(&m_viewer.m_transform), m_menu(pMenuLayer),
+      m_game(pGameLayer)
+{
+}
+
+void CSceneVosk::LoadTexts()
+{
+    Util::CLocalText::LoadFile(Util::GetTextTable(), Util::kLocalTextPath);
+    m_menuLayer.m_platform = CServiceLocator::Get().m_platform;
+    m_menu->Create();
+    m_game->Create();
+}
+
+void CSceneVosk::Load()
+{
+    Resources::CResourcePack::Get().LoadIndex();
+    CInputControls::Get().BuildTable();
+    CGameInfo::Get().Init();
+
+    m_viewer.m_data.m_type = CCameraData::kPerspective;
+    m_viewer.UpdateProjection(FieldOfView(), BackBufferAspect());
+    m_viewer.m_data.m_world = m_viewer.m_transform.m_worldMatrix;
+    m_viewer.m_data.UpdateView();
+    m_context->m_camera = &m_viewer.m_data;
+
+    m_menu->Init();
+    m_game->Init();
+    m_menuLayer.m_gameFailure = &m_game->m_failure;
+}
+
+void CSceneVosk::PostLoad()
+{
+    m_menu->Load();
+    m_game->Load();
+    SwitchLayer(m_nextCode);
+    if (m_layer != nullptr) {
+        UpdateViewer();
+    }
+    CGameInfo::Get().Load();
+    if (!m_hostOnStart.empty()) {
+        RequestHostOnStart();
+    }
+}
+
+void CSceneVosk::BeginFrame()
+{
+    if (m_switchPending == 0) {
+        return;
+    }
+    m_switchPending = 0;
+    if (m_leavingLayer != nullptr) {
+        m_leavingLayer->OnLeave();
+    }
+    SwitchLayer(m_nextCode);
+}
+
+void CSceneVosk::SwitchLayer(int32_t code)
+{
+    switch (code) {
+    case kSceneMenu:
+        m_layer = m_menu;
+        break;
+    case kSceneHost:
+        if (m_game->StartHost()) {
+            m_layer = m_game;
+        } else {
+            m_nextCode = kSceneMenu;
+            m_argument = kMenuHostFailed;
+            m_layer = m_menu;
+        }
+        break;
+    case kSceneJoin:
+        m_layer = m_game;
+        if (!m_game->StartClient()) {
+            m_nextCode = kSceneMenu;
+            m_argument = kMenuJoinFailed;
+            m_layer = m_menu;
+        }
+        break;
+    default:
+        break;
+    }
+    if (m_layer != nullptr) {
+        m_layer->OnEnter(m_argument);
+    }
+    m_viewer.m_velocity.Reset();
+}
+
+void CSceneVosk::Update()
+{
+    if (m_layer == nullptr) {
+        return;
+    }
+    m_argument = m_layer->Update(&m_nextCode);
+    if (m_argument != kStayInLayer) {
+        m_leavingLayer = m_layer;
+        m_switchPending = 1;
+    }
+    UpdateViewer();
+}
+
+void CSceneVosk::Render()
+{
+    if (m_layer != nullptr) {
+        m_layer->Render();
+    }
+    if (m_layer != nullptr) {
+        m_layer->RenderOverlay();
+    }
+}
+
+void CSceneVosk::OnResize(CPanel* pPanel)
+{
+    m_menuLayer.OnResize(pPanel);
+    m_game->OnResize(pPanel);
+    m_viewer.UpdateProjection(FieldOfView(), BackBufferAspect());
+}
+
+void CSceneVosk::Shutdown()
+{
+    CVoskSceneLayer* pCurrent = m_switchPending != 0 ? m_leavingLayer : m_layer;
+    if (pCurrent != nullptr) {
+        pCurrent->OnLeave();
+    }
+    m_layer = nullptr;
+    m_leavingLayer = nullptr;
+    m_switchPending = 0;
+    m_game->Release();
+    m_menu->Release();
+}
+
+void CSceneVosk::UpdateViewer()
+{
+    m_viewer.Follow(FieldOfView(), BackBufferAspect());
+}
+
+void CSceneVosk::RequestHostOnStart()
+{
+    WorldEntry* pWorld = FindOrMakeWorld(m_hostOnStart);
+    if (pWorld == nullptr) {
+        return;
+    }
+    CGameInfo::Get().m_worldList.m_selected = pWorld;
+    m_nextCode = kSceneHost;
+    m_argument = kMenuBackFromGame;  // the game layer's entry argument
+    m_leavingLayer = m_layer;
+    m_switchPending = 1;
+}
+
+}  // namespace App

@@ -1,0 +1,296 @@
+#include "app/vosk.h"
+
+#include "core/linear_arena.h"
+#include "game/game_info.h"
+#include "network/vosk_client.h"
+#include "network/vosk_server.h"
+#include "platform/input_controls.h"
+#include "platform/platform.h"
+#include "platform/service_locator.h"
+#include "world/played_world.h"
+
+namespace App {
+
+namespace {
+
+std::array<uint8_t, 16> DigestBytes(const Util::PasswordDigest& digest)
+{
+    std::array<uint8_t, 16> bytes{};
+    digest.Write(bytes.data());
+    return bytes;
+}
+
+Network::HostSettings HostSettingsOf(const WorldEntry& world)
+{
+    Network::HostSettings settings;
+    settings.m_port = world.m_port;
+    settings.m_maxPlayers = world.m_maxPlayers;
+    settings.m_joinable = world.m_open;
+    settings.m_range = world.m_range;
+    settings.m_joinPasswordFlag = world.m_joinPasswordFlag;
+    settings.m_joinPassword = DigestBytes(world.m_joinPassword);
+    settings.m_hostName = world.m_hostUserName;
+    settings.m_credentialFlag = world.m_hostKnownUserPasswordFlag;
+    settings.m_credential = DigestBytes(world.m_hostKnownUserPassword);
+    settings.m_newCredentialFlag = world.m_userPasswordFlag;
+    settings.m_newCredential = DigestBytes(world.m_userPassword);
+    return settings;
+}
+
+Network::JoinSettings JoinSettingsOf(const ServerEntry& server)
+{
+    Network::JoinSettings settings;
+    settings.m_address = server.m_address;
+    settings.m_port = server.m_port;
+    settings.m_joinPasswordFlag = server.m_joinPasswordFlag;
+    settings.m_credentialFlag = server.m_hostKnownUserPasswordFlag;
+    settings.m_newCredentialFlag = server.m_userPasswordFlag;
+    settings.m_joinPassword = DigestBytes(server.m_joinPassword);
+    settings.m_credential = DigestBytes(server.m_hostKnownUserPassword);
+    settings.m_newCredential = DigestBytes(server.m_userPassword);
+    settings.m_userName = server.m_userName;
+    return settings;
+}
+
+}  // namespace
+
+CVosk::CVosk(Transform* pCameraTransform) : m_cameraTransform(pCameraTransform) {}
+
+void CVosk::Create()
+{
+    m_platform = CServiceLocator::Get().m_platform;
+    CLinearArena& arena = CLinearArena::Get();
+    m_server = arena.New<Network::CVoskServer>();
+    m_server->CreateSocket();
+    m_client = arena.New<Network::CVoskClient>();
+    m_client->CreateSocket();
+    m_server->SetLink(&m_link);
+    m_server->SetUserDirectory(&m_link);
+    m_client->SetLink(&m_link);
+}
+
+void CVosk::Init()
+{
+    m_loadingScreen->Init();
+    m_pauseMenu->Init();
+    m_universe.Init();
+}
+
+void CVosk::Load()
+{
+    m_pauseMenu->Load();
+    m_universe.Load();
+}
+
+void CVosk::Render()
+{
+    if (m_loadingScreen->m_active == 0) {
+        m_universe.Render();
+    }
+}
+
+void CVosk::RenderOverlay()
+{
+    if (m_loadingScreen->m_active != 0) {
+        m_loadingScreen->RenderMenu();
+        return;
+    }
+    m_universe.RenderOverlay();
+    if (m_pauseMenu->m_active != 0) {
+        m_pauseMenu->RenderMenu();
+    }
+}
+
+void CVosk::OnResize(CPanel* pPanel)
+{
+    m_pauseMenu->OnResize(pPanel);
+    m_loadingScreen->OnResize(pPanel);
+    m_universe.OnResize(pPanel);
+}
+
+void CVosk::Release()
+{
+    if (m_client != nullptr) {
+        m_client->Shutdown();
+        m_client->~CVoskClient();
+        m_client = nullptr;
+    }
+    if (m_server != nullptr) {
+        m_server->Shutdown();
+        m_server->~CVoskServer();
+        m_server = nullptr;
+    }
+    m_universe.Release();
+    m_pauseMenu->Release();
+}
+
+bool CVosk::StartHost()
+{
+    m_universe.m_isHost = true;
+    m_universe.Reset();
+    CGameWorldList& worlds = CGameInfo::Get().m_worldList;
+    WorldEntry* pWorld = worlds.m_selected;
+    bool started = false;
+    if (pWorld != nullptr) {
+        m_universe.m_currentWorld = pWorld;
+        // The host's own user record lies in the world's folder, checked before the world starts.
+        Multiverse::GetPlayedWorld().SetFolder(pWorld->m_folder);
+        m_server->SetHostSettings(HostSettingsOf(*pWorld));
+        started = m_server->Start();
+    }
+    if (!started) {
+        m_failure = {};
+        m_failure.m_kind = m_server->GetStatus().m_kind;
+        m_failure.m_noticeKey = m_server->GetStatus().m_noticeKey;
+        m_mode = kModeNone;
+        return false;
+    }
+    // A new host password was accepted: the world remembers it as the one its user record now holds.
+    if (pWorld->m_hostKnownUserPasswordFlag != pWorld->m_userPasswordFlag ||
+        pWorld->m_hostKnownUserPassword != pWorld->m_userPassword) {
+        WorldEntry updated = *pWorld;
+        updated.m_hostKnownUserPasswordFlag = updated.m_userPasswordFlag;
+        updated.m_hostKnownUserPassword = updated.m_userPassword;
+        worlds.UpdateWorld(updated);
+    }
+    m_mode = kModeHost;
+    return true;
+}
+
+bool CVosk::StartClient()
+{
+    m_universe.m_isHost = false;
+    m_universe.Reset();
+    const ServerEntry* pServer = CGameInfo::Get().m_serverList.m_selected;
+    bool connected = false;
+    if (pServer != nullptr) {
+        m_client->SetJoinSettings(JoinSettingsOf(*pServer));
+        connected = m_client->Start();
+    }
+    if (!connected) {
+        m_failure = {};
+        m_failure.m_kind = m_client->GetStatus().m_kind;
+        m_failure.m_noticeKey = m_client->GetStatus().m_noticeKey;
+        m_mode = kModeNone;
+        return false;
+    }
+    m_mode = kModeClient;
+    return true;
+}
+
+void CVosk::OnEnter(int32_t /*argument*/)
+{
+    CGameInfo::Get().m_gameState.Reset();
+    m_loadingScreen->Open(kLoadingProgressPage);
+    m_endpoint = m_mode == kModeHost ? static_cast<Network::CVoskNetwork*>(m_server)
+                 : m_mode == kModeClient ? static_cast<Network::CVoskNetwork*>(m_client)
+                                         : nullptr;
+}
+
+int32_t CVosk::Update(int32_t* pCode)
+{
+    if (m_loadingScreen->m_active != 0) {
+        m_loadingScreen->SwitchPage();
+        int32_t next = 0;
+        const bool exited = m_loadingScreen->UpdatePage(next);
+        if (exited && next == kLoadingAborted) {
+            *pCode = kSceneMenu;
+            return kMenuBackFromGame;
+        }
+        if (exited && next == kLoadingDone) {
+            m_loadingScreen->m_active = 0;
+            SetCursorMode(kCursorCaptured);
+        } else {
+            SetCursorMode(kCursorFree);
+            if (!m_endpoint->CheckLoadConnection()) {
+                return EndAfterFailure(pCode);
+            }
+            return kStayInLayer;
+        }
+    }
+
+    CGameState& state = CGameInfo::Get().m_gameState;
+    if (m_pauseMenu->m_active == 0) {
+        if (state.m_state == CGameState::kPlaying &&
+            CInputControls::Get().IsActionActive(CInputControls::kActionPause)) {
+            Pause(kPausePage);
+        }
+    } else {
+        m_pauseMenu->SwitchPage();
+        int32_t next = 0;
+        if (m_pauseMenu->UpdatePage(next)) {
+            if (next == kPauseResume) {
+                if (state.m_state == CGameState::kPaused) {
+                    state.m_state = CGameState::kPlaying;
+                    state.ApplyState();
+                }
+                m_pauseMenu->m_active = 0;
+            } else if (next == kPauseLeave) {
+                *pCode = kSceneMenu;
+                return kMenuBackFromGame;
+            }
+        }
+    }
+
+    if (!m_endpoint->CheckConnection()) {
+        return EndAfterFailure(pCode);
+    }
+    m_gameState = state.m_state;
+    m_terminalOpen = state.m_state == CGameState::kTerminal ? 1 : 0;
+    // The play time on the host, then the world and everything in it.
+    m_universe.Update();
+    return kStayInLayer;
+}
+
+void CVosk::OnLeave()
+{
+    if (m_endpoint != nullptr) {
+        if (m_endpoint->IsSocketOpen()) {
+            m_endpoint->Stop();
+        }
+        // A game whose connection was already gone still had a world running: it is stopped (and on the host
+        // saved) all the same, so the next game starts from nothing of this one.
+        m_universe.Stop();
+        m_universe.Reset();
+        m_endpoint = nullptr;
+    }
+    CGameState& state = CGameInfo::Get().m_gameState;
+    if (state.m_state == CGameState::kPaused) {
+        state.m_state = CGameState::kPlaying;
+        state.ApplyState();
+        m_pauseMenu->m_active = 0;
+    }
+    m_loadingScreen->m_active = 0;
+}
+
+void CVosk::Pause(int32_t page)
+{
+    CGameState& state = CGameInfo::Get().m_gameState;
+    state.m_state = CGameState::kPaused;
+    state.ApplyState();
+    m_pauseMenu->Open(page);
+}
+
+int32_t CVosk::EndAfterFailure(int32_t* pCode)
+{
+    CopyFailure();
+    *pCode = kSceneMenu;
+    return m_failure.m_kind == Network::kStatusError ? kMenuGameLost : kMenuBackFromGame;
+}
+
+void CVosk::CopyFailure()
+{
+    const Network::ErrorCodePacket status = m_endpoint->GetStatus();
+    m_failure = {};
+    m_failure.m_kind = status.m_kind;
+    m_failure.m_noticeKey = status.m_noticeKey;
+}
+
+void CVosk::SetCursorMode(int32_t mode)
+{
+    if (m_platform != nullptr) {
+        m_platform->m_cursorMode = mode;
+    }
+}
+
+}  // namespace App

@@ -1,0 +1,74 @@
+#pragma once
+// The game layer: current while a world is played, as its host or as a client. It owns what a running game needs
+// that is not a process-wide service: the loading screen, the pause menu, the universe (with the world, the
+// environment, the item lists and the player registry) and the two network endpoints. Entering shows the loading
+// screen; each frame drives the game on the main thread and decides when it ends; leaving stops the network and the
+// world and, on the host, saves the universe. Main thread only; the endpoints run their own network threads between
+// the scene's start of the game and OnLeave.
+
+#include "app/scene_layer.h"
+#include "app/scene_menu.h"
+#include "app/vosk_link.h"
+#include "world/universe.h"
+
+struct Transform;
+
+namespace Network {
+class CVoskNetwork;
+class CVoskServer;
+class CVoskClient;
+}  // namespace Network
+
+namespace App {
+
+class CPlatform;
+
+class CVosk final : public CGameSceneLayer {
+public:
+    explicit CVosk(Transform* pCameraTransform);
+    ~CVosk() override = default;
+
+    // The two endpoints with their sockets, in the arena, both given the universe.
+    void Create() override;
+    void Init() override;
+    void Load() override;
+    void Render() override;
+    void RenderOverlay() override;
+    void OnResize(CPanel* pPanel) override;
+    // Stops and destroys both endpoints (their memory stays in the arena), then the universe's GPU objects go.
+    void Release() override;
+
+    // Host the selected world: the universe is reset and the host endpoint starts.
+    bool StartHost() override;
+    // Join the selected server: the universe is reset and the client endpoint connects.
+    bool StartClient() override;
+
+    void OnEnter(int32_t argument) override;
+    int32_t Update(int32_t* pCode) override;
+    void OnLeave() override;
+
+    Transform* m_cameraTransform;
+    int32_t m_gameState = 0;     // the game state, copied each playing frame
+    uint8_t m_terminalOpen = 0;  // the game state is the terminal's
+    CSceneMenu* m_loadingScreen = &m_loadingMenu;
+    CSceneMenu* m_pauseMenu = &m_resumeMenu;
+    Multiverse::CUniverse m_universe;
+    CPlatform* m_platform = nullptr;
+    Network::CVoskServer* m_server = nullptr;
+    Network::CVoskClient* m_client = nullptr;
+    Network::CVoskNetwork* m_endpoint = nullptr;  // the running game's endpoint; none between games
+
+private:
+    // Opens the pause menu on the page and pauses the game.
+    void Pause(int32_t page);
+    // The game ends after the endpoint's failure: back to the menus, with its notice when the failure was kind 2.
+    int32_t EndAfterFailure(int32_t* pCode);
+    void CopyFailure();
+    void SetCursorMode(int32_t mode);
+
+    CVoskLink m_link{&m_universe};
+    CLoadingMenu m_loadingMenu;
+    CResumeMenu m_resumeMenu;
+};
+
+}  // namespace App
