@@ -15,6 +15,9 @@ class CNetServer {
 public:
     using AcceptCallback = std::function<bool(const ClientData&)>;
 
+    // Far more than the listen queue holds, so one poll empties it; the bound keeps a pass short under a flood.
+    static constexpr int kAcceptsPerPass = 64;
+
     virtual ~CNetServer() = default;
     virtual bool Start() = 0;
     // A whole block (see SocketPosix::ReadBlock).
@@ -28,7 +31,7 @@ public:
     virtual bool Stop() = 0;
     virtual void Shutdown() = 0;
     virtual ClientData GetAddress() const = 0;
-    // Accept at most one waiting connection.
+    // Accept every connection waiting to be accepted (at most kAcceptsPerPass), each through the accept callback.
     virtual void PollAccept() {}
     virtual void PollDatagram() {}
 

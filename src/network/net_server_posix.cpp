@@ -1,8 +1,8 @@
 #include "network/net_server_posix.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,7 +47,8 @@ bool CNetServerPosix::Start()
     const uint32_t host = ntohl(m_address);
     DebugLog(kLogInfo, kLogChannelNetwork, "Server running on %u.%u.%u.%u", host >> 24, (host >> 16) & 0xFF,
              (host >> 8) & 0xFF, host & 0xFF);
-    if (m_kind == kSocketStream && listen(fd, static_cast<int>(m_backlog)) != 0) {
+    // Non-blocking, so that a poll accepts until the listen queue is empty and never waits for more.
+    if (m_kind == kSocketStream && (listen(fd, static_cast<int>(m_backlog)) != 0 || !SocketPosix::SetNonBlocking(fd))) {
         close(fd);
         return false;
     }
@@ -117,27 +118,30 @@ void CNetServerPosix::PollAccept()
     if (m_listener < 0) {
         return;
     }
-    pollfd entry{m_listener, POLLIN, 0};
-    if (poll(&entry, 1, 0) <= 0 || (entry.revents & POLLIN) == 0) {
-        return;
-    }
-    sockaddr_in peer{};
-    socklen_t length = sizeof(peer);
-    const int fd = accept(m_listener, reinterpret_cast<sockaddr*>(&peer), &length);
-    if (fd < 0) {
-        return;
-    }
-    // A peer whose address cannot be had (it left already) is refused; the host goes on serving the others.
-    sockaddr_in named{};
-    socklen_t namedLength = sizeof(named);
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&named), &namedLength) != 0 || !SocketPosix::SetNonBlocking(fd)) {
-        DebugLog(kLogWarning, kLogChannelNetwork, "Refused a connection without a peer address");
-        close(fd);
-        return;
-    }
-    const ClientData client{named.sin_port, named.sin_addr.s_addr, static_cast<uint64_t>(fd)};
-    if (!m_onAccept || !m_onAccept(client)) {
-        SocketPosix::DrainAndClose(fd);
+    for (int accepted = 0; accepted < kAcceptsPerPass; ++accepted) {
+        sockaddr_in peer{};
+        socklen_t length = sizeof(peer);
+        const int fd = accept(m_listener, reinterpret_cast<sockaddr*>(&peer), &length);
+        if (fd < 0) {
+            // A connection that was reset while it waited is skipped; anything else (nothing left) ends the poll.
+            if (errno == ECONNABORTED || errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        // A peer whose address cannot be had (it left already) is refused; the host goes on serving the others.
+        sockaddr_in named{};
+        socklen_t namedLength = sizeof(named);
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&named), &namedLength) != 0 ||
+            !SocketPosix::SetNonBlocking(fd)) {
+            DebugLog(kLogWarning, kLogChannelNetwork, "Refused a connection without a peer address");
+            close(fd);
+            continue;
+        }
+        const ClientData client{named.sin_port, named.sin_addr.s_addr, static_cast<uint64_t>(fd)};
+        if (!m_onAccept || !m_onAccept(client)) {
+            SocketPosix::DrainAndClose(fd);
+        }
     }
 }
 

@@ -36,12 +36,14 @@ inline constexpr int32_t kStatusLost = 0;
 inline constexpr int32_t kStatusInformation = 1;
 inline constexpr int32_t kStatusError = 2;
 
-// The time limits that keep one slow or silent peer from holding a connection slot or the network thread.
+// The limits that keep slow, silent or numerous peers from holding the connection slots or the network thread.
 struct NetworkLimits {
     std::chrono::milliseconds m_halfFrame{5000};      // a frame whose first byte arrived must be complete by then
-    std::chrono::milliseconds m_pendingSlot{3000};    // a new connection must ask to join by then
+    std::chrono::milliseconds m_waitingRing{10000};   // an accepted connection must be given a pending slot by then
+    std::chrono::milliseconds m_pendingSlot{3000};    // a connection in a pending slot must ask to join by then
     std::chrono::milliseconds m_pendingJoin{5000};    // a pending join must send its join request by then
     std::chrono::milliseconds m_sendStall{10000};     // a peer must take some of its waiting bytes by then
+    uint32_t m_unjoinedPerAddress = 8;                // connections from one address that may wait to join at once
 };
 
 class CVoskNetwork {

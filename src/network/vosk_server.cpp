@@ -79,7 +79,7 @@ bool CVoskServer::Start()
             m_slots[slot] = WaitingConnection{};
             m_freeSlots.Push(slot);
         }
-        m_waiting.Free();
+        m_waiting.clear();
     }
     m_socket->m_kind = m_socketKind;
     m_socket->m_port = m_settings.m_port;
@@ -139,10 +139,10 @@ bool CVoskServer::Stop()
         }
         slot = WaitingConnection{};
     }
-    WaitingConnection waiting;
-    while (m_waiting.Pop(waiting)) {
+    for (const WaitingConnection& waiting : m_waiting) {
         m_socket->CloseSocket(waiting.m_client.m_socket);
     }
+    m_waiting.clear();
     for (auto& [id, client] : m_clients) {
         m_socket->CloseSocket(client->m_client.m_socket);
     }
@@ -225,6 +225,7 @@ void CVoskServer::RunPass()
         } else {
             m_socket->PollDatagram();
         }
+        ExpireWaiting();
         ServePendingSlots();
         FillFreeSlot();
         PollPendingJoins();
@@ -239,7 +240,10 @@ void CVoskServer::RunPass()
 
 bool CVoskServer::OnAccept(const ClientData& client)
 {
-    if (m_settings.m_joinable == 0 || m_waiting.Count() > kMaxWaiting) {
+    // One address may hold only a few connections that have not joined, so its silent connections can neither
+    // fill the waiting ring nor keep the pending slots from everyone else.
+    if (m_settings.m_joinable == 0 || m_waiting.size() > kMaxWaiting ||
+        UnjoinedFrom(client.m_address) >= m_limits.m_unjoinedPerAddress) {
         return false;
     }
     const uint8_t hello[kHeaderSize] = {kMsgPing, 0, 0, 0, 0, 0, 0, 0};
@@ -247,8 +251,41 @@ bool CVoskServer::OnAccept(const ClientData& client)
     WaitingConnection waiting;
     waiting.m_client = client;
     waiting.m_acceptTime = std::chrono::steady_clock::now();
-    m_waiting.Push(waiting);
+    m_waiting.push_back(waiting);
     return true;
+}
+
+uint32_t CVoskServer::UnjoinedFrom(uint32_t address) const
+{
+    uint32_t count = static_cast<uint32_t>(SlotsHeldBy(address));
+    for (const WaitingConnection& waiting : m_waiting) {
+        count += waiting.m_client.m_address == address ? 1 : 0;
+    }
+    for (const auto& [socket, join] : m_pendingJoins) {
+        count += join->m_client.m_address == address ? 1 : 0;
+    }
+    return count;
+}
+
+int CVoskServer::SlotsHeldBy(uint32_t address) const
+{
+    int held = 0;
+    for (const WaitingConnection& slot : m_slots) {
+        held += slot.m_client.m_socket != kNoSocket && slot.m_client.m_address == address ? 1 : 0;
+    }
+    return held;
+}
+
+void CVoskServer::ExpireWaiting()
+{
+    // Accept times rise along the ring, so the expired connections are at its front.
+    const auto now = std::chrono::steady_clock::now();
+    while (!m_waiting.empty() && now - m_waiting.front().m_acceptTime >= m_limits.m_waitingRing) {
+        const uint64_t socket = m_waiting.front().m_client.m_socket;
+        SendError(socket, kStatusError, kNoticeJoinTimedOut);
+        m_socket->CloseSocket(socket);
+        m_waiting.pop_front();
+    }
 }
 
 void CVoskServer::DrainDisconnects()
@@ -334,13 +371,28 @@ void CVoskServer::ServePendingSlots()
 
 void CVoskServer::FillFreeSlot()
 {
-    if (m_waiting.IsEmpty() || m_freeSlots.IsEmpty()) {
+    if (m_waiting.empty() || m_freeSlots.IsEmpty()) {
+        return;
+    }
+    // The oldest connection of an address that holds the fewest slots, and no address more than half of them: a
+    // peer's silent connections then never keep another peer's join waiting for their time-outs.
+    auto chosen = m_waiting.end();
+    int fewest = kPendingSlots / 2;
+    for (auto waiting = m_waiting.begin(); waiting != m_waiting.end() && fewest > 0; ++waiting) {
+        const int held = SlotsHeldBy(waiting->m_client.m_address);
+        if (held < fewest) {
+            fewest = held;
+            chosen = waiting;
+        }
+    }
+    if (chosen == m_waiting.end()) {
         return;
     }
     int index = 0;
     m_freeSlots.Pop(index);
     WaitingConnection& slot = m_slots[index];
-    m_waiting.Pop(slot);
+    slot = *chosen;
+    m_waiting.erase(chosen);
     const auto now = std::chrono::steady_clock::now();
     slot.m_slotTime = now;
     slot.m_received = 0;

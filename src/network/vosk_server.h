@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -123,8 +124,13 @@ private:
     void RunPass();
     bool OnAccept(const ClientData& client);
     void DrainDisconnects();
+    // Connections that have waited for a slot past the limit are told their join timed out.
+    void ExpireWaiting();
     void ServePendingSlots();
     void FillFreeSlot();
+    // Connections from the address that have not joined yet: waiting, in a pending slot, or a pending join.
+    uint32_t UnjoinedFrom(uint32_t address) const;
+    int SlotsHeldBy(uint32_t address) const;
     void PollPendingJoins();
     // The join handling: false when the pending join is to be dropped.
     bool PollPendingJoin(ClientDataEx& join);
@@ -156,7 +162,7 @@ private:
     std::unique_ptr<CNetServer> m_ownedSocket;
 
     std::mutex m_stateLock;
-    CRingQueue<WaitingConnection> m_waiting;
+    std::deque<WaitingConnection> m_waiting;  // in order of acceptance
     std::array<WaitingConnection, kPendingSlots> m_slots;
     CRingQueue<int> m_freeSlots;
     std::unordered_map<uint64_t, std::unique_ptr<ClientDataEx>> m_pendingJoins;

@@ -205,3 +205,66 @@ TEST(HostilePeers, APlayerWhoLeavesAPingUnansweredIsDroppedAtTheNext)
     EXPECT_TRUE(quiet.WaitClosed());
     EXPECT_TRUE(WaitFor([&] { return host.server.ClientCount() == 0; }));
 }
+
+// One peer holds hundreds of silent connections: only a few may wait at once, and they cannot take every pending
+// slot, so a player from another address joins at once instead of after the silent connections' time-outs (here
+// longer than the test, so they hold everything they can throughout).
+TEST(HostilePeers, SilentConnectionsFromOneAddressDoNotStarveAJoinFromAnother)
+{
+    TestHost host;
+    ASSERT_NE(host.port, 0);
+    NetworkLimits limits = ShortLimits();
+    limits.m_pendingSlot = std::chrono::seconds(60);
+    limits.m_waitingRing = std::chrono::seconds(60);
+    host.server.SetLimits(limits);
+
+    // Each connection is let wait (welcomed with message 7) or closed without a word before the next is opened,
+    // so the listen queue never overflows and the count is exact: eight wait.
+    std::vector<std::unique_ptr<CRawPeer>> silent;
+    int welcomed = 0;
+    for (int i = 0; i < 200; ++i) {
+        silent.push_back(std::make_unique<CRawPeer>(host.port, "127.0.0.2"));
+        ASSERT_TRUE(silent.back()->Connected()) << i;
+        welcomed += silent.back()->Welcomed() ? 1 : 0;
+    }
+    EXPECT_EQ(welcomed, 8);
+
+    CRawPeer player(host.port, "127.0.0.3");
+    ASSERT_TRUE(player.Connected());
+    EXPECT_TRUE(player.Join(u"player"));
+    EXPECT_TRUE(WaitFor([&] { return host.server.ClientCount() == 1; }));
+}
+
+TEST(HostilePeers, ConnectionsThatWaitTooLongForASlotAreToldTheirJoinTimedOut)
+{
+    TestHost host;
+    ASSERT_NE(host.port, 0);
+    NetworkLimits limits = ShortLimits();
+    limits.m_pendingSlot = std::chrono::seconds(60);
+    limits.m_waitingRing = std::chrono::milliseconds(300);
+    host.server.SetLimits(limits);
+
+    // One address holds at most two of the four slots: its first two connections take them and keep them, the
+    // other six wait until their time is up.
+    std::vector<std::unique_ptr<CRawPeer>> silent;
+    for (int i = 0; i < 8; ++i) {
+        silent.push_back(std::make_unique<CRawPeer>(host.port, "127.0.0.2"));
+        ASSERT_TRUE(silent.back()->Welcomed()) << i;
+    }
+    for (int i = 0; i < 8; ++i) {
+        std::vector<uint8_t> body;
+        uint32_t type = 0;
+        ASSERT_TRUE(silent[i]->ReadFrame(type, body)) << i;
+        if (i < 2) {
+            EXPECT_EQ(type, kMsgServerInfo) << i;
+            continue;
+        }
+        ASSERT_EQ(type, kMsgError) << i;
+        ASSERT_EQ(body.size(), 12u);
+        EXPECT_EQ(GetU64(body.data() + 4), kNoticeJoinTimedOut) << i;
+        EXPECT_TRUE(silent[i]->WaitClosed()) << i;
+    }
+    // Their places are free again for the same address.
+    CRawPeer again(host.port, "127.0.0.2");
+    EXPECT_TRUE(again.Welcomed());
+}

@@ -187,9 +187,19 @@ TestHost::TestHost(uint32_t maxPlayers, const std::function<void(HostSettings&)>
 
 TestHost::~TestHost() { server.Stop(); }
 
-CRawPeer::CRawPeer(uint16_t port)
+CRawPeer::CRawPeer(uint16_t port, const char* source)
 {
     m_fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (source != nullptr) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        if (inet_pton(AF_INET, source, &local.sin_addr) != 1 ||
+            bind(m_fd, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0) {
+            close(m_fd);
+            m_fd = -1;
+            return;
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -285,6 +295,13 @@ bool CRawPeer::ReadUntil(uint32_t type, std::vector<uint8_t>& body, std::chrono:
         }
     }
     return false;
+}
+
+bool CRawPeer::Welcomed(std::chrono::milliseconds limit)
+{
+    uint32_t type = 0;
+    std::vector<uint8_t> body;
+    return ReadFrame(type, body, limit) && type == kMsgPing;
 }
 
 bool CRawPeer::WaitClosed(std::chrono::milliseconds limit)

@@ -101,7 +101,8 @@ Network::NetworkLimits ShortLimits();
 // A plain socket to the host that sends and reads raw bytes.
 class CRawPeer {
 public:
-    explicit CRawPeer(uint16_t port);
+    // From the given loopback address (all of 127.0.0.0/8 is loopback), or the system's choice.
+    explicit CRawPeer(uint16_t port, const char* source = nullptr);
     ~CRawPeer();
     bool Connected() const { return m_fd >= 0; }
     bool Send(const std::vector<uint8_t>& bytes);
@@ -111,6 +112,9 @@ public:
     bool ReadFrame(uint32_t& type, std::vector<uint8_t>& body, std::chrono::milliseconds limit = std::chrono::seconds(2));
     // Read frames until one of the type arrives.
     bool ReadUntil(uint32_t type, std::vector<uint8_t>& body, std::chrono::milliseconds limit = std::chrono::seconds(2));
+    // True when the host sent the first bytes of its welcome (message 7); false when it closed the connection
+    // without a word.
+    bool Welcomed(std::chrono::milliseconds limit = std::chrono::seconds(2));
     // True once the host has closed this connection (reads end), within the limit.
     bool WaitClosed(std::chrono::milliseconds limit = std::chrono::seconds(3));
     // The whole welcome: 7, server information, 2, the join request; true when message 4 arrives.
