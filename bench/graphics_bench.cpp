@@ -112,7 +112,8 @@ void BM_InstancedDraws(benchmark::State& state)
     Graphics::CVkGraphics& backend = *Backend();
     Graphics::CShaderUISprite shader;
     shader.SetDefines({{"INSTANCED", ""}});
-    float frame[64] = {64.0f, 64.0f, 1.0f / 64.0f, 1.0f / 64.0f};
+    // The screen scale of a 64 × 64 back buffer and 10 pixels per unit.
+    float frame[64] = {2.0f / 64.0f, 2.0f / 64.0f, 10.0f};
     Graphics::CVkConstantBuffer frameBuffer;
     frameBuffer.m_static = 1;
     frameBuffer.m_size = sizeof(frame);
@@ -129,7 +130,8 @@ void BM_InstancedDraws(benchmark::State& state)
     for (uint32_t i = 0; i < 64; ++i) {
         const float x = static_cast<float>(i % 8) * 8.0f;
         const float y = static_cast<float>(i / 8) * 8.0f;
-        const float record[10] = {6, 0, x, 0, 6, y, 1, 0.5f, 0.25f, 1};
+        // A 6-pixel sprite whose corner is pixel (x, y): units of 10 pixels from the centre, y up.
+        const float record[10] = {0.6f, 0, 0, -0.6f, x - 32, 32 - y, 1, 0.5f, 0.25f, 1};
         std::memcpy(mesh.m_instances + i * 40, record, sizeof(record));
     }
     Graphics::CVkMeshRenderer renderer;

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libvulkan-dev mesa-vulkan-drivers glslang-dev glslang-tools spirv-tools
-  libfaudio-dev libvorbis-dev libogg-dev libfreetype-dev
+  libfaudio-dev libvorbis-dev libogg-dev libfreetype-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
 )

@@ -1,19 +1,21 @@
-// Interface sprites. A unit quad (POSITION 0..1) is placed in pixels by a 2 x 3 matrix given as one float4 and one
-// float2 (x' = m0.x x + m0.y y + m0.z, y' = m0.w x + m1.x y + m1.y) and tinted by a colour; INSTANCED takes matrix
-// and colour per instance, otherwise from 48 bytes of root constants. TEXTURED samples the texture at the vertex's
-// coordinate, adjusted per instance (uv' = adjust.xy + uv * adjust.zw).
+// Interface sprites. A unit quad is placed by a 2 x 3 transform in row-vector form, (x, y) -> (x a + y c, x b + y d)
+// in units of 10 pixels, then translated by (tx, ty) pixels, with the origin at the viewport's centre and y up; the
+// screen scale turns pixels into clip space. INSTANCED takes transform and colour per instance, otherwise from the
+// sprite constants. TEXTURED samples the texture at the corner's coordinate adjusted by (u, v, width, height).
+// ALPHA_CLIP drops texels below the threshold, so a write-stencil frame marks only its opaque shape.
 
 cbuffer SpriteFrame : register(b0)
 {
-    float4 g_targetSize;  // width, height in pixels, then 1 / width, 1 / height
-    float4 g_framePad[15];
+    float4 g_frame;          // screen scale x, y; pixels per unit; alpha-clip threshold
+    float4 g_textureAdjust;  // single textured sprites: u, v, width, height
+    float4 g_framePad[14];
 };
 
 #ifndef INSTANCED
 [[vk::push_constant]] cbuffer SpriteConstants : register(b1)
 {
-    float4 g_matrix0;
-    float2 g_matrix1;
+    float4 g_transform;    // a, b, c, d
+    float4 g_translation;  // tx, ty, reserved
     float4 g_colour;
 };
 #endif
@@ -30,8 +32,8 @@ struct SpriteVertex
     float2 uv : TEXCOORD0;
 #endif
 #ifdef INSTANCED
-    float4 matrix0 : INSTMATRIX0;
-    float2 matrix1 : INSTMATRIX1;
+    float4 transform : INSTMATRIX0;
+    float2 translation : INSTMATRIX1;
     float4 colour : INSTCOLOR;
 #ifdef TEXTURED
     float4 uvAdjust : INSTUVADJ;
@@ -49,25 +51,27 @@ struct SpritePixel
 SpritePixel VShader(SpriteVertex input)
 {
 #ifdef INSTANCED
-    const float4 m0 = input.matrix0;
-    const float2 m1 = input.matrix1;
+    const float4 m = input.transform;
+    const float2 t = input.translation;
     const float4 colour = input.colour;
 #else
-    const float4 m0 = g_matrix0;
-    const float2 m1 = g_matrix1;
+    const float4 m = g_transform;
+    const float2 t = g_translation.xy;
     const float4 colour = g_colour;
 #endif
-    const float2 pixel = float2(m0.x * input.position.x + m0.y * input.position.y + m0.z,
-                                m0.w * input.position.x + m1.x * input.position.y + m1.y);
+    const float2 p = input.position;
+    const float2 pixel = float2(p.x * m.x + p.y * m.z, p.x * m.y + p.y * m.w) * g_frame.z + t;
     SpritePixel output;
-    output.position = float4(pixel.x * g_targetSize.z * 2.0 - 1.0, 1.0 - pixel.y * g_targetSize.w * 2.0, 0.0, 1.0);
+    output.position = float4(pixel * g_frame.xy, 0.0, 1.0);
     output.colour = colour;
     output.uv = float2(0.0, 0.0);
 #ifdef TEXTURED
-    output.uv = input.uv;
 #ifdef INSTANCED
-    output.uv = input.uvAdjust.xy + input.uv * input.uvAdjust.zw;
+    const float4 adjust = input.uvAdjust;
+#else
+    const float4 adjust = g_textureAdjust;
 #endif
+    output.uv = adjust.xy + input.uv * adjust.zw;
 #endif
     return output;
 }
@@ -77,6 +81,9 @@ float4 PShader(SpritePixel input) : SV_Target
     float4 colour = input.colour;
 #ifdef TEXTURED
     colour *= g_texture.Sample(g_sampler, input.uv);
+#endif
+#ifdef ALPHA_CLIP
+    clip(colour.a - g_frame.w);
 #endif
     return colour;
 }

@@ -1,28 +1,43 @@
-// Text glyphs, one instance per glyph: the glyph's cell in the font atlas (uv' = adjust.xy + uv * adjust.zw), its
-// colour and its placement. 2-D text is placed in pixels by a 2 x 3 matrix (float4 + float2, as sprites are); 3-D
-// text (TEXT3D) by a 4 x 4 world matrix given as four rows, then the frame's view-projection. The atlas holds
-// coverage in its red channel.
+// Text glyphs, one instance per glyph: its cell in the font atlas (uv' = adjust.xy + uv * adjust.zw), its colour
+// and its placement. 2-D text is placed in pixels by a 2 x 3 transform in row-vector form, with the origin at the
+// viewport's centre and y up; 3-D text (TEXT3D) by a 4 x 4 matrix in row-vector form in the object's space, then
+// the object's world matrix, the eye and the view-projection. The atlas holds a distance field: 0.5 on the glyph's
+// edge, rising inside. SOFT_EDGES fades the edge over the soft-edge pair; OUTLINE draws a band of the outline colour
+// between the first outline pair and blends to the glyph colour over the second.
 
 #ifdef TEXT3D
-// 160 bytes of root constants for the vertex stage.
 cbuffer TextFrame : register(b0)
 {
-    float4x4 g_viewProjection;
     float4 g_eye;
-    float4 g_framePad[5];
+    float4x4 g_world;
+    float4x4 g_viewProjection;
+    float4 g_colour;
 };
 #else
 cbuffer TextFrame : register(b0)
 {
-    float4 g_targetSize;  // width, height in pixels, then 1 / width, 1 / height
-    float4 g_framePad[15];
+    float4 g_screen;  // screen scale x, y; pixels per unit; unused
+    float4 g_eye;
+    float4x4 g_world;
+    float4x4 g_viewProjection;
+    float4 g_colour;
+    float4 g_framePad[5];
 };
 #endif
 
+// The groups in use, 32 bytes each, in the order outline, soft edges (or the plain threshold).
 cbuffer TextStyle : register(b1)
 {
-    float4 g_styleColour;  // multiplies every glyph's colour
-    float4 g_stylePad[15];
+#ifdef OUTLINE
+    float4 g_outlineEdges;  // band start, band full, fill start, fill full
+    float4 g_outlineColour;
+#endif
+#ifdef SOFT_EDGES
+    float4 g_softEdges;  // fade start, fade end
+#else
+    float4 g_threshold;  // x: the edge
+#endif
+    float4 g_stylePad;
 };
 
 Texture2D g_atlas : register(t0);
@@ -54,25 +69,37 @@ struct GlyphPixel
 GlyphPixel VShader(GlyphVertex input)
 {
     GlyphPixel output;
+    const float2 p = input.position;
 #ifdef TEXT3D
-    const float4 local = float4(input.position, 0.0, 1.0);
-    const float4 world = float4(dot(input.matrix0, local), dot(input.matrix1, local), dot(input.matrix2, local),
-                                dot(input.matrix3, local));
-    output.position = mul(g_viewProjection, float4(world.xyz / world.w - g_eye.xyz, 1.0));
+    const float4x4 glyph = float4x4(input.matrix0, input.matrix1, input.matrix2, input.matrix3);
+    const float4 local = mul(float4(p, 0.0, 1.0), glyph);
+    const float4 world = mul(float4(local.xyz, 1.0), g_world);
+    output.position = mul(float4(world.xyz - g_eye.xyz, 1.0), g_viewProjection);
+    output.colour = input.colour * g_colour;
 #else
-    const float4 m0 = input.matrix0;
-    const float2 m1 = input.matrix1;
-    const float2 pixel = float2(m0.x * input.position.x + m0.y * input.position.y + m0.z,
-                                m0.w * input.position.x + m1.x * input.position.y + m1.y);
-    output.position = float4(pixel.x * g_targetSize.z * 2.0 - 1.0, 1.0 - pixel.y * g_targetSize.w * 2.0, 0.0, 1.0);
+    const float4 m = input.matrix0;
+    const float2 pixel = float2(p.x * m.x + p.y * m.z, p.x * m.y + p.y * m.w) + input.matrix1;
+    output.position = float4(pixel * g_screen.xy, 0.0, 1.0);
+    output.colour = input.colour;
 #endif
-    output.colour = input.colour * g_styleColour;
     output.uv = input.uvAdjust.xy + input.uv * input.uvAdjust.zw;
     return output;
 }
 
 float4 PShader(GlyphPixel input) : SV_Target
 {
-    const float coverage = g_atlas.Sample(g_sampler, input.uv).r;
-    return float4(input.colour.rgb, input.colour.a * coverage);
+    const float field = g_atlas.Sample(g_sampler, input.uv).r;
+#ifdef SOFT_EDGES
+    float alpha = smoothstep(g_softEdges.x, g_softEdges.y, field);
+#else
+    float alpha = field >= g_threshold.x ? 1.0 : 0.0;
+#endif
+    float3 colour = input.colour.rgb;
+#ifdef OUTLINE
+    const float band = smoothstep(g_outlineEdges.x, g_outlineEdges.y, field);
+    const float fill = smoothstep(g_outlineEdges.z, g_outlineEdges.w, field);
+    colour = lerp(g_outlineColour.rgb, colour, fill);
+    alpha = max(alpha, band * g_outlineColour.a);
+#endif
+    return float4(colour, input.colour.a * alpha);
 }

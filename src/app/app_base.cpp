@@ -7,6 +7,7 @@
 #include "core/destroy_queue.h"
 #include "core/frame_context.h"
 #include "core/linear_arena.h"
+#include "graphics/resource_walks.h"
 #include "graphics/vk_resource_hooks.h"
 #include "resources/resource_pack.h"
 
@@ -41,6 +42,8 @@ void CAppBase::Init()
     if (CScene* pScene = Scene()) {
         pScene->PostLoad();
     }
+    // The descriptor heaps exist now, sized by what the creation pass reserved: every resource writes its views.
+    Graphics::CreateRegisteredViews(Resources::CResourcePack::Get());
 }
 
 void CAppBase::CreateResourcesPass()
@@ -48,6 +51,7 @@ void CAppBase::CreateResourcesPass()
     if (CScene* pScene = Scene()) {
         pScene->Load();
     }
+    Graphics::CreateRegisteredResources(Resources::CResourcePack::Get());
 }
 
 void CAppBase::BeginFrame()
@@ -114,6 +118,7 @@ void CAppBase::EndFrame()
 
 void CAppBase::Shutdown()
 {
+    Graphics::ReleaseRegisteredResources(Resources::CResourcePack::Get());
     if (CScene* pScene = Scene()) {
         pScene->Shutdown();
     }

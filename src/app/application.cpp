@@ -3,7 +3,9 @@
 #include "platform/platform.h"
 #include "platform/scene.h"
 #include "platform/service_locator.h"
+#include "graphics/resource_walks.h"
 #include "graphics/vk_graphics.h"
+#include "resources/resource_pack.h"
 
 namespace App {
 
@@ -13,6 +15,9 @@ void CApplication::Create()
     m_platform->m_title = kTitle;
     m_platform->m_iconPath = kIconPath;
     m_platform->m_cursorMode = kCursorFree;
+    m_platform->m_resizeResources = [](CPanel* pPanel) {
+        Graphics::ResizeRegisteredResources(Resources::CResourcePack::Get(), pPanel);
+    };
     m_platform->Init();
 
     CServiceLocator& locator = CServiceLocator::Get();
@@ -47,13 +52,18 @@ void CApplication::Render()
 
 void CApplication::Shutdown()
 {
+    // Vulkan objects must go before their device: the GPU is let finish, the registries and the scene release
+    // their objects, and only then does the backend shut down and destroy the device.
+    if (m_graphics != nullptr) {
+        m_graphics->WaitForGpu();
+    }
+    CAppBase::Shutdown();
     if (m_graphics != nullptr) {
         m_graphics->Shutdown();
     }
     if (m_platform != nullptr) {
         m_platform->ReleaseCursor();
     }
-    CAppBase::Shutdown();
 }
 
 }  // namespace App

@@ -45,13 +45,28 @@ void CShaderInstance::UseFile(const char* file, const char* stem)
     m_stageEntryPoints[4] = "PShader";
 }
 
+void CShaderInstance::UseGameFile(const char* file, const char* logPath)
+{
+    m_logPath = logPath;
+    m_stageSources[0] = std::string(kShaderFolder) + "Vosk/" + file;
+    m_stageEntryPoints[0] = "VShader";
+    m_stageSources[4] = m_stageSources[0];
+    m_stageEntryPoints[4] = "PShader";
+}
+
+void CShaderInstance::CopyCountsToBackend()
+{
+    m_backend->m_constantTableCount = m_constantTableCount;
+    m_backend->m_rootConstantCount = m_rootConstantCount;
+    m_backend->m_unorderedCount = m_unorderedCount;
+    m_backend->m_samplerCount = m_samplerCount;
+    m_backend->m_textureCount = m_textureCount;
+}
+
 void CShaderInstance::SetEngineBackend(uint32_t topology, uint32_t blendMode)
 {
     m_backend->m_depthTest = 0;
-    m_backend->m_constantTableCount = m_constantTableCount;
-    m_backend->m_rootConstantCount = m_rootConstantCount;
-    m_backend->m_samplerCount = m_samplerCount;
-    m_backend->m_textureCount = m_textureCount;
+    CopyCountsToBackend();
     m_backend->m_targetCount = 1;
     m_backend->m_targetFormats[0] = kFormatR8G8B8A8Unorm;
     m_backend->m_topology = topology;
@@ -76,7 +91,19 @@ bool CShaderInstance::AllocSamplers()
     return m_samplerCount != 0;
 }
 
+bool CShaderInstance::AllocUAVRanges()
+{
+    m_unordered.assign(m_unorderedCount, ShaderUAVRange{});
+    return m_unorderedCount != 0;
+}
+
 void CShaderInstance::Build()
+{
+    PrepareBuild();
+    FinishBuild();
+}
+
+void CShaderInstance::PrepareBuild()
 {
     Describe();
     if (m_backend == nullptr) {
@@ -90,6 +117,13 @@ void CShaderInstance::Build()
     m_backend->m_textures = m_textures.empty() ? nullptr : m_textures.data();
     m_backend->Create();  // derives the fixed-function states
     m_compiler = CVkShaderCompiler::Get();
+}
+
+void CShaderInstance::FinishBuild()
+{
+    if (m_backend == nullptr) {
+        return;
+    }
     for (size_t slot = 0; slot < kStageSlots; ++slot) {
         CompileStage(slot, m_stageSources[slot], m_stageEntryPoints[slot], kStageBySlot[slot]);
     }

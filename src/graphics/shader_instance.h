@@ -34,10 +34,16 @@ public:
     virtual void Describe() = 0;
 
     void Build();
+    // Build in two halves, so many instances can compile at once: the first half (describe, backend settings)
+    // runs on the main thread, which owns the arena; the second (compile every stage, make the pipeline, drop the
+    // byte code) touches only this instance and may run on any thread.
+    void PrepareBuild();
+    void FinishBuild();
     void CreateBackend();
     // Entries with their defaults; false (and none) when the counts are 0.
     bool AllocConstantRanges();
     bool AllocSamplers();
+    bool AllocUAVRanges();
     void CompileStage(size_t slot, const std::string& sourcePath, const std::string& entryPoint, uint32_t stage);
 
     // The define list the instance was registered with (values default to "1").
@@ -73,6 +79,10 @@ protected:
     // The settings the engine's own instances share after CreateBackend: depth test off, the table counts, one
     // R8G8B8A8_UNORM target, and the given topology and blend mode.
     void SetEngineBackend(uint32_t topology, uint32_t blendMode);
+    // The table counts copied into the backend.
+    void CopyCountsToBackend();
+    // The sources of the game's own shaders, under "Vosk/": vertex and pixel of one file, the log file given.
+    void UseGameFile(const char* file, const char* logPath);
 
     CShader* m_backend = nullptr;
     std::array<std::unique_ptr<ShaderByteCode>, kStageSlots> m_byteCode;

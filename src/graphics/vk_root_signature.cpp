@@ -364,17 +364,34 @@ void CVkRootSignature::BindConstants(VkCommandBuffer list, uint32_t parameter, c
             vkCmdPushConstants(list, s_current->m_layout, s_current->m_pushStages, 0, bytes, data);
         }
     } else if (root.kind == kParamRingConstants) {
-        VkDescriptorBufferInfo info{};
-        if (!CVkUniformRing::Get().Allocate(data, bytes, info)) {
-            return;
-        }
-        VkWriteDescriptorSet write{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-        write.dstBinding = root.binding;
-        write.descriptorCount = 1;
-        write.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
-        write.pBufferInfo = &info;
-        s_current->PushWrite(list, write);
+        s_current->PushRingCopy(list, root.binding, data, bytes);
     }
+}
+
+void CVkRootSignature::BindUniformCopy(VkCommandBuffer list, uint32_t parameter, const void* data, uint32_t byteSize)
+{
+    if (s_current == nullptr || parameter >= s_current->m_parameters.size() || data == nullptr ||
+        list == VK_NULL_HANDLE || byteSize == 0) {
+        return;
+    }
+    const RootParameter& root = s_current->m_parameters[parameter];
+    if (root.kind == kParamConstantTable) {
+        s_current->PushRingCopy(list, root.binding, data, byteSize);
+    }
+}
+
+void CVkRootSignature::PushRingCopy(VkCommandBuffer list, uint32_t binding, const void* data, uint32_t byteSize) const
+{
+    VkDescriptorBufferInfo info{};
+    if (!CVkUniformRing::Get().Allocate(data, byteSize, info)) {
+        return;
+    }
+    VkWriteDescriptorSet write{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+    write.dstBinding = binding;
+    write.descriptorCount = 1;
+    write.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+    write.pBufferInfo = &info;
+    PushWrite(list, write);
 }
 
 void CVkRootSignature::BindImage(VkCommandBuffer list, uint32_t parameter, VkImageView view, VkImageLayout layout)

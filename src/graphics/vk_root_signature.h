@@ -84,6 +84,8 @@ public:
     // binds nothing.
     static void BindTable(VkCommandBuffer list, uint32_t parameter, CVkDescriptorHeap& heap, uint32_t firstSlot);
     static void BindConstants(VkCommandBuffer list, uint32_t parameter, const void* data, uint32_t valueCount);
+    // A constant-buffer table of one buffer whose bytes are copied into the per-frame uniform ring now.
+    static void BindUniformCopy(VkCommandBuffer list, uint32_t parameter, const void* data, uint32_t byteSize);
     // A texture table of one image given directly (a texture that binds without a descriptor slot of its own).
     static void BindImage(VkCommandBuffer list, uint32_t parameter, VkImageView view, VkImageLayout layout);
     static void BindStorageBuffer(VkCommandBuffer list, uint32_t parameter, VkBuffer buffer, VkDeviceSize size);
@@ -93,6 +95,8 @@ public:
 
 private:
     void PushWrite(VkCommandBuffer list, const VkWriteDescriptorSet& write) const;
+    // Copies the bytes into the uniform ring and pushes them as the uniform buffer at the binding.
+    void PushRingCopy(VkCommandBuffer list, uint32_t binding, const void* data, uint32_t byteSize) const;
 
     std::vector<RootParameter> m_parameters;
     std::vector<StaticSampler> m_staticSamplers;

@@ -21,6 +21,9 @@ void CPlatform::OnResize(CPanel* pPanel)
     if (pGraphics != nullptr) {
         pGraphics->Resize(pPanel);
     }
+    if (m_resizeResources) {
+        m_resizeResources(pPanel);
+    }
     if (CScene* pScene = CFrameContext::Get().m_scene) {
         pScene->OnResize(pPanel);
     }

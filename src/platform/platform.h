@@ -67,8 +67,8 @@ public:
     virtual bool ShowCursor(bool /*show*/) { return false; }
     // Resets the input device and every action value, so nothing stays held while the window is away.
     virtual void OnFocusLost();
-    // The resize chain, in this order: input and actions reset, the graphics backend's Resize, the scene's
-    // OnResize, the backend's SubmitAndWait.
+    // The resize chain, in this order: input and actions reset, the graphics backend's Resize, the resource
+    // registries' resize walk, the scene's OnResize, the backend's SubmitAndWait.
     virtual void OnResize(CPanel* pPanel);
     virtual void InvokeCallback();
 
@@ -77,6 +77,8 @@ public:
 
     int32_t m_cursorMode = kCursorFree;
     std::function<void()> m_callback;
+    // The registries' resize walk, installed by the application (the registries live above this layer).
+    std::function<void(CPanel*)> m_resizeResources;
     uint8_t m_monitorCount = 0;
     MonitorRect m_monitors[kMaxMonitors];
     std::optional<std::u16string> m_iconPath;

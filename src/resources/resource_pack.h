@@ -51,6 +51,9 @@ struct ResourceHooks {
     std::function<Graphics::CTexture*()> m_newTexture;              // a fresh texture in the arena
     std::function<void(Graphics::CMaterial*)> m_tickMaterial;        // a material's per-frame update
     std::function<void(Graphics::CShaderInstance*)> m_tickShader;   // a shader instance's per-frame step
+    // An audio buffer made in the arena from a package path, its key and its streamed flag; the buffer registers
+    // itself. The manifest's sounds go through it.
+    std::function<void(const char* path, uint64_t key, bool streamed)> m_newAudioBuffer;
 };
 
 class CResourcePack {

@@ -26,66 +26,16 @@
 #include "graphics/vk_texture.h"
 #include "graphics/vk_uniform_ring.h"
 #include "resources/resource_pack.h"
+#include "support/gpu_readback.h"
 #include "support/temp_folder.h"
 
 namespace {
 
+using TestSupport::ReadImage;
+
 constexpr uint32_t kBackSize = 32;
 const std::string kResources = ORRIVANE_RESOURCES_DIR;
 const std::string kPaletteTexture = kResources + "/Textures/Universe/World/palette_albedo.DDS";
-
-// Reads an image in its shader-read layout back into bytes (bytesPerPixel each), top row first.
-std::vector<uint8_t> ReadImage(Graphics::CVkGraphics& backend, const Graphics::CVkTexture& texture,
-                               uint32_t width, uint32_t height, uint32_t bytesPerPixel)
-{
-    Graphics::VkGpuBuffer buffer;
-    const VkDeviceSize size = VkDeviceSize{width} * height * bytesPerPixel;
-    std::vector<uint8_t> bytes;
-    if (!Graphics::CreateRawBuffer(backend, size, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
-                                   VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
-                                   buffer)) {
-        return bytes;
-    }
-    VkCommandPool pool = VK_NULL_HANDLE;
-    VkCommandBuffer list = VK_NULL_HANDLE;
-    backend.CreateCommandList(pool, list);
-    VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
-    vkBeginCommandBuffer(list, &begin);
-    auto transition = [&](VkImageLayout from, VkImageLayout to) {
-        VkImageMemoryBarrier2 barrier{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
-        barrier.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-        barrier.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
-        barrier.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-        barrier.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
-        barrier.oldLayout = from;
-        barrier.newLayout = to;
-        barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-        barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-        barrier.image = texture.Image();
-        barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-        VkDependencyInfo dependency{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
-        dependency.imageMemoryBarrierCount = 1;
-        dependency.pImageMemoryBarriers = &barrier;
-        vkCmdPipelineBarrier2(list, &dependency);
-    };
-    transition(texture.Layout(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
-    VkBufferImageCopy region{};
-    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    region.imageExtent = {width, height, 1};
-    vkCmdCopyImageToBuffer(list, texture.Image(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer.buffer, 1, &region);
-    transition(VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, texture.Layout());
-    vkEndCommandBuffer(list);
-    VkSemaphore done = backend.CreateTimeline(0);
-    backend.SubmitList(list, done, 1);
-    backend.WaitTimeline(done, 1);
-    vkDestroySemaphore(backend.Device(), done, nullptr);
-    void* mapped = nullptr;
-    vkMapMemory(backend.Device(), buffer.memory, 0, size, 0, &mapped);
-    bytes.assign(static_cast<const uint8_t*>(mapped), static_cast<const uint8_t*>(mapped) + size);
-    vkDestroyCommandPool(backend.Device(), pool, nullptr);
-    buffer.Destroy(backend.Device());
-    return bytes;
-}
 
 // Everything the draws use, made in one resource pass as the game does.
 struct Scene {
@@ -202,10 +152,10 @@ protected:
         scene.stencilTarget->m_depthFormat = Graphics::kFormatD24UnormS8Uint;
         scene.stencilTarget->Create();
 
-        scene.frameData[0] = 16.0f;
-        scene.frameData[1] = 16.0f;
-        scene.frameData[2] = 1.0f / 16.0f;
-        scene.frameData[3] = 1.0f / 16.0f;
+        // The sprite frame: the screen scale of a 16 × 16 target, then 10 pixels per unit.
+        scene.frameData[0] = 2.0f / 16.0f;
+        scene.frameData[1] = 2.0f / 16.0f;
+        scene.frameData[2] = 10.0f;
         scene.spriteFrame.m_static = 1;
         scene.spriteFrame.m_size = sizeof(scene.frameData);
         scene.spriteFrame.m_data = scene.frameData;
@@ -327,11 +277,17 @@ protected:
         return rgba;
     }
 
+    // The 2 × 3 transform and colour of a w × h sprite whose top-left corner is pixel (x, y) of a 16 × 16 target:
+    // sprites are placed in units of 10 pixels from the target's centre, y up.
+    static void SpriteRecord(float x, float y, float w, float h, float r, float g, float b, float* out)
+    {
+        const float values[12] = {w / 10, 0, 0, -h / 10, x - 8, 8 - y, 0, 0, r, g, b, 1};
+        std::memcpy(out, values, sizeof(values));
+    }
+
     static void SetSprite(float x, float y, float w, float h, float r, float g, float b)
     {
-        // x' = w·x + x0, y' = h·y + y0, then the colour.
-        const float values[12] = {w, 0, x, 0, h, y, 0, 0, r, g, b, 1};
-        std::memcpy(s_scene->spriteData, values, sizeof(values));
+        SpriteRecord(x, y, w, h, r, g, b, s_scene->spriteData);
     }
 
     static Graphics::CVkGraphics* s_backend;
@@ -507,8 +463,12 @@ TEST_F(VkDrawTest, InstancedSpritesDrawFromAlternatingMappedBuffers)
     EXPECT_EQ(mesh.m_instanceCount, 0u);
 
     auto addSprite = [&](float x, float y, float r, float g) {
-        const float record[10] = {4, 0, x, 0, 4, y, r, g, 0, 1};
-        std::memcpy(renderer.AddInstance(), record, sizeof(record));
+        // {a, b, c, d, tx, ty, colour}: the instance record of the sprite placement without the reserved pair.
+        float record[12];
+        SpriteRecord(x, y, 4, 4, r, g, 0, record);
+        const float instance[10] = {record[0], record[1], record[2], record[3], record[4], record[5],
+                                    record[8], record[9], record[10], record[11]};
+        std::memcpy(renderer.AddInstance(), instance, sizeof(instance));
     };
     Graphics::CVkRenderTexture& target = *s_scene->stencilTarget;
     RenderBackBuffer([&] {

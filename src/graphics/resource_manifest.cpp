@@ -1,0 +1,181 @@
+#include "graphics/resource_manifest.h"
+
+#include <array>
+#include <string>
+
+#include "graphics/mat_screen_quad.h"
+#include "graphics/mat_ui_sprite.h"
+#include "graphics/registration.h"
+#include "graphics/shader_deferred_quad.h"
+#include "graphics/shader_screen_quad.h"
+#include "graphics/shader_ui_sprite.h"
+#include "graphics/shader_ui_text.h"
+
+namespace App {
+
+namespace {
+
+using Graphics::DefineList;
+using Graphics::RegisterMaterial;
+using Graphics::RegisterShaderInstance;
+
+constexpr std::string_view kAudioFolder = "../Resources/Audio/";
+
+constexpr std::array<ManifestSound, 28> kSounds = {{
+    {"menu_select", "Interface/key_click_005.ogg", false},
+    {"menu_back", "Interface/key_click_005.ogg", false},
+    {"menu_splashscreen", "Interface/splashscreen.ogg", false},
+    {"interface_command_entered", "Interface/key_click_004.ogg", false},
+    {"interface_command_invalid", "Interface/invalid_parameters_000.ogg", false},
+    {"effect_block_break_stone", "Effects/HitSounds/Wood_Hit_0.ogg", false},
+    {"effect_block_break_grass", "Effects/HitSounds/Wood_Hit_0.ogg", false},
+    {"effect_block_break_dirt", "Effects/HitSounds/Wood_Hit_0.ogg", false},
+    {"effect_block_break_wood", "Effects/HitSounds/Wood_Hit_0.ogg", false},
+    {"effect_block_break_leaves", "Effects/HitSounds/Wood_Hit_0.ogg", false},
+    {"effect_block_break_sand", "Effects/HitSounds/Wood_Hit_0.ogg", false},
+    {"effect_block_breaking", "Effects/Breaking/BlockBreaking000.ogg", false},
+    {"effect_item_pickup_basic", "Effects/PickupSounds/Basic_Pickup_0.ogg", false},
+    {"effect_death_explosion", "Effects/Death/Explosion000.ogg", false},
+    {"effect_death_flame", "Effects/Death/Flame000.ogg", false},
+    {"ambience_source_block", "Ambience/ElectricBuzzDeep000.ogg", false},
+    {"ambience_beacon", "Ambience/ElectricBuzzMid001.ogg", false},
+    {"ambience_corrupted_source", "Ambience/MachineNoiseChaos000.ogg", false},
+    {"ambience_player", "Ambience/SourceAmbience000.ogg", false},
+    {"ambience_noise_pink", "Ambience/Noise/NoisePink000.ogg", false},
+    {"ambience_night_forest_insects", "Ambience/Exteriors/NightForestInsects000.ogg", true},
+    {"ambience_water_stream_000", "Ambience/Water/WaterStream000.ogg", false},
+    {"ambience_water_stream_001", "Ambience/Water/WaterStream001.ogg", false},
+    {"ambience_water_stream_002", "Ambience/Water/WaterStream002.ogg", false},
+    {"ambience_water_splash_000", "Effects/Water/WaterSplash000.ogg", false},
+    {"ambience_water_splash_001", "Effects/Water/WaterSplash001.ogg", false},
+    {"ambience_water_enter_000", "Effects/Water/WaterEnter000.ogg", false},
+    {"ambience_water_enter_001", "Effects/Water/WaterEnter001.ogg", false},
+}};
+
+struct ManifestTexture {
+    std::string_view name;
+    std::string_view path;
+};
+
+constexpr std::array<ManifestTexture, 13> kTextures = {{
+    {"avatar_grid_albedo", "../Resources/Textures/Universe/Life/AvatarGrid.DDS"},
+    {"block_break_cube", "../Resources/Textures/Universe/World/blockbreak_cubemap.DDS"},
+    {"pixel_dissolve_cube", "../Resources/Textures/Universe/Life/pixel_dissolve_cubemap.DDS"},
+    {"particle_default", "../Resources/Textures/Defaults/default_particle.DDS"},
+    {"star_point_default", "../Resources/Textures/Universe/Environment/star_point.DDS"},
+    {"sun_default", "../Resources/Textures/Universe/Environment/sun.DDS"},
+    {"moon_default", "../Resources/Textures/Universe/Environment/moon.DDS"},
+    {"sky_gradient", "../Resources/Textures/Universe/Environment/sky_gradient.DDS"},
+    {"sunrise_gradient", "../Resources/Textures/Universe/Environment/sunrise_gradient.DDS"},
+    {"random_grayscale", "../Resources/Textures/Utilities/rand_gray.DDS"},
+    {"random_normal", "../Resources/Textures/Utilities/rand_normal.DDS"},
+    {"blue_noise_grayscale_64", "../Resources/Textures/Utilities/BlueNoise/64_64/LDR_LLL.DDS"},
+    {"blue_noise_rgb_64", "../Resources/Textures/Utilities/BlueNoise/64_64/LDR_RGB.DDS"},
+}};
+
+// The sprite instances in registration order; each name spells its defines and settings.
+constexpr std::array<std::string_view, 22> kSpriteInstances = {
+    "ui_sprite",
+    "ui_sprite_rstencil",
+    "ui_sprite_wstencil",
+    "ui_sprite_instanced",
+    "ui_sprite_instanced_rstencil",
+    "ui_sprite_instanced_wstencil",
+    "ui_sprite_textured_rstencil",
+    "ui_sprite_textured_wstencil",
+    "ui_sprite_textured",
+    "ui_sprite_instanced_textured_rstencil_volatile",
+    "ui_sprite_instanced_textured_volatile",
+    "ui_sprite_textured_rstencil_volatile",
+    "ui_sprite_textured_volatile",
+    "ui_sprite_instanced_textured_rstencil",
+    "ui_sprite_instanced_textured_wstencil",
+    "ui_sprite_instanced_textured",
+    "ui_sprite_textured_point_rstencil",
+    "ui_sprite_textured_point_wstencil",
+    "ui_sprite_textured_point",
+    "ui_sprite_instanced_textured_point_rstencil",
+    "ui_sprite_instanced_textured_point_wstencil",
+    "ui_sprite_instanced_textured_point",
+};
+
+bool NameHas(std::string_view name, std::string_view word)
+{
+    return name.find(word) != std::string_view::npos;
+}
+
+void RegisterSpriteInstance(std::string_view name)
+{
+    DefineList defines;
+    if (NameHas(name, "_instanced")) {
+        defines.emplace_back("INSTANCED", "");
+    }
+    if (NameHas(name, "_textured")) {
+        defines.emplace_back("TEXTURED", "");
+    }
+    if (NameHas(name, "_wstencil")) {
+        defines.emplace_back("ALPHA_CLIP", "");
+    }
+    auto* pSprite = RegisterShaderInstance<Graphics::CShaderUISprite>(name, defines);
+    pSprite->m_stencilMaskPass = NameHas(name, "_wstencil") ? 1 : 0;
+    pSprite->m_stencilTest = NameHas(name, "_rstencil") ? 1 : 0;
+    if (NameHas(name, "_point")) {
+        pSprite->m_samplerFilter = 0;
+    }
+    if (NameHas(name, "_volatile")) {
+        pSprite->m_textureVolatility = Graphics::kVolatilityStaticWhileSetAtExecute;
+    }
+}
+
+void RegisterShaderInstances()
+{
+    RegisterShaderInstance<Graphics::CShaderScreenQuad>("screen_quad_colored", {{"COLORED", ""}});
+    for (std::string_view name : kSpriteInstances) {
+        RegisterSpriteInstance(name);
+    }
+    RegisterShaderInstance<Graphics::CShaderUIText>("ui_text_soft_rstencil", {{"SOFT_EDGES", ""}})->m_stencilTest = 1;
+    RegisterShaderInstance<Graphics::CShaderUIText>("ui_text_soft", {{"SOFT_EDGES", ""}});
+    RegisterShaderInstance<Graphics::CShaderUIText>("ui_text_outlined_soft_rstencil",
+                                                    {{"OUTLINE", ""}, {"SOFT_EDGES", ""}})
+        ->m_stencilTest = 1;
+    RegisterShaderInstance<Graphics::CShaderUIText>("ui_text_outlined_soft", {{"OUTLINE", ""}, {"SOFT_EDGES", ""}});
+    RegisterShaderInstance<Graphics::CShaderUIText>("ui_text3d_outlined_soft",
+                                                    {{"OUTLINE", ""}, {"SOFT_EDGES", ""}, {"TEXT3D", ""}});
+    auto* pDeferred = RegisterShaderInstance<Graphics::CShaderDeferredQuad>("deferred_quad");
+    pDeferred->m_textureCount = 1;
+}
+
+void RegisterMaterials()
+{
+    using Graphics::CMatUISprite;
+    for (std::string_view name : {"ui_sprite_instanced_textured_rstencil_volatile",
+                                  "ui_sprite_instanced_textured_volatile"}) {
+        RegisterMaterial(CMatUISprite::Allocate(), name, name, CMatUISprite::kInstanced | CMatUISprite::kTextured);
+    }
+    for (std::string_view name : {"ui_sprite_textured_rstencil_volatile", "ui_sprite_textured_volatile"}) {
+        RegisterMaterial(CMatUISprite::Allocate(), name, name, CMatUISprite::kTextured);
+    }
+    RegisterMaterial(CLinearArena::Get().New<Graphics::CMatScreenQuad>(), "screen_quad_colored", "screen_quad_colored",
+                     Graphics::CMatScreenQuad::kColoured);
+    RegisterMaterial(CLinearArena::Get().New<Graphics::CMatDeferredQuad>(), "deferred_quad", "deferred_quad", 0);
+}
+
+}  // namespace
+
+void LoadResourceManifest()
+{
+    Resources::CResourcePack& pack = Resources::CResourcePack::Get();
+    for (const ManifestSound& sound : kSounds) {
+        if (pack.m_hooks.m_newAudioBuffer) {
+            const std::string path = std::string(kAudioFolder) + std::string(sound.file);
+            pack.m_hooks.m_newAudioBuffer(path.c_str(), HashName(sound.name), sound.streamed);
+        }
+    }
+    for (const ManifestTexture& texture : kTextures) {
+        Graphics::RegisterTexture(texture.name, texture.path);
+    }
+    RegisterShaderInstances();
+    RegisterMaterials();
+}
+
+}  // namespace App

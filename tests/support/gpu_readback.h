@@ -1,0 +1,24 @@
+#pragma once
+// Reading GPU images back for the renderer's tests and benchmarks, and writing them as PNG so a person can look.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Graphics {
+class CVkGraphics;
+class CVkTexture;
+}  // namespace Graphics
+
+namespace TestSupport {
+
+// Copies an image in its shader-read layout into bytes (bytesPerPixel each), top row first; empty on failure.
+std::vector<uint8_t> ReadImage(Graphics::CVkGraphics& backend, const Graphics::CVkTexture& texture, uint32_t width,
+                               uint32_t height, uint32_t bytesPerPixel);
+// The same for a 32-bit float RGBA image, as floats.
+std::vector<float> ReadFloatImage(Graphics::CVkGraphics& backend, const Graphics::CVkTexture& texture, uint32_t width,
+                                  uint32_t height, uint32_t channels);
+// An 8-bit RGBA image as a PNG file; false when it cannot be written.
+bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height);
+
+}  // namespace TestSupport

@@ -1,0 +1,173 @@
+#include "support/gpu_world.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "core/hash_name.h"
+#include "core/linear_arena.h"
+#include "graphics/resource_manifest.h"
+#include "graphics/resource_walks.h"
+#include "graphics/texture.h"
+#include "graphics/vk_graphics.h"
+#include "graphics/vk_render_texture.h"
+#include "graphics/vk_resource_hooks.h"
+#include "graphics/vk_texture.h"
+#include "graphics/vk_uniform_ring.h"
+#include "platform/service_locator.h"
+#include "resources/font_file.h"
+#include "resources/resource_pack.h"
+#include "support/gpu_readback.h"
+
+namespace TestSupport {
+
+namespace {
+
+constexpr const char* kFontPath = "../Resources/Fonts/Iceland/Iceland-Regular.ufa";
+
+}  // namespace
+
+CGpuWorld& CGpuWorld::Get()
+{
+    static CGpuWorld s_world;
+    return s_world;
+}
+
+CGpuWorld::CGpuWorld()
+{
+    // The game's working folder, so every "../Resources/..." path of the manifest resolves.
+    const std::string bin = std::string(ORRIVANE_RESOURCES_DIR) + "/../bin";
+    if (chdir(bin.c_str()) != 0) {
+        return;
+    }
+    if (CLinearArena::Get().m_block == nullptr) {
+        CLinearArena::Get().Create(256u << 20);
+    }
+    m_backend = new Graphics::CVkGraphics();
+    m_backend->CreateDevice();
+    m_backend->CreateOffscreenSwapChain(kWidth, kHeight);
+    MakeCurrent();
+    Resources::CResourcePack& pack = Resources::CResourcePack::Get();
+    if (!m_backend->HasDevice() || !pack.LoadIndex()) {
+        return;
+    }
+    Graphics::InstallResourceHooks(pack);
+    Build();
+    m_ready = true;
+    // The device goes before the process's static objects do, with everything made on it released first.
+    std::atexit([] { Get().Shutdown(); });
+}
+
+void CGpuWorld::Shutdown()
+{
+    if (m_backend == nullptr) {
+        return;
+    }
+    MakeCurrent();
+    m_backend->WaitForGpu();
+    Graphics::ReleaseRegisteredResources(Resources::CResourcePack::Get());
+    m_canvas->Release();
+    for (Graphics::CVkRenderTexture* pSwatch : m_swatches) {
+        pSwatch->Release();
+    }
+    Graphics::CVkUniformRing::Get().Release();
+    m_backend->Shutdown();
+    App::CServiceLocator::Get().m_graphics = nullptr;
+    delete m_backend;
+    m_backend = nullptr;
+}
+
+void CGpuWorld::Build()
+{
+    Resources::CResourcePack& pack = Resources::CResourcePack::Get();
+    m_backend->CreateResources([this, &pack] {
+        App::LoadResourceManifest();
+        Graphics::RegisterInterfaceResources(m_interface);
+        // The default font's atlas, as the toolkit's font loader makes it.
+        UI::FontFileContents font;
+        if (UI::ReadUfaFile(kFontPath, font, nullptr)) {
+            m_atlasPixels = std::move(font.atlas);
+            m_fontAtlas = pack.CreateTexture(HashName(std::string_view(kFontPath)));
+            m_fontAtlas->m_pixels = m_atlasPixels.data();
+            m_fontAtlas->m_width = font.header.atlasWidth;
+            m_fontAtlas->m_height = font.header.atlasHeight;
+            m_fontAtlas->m_layers = 1;
+            m_fontAtlas->m_resourceFormat = Graphics::kFormatR8Unorm;
+            m_fontAtlas->m_viewFormat = Graphics::kFormatR8Unorm;
+            m_fontAtlas->m_pixelStride = 1;
+        }
+        m_canvas = Graphics::CVkRenderTexture::Allocate();
+        m_canvas->m_width = kCanvasSide;
+        m_canvas->m_height = kCanvasSide;
+        m_canvas->m_colourFormats[0] = Graphics::kFormatR8G8B8A8Unorm;
+        m_canvas->m_depth = 1;
+        m_canvas->m_depthFormat = Graphics::kFormatD24UnormS8Uint;
+        m_canvas->Create();
+        for (uint32_t i = 0; i < 2; ++i) {
+            m_swatches[i] = Graphics::CVkRenderTexture::Allocate();
+            m_swatches[i]->m_width = 4;
+            m_swatches[i]->m_height = 4;
+            m_swatches[i]->m_colourFormats[0] = Graphics::kFormatR8G8B8A8Unorm;
+            m_swatches[i]->m_clearColour[0] = i == 0 ? 1.0f : 0.0f;
+            m_swatches[i]->m_clearColour[2] = i == 1 ? 1.0f : 0.0f;
+            m_swatches[i]->Create();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        Graphics::CreateRegisteredResources(pack);
+        m_buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+    Graphics::CTexture* const atlases[3] = {m_fontAtlas, m_fontAtlas, m_fontAtlas};
+    Graphics::BindInterfaceTextures(m_interface, atlases);
+    Graphics::CreateRegisteredViews(pack);
+    m_canvas->CreateViews();
+    for (Graphics::CVkRenderTexture* pSwatch : m_swatches) {
+        pSwatch->CreateViews();
+    }
+}
+
+void CGpuWorld::MakeCurrent()
+{
+    App::CServiceLocator::Get().m_graphics = m_backend;
+}
+
+Graphics::CMaterial* CGpuWorld::Material(std::string_view name)
+{
+    return Resources::CResourcePack::Get().FindMaterial(HashName(name));
+}
+
+Graphics::CTexture* CGpuWorld::Texture(std::string_view name)
+{
+    return Resources::CResourcePack::Get().FindTexture(HashName(name));
+}
+
+void CGpuWorld::RenderFrame(const std::function<void()>& draw)
+{
+    m_backend->RenderFrame(
+        [&] {
+            for (Graphics::CVkRenderTexture* pSwatch : m_swatches) {
+                pSwatch->BeginRender(Graphics::kClearColour, 0, nullptr);
+                pSwatch->EndRender();
+            }
+            draw();
+        },
+        0, nullptr);
+    m_backend->WaitForGpu();
+}
+
+std::vector<uint8_t> CGpuWorld::ReadColour(const Graphics::CTexture* pTexture, uint32_t width, uint32_t height,
+                                           uint32_t bytesPerPixel)
+{
+    const auto* pVk = dynamic_cast<const Graphics::CVkTexture*>(pTexture);
+    return pVk == nullptr ? std::vector<uint8_t>{} : ReadImage(*m_backend, *pVk, width, height, bytesPerPixel);
+}
+
+std::vector<float> CGpuWorld::ReadFloats(const Graphics::CTexture* pTexture, uint32_t width, uint32_t height,
+                                         uint32_t channels)
+{
+    const auto* pVk = dynamic_cast<const Graphics::CVkTexture*>(pTexture);
+    return pVk == nullptr ? std::vector<float>{} : ReadFloatImage(*m_backend, *pVk, width, height, channels);
+}
+
+}  // namespace TestSupport

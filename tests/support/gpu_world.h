@@ -1,0 +1,67 @@
+#pragma once
+// One off-screen Vulkan backend with every shared resource the game registers (the manifest, the interface
+// resource set with the default font's atlas), built and viewed once per test process the way the application's
+// start-up passes do it, for the renderer's tests and benchmarks.
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "graphics/interface_resources.h"
+
+namespace Graphics {
+class CMaterial;
+class CTexture;
+class CVkGraphics;
+class CVkRenderTexture;
+class CVkTexture;
+}  // namespace Graphics
+
+namespace TestSupport {
+
+class CGpuWorld {
+public:
+    static constexpr uint32_t kWidth = 160;
+    static constexpr uint32_t kHeight = 96;
+
+    // Built on first use; the working folder becomes the game's (build/bin).
+    static CGpuWorld& Get();
+
+    // False without a Vulkan device or a baked package.
+    bool Ready() const { return m_ready; }
+    // Puts this world's backend back into the service locator (another suite may have installed its own).
+    void MakeCurrent();
+    Graphics::CVkGraphics& Backend() { return *m_backend; }
+
+    // The registered material or texture of the name (its reference count rises, as any lookup's does).
+    static Graphics::CMaterial* Material(std::string_view name);
+    static Graphics::CTexture* Texture(std::string_view name);
+
+    // Records one frame around the draw and waits until the GPU has finished it.
+    void RenderFrame(const std::function<void()>& draw);
+    std::vector<uint8_t> ReadColour(const Graphics::CTexture* pTexture, uint32_t width, uint32_t height,
+                                    uint32_t bytesPerPixel);
+    std::vector<float> ReadFloats(const Graphics::CTexture* pTexture, uint32_t width, uint32_t height,
+                                  uint32_t channels);
+
+    Graphics::InterfaceResourceSet m_interface;
+    Graphics::CTexture* m_fontAtlas = nullptr;
+    // Test aids: a 32 × 32 RGBA8 canvas with a stencil depth buffer, and two 4 × 4 swatches cleared to red and to
+    // blue at every frame's start.
+    static constexpr uint32_t kCanvasSide = 32;
+    Graphics::CVkRenderTexture* m_canvas = nullptr;
+    Graphics::CVkRenderTexture* m_swatches[2] = {};
+    double m_buildSeconds = 0.0;  // the creation pass: every texture, shader instance and material
+
+private:
+    CGpuWorld();
+    void Build();
+    void Shutdown();
+
+    Graphics::CVkGraphics* m_backend = nullptr;
+    std::vector<uint8_t> m_atlasPixels;
+    bool m_ready = false;
+};
+
+}  // namespace TestSupport
