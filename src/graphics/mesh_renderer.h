@@ -17,6 +17,11 @@ class CMeshRenderer : public CComponent {
 public:
     using CComponent::CComponent;
 
+    // A renderer of the running backend for an owner: in the linear arena (it lives as long as the program) or on
+    // the aligned heap (it goes back through the deferred-destruction queue). Code above the backend makes its
+    // renderers here.
+    static CMeshRenderer* Allocate(IObject* pOwner, bool inArena);
+
     // Applies the material and draws; advancing moves dynamic instances to the other buffer.
     virtual void Draw(bool advance) = 0;
     virtual void MapVertices(uint32_t begin, uint32_t end) = 0;

@@ -20,6 +20,11 @@ CVkMeshRenderer* CVkMeshRenderer::Allocate(IObject* pOwner, bool inArena)
     return NewAligned<CVkMeshRenderer>(pOwner);
 }
 
+CMeshRenderer* CMeshRenderer::Allocate(IObject* pOwner, bool inArena)
+{
+    return CVkMeshRenderer::Allocate(pOwner, inArena);
+}
+
 VkCommandBuffer CVkMeshRenderer::UploadList() const
 {
     if (auto* pBuilder = dynamic_cast<CVkBuilder*>(m_builder); pBuilder != nullptr) {

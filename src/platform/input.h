@@ -78,6 +78,11 @@ public:
     virtual InputPoint GetMousePosition() { return {}; }
     virtual float GetRepeatInterval() { return 1.0f / 30.0f; }
     virtual float GetRepeatDelay() { return 2.5f; }
+    // The UTF-16 units typed this frame, in typing order (Backspace 8, Enter 13, finished compositions included).
+    virtual const char16_t* Typed() const { return u""; }
+    virtual uint32_t TypedCount() const { return 0; }
+    // This frame's wheel movement in notches, positive away from the user.
+    virtual float Wheel() const { return 0.0f; }
 
     // When a capture for this kind is armed: fire it once with the code and disarm. True when it fired.
     bool FireCapture(uint8_t kind, uint16_t code);

@@ -60,9 +60,9 @@ public:
 
     void SetWindow(SDL_Window* pWindow) { m_window = pWindow; }
     CInputControllerSdl& Pad() { return m_pad; }
-    const char16_t* Typed() const { return m_typed; }
-    uint32_t TypedCount() const { return m_typedCount; }
-    float Wheel() const { return m_wheel; }
+    const char16_t* Typed() const override { return m_typed; }
+    uint32_t TypedCount() const override { return m_typedCount; }
+    float Wheel() const override { return m_wheel; }
     InputPoint Motion() const { return m_motion; }
 
     char16_t m_typed[kTypedCapacity] = {};
