@@ -1,6 +1,7 @@
 #include "ui/text_field.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/frame_context.h"
 #include "core/hash_name.h"
@@ -201,6 +202,11 @@ void CUITextField::Disable()
     }
 }
 
+bool CUITextField::CaretShown() const
+{
+    return IsEditing() && m_blinkTime - std::floor(m_blinkTime) < 0.5f;
+}
+
 void CUITextField::CaretToEnd()
 {
     m_caret = Shown().size();
@@ -376,7 +382,7 @@ void CUITextField::Render(const Rect* pClip)
     m_editStyle.offsetY = 0.0f;
     m_editStyle.size = m_captionShown != 0 ? m_style.size - 1.0f : m_style.size;
 
-    if (IsEditing() && m_blinkTime - static_cast<float>(static_cast<int>(m_blinkTime)) < 0.5f) {
+    if (CaretShown()) {
         m_caretSprite.m_colour = m_caretColour;
         m_caretSprite.m_hAlign = kAlignStart;
         m_caretSprite.m_vAlign = kAlignCentre;

@@ -75,6 +75,8 @@ public:
     // The mask in password mode, the text otherwise: what is shown, measured, selected and copied.
     const std::u16string& Shown() const { return m_mode == kModePassword ? m_mask : m_textValue; }
     bool HasSelection() const { return m_selectionStart != m_selectionEnd; }
+    // The caret blinks with a period of a second, shown for the first half, while editing.
+    bool CaretShown() const;
 
     float m_caretWidthRatio = 0.9375f;
     float m_textInsetRatio = 0.46875f;

@@ -86,8 +86,13 @@ void CUITooltipOverlay::Render()
     const Rect measured = m_text->ApplyStyle(m_textStyle).MeasureBounds(pText);
     const float frameW = measured.w + kFramePaddingX;
     const float frameH = measured.h + kFramePaddingY;
-    const float c = Overflow(frameW, a, screenW);
-    const float d = Overflow(frameH, b, screenH);
+    // A short tooltip's frame is drawn at least as large as its borders; the frame is kept inside the viewport at
+    // the size it is drawn.
+    const FrameSlices slices = m_frame.ComputeSlices(frameW * 0.1f, frameH * 0.1f);
+    const float drawnW = (slices.columns[0] + slices.columns[1] + slices.columns[2]) * 10.0f;
+    const float drawnH = (slices.rows[0] + slices.rows[1] + slices.rows[2]) * 10.0f;
+    const float c = Overflow(drawnW, a, screenW);
+    const float d = Overflow(drawnH, b, screenH);
 
     m_textStyle.offsetX = kTextInsetX - c + a;
     m_textStyle.offsetY = kTextInsetY - d + b;

@@ -116,6 +116,7 @@ void UiTest::SetUp()
     services.m_graphics = &m_graphics;
     services.m_platform = &m_platform;
     services.m_input = &m_device;
+    m_device.Init();
     CInputControls& controls = CInputControls::Get();
     controls.m_device = &m_device;
     controls.BuildTable();
