@@ -1,0 +1,49 @@
+#include "world/drawn_object.h"
+
+#include "core/frame_context.h"
+#include "graphics/mesh_renderer.h"
+
+namespace Multiverse {
+
+void CDrawnObject::Load()
+{
+    if (m_renderer != nullptr) {
+        m_renderer->Load();
+    }
+}
+
+void CDrawnObject::Release()
+{
+    if (m_renderer != nullptr) {
+        m_renderer->Release();
+        m_renderer = nullptr;
+    }
+    m_mesh.Release();
+}
+
+void CDrawnObject::PlaceAtOrigin(const Math::Vector4& euler)
+{
+    Transform& transform = m_transform;
+    transform.m_worldPosition = {0.0f, 0.0f, 0.0f, transform.m_worldPosition.w};
+    transform.m_localPosition = {0.0f, 0.0f, 0.0f, transform.m_localPosition.w};
+    if (transform.m_parent != nullptr) {
+        const Math::Vector4& parent = transform.m_parent->m_worldPosition;
+        transform.m_localPosition = {-parent.x, -parent.y, -parent.z, transform.m_localPosition.w};
+    }
+    SetWorldRotation(euler);
+    if (transform.m_parent == nullptr) {
+        UpdateWorldMatrix();
+    }
+}
+
+void CDrawnObject::Draw()
+{
+    m_camera = App::CFrameContext::Get().m_camera;
+    if (m_renderer != nullptr) {
+        m_renderer->Draw(true);
+    }
+}
+
+void CDrawnObject::CreateRenderer(const char16_t* /*debugName*/) {}
+
+}  // namespace Multiverse
