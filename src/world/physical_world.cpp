@@ -128,8 +128,8 @@ bool CPhysicalWorld::SetBlock(int32_t playerId, const BlockRef& record, bool che
                                static_cast<uint32_t>(p.by & 255), static_cast<uint32_t>(p.bz & 15), p.cell, newId,
                                record.m_data);
         const bool host = chunk.m_owner != nullptr && chunk.m_owner->IsHost();
-        if (host && (current == Actors::WoodLog || current == Actors::Leaves) && m_groupBreak) {
-            m_groupBreak(chunk, p.cell);
+        if (host && (current == Actors::WoodLog || current == Actors::Leaves)) {
+            chunk.BreakGroup(p.bx & 15, p.by & 255, p.bz & 15);
         }
         accepted = true;
     });

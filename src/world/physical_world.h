@@ -81,9 +81,6 @@ public:
                              float maxTime, float& outTime, uint8_t& outFace);
     static void SortByDistance(std::vector<BlockRef>& entries, size_t first, size_t last);
 
-    // The host's group break of wood logs and leaves, filled in by the code that owns it.
-    std::function<void(CPhysicsChunk&, uint16_t cell)> m_groupBreak;
-
 private:
     std::shared_mutex m_mapLock;
     std::unordered_map<Math::VectorInt3, CPhysicsChunk*, ChunkKeyHash> m_chunks;

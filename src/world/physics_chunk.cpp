@@ -71,6 +71,31 @@ void CPhysicsChunk::StoreCellFlags(uint32_t cell, uint8_t flags)
     std::atomic_ref<uint8_t>(m_cells[cell].m_flags).store(flags, std::memory_order_relaxed);
 }
 
+CPhysicsChunk* CPhysicsChunk::ChunkHolding(int& x, int& z)
+{
+    if (x < -16 || x > 31 || z < -16 || z > 31) {
+        return nullptr;
+    }
+    const int sideX = x < 0 ? -1 : (x > 15 ? 1 : 0);
+    const int sideZ = z < 0 ? -1 : (z > 15 ? 1 : 0);
+    x -= sideX * 16;
+    z -= sideZ * 16;
+    if (sideX == 0 && sideZ == 0) {
+        return this;
+    }
+    int slot = 0;
+    if (sideZ == 0) {
+        slot = sideX < 0 ? NeighbourNegX : NeighbourPosX;
+    } else if (sideX == 0) {
+        slot = sideZ > 0 ? NeighbourPosZ : NeighbourNegZ;
+    } else if (sideX < 0) {
+        slot = sideZ > 0 ? NeighbourNegXPosZ : NeighbourNegXNegZ;
+    } else {
+        slot = sideZ > 0 ? NeighbourPosXPosZ : NeighbourPosXNegZ;
+    }
+    return m_neighbours[slot];
+}
+
 void CPhysicsChunk::MarkEncodeNeeded()
 {
     std::unique_lock lock(m_cellLock);

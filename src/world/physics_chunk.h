@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <shared_mutex>
+#include <span>
 
 #include "core/async_task.h"
 #include "core/locked_map.h"
@@ -94,6 +95,13 @@ public:
     void TickDropsAndRemovals();
     void TickDropsAndRemovals(float dt);
 
+    // The random tick (host, live chunk, on a pool worker): grass and dirt, one due sapling, one creature spawn.
+    void RandomTick();
+    // Grass in a side neighbour of a snapshot entry, in its layer, the layer below or the layer above.
+    bool HasGrassNeighbour(int index, int layer) const;
+    // A due sapling grows into a tree when it stands on dirt or grass below layer 248 with seven free cells above.
+    void GrowSapling(uint16_t cell, const Multiverse::BlockGrowthData& record);
+
     // Bordered snapshot and the face pass.
     void CopyBorderSnapshot();
     void CountFaces(uint32_t& count, uint8_t* pMasks, bool liquid);
@@ -125,6 +133,14 @@ public:
     // picker, whose copy the pickup message takes).
     void AnnouncePickup(int32_t playerId, const Actors::CItemDrops::Pickup& pickup);
 
+    // Host: breaks, as one group, the leaves near a broken wood log or leaves cell that are no longer within four
+    // leaf steps of a log (queued, fading, and sent to the clients).
+    void BreakGroup(int lx, int ly, int lz);
+    // The groups the host sends, positions relative to this chunk: each cell is queued on the chunk that owns it, or
+    // waits as a pending change while that chunk is not loaded; cells of unlinked chunks are skipped.
+    void ApplyBreakGroup(std::span<const Math::VectorInt3> cells);
+    void ApplyPlaceGroup(std::span<const Multiverse::BlockPlaceRecord> placements);
+
     // Source blocks: m_sourceBlocks holds every beacon (10) and terminal (20) cell.
     void UpdateSourceBlock(uint16_t cell, uint16_t oldId, uint16_t newId);
     template <typename Fn>
@@ -151,6 +167,9 @@ public:
     void StoreCellData(uint32_t cell, uint8_t data);
     void StoreCellFlags(uint32_t cell, uint8_t flags);
     void SetNeighbour(int slot, CPhysicsChunk* pNeighbour) { m_neighbours[slot] = pNeighbour; }
+    // The chunk that holds (x, z) of this chunk's frame, x and z from -16 to 31, with the coordinates moved into it;
+    // null when that neighbour is not linked or the position lies farther out.
+    CPhysicsChunk* ChunkHolding(int& x, int& z);
     void MarkEncodeNeeded();
 
     std::shared_mutex m_cellLock;
@@ -185,6 +204,13 @@ public:
 
 private:
     uint16_t ReadSnapshotId(int index) const { return static_cast<uint16_t>(m_snapshot[index] >> 16); }
+    bool ResolveGroupCell(int x, int y, int z, CPhysicsChunk*& pChunk, int& lx, int& lz);
+    uint32_t ReadSnapshot(int index) const;
+    void SpreadGrass();
+    void ApplyGrassChange(uint16_t cell, uint16_t oldId, uint16_t newId);
+    void GrowDueSapling();
+    void SpawnLost();
+    bool SpawnAllowed(const float point[3]);
     void ApplyOneUpdate(const BlockUpdate& update, uint8_t& sides, bool& anyRemoval);
     bool WaterRefills(const BlockUpdate& update) const;
     void UpdateSkyBelow(const BlockUpdate& update, bool shade);

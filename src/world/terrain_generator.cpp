@@ -63,30 +63,6 @@ float Uniform(CTerrainGenerator::RandomFn random)
     return static_cast<float>(static_cast<double>(value) * 0x1p-64);
 }
 
-// The chunk that holds local (x, z) of this chunk's frame, with the coordinates moved into it; null when that
-// neighbour is not linked.
-CPhysicsChunk* ChunkAt(CPhysicsChunk& chunk, int& x, int& z)
-{
-    const int sideX = x < 0 ? -1 : (x > 15 ? 1 : 0);
-    const int sideZ = z < 0 ? -1 : (z > 15 ? 1 : 0);
-    x -= sideX * 16;
-    z -= sideZ * 16;
-    if (sideX == 0 && sideZ == 0) {
-        return &chunk;
-    }
-    int slot = 0;
-    if (sideZ == 0) {
-        slot = sideX < 0 ? Physics::NeighbourNegX : Physics::NeighbourPosX;
-    } else if (sideX == 0) {
-        slot = sideZ > 0 ? Physics::NeighbourPosZ : Physics::NeighbourNegZ;
-    } else if (sideX < 0) {
-        slot = sideZ > 0 ? Physics::NeighbourNegXPosZ : Physics::NeighbourNegXNegZ;
-    } else {
-        slot = sideZ > 0 ? Physics::NeighbourPosXPosZ : Physics::NeighbourPosXNegZ;
-    }
-    return chunk.m_neighbours[slot];
-}
-
 void WriteGeneratedCell(CPhysicsChunk& chunk, uint32_t cell, uint16_t id, uint8_t data, uint8_t flags)
 {
     // Air written over a not-yet-loaded chunk's cell has no side effect to run: the old block counts as air too.
@@ -397,7 +373,7 @@ int CTerrainGenerator::WallCount(CPhysicsChunk& chunk, int lx, int ly, int lz)
     for (const auto& side : kSides) {
         int nx = lx + side[0];
         int nz = lz + side[1];
-        const CPhysicsChunk* holder = ChunkAt(chunk, nx, nz);
+        const CPhysicsChunk* holder = chunk.ChunkHolding(nx, nz);
         if (holder != nullptr && !IsAirOrWater(IdAt(*holder, nx, ly, nz))) {
             ++walls;
         }
@@ -524,7 +500,7 @@ void CTerrainGenerator::GrowCluster(CPhysicsChunk& chunk, const Math::VectorInt3
         const int cz = start.z + item.m_dz;
         int localX = cx;
         int localZ = cz;
-        CPhysicsChunk* target = ChunkAt(chunk, localX, localZ);
+        CPhysicsChunk* target = chunk.ChunkHolding(localX, localZ);
         if (target == nullptr || !onCell(*target, localX, y, localZ, cx, cz)) {
             continue;
         }

@@ -141,14 +141,13 @@ TEST_F(PhysicalWorldTest, ChangesForAnUnloadedChunkWaitOnAClient)
 
 TEST_F(PhysicalWorldTest, GroupBreakStartsForLogsAndLeavesOnTheHost)
 {
-    int breaks = 0;
-    m_world.m_groupBreak = [&](Physics::CPhysicsChunk&, uint16_t) { ++breaks; };
     m_here.Set(5, 11, 5, WoodLog);
+    m_here.Set(5, 12, 5, Leaves);
     EXPECT_TRUE(m_world.SetBlock(1, Record(0, 5.5f, 11.5f, 5.5f), true));
-    EXPECT_EQ(breaks, 1);
+    EXPECT_EQ(m_here.owner.m_breakGroups.size(), 1u);
     m_here.owner.m_host = false;
     EXPECT_TRUE(m_world.SetBlock(1, Record(0, 5.5f, 11.5f, 5.5f), false));
-    EXPECT_EQ(breaks, 1);
+    EXPECT_EQ(m_here.owner.m_breakGroups.size(), 1u);
 }
 
 TEST_F(PhysicalWorldTest, GetBlock)
