@@ -14,6 +14,7 @@ inline constexpr GraphicsFormat kFormatR32G32B32A32Float = 2;
 inline constexpr GraphicsFormat kFormatR32G32B32Float = 6;
 inline constexpr GraphicsFormat kFormatR16G16B16A16Float = 10;
 inline constexpr GraphicsFormat kFormatR32G32Float = 16;
+inline constexpr GraphicsFormat kFormatR32G32Uint = 17;
 inline constexpr GraphicsFormat kFormatD32FloatS8X24Uint = 20;
 inline constexpr GraphicsFormat kFormatR8G8B8A8Unorm = 28;
 inline constexpr GraphicsFormat kFormatD32Float = 40;

@@ -6,7 +6,9 @@
 
 #include "graphics/mat_ui_sprite.h"
 #include "graphics/mat_ui_text.h"
+#include "graphics/mat_world.h"
 #include "graphics/registration.h"
+#include "graphics/shader_world.h"
 
 namespace Graphics {
 
@@ -207,8 +209,26 @@ void RegisterTextures(InterfaceResourceSet& set)
     }
 }
 
-void RegisterWorld(InterfaceResourceSet& /*set*/)
+void RegisterWorld(InterfaceResourceSet& set)
 {
+    RegisterShaderInstance<CShaderAvatar>("avatar_default");
+    RegisterShaderInstance<CShaderWorldChunk>("world_chunk_default");
+    RegisterShaderInstance<CShaderWorldLiquid>("world_water_default");
+    RegisterShaderInstance<CShaderWorldLiquid>("world_water_cutout_default", {{"CUTOUT", ""}});
+    RegisterShaderInstance<CShaderBlockFade>("world_block_fade_out");
+    CLinearArena& arena = CLinearArena::Get();
+    using Set = InterfaceResourceSet;
+    set.m_worldMaterials[Set::kChunk] =
+        RegisterMaterial(arena.New<CMatWorldChunk>(), "world_chunk_default", "world_chunk_default", 0);
+    set.m_worldMaterials[Set::kWater] =
+        RegisterMaterial(CMatWorldLiquid::Allocate(), "world_water_default", "world_water_default", 0);
+    set.m_worldMaterials[Set::kWaterCutoutMaterial] = RegisterMaterial(
+        CMatWorldLiquid::Allocate(), "world_water_cutout_default", "world_water_cutout_default", 0);
+    set.m_worldMaterials[Set::kBlockFade] =
+        RegisterMaterial(arena.New<CMatBlockFade>(), "world_block_fade_out", "world_block_fade_out", 0);
+    set.m_worldMaterials[Set::kItem] = RegisterMaterial(arena.New<CMatItem>(), "item_default", "item_default", 0);
+    set.m_worldMaterials[Set::kAvatar] =
+        RegisterMaterial(arena.New<CMatAvatar>(), "avatar_default", "avatar_default", 0);
 }
 
 void RegisterSprites(InterfaceResourceSet& set)
@@ -271,8 +291,26 @@ CTexture* FindTexture(std::string_view name)
     return Resources::CResourcePack::Get().FindTexture(HashName(name));
 }
 
-void BindWorldTextures(InterfaceResourceSet& /*set*/)
+void BindWorldTextures(InterfaceResourceSet& set)
 {
+    using Set = InterfaceResourceSet;
+    CTexture* const* textures = set.m_worldTextures;
+    const auto bind = [&set](Set::WorldMaterial material, std::initializer_list<CTexture*> slots) {
+        uint32_t slot = 0;
+        for (CTexture* pTexture : slots) {
+            if (set.m_worldMaterials[material] != nullptr) {
+                set.m_worldMaterials[material]->SetTexture(slot, pTexture);
+            }
+            ++slot;
+        }
+    };
+    bind(Set::kChunk, {textures[Set::kBlocksAlbedo], textures[Set::kBlocksEmissive], textures[Set::kPaletteAlbedo],
+                       textures[Set::kPaletteEmissive]});
+    bind(Set::kWater, {textures[Set::kWaterAlbedo], textures[Set::kWaterEmissive]});
+    bind(Set::kWaterCutoutMaterial, {textures[Set::kWaterCutout], textures[Set::kWaterEmissive]});
+    bind(Set::kBlockFade, {textures[Set::kBlocksAlbedo], textures[Set::kBlocksEmissive]});
+    bind(Set::kItem, {textures[Set::kBlocksAlbedo], textures[Set::kBlocksEmissive], textures[Set::kPaletteAlbedo],
+                      textures[Set::kPaletteEmissive]});
 }
 
 }  // namespace

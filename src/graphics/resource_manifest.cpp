@@ -10,6 +10,7 @@
 #include "graphics/shader_screen_quad.h"
 #include "graphics/shader_ui_sprite.h"
 #include "graphics/shader_ui_text.h"
+#include "graphics/shader_world.h"
 
 namespace App {
 
@@ -143,6 +144,7 @@ void RegisterShaderInstances()
                                                     {{"OUTLINE", ""}, {"SOFT_EDGES", ""}, {"TEXT3D", ""}});
     auto* pDeferred = RegisterShaderInstance<Graphics::CShaderDeferredQuad>("deferred_quad");
     pDeferred->m_textureCount = 1;
+    RegisterShaderInstance<Graphics::CShaderItem>("item_default");
 }
 
 void RegisterMaterials()

@@ -93,27 +93,14 @@ TEST(MaterialBinding, EmptySlotsBindNothingAndKeepTheRootIndex)
     EXPECT_EQ(buffers[0].m_bound.size(), 1u);
 }
 
-// A sprite quad as the toolkit builds it, in host-visible buffers so it can be made at any time.
-struct SpriteQuad {
-    Graphics::CMeshData mesh;
-    Graphics::CVkMeshRenderer renderer;
-
+// A sprite quad as the toolkit builds it.
+struct SpriteQuad : TestSupport::CHostMesh {
     SpriteQuad()
     {
-        mesh.m_vertexCount = 4;
-        mesh.m_vertexStride = 16;
-        mesh.m_indexCount = 6;
-        mesh.Init();
         const float corners[16] = {-0.5f, -0.5f, 0, 1, 0.5f, -0.5f, 1, 1, 0.5f, 0.5f, 1, 0, -0.5f, 0.5f, 0, 0};
         const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
-        std::memcpy(mesh.m_vertices, corners, sizeof(corners));
-        std::memcpy(mesh.m_indices, indices, sizeof(indices));
-        renderer.m_meshData = &mesh;
-        renderer.m_dynamicVertices = 1;
-        renderer.m_dynamicIndices = 1;
-        renderer.Init();
+        Make(Graphics::kTopologyTriangles, corners, 4, 16, indices, 6, 2);
     }
-    ~SpriteQuad() { renderer.Release(); }
 };
 
 class InterfaceMaterials : public ::testing::Test {
@@ -178,24 +165,12 @@ TEST_F(InterfaceMaterials, AGlyphDrawsFromTheFontsDistanceField)
     ASSERT_TRUE(UI::ReadUfaFile("../Resources/Fonts/Iceland/Iceland-Regular.ufa", font, nullptr));
     const UI::GlyphRecord& glyph = font.slots[UI::SlotOfCode('H')];
 
-    Graphics::CMeshData mesh;
-    mesh.m_vertexCount = 4;
-    mesh.m_vertexStride = 16;
-    mesh.m_indexCount = 6;
-    mesh.m_instanceStride = 56;
-    mesh.m_instanceCapacity = 1;
-    mesh.Init();
     const float corners[16] = {0, 0, 0, 1, 1, 0, 1, 1, 1, 1, 1, 0, 0, 1, 0, 0};
     const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
-    std::memcpy(mesh.m_vertices, corners, sizeof(corners));
-    std::memcpy(mesh.m_indices, indices, sizeof(indices));
-    Graphics::CVkMeshRenderer renderer;
-    renderer.m_meshData = &mesh;
-    renderer.m_dynamicVertices = 1;
-    renderer.m_dynamicIndices = 1;
-    renderer.m_dynamicInstances = 1;
+    TestSupport::CHostMesh glyphs;
+    glyphs.Make(Graphics::kTopologyTriangles, corners, 4, 16, indices, 6, 2, 56, 1);
+    Graphics::CVkMeshRenderer& renderer = glyphs.renderer;
     renderer.m_material = pText;
-    renderer.Init();
     // The glyph's cell over the middle 24 × 24 pixels of the canvas, in white.
     const float instance[14] = {glyph.u, 1 - (glyph.v + glyph.vHeight), glyph.uWidth, glyph.vHeight, 1, 1, 1, 1,
                                 24, 0, 0, 24, -12, -12};
@@ -211,7 +186,6 @@ TEST_F(InterfaceMaterials, AGlyphDrawsFromTheFontsDistanceField)
     });
     pText->m_screenScale[0] = backBufferScale[0];
     pText->m_screenScale[1] = backBufferScale[1];
-    renderer.Release();
     const std::vector<uint8_t> rgba = world.ReadColour(canvas.ColourTexture(0), 32, 32, 4);
     ASSERT_EQ(rgba.size(), 32u * 32 * 4);
     // An H: lit pixels in both halves, about as many in each, and its cell far from filled.

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/hash_name.h"
@@ -28,6 +29,31 @@ namespace {
 constexpr const char* kFontPath = "../Resources/Fonts/Iceland/Iceland-Regular.ufa";
 
 }  // namespace
+
+void CHostMesh::Make(uint32_t topology, const void* pVertices, uint32_t vertexCount, uint32_t vertexStride,
+                     const void* pIndices, uint32_t indexCount, uint32_t indexSize, uint32_t instanceStride,
+                     uint32_t instanceCapacity)
+{
+    mesh.m_topology = topology;
+    mesh.m_vertexCount = vertexCount;
+    mesh.m_vertexStride = vertexStride;
+    mesh.m_indexCount = indexCount;
+    mesh.m_indexSize = indexSize;
+    mesh.m_instanceStride = instanceStride;
+    mesh.m_instanceCapacity = instanceCapacity;
+    mesh.Init();
+    if (pVertices != nullptr) {
+        std::memcpy(mesh.m_vertices, pVertices, size_t{vertexCount} * vertexStride);
+    }
+    if (pIndices != nullptr) {
+        std::memcpy(mesh.m_indices, pIndices, size_t{indexCount} * indexSize);
+    }
+    renderer.m_meshData = &mesh;
+    renderer.m_dynamicVertices = 1;
+    renderer.m_dynamicIndices = 1;
+    renderer.m_dynamicInstances = instanceCapacity > 0 ? 1 : 0;
+    renderer.Init();
+}
 
 CGpuWorld& CGpuWorld::Get()
 {
@@ -69,6 +95,7 @@ void CGpuWorld::Shutdown()
     m_backend->WaitForGpu();
     Graphics::ReleaseRegisteredResources(Resources::CResourcePack::Get());
     m_canvas->Release();
+    m_gbuffer->Release();
     for (Graphics::CVkRenderTexture* pSwatch : m_swatches) {
         pSwatch->Release();
     }
@@ -114,6 +141,16 @@ void CGpuWorld::Build()
             m_swatches[i]->m_clearColour[2] = i == 1 ? 1.0f : 0.0f;
             m_swatches[i]->Create();
         }
+        m_gbuffer = Graphics::CVkRenderTexture::Allocate();
+        m_gbuffer->m_width = kCanvasSide;
+        m_gbuffer->m_height = kCanvasSide;
+        m_gbuffer->m_targetCount = 3;
+        m_gbuffer->m_depth = 1;
+        m_gbuffer->m_depthReadable = 1;
+        m_gbuffer->m_depthFormat = Graphics::kFormatD32Float;
+        m_gbuffer->m_clearColour[0] = m_gbuffer->m_clearColour[1] = m_gbuffer->m_clearColour[2] = 1.0f;
+        m_gbuffer->m_clearColour[3] = 0.0f;
+        m_gbuffer->Create();
         const auto start = std::chrono::steady_clock::now();
         Graphics::CreateRegisteredResources(pack);
         m_buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -122,6 +159,7 @@ void CGpuWorld::Build()
     Graphics::BindInterfaceTextures(m_interface, atlases);
     Graphics::CreateRegisteredViews(pack);
     m_canvas->CreateViews();
+    m_gbuffer->CreateViews();
     for (Graphics::CVkRenderTexture* pSwatch : m_swatches) {
         pSwatch->CreateViews();
     }

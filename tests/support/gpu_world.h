@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "graphics/interface_resources.h"
+#include "graphics/mesh_data.h"
+#include "graphics/vk_mesh_renderer.h"
 
 namespace Graphics {
 class CMaterial;
@@ -19,6 +21,22 @@ class CVkTexture;
 }  // namespace Graphics
 
 namespace TestSupport {
+
+// A mesh in host-visible buffers, so a test can make one at any time (no upload is recorded): vertices and
+// indices are copied in, instances are written through the renderer each frame.
+struct CHostMesh {
+    explicit CHostMesh(IObject* pOwner = nullptr) : mesh(pOwner), renderer(pOwner) {}
+    ~CHostMesh() { renderer.Release(); }
+    CHostMesh(const CHostMesh&) = delete;
+    CHostMesh& operator=(const CHostMesh&) = delete;
+
+    void Make(uint32_t topology, const void* pVertices, uint32_t vertexCount, uint32_t vertexStride,
+              const void* pIndices, uint32_t indexCount, uint32_t indexSize, uint32_t instanceStride = 0,
+              uint32_t instanceCapacity = 0);
+
+    Graphics::CMeshData mesh;
+    Graphics::CVkMeshRenderer renderer;
+};
 
 class CGpuWorld {
 public:
@@ -52,6 +70,8 @@ public:
     static constexpr uint32_t kCanvasSide = 32;
     Graphics::CVkRenderTexture* m_canvas = nullptr;
     Graphics::CVkRenderTexture* m_swatches[2] = {};
+    // A 32 × 32 G-buffer: three R32G32B32A32_FLOAT targets and a readable D32_FLOAT depth buffer.
+    Graphics::CVkRenderTexture* m_gbuffer = nullptr;
     double m_buildSeconds = 0.0;  // the creation pass: every texture, shader instance and material
 
 private:

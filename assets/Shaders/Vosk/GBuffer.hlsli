@@ -1,0 +1,28 @@
+// What the 3-D pass writes into the G-buffer's three float targets, and how the passes after it read them back.
+// Target 0: albedo, alpha 1 for the world's surfaces; the sky's objects write their colour with their own
+//           intensity in alpha, which the lighting adds to the sky where nothing else was drawn.
+// Target 1: emitted light, alpha the sky light the surface receives (0 under cover, 1 open to the sky).
+// Target 2: the world-space unit normal, w 1 on every drawn surface.
+// The depth buffer holds the usual 0 (near) to 1 (far) depth; the sky leaves it at 1.
+
+struct GBufferOutput
+{
+    float4 albedo : SV_Target0;
+    float4 emissive : SV_Target1;
+    float4 normal : SV_Target2;
+};
+
+GBufferOutput MakeGBuffer(float3 albedo, float3 emissive, float skyLight, float3 normal)
+{
+    GBufferOutput output;
+    output.albedo = float4(albedo, 1.0);
+    output.emissive = float4(emissive, skyLight);
+    output.normal = float4(normalize(normal), 1.0);
+    return output;
+}
+
+// The distance along the view axis, as a fraction of the far plane, of a depth-buffer value; ratio = far / near.
+float LinearDepth01(float depth, float ratio)
+{
+    return 1.0 / (ratio + depth * (1.0 - ratio));
+}

@@ -1,0 +1,108 @@
+#include "graphics/shader_world.h"
+
+#include "graphics/shader_tables.h"
+
+namespace Graphics {
+
+namespace {
+
+constexpr uint32_t kCullFront = 1;
+constexpr uint32_t kCullBack = 2;
+constexpr SamplerCodes kPointClamp{0, 2};
+
+// Three float targets over the D32 depth buffer, tested and written, opaque.
+PipelineSettings GBufferPipeline(uint32_t topology = kTopologyTriangles, uint32_t cull = kCullBack)
+{
+    PipelineSettings settings;
+    settings.topology = topology;
+    settings.cull = cull;
+    settings.targetCount = 3;
+    settings.depthFormat = kFormatD32Float;
+    settings.depthTest = 1;
+    settings.depthWrite = 1;
+    return settings;
+}
+
+void ChunkVertex(CShaderInstance& shader, GraphicsFormat texcoord1)
+{
+    shader.m_inputElements = {
+        {"POSITION", 0, kFormatR32G32B32Float, 0, 0, kInputPerVertex, 0},
+        {"NORMAL", 0, kFormatR32G32B32Float, 0, 12, kInputPerVertex, 0},
+        {"TEXCOORD", 0, kFormatR32G32Float, 0, 24, kInputPerVertex, 0},
+        {"TEXCOORD", 1, texcoord1, 0, 32, kInputPerVertex, 0},
+        {"LIGHTMAP", 0, kFormatR32Uint, 0, 40, kInputPerVertex, 0},
+    };
+}
+
+}  // namespace
+
+void CShaderWorldChunk::Describe()
+{
+    UseGameFile("WorldChunk.hlsl", "./ShaderWorldChunk.txt");
+    ChunkVertex(*this, kFormatR32G32Uint);
+    SetConstantRanges(*this, {RootConstantRange(80, 0, kStageVertex)});
+    SetSamplers(*this, {kPointClamp});
+    SetTextureRanges(*this, {TextureRange(0, kStagePixel), TextureRange(1, kStagePixel), TextureRange(2, kStageVertex),
+                             TextureRange(3, kStageVertex)});
+    MakeBackend(*this, GBufferPipeline());
+}
+
+void CShaderWorldLiquid::Describe()
+{
+    UseGameFile("WorldLiquid.hlsl", "./ShaderWorldLiquid.txt");
+    ChunkVertex(*this, kFormatR32G32Float);
+    SetConstantRanges(*this, {RootConstantRange(80, 0, kStageVertex), RootConstantRange(4, 1, kStageVertex)});
+    SetSamplers(*this, {SamplerCodes{0, 0}});  // point, wrap: the flowing surface scrolls
+    SetTextureRanges(*this, {TextureRange(0, kStagePixel), TextureRange(1, kStagePixel)});
+    MakeBackend(*this, GBufferPipeline(kTopologyTriangles, HasDefine("CUTOUT") ? kCullFront : kCullBack));
+}
+
+void CShaderItem::Describe()
+{
+    UseGameFile("Item.hlsl", "./ShaderItem.txt");
+    m_inputElements = {
+        {"POSITION", 0, kFormatR32G32B32Float, 0, 0, kInputPerVertex, 0},
+        {"NORMAL", 0, kFormatR32G32B32Float, 0, 12, kInputPerVertex, 0},
+        {"TEXCOORD", 0, kFormatR32G32Float, 0, 24, kInputPerVertex, 0},
+        {"TEXCOORD", 1, kFormatR32G32Uint, 0, 32, kInputPerVertex, 0},
+    };
+    SetConstantRanges(*this, {RootConstantRange(144, 0, kStageVertex)});
+    SetSamplers(*this, {kPointClamp});
+    SetTextureRanges(*this, {TextureRange(0, kStagePixel), TextureRange(1, kStagePixel), TextureRange(2, kStageVertex),
+                             TextureRange(3, kStageVertex)});
+    MakeBackend(*this, GBufferPipeline());
+}
+
+void CShaderAvatar::Describe()
+{
+    UseGameFile("Avatar.hlsl", "./ShaderAvatar.txt");
+    m_inputElements = {
+        {"POSITION", 0, kFormatR32G32B32Float, 0, 0, kInputPerVertex, 0},
+        {"NORMAL", 0, kFormatR32G32B32Float, 0, 12, kInputPerVertex, 0},
+        {"COLOR", 0, kFormatR32G32B32A32Float, 0, 24, kInputPerVertex, 0},
+        {"TEXCOORD", 0, kFormatR32G32Float, 0, 40, kInputPerVertex, 0},
+    };
+    SetConstantRanges(*this, {RootConstantRange(144, 0, kStageVertex)});
+    SetSamplers(*this, {SamplerCodes{7, 2}});
+    SetTextureRanges(*this, {TextureRange(0, kStagePixel)});
+    MakeBackend(*this, GBufferPipeline());
+}
+
+void CShaderBlockFade::Describe()
+{
+    UseGameFile("BlockFade.hlsl", "./ShaderBlockFade.txt");
+    m_stageSources[3] = m_stageSources[0];
+    m_stageEntryPoints[3] = "GShader";
+    m_inputElements = {{"TEXCOORD", 0, kFormatR32G32Float, 0, 0, kInputPerVertex, 0},
+                       {"INSTPOS", 0, kFormatR32G32B32Float, 1, 0, kInputPerInstance, 1}};
+    for (uint32_t face = 0; face < 6; ++face) {
+        m_inputElements.push_back({"INSTUVADJ", face, kFormatR32G32Float, 1, 12 + 8 * face, kInputPerInstance, 1});
+    }
+    m_inputElements.push_back({"INSTTIME", 0, kFormatR32Float, 1, 60, kInputPerInstance, 1});
+    SetConstantRanges(*this, {RootConstantRange(96, 0, kStageGeometry)});
+    SetSamplers(*this, {kPointClamp});
+    SetTextureRanges(*this, {TextureRange(0, kStagePixel), TextureRange(1, kStagePixel)});
+    MakeBackend(*this, GBufferPipeline(kTopologyPoints));
+}
+
+}  // namespace Graphics

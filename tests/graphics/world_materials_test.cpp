@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/frame_context.h"
+#include "core/game_object.h"
+#include "graphics/camera_data.h"
+#include "graphics/dds_file.h"
+#include "graphics/mat_world.h"
+#include "graphics/vk_render_texture.h"
+#include "graphics/vk_texture.h"
+#include "support/gpu_world.h"
+
+namespace {
+
+using TestSupport::CGpuWorld;
+
+// A chunk vertex as the meshing writes it: 44 bytes.
+struct ChunkVertex {
+    float position[3];
+    float normal[3];
+    float uv[2];
+    uint32_t palette[2];
+    uint32_t light;
+};
+static_assert(sizeof(ChunkVertex) == 44);
+
+// A quad facing a camera that looks along +z from the origin, counter-clockwise on screen.
+void AddFacingQuad(std::vector<ChunkVertex>& vertices, std::vector<uint32_t>& indices, float x0, float x1, float z,
+                   const float uv[2], uint32_t paletteEntry, uint32_t light)
+{
+    const auto base = static_cast<uint32_t>(vertices.size());
+    const float corners[4][2] = {{x0, -0.5f}, {x1, -0.5f}, {x1, 0.5f}, {x0, 0.5f}};
+    for (const auto& corner : corners) {
+        vertices.push_back(ChunkVertex{{corner[0], corner[1], z}, {0, 0, -1}, {uv[0], uv[1]}, {paletteEntry, 0}, light});
+    }
+    for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) {
+        indices.push_back(base + i);
+    }
+}
+
+class WorldMaterials : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(CGpuWorld::Get().Ready()) << "no Vulkan device or no baked package";
+        CGpuWorld::Get().MakeCurrent();
+        m_camera.SetProjection(1.0f);
+        m_camera.UpdateView();
+        m_savedCamera = App::CFrameContext::Get().m_camera;
+        App::CFrameContext::Get().m_camera = &m_camera;
+    }
+    void TearDown() override { App::CFrameContext::Get().m_camera = m_savedCamera; }
+
+    CCameraData m_camera;
+    CCameraData* m_savedCamera = nullptr;
+    CGameObject m_owner;
+};
+
+TEST_F(WorldMaterials, AChunkFaceWritesItsTileOrPaletteColourLightAndNormalIntoTheGBuffer)
+{
+    CGpuWorld& world = CGpuWorld::Get();
+    auto* pChunk = dynamic_cast<Graphics::CMatWorldChunk*>(CGpuWorld::Material("world_chunk_default"));
+    ASSERT_NE(pChunk, nullptr);
+    // The left quad shows palette entry 11 open to the sky; the right one a single texel of the atlas, under
+    // cover (every corner samples the same point).
+    const float atlasPoint[2] = {0.3f, 0.1f};
+    std::vector<ChunkVertex> vertices;
+    std::vector<uint32_t> indices;
+    AddFacingQuad(vertices, indices, -1.0f, 0.0f, 2.0f, atlasPoint, 11, 0xFFFFFFFFu);
+    AddFacingQuad(vertices, indices, 0.0f, 1.0f, 2.0f, atlasPoint, 0, 0);
+    TestSupport::CHostMesh quads(&m_owner);
+    quads.Make(Graphics::kTopologyTriangles, vertices.data(), 8, 44, indices.data(), 12, 4);
+    quads.renderer.m_material = pChunk;
+
+    // Before its first draw the material knows no camera, and its update writes nothing.
+    pChunk->m_camera = nullptr;
+    std::memset(pChunk->m_block, 0, 80);
+    pChunk->Update();
+    EXPECT_EQ(pChunk->m_block[63], 0);
+    Graphics::CVkRenderTexture& gbuffer = *world.m_gbuffer;
+    auto drawFrame = [&] {
+        world.RenderFrame([&] {
+            gbuffer.BeginRender(Graphics::kClearColour | Graphics::kClearDepth | Graphics::kClearStencil, 0, nullptr);
+            quads.renderer.Draw(false);
+            gbuffer.EndRender();
+        });
+    };
+    drawFrame();
+    EXPECT_EQ(pChunk->m_camera, &m_camera);
+    pChunk->Update();
+    drawFrame();
+
+    auto at = [](const std::vector<float>& image, uint32_t x, uint32_t y) { return &image[(y * 32 + x) * 4]; };
+    const std::vector<float> albedo = world.ReadFloats(gbuffer.ColourTexture(0), 32, 32, 4);
+    const std::vector<float> emissive = world.ReadFloats(gbuffer.ColourTexture(1), 32, 32, 4);
+    const std::vector<float> normal = world.ReadFloats(gbuffer.ColourTexture(2), 32, 32, 4);
+    ASSERT_EQ(albedo.size(), 32u * 32 * 4);
+    // Palette texel (11, 0) of the baked palette.
+    EXPECT_NEAR(at(albedo, 12, 16)[0], 0.62f, 0.01f);
+    EXPECT_NEAR(at(albedo, 12, 16)[1], 0.45f, 0.01f);
+    EXPECT_NEAR(at(albedo, 12, 16)[2], 0.26f, 0.01f);
+    EXPECT_EQ(at(albedo, 12, 16)[3], 1.0f);
+    EXPECT_EQ(at(emissive, 12, 16)[3], 1.0f);
+    // The atlas texel under the right quad's point.
+    std::vector<uint8_t> file;
+    Graphics::DdsHeader header;
+    uint64_t offset = 0;
+    uint64_t bytes = 0;
+    ASSERT_EQ(Graphics::ReadDDSFile("../Resources/Textures/Universe/World/blocks_albedo.DDS", file, header, offset,
+                                    bytes),
+              Graphics::DdsResult::Ok);
+    const uint32_t texelX = static_cast<uint32_t>(atlasPoint[0] * header.width);
+    const uint32_t texelY = static_cast<uint32_t>(atlasPoint[1] * header.height);
+    const uint8_t* texel = &file[offset + (size_t{texelY} * header.width + texelX) * 4];
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(at(albedo, 20, 16)[c], texel[c] / 255.0f, 0.002f) << c;
+    }
+    EXPECT_EQ(at(emissive, 20, 16)[3], 0.0f);
+    for (uint32_t x : {12u, 20u}) {
+        EXPECT_EQ(at(normal, x, 16)[2], -1.0f);
+        EXPECT_EQ(at(normal, x, 16)[3], 1.0f);
+    }
+    // Where nothing was drawn the targets keep their clear colour.
+    EXPECT_EQ(at(albedo, 16, 2)[3], 0.0f);
+}
+
+}  // namespace
