@@ -1,11 +1,15 @@
 #include "app/scene_vosk.h"
 
 #include "core/frame_context.h"
+#include "core/hash_name.h"
 #include "game/game_info.h"
 #include "graphics/graphics_api.h"
+#include "graphics/resource_manifest.h"
 #include "platform/input_controls.h"
 #include "platform/service_locator.h"
 #include "resources/resource_pack.h"
+#include "ui/tooltip.h"
+#include "ui/ui_resources.h"
 #include "util/file_system.h"
 #include "util/local_text.h"
 
@@ -69,6 +73,7 @@ CSceneVosk::CSceneVosk(CVoskSceneLayer* pMenuLayer, CGameSceneLayer* pGameLayer)
 
 void CSceneVosk::LoadTexts()
 {
+    UI::CUIResources::Get();
     Util::CLocalText::LoadFile(Util::GetTextTable(), Util::kLocalTextPath);
     m_menuLayer.m_platform = CServiceLocator::Get().m_platform;
     m_menu->Create();
@@ -78,6 +83,9 @@ void CSceneVosk::LoadTexts()
 void CSceneVosk::Load()
 {
     Resources::CResourcePack::Get().LoadIndex();
+    LoadResourceManifest();
+    Graphics::RegisterInterfaceResources(m_interfaceResources);
+    UI::CUIResources::Get().Load();
     CInputControls::Get().BuildTable();
     CGameInfo::Get().Init();
 
@@ -90,12 +98,23 @@ void CSceneVosk::Load()
     m_menu->Init();
     m_game->Init();
     m_menuLayer.m_gameFailure = &m_game->m_failure;
+    UI::CUITooltipOverlay::Get().Init();
 }
 
 void CSceneVosk::PostLoad()
 {
+    // The fonts' atlases were made by the creation pass under their paths' names.
+    UI::CUIResources& interface = UI::CUIResources::Get();
+    Resources::CResourcePack& pack = Resources::CResourcePack::Get();
+    Graphics::CTexture* atlases[UI::CUIResources::kFontCount] = {};
+    for (uint32_t font = 0; font < UI::CUIResources::kFontCount; ++font) {
+        atlases[font] = pack.FindTexture(HashName(std::string_view(UI::kFontPaths[font])));
+    }
+    Graphics::BindInterfaceTextures(m_interfaceResources, atlases);
+    interface.PostLoad();
     m_menu->Load();
     m_game->Load();
+    UI::CUITooltipOverlay::Get().Load();
     SwitchLayer(m_nextCode);
     if (m_layer != nullptr) {
         UpdateViewer();
@@ -171,6 +190,8 @@ void CSceneVosk::Render()
     if (m_layer != nullptr) {
         m_layer->RenderOverlay();
     }
+    UI::CUITooltipOverlay::Get().Render();
+    UI::CUIResources::Get().RenderBatches();
 }
 
 void CSceneVosk::OnResize(CPanel* pPanel)
@@ -189,8 +210,10 @@ void CSceneVosk::Shutdown()
     m_layer = nullptr;
     m_leavingLayer = nullptr;
     m_switchPending = 0;
+    UI::CUITooltipOverlay::Get().Release();
     m_game->Release();
     m_menu->Release();
+    UI::CUIResources::Get().Release();
 }
 
 void CSceneVosk::UpdateViewer()
