@@ -70,10 +70,12 @@ bool CVoskClient::Stop()
     m_packetManager.Stop();
     m_thread.Stop();
     if (!m_halted) {
-        m_sendQueue.Drain([this](int32_t, int32_t, std::span<const uint8_t> header, std::span<const uint8_t> body) {
-            m_outbox.Append(header);
-            m_outbox.Append(body);
-        });
+        m_sendQueue.Drain(
+            [this](int32_t, int32_t, std::span<const uint8_t> header, std::span<const uint8_t> body) {
+                m_outbox.Append(header);
+                m_outbox.Append(body);
+            },
+            nullptr);
         const uint8_t goodbye[kHeaderSize] = {kMsgDisconnect, 0, 0, 0, 0, 0, 0, 0};
         m_outbox.Append(goodbye);
         m_outbox.SetStallLimit(kFarewellLimit);
@@ -266,11 +268,14 @@ void CVoskClient::SendJoinRequest()
 
 void CVoskClient::Flush()
 {
-    m_sendQueue.Drain([this](int32_t, int32_t, std::span<const uint8_t> header, std::span<const uint8_t> body) {
-        if (!m_outbox.Append(header) || !m_outbox.Append(body)) {
-            SetDropped();
-        }
-    });
+    // A message the queue or the outgoing buffer could not hold is lost: the connection cannot go on without it.
+    m_sendQueue.Drain(
+        [this](int32_t, int32_t, std::span<const uint8_t> header, std::span<const uint8_t> body) {
+            if (!m_outbox.Append(header) || !m_outbox.Append(body)) {
+                SetDropped();
+            }
+        },
+        [this](int32_t, int32_t) { SetDropped(); });
     m_outbox.SetStallLimit(m_limits.m_sendStall);
     const SocketResult result = m_outbox.Flush(
         [this](const uint8_t* bytes, size_t count, size_t& done) { return m_socket->WriteSome(bytes, count, done); });

@@ -4,6 +4,7 @@
 
 #include "core/debug_log.h"
 #include "network/game_link.h"
+#include "network/large_blocks.h"
 #include "network/message_validation.h"
 #include "network/net_server_posix.h"
 #include "network/user_directory.h"
@@ -81,6 +82,8 @@ bool CVoskServer::Start()
         }
         m_waiting.clear();
     }
+    // The send queue and the outgoing buffers give back what a burst grew; it should leave the process too.
+    ReturnLargeBlocksWhenFreed(CSendBuffer::kRetainedCapacity);
     m_socket->m_kind = m_socketKind;
     m_socket->m_port = m_settings.m_port;
     if (!m_socket->Start()) {
@@ -524,31 +527,35 @@ void CVoskServer::DisconnectClient(uint32_t playerId)
 
 void CVoskServer::FlushSendQueue()
 {
-    // Copy every queued message into the outgoing buffers of the clients it is addressed to.
-    m_sendQueue.Drain([this](int32_t mode, int32_t target, std::span<const uint8_t> header,
-                             std::span<const uint8_t> body) {
-        auto deliver = [&](ClientVoskData& client) {
-            if (client.m_failed) {
-                return;
-            }
-            if (!client.m_outbox.Append(header) || !client.m_outbox.Append(body)) {
-                client.m_failed = true;  // a peer that stopped reading while its buffer filled
-            }
-        };
+    // Copy every queued message into the outgoing buffers of the clients it is addressed to. A client that cannot
+    // take a message (its buffer is full, or the queue refused the message for it) fails: it would miss it.
+    const auto forEachRecipient = [this](int32_t mode, int32_t target, auto&& fn) {
         if (mode == kSendTarget) {
             auto found = m_clients.find(static_cast<uint32_t>(target));
-            if (found != m_clients.end()) {
-                deliver(*found->second);
+            if (found != m_clients.end() && !found->second->m_failed) {
+                fn(*found->second);
             }
             return;
         }
         for (auto& [id, client] : m_clients) {
-            if (mode == kSendAllButTarget && static_cast<int32_t>(id) == target) {
+            if ((mode == kSendAllButTarget && static_cast<int32_t>(id) == target) || client->m_failed) {
                 continue;
             }
-            deliver(*client);
+            fn(*client);
         }
-    });
+    };
+    m_sendQueue.Drain(
+        [&](int32_t mode, int32_t target, std::span<const uint8_t> header, std::span<const uint8_t> body) {
+            forEachRecipient(mode, target, [&](ClientVoskData& client) {
+                client.m_failed = !client.m_outbox.Append(header) || !client.m_outbox.Append(body);
+            });
+        },
+        [&](int32_t mode, int32_t target) {
+            forEachRecipient(mode, target, [](ClientVoskData& client) {
+                DebugLog(kLogWarning, kLogChannelNetwork, "Force Disconnect (send queue full)! %u", client.m_playerId);
+                client.m_failed = true;
+            });
+        });
     std::vector<uint32_t> failed;
     for (auto& [id, client] : m_clients) {
         client->m_outbox.SetStallLimit(m_limits.m_sendStall);
