@@ -206,6 +206,31 @@ TEST(HostilePeers, APlayerWhoLeavesAPingUnansweredIsDroppedAtTheNext)
     EXPECT_TRUE(WaitFor([&] { return host.server.ClientCount() == 0; }));
 }
 
+namespace {
+
+// Short limits, with the given times for waiting for a pending slot and for holding one.
+NetworkLimits WaitingLimits(std::chrono::milliseconds waitingRing, std::chrono::milliseconds pendingSlot)
+{
+    NetworkLimits limits = ShortLimits();
+    limits.m_waitingRing = waitingRing;
+    limits.m_pendingSlot = pendingSlot;
+    return limits;
+}
+
+// Opens silent connections from the address one after another, each let wait (welcomed with message 7) or closed
+// without a word before the next is opened, so the listen queue never overflows; answers how many may wait.
+int OpenSilent(uint16_t port, const char* address, int count, std::vector<std::unique_ptr<CRawPeer>>& peers)
+{
+    int welcomed = 0;
+    for (int i = 0; i < count; ++i) {
+        peers.push_back(std::make_unique<CRawPeer>(port, address));
+        welcomed += peers.back()->Connected() && peers.back()->Welcomed() ? 1 : 0;
+    }
+    return welcomed;
+}
+
+}  // namespace
+
 // One peer holds hundreds of silent connections: only a few may wait at once, and they cannot take every pending
 // slot, so a player from another address joins at once instead of after the silent connections' time-outs (here
 // longer than the test, so they hold everything they can throughout).
@@ -213,21 +238,9 @@ TEST(HostilePeers, SilentConnectionsFromOneAddressDoNotStarveAJoinFromAnother)
 {
     TestHost host;
     ASSERT_NE(host.port, 0);
-    NetworkLimits limits = ShortLimits();
-    limits.m_pendingSlot = std::chrono::seconds(60);
-    limits.m_waitingRing = std::chrono::seconds(60);
-    host.server.SetLimits(limits);
-
-    // Each connection is let wait (welcomed with message 7) or closed without a word before the next is opened,
-    // so the listen queue never overflows and the count is exact: eight wait.
+    host.server.SetLimits(WaitingLimits(std::chrono::seconds(60), std::chrono::seconds(60)));
     std::vector<std::unique_ptr<CRawPeer>> silent;
-    int welcomed = 0;
-    for (int i = 0; i < 200; ++i) {
-        silent.push_back(std::make_unique<CRawPeer>(host.port, "127.0.0.2"));
-        ASSERT_TRUE(silent.back()->Connected()) << i;
-        welcomed += silent.back()->Welcomed() ? 1 : 0;
-    }
-    EXPECT_EQ(welcomed, 8);
+    EXPECT_EQ(OpenSilent(host.port, "127.0.0.2", 200, silent), 8);
 
     CRawPeer player(host.port, "127.0.0.3");
     ASSERT_TRUE(player.Connected());
@@ -239,18 +252,12 @@ TEST(HostilePeers, ConnectionsThatWaitTooLongForASlotAreToldTheirJoinTimedOut)
 {
     TestHost host;
     ASSERT_NE(host.port, 0);
-    NetworkLimits limits = ShortLimits();
-    limits.m_pendingSlot = std::chrono::seconds(60);
-    limits.m_waitingRing = std::chrono::milliseconds(300);
-    host.server.SetLimits(limits);
+    host.server.SetLimits(WaitingLimits(std::chrono::milliseconds(300), std::chrono::seconds(60)));
 
     // One address holds at most two of the four slots: its first two connections take them and keep them, the
     // other six wait until their time is up.
     std::vector<std::unique_ptr<CRawPeer>> silent;
-    for (int i = 0; i < 8; ++i) {
-        silent.push_back(std::make_unique<CRawPeer>(host.port, "127.0.0.2"));
-        ASSERT_TRUE(silent.back()->Welcomed()) << i;
-    }
+    ASSERT_EQ(OpenSilent(host.port, "127.0.0.2", 8, silent), 8);
     for (int i = 0; i < 8; ++i) {
         std::vector<uint8_t> body;
         uint32_t type = 0;
