@@ -75,6 +75,16 @@ constexpr uint64_t MakePendingChange(uint16_t cell, uint16_t id, uint8_t data)
     return static_cast<uint64_t>(cell) | static_cast<uint64_t>(id) << 32 | static_cast<uint64_t>(data) << 48;
 }
 
+// One water cell a fluid pass changes, in scan order.
+struct FluidChange {
+    uint32_t m_lx = 0;
+    uint32_t m_ly = 0;
+    uint32_t m_lz = 0;
+    uint32_t m_cell = 0;
+    uint32_t m_snapshotIndex = 0;
+    uint8_t m_data = 0;
+};
+
 class CPhysicsChunk {
 public:
     CPhysicsChunk(BlockCell* pCells, uint32_t* pSnapshot, IChunkOwner* pOwner, const Math::VectorInt3& key);
@@ -101,6 +111,16 @@ public:
     bool HasGrassNeighbour(int index, int layer) const;
     // A due sapling grows into a tree when it stands on dirt or grass below layer 248 with seven free cells above.
     void GrowSapling(uint16_t cell, const Multiverse::BlockGrowthData& record);
+
+    // Fluid flow (host, live chunk, on a pool worker): one pass over the chunk, its changes applied and handed to
+    // the world as a liquid group.
+    void FlowFluids();
+    // One changed water cell into the cells and snapshots (the neighbours' border copies too; with wake, their flow
+    // runs again). Answers the sides touched, or 0xFF when the chunk is not loaded and the cell became a pending
+    // change; changed tells whether it replaced a block.
+    uint8_t ApplyFluidCell(const FluidChange& change, bool wake, bool& changed);
+    // A client's application of one chunk's liquid group from the host.
+    void ApplyLiquidGroup(std::span<const LiquidCell> cells);
 
     // Bordered snapshot and the face pass.
     void CopyBorderSnapshot();
@@ -211,6 +231,7 @@ private:
     void GrowDueSapling();
     void SpawnLost();
     bool SpawnAllowed(const float point[3]);
+    bool ComputeFluidCell(uint32_t cell, FluidChange& out) const;
     void ApplyOneUpdate(const BlockUpdate& update, uint8_t& sides, bool& anyRemoval);
     bool WaterRefills(const BlockUpdate& update) const;
     void UpdateSkyBelow(const BlockUpdate& update, bool shade);
