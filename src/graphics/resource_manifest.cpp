@@ -3,11 +3,16 @@
 #include <array>
 #include <string>
 
+#include "graphics/mat_effects.h"
+#include "graphics/mat_particle.h"
 #include "graphics/mat_screen_quad.h"
+#include "graphics/mat_sky.h"
 #include "graphics/mat_ui_sprite.h"
 #include "graphics/registration.h"
 #include "graphics/shader_deferred_quad.h"
+#include "graphics/shader_effects.h"
 #include "graphics/shader_screen_quad.h"
+#include "graphics/shader_sky.h"
 #include "graphics/shader_ui_sprite.h"
 #include "graphics/shader_ui_text.h"
 #include "graphics/shader_world.h"
@@ -128,8 +133,53 @@ void RegisterSpriteInstance(std::string_view name)
     }
 }
 
+struct ParticleEntry {
+    std::string_view name;
+    uint32_t variant;
+    Graphics::CMatParticle::ParameterBlock parameters;
+};
+
+constexpr Graphics::CMatParticle::ParameterBlock kDustParameters = {
+    1.0f / 6.0f, 0.15f, 0.13333333f, 1, 10, 15, 0.025f, 0.0375f, 0, 0.05f, 1, 1, 10};
+
+constexpr std::array<ParticleEntry, 6> kParticles = {{
+    {"particle_default", 0, Graphics::CMatParticle::kDefaultParameters},
+    {"particle_default_soft", 1, Graphics::CMatParticle::kDefaultParameters},
+    {"particle_looped", 2, Graphics::CMatParticle::kDefaultParameters},
+    {"particle_looped_soft", 3, Graphics::CMatParticle::kDefaultParameters},
+    {"particle_dust", 6, kDustParameters},
+    {"particle_dust_soft", 7, kDustParameters},
+}};
+
+// The particle defines follow the variant bits: 1 soft, 2 looped, 4 following the camera.
+DefineList ParticleDefines(uint32_t variant)
+{
+    DefineList defines;
+    if ((variant & Graphics::CMatParticle::kSoft) != 0) {
+        defines.emplace_back("SOFT_PARTICLES", "");
+    }
+    if ((variant & Graphics::CMatParticle::kLooped) != 0) {
+        defines.emplace_back("LOOP", "");
+    }
+    if ((variant & Graphics::CMatParticle::kFollowsCamera) != 0) {
+        defines.emplace_back("FOLLOWING_CAMERA", "");
+    }
+    return defines;
+}
+
+void RegisterEffectInstances()
+{
+    RegisterShaderInstance<Graphics::CShaderBlockBreak>("block_break_backface", {{"PASS", "0"}});
+    RegisterShaderInstance<Graphics::CShaderSourceSignal>("source_signal");
+    for (const ParticleEntry& particle : kParticles) {
+        RegisterShaderInstance<Graphics::CShaderParticle>(particle.name, ParticleDefines(particle.variant));
+    }
+    RegisterShaderInstance<Graphics::CShaderLostSource>("lost_source_corrupt");
+}
+
 void RegisterShaderInstances()
 {
+    RegisterEffectInstances();
     RegisterShaderInstance<Graphics::CShaderScreenQuad>("screen_quad_colored", {{"COLORED", ""}});
     for (std::string_view name : kSpriteInstances) {
         RegisterSpriteInstance(name);
@@ -144,12 +194,28 @@ void RegisterShaderInstances()
                                                     {{"OUTLINE", ""}, {"SOFT_EDGES", ""}, {"TEXT3D", ""}});
     auto* pDeferred = RegisterShaderInstance<Graphics::CShaderDeferredQuad>("deferred_quad");
     pDeferred->m_textureCount = 1;
+    RegisterShaderInstance<Graphics::CShaderStars>("env_stars_default");
+    RegisterShaderInstance<Graphics::CShaderSun>("env_sun_default");
+    RegisterShaderInstance<Graphics::CShaderMoon>("env_moon_default");
     RegisterShaderInstance<Graphics::CShaderItem>("item_default");
+}
+
+template <typename Material>
+void RegisterInPlace(std::string_view name, uint32_t variant = 0)
+{
+    RegisterMaterial(CLinearArena::Get().New<Material>(), name, name, variant);
 }
 
 void RegisterMaterials()
 {
     using Graphics::CMatUISprite;
+    RegisterInPlace<Graphics::CMatBlockBreak>("block_break_backface", 1);
+    RegisterInPlace<Graphics::CMatSourceSignal>("source_signal");
+    for (const ParticleEntry& particle : kParticles) {
+        RegisterMaterial(Graphics::CMatParticle::Allocate(particle.parameters), particle.name, particle.name,
+                         particle.variant);
+    }
+    RegisterInPlace<Graphics::CMatLostSource>("lost_source_corrupt");
     for (std::string_view name : {"ui_sprite_instanced_textured_rstencil_volatile",
                                   "ui_sprite_instanced_textured_volatile"}) {
         RegisterMaterial(CMatUISprite::Allocate(), name, name, CMatUISprite::kInstanced | CMatUISprite::kTextured);
@@ -157,9 +223,11 @@ void RegisterMaterials()
     for (std::string_view name : {"ui_sprite_textured_rstencil_volatile", "ui_sprite_textured_volatile"}) {
         RegisterMaterial(CMatUISprite::Allocate(), name, name, CMatUISprite::kTextured);
     }
-    RegisterMaterial(CLinearArena::Get().New<Graphics::CMatScreenQuad>(), "screen_quad_colored", "screen_quad_colored",
-                     Graphics::CMatScreenQuad::kColoured);
-    RegisterMaterial(CLinearArena::Get().New<Graphics::CMatDeferredQuad>(), "deferred_quad", "deferred_quad", 0);
+    RegisterInPlace<Graphics::CMatScreenQuad>("screen_quad_colored", Graphics::CMatScreenQuad::kColoured);
+    RegisterInPlace<Graphics::CMatStars>("env_stars_default");
+    RegisterInPlace<Graphics::CMatSun>("env_sun_default");
+    RegisterInPlace<Graphics::CMatMoon>("env_moon_default");
+    RegisterInPlace<Graphics::CMatDeferredQuad>("deferred_quad");
 }
 
 }  // namespace

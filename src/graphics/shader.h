@@ -55,6 +55,10 @@ public:
     uint32_t m_cull = 2;  // 0 none, 1 front, 2 back; higher front
     uint32_t m_blendMode = kBlendOpaque;
     GraphicsFormat m_depthStencilFormat = kFormatD24UnormS8Uint;
+    // Control points of a tessellated pipeline's patches. A Vulkan pipeline fixes the patch size when it is made
+    // (a draw cannot give it), so an instance whose meshes draw patches of another size than its topology names
+    // says so here; 0 takes the size from the topology.
+    uint32_t m_patchControlPoints = 0;
     GraphicsFormat m_targetFormats[8] = {kFormatR8G8B8A8Unorm};
 
     const ShaderConstantRange* m_constants = nullptr;

@@ -238,7 +238,9 @@ VkPipeline CVkShader::MakePipeline(const PassFormats& formats)
         assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
     }
     VkPipelineTessellationStateCreateInfo tessellation{VK_STRUCTURE_TYPE_PIPELINE_TESSELLATION_STATE_CREATE_INFO};
-    tessellation.patchControlPoints = m_topology >= 4 && m_topology <= 7 ? m_topology - 3 : 3;
+    tessellation.patchControlPoints = m_patchControlPoints != 0                 ? m_patchControlPoints
+                                      : m_topology >= 4 && m_topology <= 7 ? m_topology - 3
+                                                                           : 3;
 
     VkPipelineViewportStateCreateInfo viewport{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
     viewport.viewportCount = 1;

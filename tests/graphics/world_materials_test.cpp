@@ -7,6 +7,7 @@
 #include "core/game_object.h"
 #include "graphics/camera_data.h"
 #include "graphics/dds_file.h"
+#include "graphics/mat_sky.h"
 #include "graphics/mat_world.h"
 #include "graphics/vk_render_texture.h"
 #include "graphics/vk_texture.h"
@@ -124,6 +125,41 @@ TEST_F(WorldMaterials, AChunkFaceWritesItsTileOrPaletteColourLightAndNormalIntoT
     }
     // Where nothing was drawn the targets keep their clear colour.
     EXPECT_EQ(at(albedo, 16, 2)[3], 0.0f);
+}
+
+TEST_F(WorldMaterials, TheSunDrawsAroundTheEyeIntoTheFirstTargetWithItsBrightnessInAlpha)
+{
+    CGpuWorld& world = CGpuWorld::Get();
+    auto* pSun = dynamic_cast<Graphics::CMatSun*>(CGpuWorld::Material("env_sun_default"));
+    ASSERT_NE(pSun, nullptr);
+    ASSERT_NE(pSun->Texture(0), nullptr);
+    // The sun's quad, 2.5 units out along +z; the eye far from the origin sees it all the same.
+    const float quad[20] = {-0.25f, -0.25f, 2.5f, 0, 1, 0.25f, -0.25f, 2.5f, 1, 1,
+                            0.25f,  0.25f,  2.5f, 1, 0, -0.25f, 0.25f, 2.5f, 0, 0};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    TestSupport::CHostMesh sun(&m_owner);
+    sun.Make(Graphics::kTopologyTriangles, quad, 4, 20, indices, 6, 2);
+    sun.renderer.m_material = pSun;
+    m_camera.m_world.m[0][3] = 100.0f;
+    m_camera.UpdateView();
+    pSun->m_parameters[3] = 0.5f;
+    Graphics::CVkRenderTexture& gbuffer = *world.m_gbuffer;
+    world.RenderFrame([&] {
+        gbuffer.BeginRender(Graphics::kClearColour | Graphics::kClearDepth | Graphics::kClearStencil, 0, nullptr);
+        sun.renderer.Draw(false);
+        gbuffer.EndRender();
+    });
+    pSun->m_parameters[3] = 1.0f;
+    const std::vector<float> albedo = world.ReadFloats(gbuffer.ColourTexture(0), 32, 32, 4);
+    const std::vector<float> normal = world.ReadFloats(gbuffer.ColourTexture(2), 32, 32, 4);
+    ASSERT_EQ(albedo.size(), 32u * 32 * 4);
+    const float* centre = &albedo[(16 * 32 + 16) * 4];
+    EXPECT_NEAR(centre[0], 1.0f, 0.01f);
+    EXPECT_NEAR(centre[2], 0.70f, 0.01f);
+    EXPECT_NEAR(centre[3], 1.0f, 0.02f);  // the disc's full alpha × the brightness 0.5, doubled for the sun
+    // Only the first target is written: the normals keep their clear colour.
+    EXPECT_EQ(normal[(16 * 32 + 16) * 4 + 3], 0.0f);
+    EXPECT_EQ(albedo[(1 * 32 + 1) * 4 + 3], 0.0f);
 }
 
 }  // namespace
