@@ -36,3 +36,9 @@ TEST(Program, StartsInTheMenusAndAWorldHostedAtStartIsPlayedAndSavedWhenTheProgr
 }
 
 }  // namespace
+
+// Read only by sanitizer builds (see arena_objects.supp).
+extern "C" const char* __lsan_default_options()
+{
+    return "suppressions=" ORRIVANE_APP_TEST_DIR "/arena_objects.supp";
+}
