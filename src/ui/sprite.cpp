@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "graphics/material.h"
+#include "graphics/mat_ui_sprite.h"
 #include "graphics/mesh_renderer.h"
 #include "resources/resource_pack.h"
 #include "ui/ui_input.h"
@@ -117,6 +117,25 @@ Point2 CUISprite::Layout(const Rect* pRect, Rect* pBounds)
     return {m_transform.tx, m_transform.ty};
 }
 
+void CUISprite::WriteConstants(Graphics::CMaterial& material) const
+{
+    auto* pSprite = dynamic_cast<Graphics::CMatUISprite*>(&material);
+    if (pSprite == nullptr) {
+        return;
+    }
+    // The transform at the start of the sprite constants, the colour 32 bytes in.
+    float* pConstants = pSprite->m_spriteConstants;
+    const float placement[6] = {m_transform.a, m_transform.b, m_transform.c, m_transform.d, m_transform.tx,
+                                m_transform.ty};
+    std::memcpy(pConstants, placement, sizeof(placement));
+    const float colour[4] = {m_colour.r, m_colour.g, m_colour.b, m_colour.a};
+    std::memcpy(pConstants + 8, colour, sizeof(colour));
+    if (m_textured != 0 && pSprite->m_textureAdjust != nullptr) {
+        const float uv[4] = {m_uvRect.u, m_uvRect.v, m_uvRect.uWidth, m_uvRect.vHeight};
+        std::memcpy(pSprite->m_textureAdjust, uv, sizeof(uv));
+    }
+}
+
 Graphics::CMaterial* CUISprite::MaterialOf(uint32_t variant) const
 {
     switch (variant) {
@@ -134,6 +153,7 @@ void CUISprite::Draw(uint32_t variant, bool advance)
     if (m_renderer != nullptr && pMaterial != nullptr) {
         m_renderer->m_material = pMaterial;
         if (m_instanced == 0) {
+            WriteConstants(*pMaterial);
             m_renderer->Draw(advance);
         } else {
             // A draw without advance leaves the next draw's start at the instances drawn so far; the next draw

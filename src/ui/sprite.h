@@ -120,6 +120,8 @@ public:
     Graphics::CMaterial* m_writeStencilMaterial = nullptr;
 
 private:
+    // A single sprite's placement, colour and texture rectangle go into its material right before it draws.
+    void WriteConstants(Graphics::CMaterial& material) const;
     uint32_t InstanceStride() const { return m_textured != 0 ? sizeof(SpriteInstance) : kUntexturedInstanceStride; }
 };
 

@@ -375,12 +375,17 @@ void CUITextField::Render(const Rect* pClip)
     m_frame.UpdateSlices(&place, &m_frameRect);
     m_frame.m_sprite.Draw(kSpritePlain, true);
 
+    const float textWidth = m_textRect.w;
     m_textRect = {m_frameRect.x + m_textMargin, m_frameRect.y, m_frameRect.w - 2.0f * m_textMargin, m_frameRect.h};
     m_editStyle.hAlign = kAlignStart;
     m_editStyle.vAlign = kAlignCentre;
     m_editStyle.offsetX = m_scroll;
     m_editStyle.offsetY = 0.0f;
     m_editStyle.size = m_captionShown != 0 ? m_style.size - 1.0f : m_style.size;
+    if (m_textRect.w != textWidth) {
+        UpdateCaret(true);
+        m_editStyle.offsetX = m_scroll;
+    }
 
     if (CaretShown()) {
         m_caretSprite.m_colour = m_caretColour;
@@ -394,6 +399,16 @@ void CUITextField::Render(const Rect* pClip)
         m_caretSprite.Draw(kSpriteReadStencil, true);
     }
 
+    // The stencil shape covers the text area exactly, so scrolled text never shows beside the frame.
+    SpriteParams textArea = m_frameParams;
+    textArea.hAlign = kAlignStart;
+    textArea.vAlign = kAlignStart;
+    textArea.offsetX = 0.0f;
+    textArea.offsetY = 0.0f;
+    textArea.width = m_textRect.w * 0.1f;
+    textArea.height = m_textRect.h * 0.1f;
+    textArea.scale = 1.0f;
+    m_frame.m_params = textArea;
     m_frame.UpdateSlices(&m_textRect);
     m_frame.m_sprite.Draw(kSpriteWriteStencil, true);
     Graphics::CGraphicsAPI* pBackend = Backend();

@@ -540,10 +540,14 @@ void CUITextField::UpdateCaret(bool forced)
     const float margin = m_mouseSelecting != 0 ? 0.0f : m_scrollMargin;
     const float m = m_scroll + w - c;
     const float limit = m_textRect.w - m_caretWidthRatio * m_lineUnits - c;
-    if (m < -c) {
-        m_scroll = std::min(0.0f, m_scroll - (m + c) + margin);
-    } else if (m > limit) {
-        m_scroll = m_scroll - (m - limit) - margin;
+    // Before the field is first drawn its text area has no width: the scroll waits for the real one (the draw
+    // measures again once it knows it) instead of pushing the text out of view.
+    if (m_textRect.w > 0.0f) {
+        if (m < -c) {
+            m_scroll = std::min(0.0f, m_scroll - (m + c) + margin);
+        } else if (m > limit) {
+            m_scroll = m_scroll - (m - limit) - margin;
+        }
     }
     m_caretOffset = w - c + m_scroll;
     m_lastCaret = static_cast<int64_t>(m_caret);

@@ -4,19 +4,18 @@
 // panels never own a font: they point at a shared batch (or one of their own), copy a style into it and append
 // strings; the scene flushes the shared batches once per frame on top of every sprite of the overlay pass.
 //
-// The interface set registers the text materials before Load runs, and binds each family's texture slot to the
-// atlas of its font (registered under the hash of the font's path) after the creation walk. Main thread.
+// Load reads the fonts (each registers its atlas texture under the hash of its path) and registers the interface
+// resource set: the interface and head-up-display textures and sprite materials, the three families of text
+// materials, the frames, logos and the world's materials. BindTextures, after the creation walk, puts each font's
+// atlas into its family's text materials. Main thread.
 
 #include <array>
 #include <cstdint>
 
+#include "graphics/interface_resources.h"
 #include "ui/font_loader.h"
 #include "ui/text_style.h"
 #include "ui/ui_text.h"
-
-namespace Graphics {
-class CMaterial;
-}
 
 namespace Multiverse {
 class CUniverse;
@@ -30,9 +29,6 @@ inline constexpr std::array<const char*, 3> kFontPaths = {
     "../Resources/Fonts/Orbitron/Orbitron-Regular.ufa",
     "../Resources/Fonts/Share_Tech_Mono/ShareTechMono-Regular.ufa",
 };
-
-// Text-material families: 0 default, 1 system, 2 error; each names its 14 materials in kind order.
-const char* TextMaterialName(uint32_t family, uint32_t kind);
 
 class CUIResources {
 public:
@@ -50,11 +46,12 @@ public:
     CUIResources(const CUIResources&) = delete;
     CUIResources& operator=(const CUIResources&) = delete;
 
-    // Reads the fonts from the given paths (the game's by default), looks the text materials up by name and
+    // Reads the fonts from the given paths (the game's by default), registers the interface resource set and
     // prepares every shared batch with font 0 and the default family's pair of its kind.
     void Load(const std::array<const char*, kFontCount>& fontPaths = kFontPaths);
-    // After the start-up upload: the fonts' CPU atlases and the batches' upload buffers go.
-    void PostLoad();
+    // After the creation walk has uploaded every texture: the fonts' CPU atlases go, the textures go into the
+    // set's materials (each text family its font's atlas) and the batches' upload buffers go.
+    void BindTextures();
     // Each shared batch in order, with its normal material; every batch is emptied.
     void RenderBatches();
     // The batches' meshes and renderers, then the fonts.
@@ -67,8 +64,8 @@ public:
 
     CUIText m_texts[kBatchCount];
     CGameFontLoader m_fonts[kFontCount];
-    Graphics::CMaterial* m_textMaterials[kFamilyCount][kTextMaterialKindCount] = {};
-    Graphics::CMaterial* m_text3DMaterial = nullptr;
+    // The textures and materials, with the text-material table: family f, kind k.
+    Graphics::InterfaceResourceSet m_interface;
     Multiverse::CUniverse* m_universe = nullptr;
     // The block atlas is a grid of 32 tiles per row, each 1/32 of the texture wide.
     uint32_t m_atlasTilesPerRow = 32;

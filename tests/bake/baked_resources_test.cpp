@@ -121,6 +121,19 @@ TEST(BakedResources, EveryFontFillsAll96Slots)
         EXPECT_GT(contents.metrics.maxAscent, 0);
         EXPECT_LE(contents.maxUWidth, 1.0f);
         EXPECT_LE(contents.maxVHeight, 1.0f);
+        // A drawn glyph's quad, (width + padding) × (height + padding) font pixels, covers its atlas rectangle.
+        const float padding = static_cast<float>(contents.header.padding) / 64.0f;
+        for (const UI::GlyphRecord& glyph : contents.slots) {
+            if (glyph.uWidth == 0.0f) {
+                continue;
+            }
+            EXPECT_FLOAT_EQ(static_cast<float>(glyph.width) + padding,
+                            glyph.uWidth * static_cast<float>(contents.header.atlasWidth))
+                << font.ufaPath << " code " << glyph.code;
+            EXPECT_FLOAT_EQ(static_cast<float>(glyph.height) + padding,
+                            glyph.vHeight * static_cast<float>(contents.header.atlasHeight))
+                << font.ufaPath << " code " << glyph.code;
+        }
     }
 }
 

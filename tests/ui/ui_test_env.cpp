@@ -6,12 +6,9 @@
 #include <string_view>
 
 #include "core/frame_context.h"
-#include "core/hash_name.h"
-#include "graphics/material.h"
 #include "graphics/texture.h"
 #include "platform/service_locator.h"
 #include "resources/resource_pack.h"
-#include "resources/resource_names.h"
 #include "ui/ui_resources.h"
 
 namespace UITest {
@@ -22,19 +19,6 @@ class CFakeTexture final : public Graphics::CTexture {
 public:
     void Bind(uint32_t*) override {}
 };
-
-// Placeholder materials under every interface name, so widgets find a material for each variant they draw.
-void RegisterMaterials()
-{
-    static std::vector<std::unique_ptr<Graphics::CMaterial>> materials;
-    if (!materials.empty()) {
-        return;
-    }
-    for (std::string_view name : Resources::kMaterialNames) {
-        materials.push_back(std::make_unique<Graphics::CMaterial>());
-        Resources::CResourcePack::Get().RegisterMaterial(materials.back().get(), HashName(name));
-    }
-}
 
 void InstallTextureHook()
 {
@@ -125,7 +109,6 @@ void UiTest::SetUp()
     table.bindings[0][1][0] = {App::kDeviceMouse, App::kMouseRight};
     App::ApplyControlSettings(table);
     InstallTextureHook();
-    RegisterMaterials();
     LoadResourcesOnce();
     SetDelta(1.0f / 60.0f);
 }

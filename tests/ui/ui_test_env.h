@@ -1,8 +1,8 @@
 #pragma once
 // What the toolkit's tests stand on: a small arena, a graphics backend without a device (an 800 × 600 viewport that
 // counts stencil pushes and pops), a platform with a clipboard, the real SDL input device fed by hand with the
-// interface's click actions bound to the mouse buttons, placeholder materials under every name the widgets look
-// up, and a synthetic font whose numbers are easy to follow: pixel size 16 and one pixel of padding, every glyph
+// interface's click actions bound to the mouse buttons, the interface resource set registered (never created on a
+// GPU), and a synthetic font whose numbers are easy to follow: pixel size 16 and one pixel of padding, every glyph
 // 6 × 10 with advance 8, bearing (1, 8), the space blank with advance 4.
 
 #include <gtest/gtest.h>

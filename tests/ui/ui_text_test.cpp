@@ -7,6 +7,8 @@
 #include <string>
 
 #include "core/destroy_queue.h"
+#include "core/hash_name.h"
+#include "resources/resource_pack.h"
 #include "graphics/mesh_renderer.h"
 #include "support/temp_folder.h"
 #include "ui/text_3d.h"
@@ -240,17 +242,17 @@ TEST_F(UiTextTest, FontKindsSelectMaterialPairs)
     resources.ApplyFont(UI::kTextDefault, b);
     EXPECT_EQ(a.m_material, b.m_material);
     EXPECT_EQ(a.m_readStencilMaterial, b.m_readStencilMaterial);
-    EXPECT_EQ(a.m_material, resources.m_textMaterials[0][UI::kTextDefault]);
-    EXPECT_EQ(a.m_readStencilMaterial, resources.m_textMaterials[0][UI::kTextDefaultRStencil]);
+    EXPECT_EQ(a.m_material, resources.m_interface.m_textMaterials[0][UI::kTextDefault]);
+    EXPECT_EQ(a.m_readStencilMaterial, resources.m_interface.m_textMaterials[0][UI::kTextDefaultRStencil]);
     EXPECT_EQ(a.m_font, &resources.m_fonts[0]);
     resources.ApplySystemFont(UI::kTextOutlined, a);
     EXPECT_EQ(a.m_font, &resources.m_fonts[2]);
-    EXPECT_EQ(a.m_material, resources.m_textMaterials[2][UI::kTextOutlined]);
+    EXPECT_EQ(a.m_material, resources.m_interface.m_textMaterials[2][UI::kTextOutlined]);
     // The shared batches are bound to the default family's pair of their own kind.
-    EXPECT_EQ(resources.m_texts[1].m_material, resources.m_textMaterials[0][UI::kTextDefault]);
+    EXPECT_EQ(resources.m_texts[1].m_material, resources.m_interface.m_textMaterials[0][UI::kTextDefault]);
     EXPECT_EQ(resources.m_texts[6].m_capacity, 64u);
-    EXPECT_NE(resources.m_textMaterials[2][0], nullptr);
-    EXPECT_STREQ(UI::TextMaterialName(2, 0), "ui_error_text_system_rstencil");
+    EXPECT_EQ(resources.m_interface.m_textMaterials[2][0],
+              Resources::CResourcePack::Get().FindMaterial(HashName(std::string_view("ui_error_text_system_rstencil"))));
 }
 
 class UiText3DTest : public UITest::UiTest {

@@ -114,13 +114,16 @@ BakedGlyph BakeGlyph(FT_Face face, int32_t code, FT_ULong character)
     const int height = top - static_cast<int>(std::floor((face->glyph->bitmap_top - static_cast<int>(bitmap.rows)) /
                                                          static_cast<double>(big)));
     baked.record.advance = static_cast<int32_t>(std::lround(face->glyph->advance.x / 64.0 / big));
-    baked.record.bearingX = left;
-    baked.record.bearingY = top;
-    baked.record.width = bitmap.width == 0 ? 0 : width;
-    baked.record.height = bitmap.rows == 0 ? 0 : height;
     if (bitmap.width == 0 || bitmap.rows == 0) {
         return baked;  // the blank: metrics only
     }
+    // The toolkit draws a glyph as a quad of (width + padding) × (height + padding) with its bottom-left corner at
+    // the bearing point. The field reaches one padding beyond the ink on every side, so the record's box is the
+    // ink grown by one padding, starting one padding left of the ink: the quad then covers the field exactly.
+    baked.record.bearingX = left - pad;
+    baked.record.bearingY = top;
+    baked.record.width = width + pad;
+    baked.record.height = height + pad;
     baked.fieldWidth = width + 2 * pad;
     baked.fieldHeight = height + 2 * pad;
 

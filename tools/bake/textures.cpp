@@ -301,19 +301,16 @@ CImage Crosshair()
 
 CImage BoxSheet()
 {
-    // Four cells of 32: unticked, unticked hovered, ticked, ticked hovered.
-    CImage image(128, 32, Rgba{0, 0, 0, 0});
-    for (int cell = 0; cell < 4; ++cell) {
-        const bool hovered = cell % 2 == 1;
-        const bool ticked = cell >= 2;
-        const CImage box = Frame(32, 3, hovered ? MakeRgba(1, 1, 1) : kFrameBorder, kFrameFill);
-        image.Blit(box, cell * 32, 0);
-        if (ticked) {
-            for (int i = 0; i < 12; ++i) {
-                const int x = cell * 32 + 9 + i;
-                const int y = i < 5 ? 15 + i : 20 - (i - 5);
-                image.FillRect(x, y, 2, 3, MakeRgba(0.6f, 1.0f, 0.7f));
-            }
+    // A 2 × 2 sheet of 32-texel cells: the box at the top left and the tick alone at the top right, drawn over the
+    // box; the bottom row holds the same pair in the hovered look.
+    CImage image(64, 64, Rgba{0, 0, 0, 0});
+    for (int row = 0; row < 2; ++row) {
+        const bool hovered = row == 1;
+        image.Blit(Frame(32, 3, hovered ? MakeRgba(1, 1, 1) : kFrameBorder, kFrameFill), 0, row * 32);
+        for (int i = 0; i < 12; ++i) {
+            const int x = 32 + 9 + i;
+            const int y = row * 32 + (i < 5 ? 15 + i : 20 - (i - 5));
+            image.FillRect(x, y, 2, 3, hovered ? MakeRgba(1, 1, 1) : MakeRgba(0.6f, 1.0f, 0.7f));
         }
     }
     return image;
