@@ -87,14 +87,7 @@ void CUIKeyBinding::ApplyPartStyles()
 
 bool CUIKeyBinding::SetPartState(int32_t state, uint32_t part)
 {
-    bool changed = false;
-    for (uint32_t p = 0; p < 5; ++p) {
-        if ((part == kAllParts || part == p) && m_partStates[p] != state) {
-            m_partStates[p] = state;
-            changed = true;
-        }
-    }
-    return changed;
+    return SetPartStates(m_partStates, state, part, kAllParts);
 }
 
 CUIKeyBinding::Cell CUIKeyBinding::PrimaryCell()
@@ -198,12 +191,7 @@ void CUIKeyBinding::Update()
 void CUIKeyBinding::Layout(const Rect* pClip)
 {
     m_clip = pClip;
-    if (m_text == nullptr) {
-        return;
-    }
-    TextStyle measured = m_style;
-    measured.scale = 1.0f;
-    m_bounds = m_text->ApplyStyle(measured).MeasureBounds(TextOf(m_caption), pClip);
+    MeasureCaption(TextOf(m_caption), pClip);
 }
 
 std::u16string CUIKeyBinding::BindingName(App::INPUT_CAPTURE_DATA binding)

@@ -6,6 +6,7 @@
 // Main thread; no locks.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "ui/text_style.h"
@@ -47,6 +48,9 @@ public:
     void PassFocus();
     // Inside the bounds grown by the hit margins.
     bool InHitBox(Point2 pointer) const;
+    // A clickable row's caption into its bounds, measured at scale 1 so the hit box stays put while hovered or
+    // pressed text grows.
+    void MeasureCaption(std::u16string_view caption, const Rect* pClip);
 
     uint8_t m_active = 1;
     TextStyle m_style;
@@ -68,6 +72,9 @@ inline bool InsideClip(const Rect* pClip, Point2 pointer)
 
 // The resolved text of a localised text (empty when unresolved).
 std::u16string_view TextOf(const Util::CLocalText& text);
+
+// Sets one part's state, or every part's when part is allParts; answers whether any changed.
+bool SetPartStates(std::span<int32_t> states, int32_t state, uint32_t part, uint32_t allParts);
 
 // Copies an entry's scale and colour into a style or a sprite's placement block.
 void ApplyStateStyle(TextStyle& style, const StateStyle& entry);

@@ -67,12 +67,7 @@ void CUISelectText::Update()
 void CUISelectText::Layout(const Rect* pClip)
 {
     m_clip = pClip;
-    if (m_text == nullptr) {
-        return;
-    }
-    TextStyle measured = m_style;
-    measured.scale = 1.0f;
-    m_bounds = m_text->ApplyStyle(measured).MeasureBounds(TextOf(m_localText), pClip);
+    MeasureCaption(TextOf(m_localText), pClip);
 }
 
 void CUISelectText::RenderCaption(const Rect* pClip)

@@ -114,14 +114,7 @@ void CUISlider::SetValue(float value)
 
 bool CUISlider::SetPartState(int32_t state, uint32_t part)
 {
-    bool changed = false;
-    for (uint32_t p = 0; p < 4; ++p) {
-        if ((part == kAllParts || part == p) && m_partStates[p] != state) {
-            m_partStates[p] = state;
-            changed = true;
-        }
-    }
-    return changed;
+    return SetPartStates(m_partStates, state, part, kAllParts);
 }
 
 void CUISlider::ApplyKnob()
@@ -215,12 +208,7 @@ void CUISlider::Update()
 void CUISlider::Layout(const Rect* pClip)
 {
     m_clip = pClip;
-    if (m_text == nullptr) {
-        return;
-    }
-    TextStyle measured = m_style;
-    measured.scale = 1.0f;
-    m_bounds = m_text->ApplyStyle(measured).MeasureBounds(TextOf(m_caption), pClip);
+    MeasureCaption(TextOf(m_caption), pClip);
 }
 
 void CUISlider::ApplyPartStyles()

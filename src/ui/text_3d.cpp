@@ -5,7 +5,6 @@
 #include "core/aligned_heap.h"
 #include "core/destroy_queue.h"
 #include "graphics/mesh_renderer.h"
-#include "ui/ui_text.h"
 
 namespace UI {
 
@@ -108,23 +107,9 @@ Math::Vector4 CUIText3D::ComputeOrigin(std::u16string_view text) const
         return origin;
     }
     const float gs = m_glyphScale;
-    const float k = m_spacing;
-    float width = 0.0f;
-    const size_t count = text.size();
-    for (size_t i = 0; i < count; ++i) {
-        const GlyphRecord& glyph = *m_font->GetGlyph(text[i]);
-        if (IsMissing(glyph)) {
-            continue;
-        }
-        if (i == 0) {
-            origin.x -= static_cast<float>(glyph.bearingX) * gs * k;
-        }
-        if (i + 1 == count) {
-            width += static_cast<float>(glyph.width) * gs + m_padding;
-        } else {
-            width += static_cast<float>(glyph.advance) * gs * k;
-        }
-    }
+    const LayoutSpan span = MeasureLayout(*m_font, text, gs, m_spacing, m_padding);
+    const float width = span.width;
+    origin.x -= span.firstBearing;
     const FontMetrics metrics = m_font->GetMetrics();
     const float ascent = static_cast<float>(metrics.maxAscent) * gs;
     const float descent = static_cast<float>(metrics.maxDescent) * gs;
@@ -174,14 +159,7 @@ bool CUIText3D::AddString(std::u16string_view text)
                 return false;
             }
             Glyph3DInstance instance;
-            instance.u = glyph.u;
-            instance.v = 1.0f - (glyph.v + glyph.vHeight);
-            instance.uWidth = glyph.uWidth;
-            instance.vHeight = glyph.vHeight;
-            instance.r = m_style.r;
-            instance.g = m_style.g;
-            instance.b = m_style.b;
-            instance.a = m_style.a;
+            instance.look = LookOf(glyph, m_style.r, m_style.g, m_style.b, m_style.a);
             instance.matrix[0] = static_cast<float>(glyph.width) * gs + m_padding;
             instance.matrix[5] = static_cast<float>(glyph.height) * gs + m_padding;
             instance.matrix[10] = 1.0f;

@@ -13,6 +13,7 @@
 #include "core/game_object.h"
 #include "graphics/mesh_data.h"
 #include "ui/font_loader.h"
+#include "ui/ui_text.h"
 
 namespace Graphics {
 class CMaterial;
@@ -34,16 +35,9 @@ struct Text3DStyle {
     float a = 1.0f;
 };
 
-// One glyph: atlas rectangle (v flipped), colour, and a row-vector matrix with the translation in the last row.
+// One glyph: its look, and a row-vector matrix with the translation in the last row.
 struct Glyph3DInstance {
-    float u = 0.0f;
-    float v = 0.0f;
-    float uWidth = 0.0f;
-    float vHeight = 0.0f;
-    float r = 1.0f;
-    float g = 1.0f;
-    float b = 1.0f;
-    float a = 1.0f;
+    GlyphLook look;
     float matrix[16] = {};
 };
 static_assert(sizeof(Glyph3DInstance) == 96);

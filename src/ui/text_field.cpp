@@ -318,10 +318,8 @@ void CUITextField::Update()
 void CUITextField::Layout(const Rect* pClip)
 {
     m_clip = pClip;
-    if (m_captionShown != 0 && m_text != nullptr) {
-        TextStyle measured = m_style;
-        measured.scale = 1.0f;
-        m_bounds = m_text->ApplyStyle(measured).MeasureBounds(TextOf(m_caption), pClip);
+    if (m_captionShown != 0) {
+        MeasureCaption(TextOf(m_caption), pClip);
     }
     m_lineUnits = std::max(m_bounds.h - 5.0f, 1.0f) * 0.1f;
     m_caretOffset = -(m_lineUnits * 5.0f - m_caretWidthRatio * 0.5f * m_lineUnits);

@@ -36,6 +36,33 @@ Point2 Plus(Point2 p, Point2 direction, float length)
 
 }  // namespace
 
+GlyphLook LookOf(const GlyphRecord& glyph, float r, float g, float b, float a)
+{
+    return {glyph.u, 1.0f - (glyph.v + glyph.vHeight), glyph.uWidth, glyph.vHeight, r, g, b, a};
+}
+
+LayoutSpan MeasureLayout(const IFontLoader& font, std::u16string_view text, float glyphScale, float spacing,
+                         float padding)
+{
+    LayoutSpan span;
+    const size_t count = text.size();
+    for (size_t i = 0; i < count; ++i) {
+        const GlyphRecord& glyph = *font.GetGlyph(text[i]);
+        if (IsMissing(glyph)) {
+            continue;
+        }
+        if (i == 0) {
+            span.firstBearing = Scaled(glyph.bearingX, glyphScale) * spacing;
+        }
+        if (i + 1 == count) {
+            span.width += Scaled(glyph.width, glyphScale) + padding;
+        } else {
+            span.width += Scaled(glyph.advance, glyphScale) * spacing;
+        }
+    }
+    return span;
+}
+
 CUIText::CUIText()
 {
     m_mesh.m_owner = this;
@@ -142,16 +169,7 @@ bool CUIText::AppendGlyph(const GlyphRecord& glyph, const Transform2D& transform
     if (record == nullptr) {
         return false;
     }
-    GlyphInstance instance;
-    instance.u = glyph.u;
-    instance.v = 1.0f - (glyph.v + glyph.vHeight);
-    instance.uWidth = glyph.uWidth;
-    instance.vHeight = glyph.vHeight;
-    instance.r = m_style.r;
-    instance.g = m_style.g;
-    instance.b = m_style.b;
-    instance.a = m_style.a;
-    instance.transform = transform;
+    const GlyphInstance instance{LookOf(glyph, m_style.r, m_style.g, m_style.b, m_style.a), transform};
     std::memcpy(record, &instance, sizeof(instance));
     return true;
 }
@@ -175,25 +193,9 @@ void CUIText::ComputeOrigin(std::u16string_view text, Point2& pen, Point2& pivot
     }
     const Rect viewport = CurrentViewport();
     const Rect r = pRect != nullptr ? *pRect : viewport;
-    const float gs = m_glyphScale;
-    const float k = m_spacing;
-
-    float width = 0.0f;
-    const size_t count = text.size();
-    for (size_t i = 0; i < count; ++i) {
-        const GlyphRecord& glyph = *m_font->GetGlyph(text[i]);
-        if (IsMissing(glyph)) {
-            continue;
-        }
-        if (i == 0) {
-            pen.x -= Scaled(glyph.bearingX, gs) * k;
-        }
-        if (i + 1 == count) {
-            width += Scaled(glyph.width, gs) + m_padding;
-        } else {
-            width += Scaled(glyph.advance, gs) * k;
-        }
-    }
+    const LayoutSpan span = MeasureLayout(*m_font, text, m_glyphScale, m_spacing, m_padding);
+    const float width = span.width;
+    pen.x -= span.firstBearing;
 
     const float vw = viewport.w;
     const float vh = viewport.h;

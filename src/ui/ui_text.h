@@ -22,8 +22,9 @@ class CMeshRenderer;
 
 namespace UI {
 
-// One glyph instance: atlas rectangle (v flipped), colour, placement.
-struct GlyphInstance {
+// What opens every glyph instance, 2-D or 3-D: the glyph's atlas rectangle (v flipped, as the atlas is stored
+// bottom-up) and the colour.
+struct GlyphLook {
     float u = 0.0f;
     float v = 0.0f;
     float uWidth = 0.0f;
@@ -32,6 +33,12 @@ struct GlyphInstance {
     float g = 1.0f;
     float b = 1.0f;
     float a = 1.0f;
+};
+static_assert(sizeof(GlyphLook) == 32);
+
+// One glyph instance: its look, then its placement.
+struct GlyphInstance {
+    GlyphLook look;
     Transform2D transform;
 };
 static_assert(sizeof(GlyphInstance) == 56);
@@ -104,6 +111,17 @@ private:
     // Scale (w·gs + pad, h·gs + pad), then the translation of the glyph at pen offset q relative to the pivot.
     Transform2D GlyphTransform(const GlyphRecord& glyph, Point2 q, Point2 pivot, bool dropBelowBaseline) const;
 };
+
+GlyphLook LookOf(const GlyphRecord& glyph, float r, float g, float b, float a);
+
+// A string's layout width (the advances of every glyph but the last, whose drawn width and padding count instead)
+// and the pen's shift back by the first character's bearing; missing glyphs take no room. Pixels.
+struct LayoutSpan {
+    float width = 0.0f;
+    float firstBearing = 0.0f;
+};
+LayoutSpan MeasureLayout(const IFontLoader& font, std::u16string_view text, float glyphScale, float spacing,
+                         float padding);
 
 // A glyph without a record in the font; skipped without moving the pen.
 inline bool IsMissing(const GlyphRecord& glyph)

@@ -15,9 +15,7 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        m_batch.m_font = &UI::CUIResources::Get().m_fonts[0];
-        m_batch.m_capacity = 128;
-        m_batch.Init();
+        PrepareBatch(m_batch, 128);
         m_frame.m_frameCount = 1;
         m_frame.Init();
         m_box.m_text = &m_batch;

@@ -25,9 +25,7 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        m_batch.m_font = &UI::CUIResources::Get().m_fonts[0];
-        m_batch.m_capacity = 128;
-        m_batch.Init();
+        PrepareBatch(m_batch, 128);
         m_row.m_text = &m_batch;
         m_row.m_slot = 7;
         m_row.m_style.offsetX = 20.0f;

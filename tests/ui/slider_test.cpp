@@ -18,9 +18,7 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        m_batch.m_font = &UI::CUIResources::Get().m_fonts[0];
-        m_batch.m_capacity = 128;
-        m_batch.Init();
+        PrepareBatch(m_batch, 128);
         m_slider.m_text = &m_batch;
         m_slider.m_style.offsetX = 20.0f;
         m_slider.m_selectSound = reinterpret_cast<Audio::CAudioSource*>(&m_selectTag);

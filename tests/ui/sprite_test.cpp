@@ -143,9 +143,7 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        m_batch.m_font = &UI::CUIResources::Get().m_fonts[0];
-        m_batch.m_capacity = 64;
-        m_batch.Init();
+        PrepareBatch(m_batch, 64);
         m_overlay.m_text = &m_batch;
         m_overlay.Init();
         m_tip.m_overrideText = u"Tip";

@@ -129,6 +129,13 @@ void UiTest::Frame(const std::function<void()>& body)
     m_device.EndFrame();
 }
 
+void UiTest::PrepareBatch(UI::CUIText& batch, uint32_t capacity)
+{
+    batch.m_font = &UI::CUIResources::Get().m_fonts[0];
+    batch.m_capacity = capacity;
+    batch.Init();
+}
+
 void UiTest::SetDelta(float seconds)
 {
     App::CFrameContext::Get().m_frameClock.m_delta = seconds;

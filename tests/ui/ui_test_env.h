@@ -18,6 +18,7 @@
 #include "platform/input_sdl.h"
 #include "resources/font_file.h"
 #include "support/fake_platform.h"
+#include "ui/ui_text.h"
 #include "ui/ui_types.h"
 
 namespace UITest {
@@ -112,6 +113,8 @@ protected:
     void Key(uint8_t code, bool down) { m_device.SetKey(code, down); }
     void Type(std::u16string_view units) { m_device.AppendTyped(units.data(), static_cast<uint32_t>(units.size())); }
     void SetDelta(float seconds);
+    // A batch on the synthetic font with room for the glyphs, its renderer made.
+    static void PrepareBatch(UI::CUIText& batch, uint32_t capacity);
 
     CFakeGraphics m_graphics;
     CClipboardPlatform m_platform;

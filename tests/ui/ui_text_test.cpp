@@ -28,9 +28,7 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        m_batch.m_font = &UI::CUIResources::Get().m_fonts[0];
-        m_batch.m_capacity = 64;
-        m_batch.Init();
+        PrepareBatch(m_batch, 64);
         m_style.size = 16.0f;
         m_batch.ApplyStyle(m_style);
     }
@@ -110,11 +108,11 @@ TEST_F(UiTextTest, GlyphInstancesCarryAtlasRectangleColourAndPlacement)
     ASSERT_TRUE(m_batch.ApplyStyle(m_style).AddString(u"A B"));
     ASSERT_EQ(m_batch.GlyphCount(), 2u);  // the space only moves the pen
     const UI::GlyphInstance& a = *m_batch.Instance(0);
-    EXPECT_FLOAT_EQ(a.u, 1.0f / 16.0f);
-    EXPECT_FLOAT_EQ(a.v, 1.0f - (0.5f + 0.125f));
-    EXPECT_FLOAT_EQ(a.uWidth, 1.0f / 16.0f);
-    EXPECT_FLOAT_EQ(a.r, 0.25f);
-    EXPECT_FLOAT_EQ(a.a, 0.5f);
+    EXPECT_FLOAT_EQ(a.look.u, 1.0f / 16.0f);
+    EXPECT_FLOAT_EQ(a.look.v, 1.0f - (0.5f + 0.125f));
+    EXPECT_FLOAT_EQ(a.look.uWidth, 1.0f / 16.0f);
+    EXPECT_FLOAT_EQ(a.look.r, 0.25f);
+    EXPECT_FLOAT_EQ(a.look.a, 0.5f);
     // Scale (w + pad, h + pad); bottom-left at the bearing point, (h - by) below the baseline.
     EXPECT_FLOAT_EQ(a.transform.a, 7.0f);
     EXPECT_FLOAT_EQ(a.transform.d, 11.0f);
@@ -138,9 +136,7 @@ TEST_F(UiTextTest, RotationTurnsGlyphsAboutThePivot)
 TEST_F(UiTextTest, FullBatchKeepsWhatFitAndRefusesTheRest)
 {
     UI::CUIText small;
-    small.m_font = m_batch.m_font;
-    small.m_capacity = 64;
-    small.Init();
+    PrepareBatch(small, 64);
     small.ApplyStyle(m_style);
     EXPECT_FALSE(small.AddString(std::u16string(70, u'x')));
     EXPECT_EQ(small.GlyphCount(), 64u);

@@ -22,9 +22,7 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        m_batch.m_font = &UI::CUIResources::Get().m_fonts[0];
-        m_batch.m_capacity = 256;
-        m_batch.Init();
+        PrepareBatch(m_batch, 256);
         UI::SetSoundPlayer([this](Audio::CAudioSource* pSource) { m_played.push_back(pSource); });
     }
     void TearDown() override
