@@ -1,7 +1,6 @@
 #include "app/scene_vosk.h"
 
 #include "core/frame_context.h"
-#include "core/hash_name.h"
 #include "game/game_info.h"
 #include "graphics/graphics_api.h"
 #include "graphics/resource_manifest.h"
@@ -84,7 +83,6 @@ void CSceneVosk::Load()
 {
     Resources::CResourcePack::Get().LoadIndex();
     LoadResourceManifest();
-    Graphics::RegisterInterfaceResources(m_interfaceResources);
     UI::CUIResources::Get().Load();
     CInputControls::Get().BuildTable();
     CGameInfo::Get().Init();
@@ -103,15 +101,7 @@ void CSceneVosk::Load()
 
 void CSceneVosk::PostLoad()
 {
-    // The fonts' atlases were made by the creation pass under their paths' names.
-    UI::CUIResources& interface = UI::CUIResources::Get();
-    Resources::CResourcePack& pack = Resources::CResourcePack::Get();
-    Graphics::CTexture* atlases[UI::CUIResources::kFontCount] = {};
-    for (uint32_t font = 0; font < UI::CUIResources::kFontCount; ++font) {
-        atlases[font] = pack.FindTexture(HashName(std::string_view(UI::kFontPaths[font])));
-    }
-    Graphics::BindInterfaceTextures(m_interfaceResources, atlases);
-    interface.PostLoad();
+    UI::CUIResources::Get().BindTextures();
     m_menu->Load();
     m_game->Load();
     UI::CUITooltipOverlay::Get().Load();

@@ -11,7 +11,6 @@
 #include "app/scene_layer.h"
 #include "app/vosk.h"
 #include "app/vosk_menu.h"
-#include "graphics/interface_resources.h"
 #include "platform/scene.h"
 
 namespace App {
@@ -47,8 +46,6 @@ public:
     CSceneCamera m_viewer;
     CVoskMenu m_menuLayer;
     CVosk m_gameLayer;
-    // The interface's shared textures and materials, registered at the scene's load.
-    Graphics::InterfaceResourceSet m_interfaceResources;
     // A test aid: the name of a world to host right after start-up (made first when it does not exist).
     std::u16string m_hostOnStart;
 
