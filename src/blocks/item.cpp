@@ -1,7 +1,12 @@
 #include "blocks/item.h"
 
+#include <cstring>
+
 #include "blocks/block_tables.h"
 #include "blocks/item_receiver.h"
+#include "graphics/material.h"
+#include "graphics/mesh_renderer.h"
+#include "platform/service_locator.h"
 
 namespace Actors {
 
@@ -23,6 +28,9 @@ void QuadCorner(const float centre[3], float firstExtent, float secondExtent, ui
 CItem::CItem(uint32_t variantCount)
     : m_variantCount(variantCount), m_variants(std::make_unique<ItemVariant[]>(variantCount))
 {
+    for (uint32_t v = 0; v < variantCount; ++v) {
+        m_variants[v].m_mesh.m_owner = this;
+    }
 }
 
 void CItem::AddModelQuad(uint32_t variant, const ModelQuad& quad)
@@ -51,15 +59,57 @@ void CItem::Init()
     for (uint32_t v = 0; v < m_variantCount; ++v) {
         BuildMesh(m_variants[v]);
         BuildCollisionLists(m_variants[v]);
+        CreateRenderer(m_variants[v]);
+    }
+}
+
+void CItem::CreateRenderer(ItemVariant& variant)
+{
+    // Without a graphics backend (tools, tests of the world) an item keeps only its CPU mesh.
+    if (App::CServiceLocator::Get().m_graphics == nullptr) {
+        return;
+    }
+    variant.m_renderer = Graphics::CMeshRenderer::Allocate(this, true);
+    Graphics::BindMaterialByKey(variant.m_renderer, m_materialKey);
+    variant.m_renderer->m_meshData = &variant.m_mesh;
+    variant.m_renderer->Init();
+}
+
+void CItem::Load()
+{
+    for (uint32_t v = 0; v < m_variantCount; ++v) {
+        if (m_variants[v].m_renderer != nullptr) {
+            m_variants[v].m_renderer->Load();
+        }
+    }
+}
+
+void CItem::DrawPosed(const float position[3], float yaw, float scale)
+{
+    m_transform.m_worldPosition = {position[0], position[1], position[2], 1.0f};
+    m_transform.m_localPosition = m_transform.m_worldPosition;
+    m_transform.m_worldScale = {scale, scale, scale, 1.0f};
+    m_transform.m_localScale = m_transform.m_worldScale;
+    SetWorldRotation({0.0f, yaw, 0.0f, 0.0f});
+    UpdateWorldMatrix();
+    if (m_displayVariant < m_variantCount && m_variants[m_displayVariant].m_renderer != nullptr) {
+        m_variants[m_displayVariant].m_renderer->Draw(false);
     }
 }
 
 void CItem::BuildMesh(ItemVariant& variant)
 {
-    const uint64_t quadCount = variant.m_modelQuads.Count();
-    ItemMeshData& mesh = variant.m_mesh;
-    mesh.m_vertices.assign(quadCount * 4, ItemVertex{});
-    mesh.m_indices.assign(quadCount * 6, 0);
+    const auto quadCount = static_cast<uint32_t>(variant.m_modelQuads.Count());
+    Graphics::CMeshData& mesh = variant.m_mesh;
+    mesh.m_topology = Graphics::kTopologyTriangles;
+    mesh.m_vertexCount = quadCount * 4;
+    mesh.m_vertexStride = sizeof(ItemVertex);
+    mesh.m_instanceCapacity = 0;
+    mesh.m_instanceCount = 0;
+    mesh.m_instanceStride = 1;
+    mesh.m_indexCount = quadCount * 6;
+    mesh.m_indexSize = sizeof(uint16_t);
+    mesh.Init();
 
     uint32_t firstVertex[6] = {};
     uint32_t placed[6] = {};
@@ -106,14 +156,15 @@ void CItem::BuildMesh(ItemVariant& variant)
             vertex.m_uv[1] = quad.m_uvOffset[1] + vs[c] * m_tileSize;
             vertex.m_palette[0] = quad.m_palette[0];
             vertex.m_palette[1] = quad.m_palette[1];
-            mesh.m_vertices[base + c] = vertex;
+            std::memcpy(mesh.m_vertices + size_t{base + c} * sizeof(ItemVertex), &vertex, sizeof(ItemVertex));
             variant.m_vertexLists[t][local + c] = vertex;
             variant.m_cornerLists[t][local + c] = corner;
         }
         const uint32_t at = variant.m_faceIndexStart[t] + placed[t] * 6;
         const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
         for (int i = 0; i < 6; ++i) {
-            mesh.m_indices[at + i] = static_cast<uint16_t>(base + indices[i]);
+            const auto index = static_cast<uint16_t>(base + indices[i]);
+            std::memcpy(mesh.m_indices + size_t{at + i} * sizeof(uint16_t), &index, sizeof(index));
         }
         ++placed[t];
     }
@@ -151,6 +202,14 @@ void CItem::BuildCollisionLists(ItemVariant& variant)
 
 void CItem::Release()
 {
+    for (uint32_t v = 0; v < m_variantCount; ++v) {
+        ItemVariant& variant = m_variants[v];
+        if (variant.m_renderer != nullptr) {
+            variant.m_renderer->Release();
+            variant.m_renderer = nullptr;
+        }
+        variant.m_mesh.Release();
+    }
     m_variants.reset();
     m_variantCount = 0;
 }

@@ -24,8 +24,12 @@ public:
 
     // Builds the CPU meshes and orientation-0 face lists of every variant from the model rings.
     void Init() override;
-    void Load() override {}
+    // The renderers free their upload copies once the start-up pass has run.
+    void Load() override;
     void Release() override;
+    // Poses the item's model (turned about the vertical axis, uniformly scaled) and draws its display variant at
+    // once with the frame's camera (main thread).
+    void DrawPosed(const float position[3], float yaw, float scale);
 
     // Adds the items to the receiver's containers; answers the count that did not fit.
     virtual uint8_t GiveTo(IItemReceiver& receiver, uint8_t count);
@@ -65,6 +69,7 @@ protected:
 private:
     void BuildMesh(ItemVariant& variant);
     void BuildCollisionLists(ItemVariant& variant);
+    void CreateRenderer(ItemVariant& variant);
 };
 
 // Corner k of a quad (0 to 3): position offset signs along R and U, and its corner record.

@@ -3,9 +3,15 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/ring_queue.h"
+#include "graphics/mesh_data.h"
+
+namespace Graphics {
+class CMeshRenderer;
+}
 
 namespace Actors {
 
@@ -49,13 +55,6 @@ struct CornerRecord {
 };
 static_assert(sizeof(CornerRecord) == 24);
 
-// The CPU side of an item mesh: an indexed triangle list with 16-bit indices and no instances. The renderer uploads
-// it once it exists; until then the item keeps it.
-struct ItemMeshData {
-    std::vector<ItemVertex> m_vertices;
-    std::vector<uint16_t> m_indices;
-};
-
 inline constexpr int kFaceTableEntries = 24 * 6;  // orientation index * 6 + world face
 
 // One model variant of an item: per-face counts, the mesh, and the face lists of every precomputed orientation.
@@ -63,14 +62,26 @@ inline constexpr int kFaceTableEntries = 24 * 6;  // orientation index * 6 + wor
 struct ItemVariant {
     uint8_t m_modelCounts[6] = {};
     uint8_t m_collisionCounts[6] = {};
-    uint32_t m_faceIndexStart[6] = {};  // first index of each face's run in m_mesh.m_indices
+    uint32_t m_faceIndexStart[6] = {};  // first index of each face's run in the mesh's indices
     std::array<std::vector<ItemVertex>, kFaceTableEntries> m_vertexLists;
     std::array<std::vector<CollisionVertex>, kFaceTableEntries> m_collisionLists;
     std::array<std::vector<CornerRecord>, kFaceTableEntries> m_cornerLists;
     std::array<std::vector<CornerRecord>, kFaceTableEntries> m_collisionCornerLists;
     CRingQueue<ModelQuad> m_modelQuads{6};
     CRingQueue<CollisionQuad> m_collisionQuads{6};
-    ItemMeshData m_mesh;
+    // The mesh: an indexed triangle list with 16-bit indices and no instances, and its renderer (none until Init,
+    // and none without a graphics backend).
+    Graphics::CMeshData m_mesh;
+    Graphics::CMeshRenderer* m_renderer = nullptr;
+
+    std::span<const ItemVertex> Vertices() const
+    {
+        return {reinterpret_cast<const ItemVertex*>(m_mesh.m_vertices), m_mesh.m_vertices != nullptr ? m_mesh.m_vertexCount : 0};
+    }
+    std::span<const uint16_t> Indices() const
+    {
+        return {reinterpret_cast<const uint16_t*>(m_mesh.m_indices), m_mesh.m_indices != nullptr ? m_mesh.m_indexCount : 0};
+    }
 };
 
 // Bounds of one variant: entry 0 for the model as built, then per orientation index o.

@@ -262,6 +262,29 @@ void CItemDrops::InsertData(const Data& data)
     m_store.m_drops.try_emplace(data.m_key, data);
 }
 
+void CItemDrops::DrawDrops(float dt)
+{
+    // The draw writes only the bob phase, which no other holder of the lock reads.
+    std::shared_lock lock(m_store.m_lock);
+    for (auto& entry : m_store.m_drops) {
+        UpdateTransform(entry.second, dt);
+    }
+}
+
+void CItemDrops::UpdateTransform(Data& data, float dt) const
+{
+    data.m_bobPhase += 2.0f * dt;
+    const CItemList* pList = GetItemList();
+    CItem* pType = pList != nullptr ? pList->FindItemType(static_cast<uint32_t>(data.m_itemId)) : nullptr;
+    if (pType == nullptr) {
+        return;
+    }
+    // Hovering 0.125 to 0.25 above the base, one bob every pi seconds, shrinking to nothing while it fades.
+    const float position[3] = {data.m_position[0], data.m_y + 0.125f + (std::sin(data.m_bobPhase) + 1.0f) * 0.0625f,
+                               data.m_position[2]};
+    pType->DrawPosed(position, data.m_yaw, (1.0f - data.m_fade) * 0.25f);
+}
+
 bool CItemDrops::Visit(const Key& key, const std::function<void(Data&)>& fn)
 {
     std::unique_lock lock(m_store.m_lock);

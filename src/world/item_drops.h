@@ -132,6 +132,10 @@ public:
     // Lets one pawn take from at most one drop in reach; only what fits is taken.
     bool TryPickups(IItemReceiver& receiver, const float pawnPosition[3], float radius, float height, Pickup& out);
 
+    // The draw of every drop (main thread, the chunk in view), with the frame time: each bobs and is drawn posed.
+    void DrawDrops(float dt);
+    void UpdateTransform(Data& data, float dt) const;
+
     bool Visit(const Key& key, const std::function<void(Data&)>& fn);
     bool Take(const Key& key, Data& out);
     // A copy of each entry in map order until fn answers false.

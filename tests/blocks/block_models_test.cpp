@@ -39,7 +39,7 @@ TEST_F(BlockModelsTest, VoxelModelQuadCounts)
     EXPECT_EQ(ModelCounts(s_list->m_sapling, 0), (Counts{22, 22, 12, 12, 22, 22}));
     EXPECT_EQ(ModelCounts(s_list->m_beacon, 0), (Counts{20, 20, 32, 32, 20, 20}));
     EXPECT_EQ(ModelCounts(s_list->m_creditItem, 0), (Counts{4, 4, 12, 12, 4, 4}));
-    EXPECT_EQ(s_list->m_beacon.Variant(0).m_mesh.m_indices.size(), 144u * 6);
+    EXPECT_EQ(s_list->m_beacon.Variant(0).Indices().size(), 144u * 6);
     // Collision faces of the two block types are the six faces of their bounds.
     EXPECT_EQ(CollisionCounts(s_list->m_beacon, 0), (Counts{1, 1, 1, 1, 1, 1}));
 }
@@ -48,7 +48,7 @@ TEST_F(BlockModelsTest, CreditsCoinSitsInThePositiveCorner)
 {
     float lo[3] = {1, 1, 1};
     float hi[3] = {-1, -1, -1};
-    for (const ItemVertex& v : s_list->m_creditItem.Variant(0).m_mesh.m_vertices) {
+    for (const ItemVertex& v : s_list->m_creditItem.Variant(0).Vertices()) {
         for (int i = 0; i < 3; ++i) {
             lo[i] = std::min(lo[i], v.m_position[i]);
             hi[i] = std::max(hi[i], v.m_position[i]);

@@ -90,11 +90,11 @@ TEST_F(ItemListTest, CubeFaceCoversExactlyItsTile)
         EXPECT_FLOAT_EQ((list[c].m_uv[1] - tile.v) * 32.0f, expected[c][1]);
     }
     // Mesh: 6 quads, indices per face in face order, two triangles 0-1-2 and 0-2-3.
-    EXPECT_EQ(variant.m_mesh.m_vertices.size(), 24u);
-    ASSERT_EQ(variant.m_mesh.m_indices.size(), 36u);
+    EXPECT_EQ(variant.Vertices().size(), 24u);
+    ASSERT_EQ(variant.Indices().size(), 36u);
     const uint16_t first[6] = {0, 1, 2, 0, 2, 3};
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(variant.m_mesh.m_indices[i], first[i]);
+        EXPECT_EQ(variant.Indices()[i], first[i]);
     }
 }
 
