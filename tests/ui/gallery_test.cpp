@@ -198,3 +198,9 @@ TEST_F(GalleryTest, EveryWidgetDrawsLegiblyWithCaretTickAndClipping)
 }
 
 }  // namespace
+
+// Read only by sanitizer builds (see arena_objects.supp).
+extern "C" const char* __lsan_default_options()
+{
+    return "suppressions=" ORRIVANE_UI_TEST_DIR "/arena_objects.supp";
+}

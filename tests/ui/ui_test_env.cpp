@@ -142,3 +142,9 @@ void UiTest::SetDelta(float seconds)
 }
 
 }  // namespace UITest
+
+// Read only by sanitizer builds (see arena_objects.supp).
+extern "C" const char* __lsan_default_options()
+{
+    return "suppressions=" ORRIVANE_UI_TEST_DIR "/arena_objects.supp";
+}
