@@ -31,7 +31,10 @@ protected:
 std::vector<uint8_t> Reversed(std::vector<uint8_t> bytes, uint32_t glyphCount)
 {
     bytes[0] = 0;
-    auto reverse = [&bytes](size_t at) { std::reverse(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + 4); };
+    auto reverse = [&bytes](size_t at) {
+        const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(at);
+        std::reverse(first, first + 4);
+    };
     for (size_t field = 0; field < 6; ++field) {
         reverse(1 + 4 * field);
     }

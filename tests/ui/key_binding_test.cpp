@@ -77,7 +77,8 @@ TEST_F(KeyBindingTest, BindingNamesComeFromTheInputTables)
     for (const Case& c : {Case{{0, 0}, u""}, Case{{1, 8}, u"Backspace"}, Case{{1, 300}, u""},
                           Case{{2, 1}, u"Right Mouse"}, Case{{2, 11}, u""}, Case{{3, 0}, u"(Button) A"},
                           Case{{3, 24}, u""}, Case{{7, 1}, u""}}) {
-        EXPECT_EQ(UI::CUIKeyBinding::BindingName(c.binding), c.name) << int(c.binding.m_kind) << "/" << c.binding.m_code;
+        EXPECT_EQ(UI::CUIKeyBinding::BindingName(c.binding), c.name)
+            << int(c.binding.m_kind) << "/" << c.binding.m_code;
     }
 }
 

@@ -152,7 +152,8 @@ TEST_F(UiTextTest, CharactersWithoutGlyphAreSkipped)
     TestSupport::CTempFolder folder;
     const std::string path = (folder.Path() / "letters.ufa").string();
     const std::vector<uint8_t> bytes = UITest::SyntheticFontBytes(UITest::SyntheticGlyphs({65, 66}));
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     UI::CGameFontLoader letters;
     letters.Load(path.c_str());
     m_batch.m_font = &letters;
@@ -247,8 +248,9 @@ TEST_F(UiTextTest, FontKindsSelectMaterialPairs)
     // The shared batches are bound to the default family's pair of their own kind.
     EXPECT_EQ(resources.m_texts[1].m_material, resources.m_interface.m_textMaterials[0][UI::kTextDefault]);
     EXPECT_EQ(resources.m_texts[6].m_capacity, 64u);
+    const uint64_t errorSystemKey = HashName(std::string_view("ui_error_text_system_rstencil"));
     EXPECT_EQ(resources.m_interface.m_textMaterials[2][0],
-              Resources::CResourcePack::Get().FindMaterial(HashName(std::string_view("ui_error_text_system_rstencil"))));
+              Resources::CResourcePack::Get().FindMaterial(errorSystemKey));
 }
 
 class UiText3DTest : public UITest::UiTest {
