@@ -39,6 +39,7 @@ struct ClearRect {
 inline constexpr uint32_t kClearDepth = 1;
 inline constexpr uint32_t kClearStencil = 2;
 inline constexpr uint32_t kClearColour = 4;
+inline constexpr uint32_t kClearAll = kClearDepth | kClearStencil | kClearColour;
 
 enum PrimitiveTopology : uint32_t {
     kTopologyPoints = 0,

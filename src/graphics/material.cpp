@@ -179,6 +179,13 @@ void WriteMatrix(uint8_t* pBlock, uint32_t offset, const Math::Matrix4& value)
     WriteFloats(pBlock, offset, &value.m[0][0], 16);
 }
 
+void WriteFarRays(uint8_t* pBlock, uint32_t offset, const Math::Vector4* pTriangleRays)
+{
+    for (uint32_t i = 0; i < 3; ++i) {
+        WriteVector(pBlock, offset + 16 * i, pTriangleRays[3 + i]);
+    }
+}
+
 void ViewportSize(float& width, float& height)
 {
     Viewport viewport;

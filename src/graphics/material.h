@@ -104,6 +104,9 @@ void WriteVector3(uint8_t* pBlock, uint32_t offset, const Math::Vector4& value);
 void WriteMatrix(uint8_t* pBlock, uint32_t offset, const Math::Matrix4& value);
 void WriteFloat(uint8_t* pBlock, uint32_t offset, float value);
 
+// The far-plane rays (the last three of six full-screen-triangle rays) as three vectors.
+void WriteFarRays(uint8_t* pBlock, uint32_t offset, const Math::Vector4* pTriangleRays);
+
 // The active viewport's size (width − x, height − y), at least one pixel each way.
 void ViewportSize(float& width, float& height);
 // Two over the viewport's size: turns lengths in pixels into clip-space units.

@@ -11,9 +11,15 @@
 
 namespace Graphics {
 
+class CTexture;
+
 class CRenderTexture : public CGraphicsObj {
 public:
     static constexpr uint32_t kMaxTargets = 8;
+
+    // The texture of colour target i and of the depth buffer, for the passes that read them (none when absent).
+    virtual CTexture* Target(uint32_t index) const = 0;
+    virtual CTexture* DepthTarget() const = 0;
 
     // Releases the textures (their slots stay), sizes and makes them again and writes their views.
     virtual void Recreate() = 0;

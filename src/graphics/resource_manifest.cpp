@@ -5,12 +5,17 @@
 
 #include "graphics/mat_effects.h"
 #include "graphics/mat_particle.h"
+#include "graphics/mat_post_filters.h"
+#include "graphics/mat_post_final.h"
+#include "graphics/mat_post_lighting.h"
+#include "graphics/mat_post_screen_space.h"
 #include "graphics/mat_screen_quad.h"
 #include "graphics/mat_sky.h"
 #include "graphics/mat_ui_sprite.h"
 #include "graphics/registration.h"
 #include "graphics/shader_deferred_quad.h"
 #include "graphics/shader_effects.h"
+#include "graphics/shader_post.h"
 #include "graphics/shader_screen_quad.h"
 #include "graphics/shader_sky.h"
 #include "graphics/shader_ui_sprite.h"
@@ -177,8 +182,76 @@ void RegisterEffectInstances()
     RegisterShaderInstance<Graphics::CShaderLostSource>("lost_source_corrupt");
 }
 
+struct ToneMapEntry {
+    std::string_view name;
+    std::string_view operatorCode;
+    bool storeLuma;
+};
+
+constexpr std::array<ToneMapEntry, 6> kToneMaps = {{
+    {"post_tmo_reinhard_luminance", "3", false},
+    {"post_tmo_clamp_store_luma", "0", true},
+    {"post_tmo_reinhard_luminance_store_luma", "3", true},
+    {"post_tmo_uncharted2_store_luma", "5", true},
+    {"post_tmo_aces_store_luma", "6", true},
+    {"post_tmo_aces_approx_store_luma", "7", true},
+}};
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kAntiAliasing = {{
+    {"post_aa_fxaa_low", "20"},
+    {"post_aa_fxaa_medium", "24"},
+    {"post_aa_fxaa_high", "28"},
+    {"post_aa_fxaa_ultra", "39"},
+}};
+
+template <typename Shader>
+void RegisterGray(std::string_view name, const DefineList& defines)
+{
+    RegisterShaderInstance<Shader>(name, defines)->m_targetFormat = Graphics::kFormatR8Unorm;
+}
+
+void RegisterPostInstances()
+{
+    using namespace Graphics;
+    RegisterShaderInstance<CShaderPostLighting>("post_lighting");
+    RegisterShaderInstance<CShaderPostInvLighting>("post_inventory_lighting");
+    RegisterShaderInstance<CShaderPostSSAO>("post_ssao_step1", {{"STEP_RATE_1", ""}});
+    RegisterShaderInstance<CShaderPostSSAO>("post_ssao_step2", {{"STEP_RATE_2", ""}});
+    RegisterShaderInstance<CShaderPostSSAO>("post_ssao_step3", {{"STEP_RATE_3", ""}});
+    RegisterShaderInstance<CShaderPostSSAO>("post_ssao_step1_sampler", {{"USE_SAMPLER", ""}, {"STEP_RATE_1", ""}});
+    RegisterShaderInstance<CShaderPostEdgeDetect>("post_edge_detect", {{"USE_FOG", "1"}});
+    for (const auto& [name, preset] : kAntiAliasing) {
+        RegisterShaderInstance<CShaderPostFXAA>(name, {{"FXAA_QUALITY__PRESET", std::string(preset)}});
+    }
+    RegisterShaderInstance<CShaderPostFXAA>("post_aa_fxaa_ultra_gluma",
+                                            {{"FXAA_QUALITY__PRESET", "39"}, {"FXAA_GREEN_AS_LUMA", "1"}});
+    RegisterShaderInstance<CShaderPostBloom>("post_bloom");
+    RegisterShaderInstance<CShaderPostBloom>("post_bloom_apply", {{"APPLY", ""}});
+    RegisterShaderInstance<CShaderPostField>("post_field");
+    RegisterShaderInstance<CShaderPostBlur>("post_hblur_sigma_5", {{"HBLUR", ""}, {"SIGMA", "5"}});
+    RegisterShaderInstance<CShaderPostBlur>("post_vblur_sigma_5", {{"VBLUR", ""}, {"SIGMA", "5"}});
+    RegisterGray<CShaderPostBlur>("post_hblur_gray_sigma_5", {{"HBLUR", ""}, {"SIGMA", "5"}});
+    RegisterGray<CShaderPostBlur>("post_vblur_gray_sigma_5", {{"VBLUR", ""}, {"SIGMA", "5"}});
+    RegisterShaderInstance<CShaderPostDownSample>("post_down_sample_inset", {{"CENTER_BIAS", "0.1f"}});
+    RegisterGray<CShaderPostDownSample>("post_down_sample_gray_inset", {{"CENTER_BIAS", "0.1f"}});
+    RegisterShaderInstance<CShaderPostCombine>("post_combine_default");
+    for (const ToneMapEntry& toneMap : kToneMaps) {
+        DefineList defines = {{"TMO", std::string(toneMap.operatorCode)}};
+        if (toneMap.storeLuma) {
+            defines.emplace_back("STORE_LUMA", "");
+        }
+        RegisterShaderInstance<CShaderPostToneMap>(toneMap.name, defines);
+    }
+    RegisterShaderInstance<CShaderPostFinal>("post_final_bloom_gluma",
+                                             {{"BLOOM", "t1"}, {"BLUE_NOISE", "t2"}, {"GLUMA", ""}});
+    RegisterShaderInstance<CShaderPostFinal>("post_final",
+                                             {{"BLOOM", "t1"}, {"BLUE_NOISE", "t2"}, {"SSAO", "t3"}, {"EDGE", "t4"}});
+    RegisterShaderInstance<CShaderPostGrain>("post_grain");
+}
+
 void RegisterShaderInstances()
 {
+    RegisterPostInstances();
     RegisterEffectInstances();
     RegisterShaderInstance<Graphics::CShaderScreenQuad>("screen_quad_colored", {{"COLORED", ""}});
     for (std::string_view name : kSpriteInstances) {
@@ -206,9 +279,47 @@ void RegisterInPlace(std::string_view name, uint32_t variant = 0)
     RegisterMaterial(CLinearArena::Get().New<Material>(), name, name, variant);
 }
 
+template <typename Material>
+void RegisterFromFactory(std::string_view name, uint32_t variant = 0)
+{
+    RegisterMaterial(Material::Allocate(), name, name, variant);
+}
+
+void RegisterPostMaterials()
+{
+    using namespace Graphics;
+    RegisterInPlace<CMatPostLighting>("post_lighting");
+    RegisterInPlace<CMatPostInvLighting>("post_inventory_lighting");
+    for (std::string_view name : {"post_ssao_step1", "post_ssao_step2", "post_ssao_step3", "post_ssao_step1_sampler"}) {
+        RegisterFromFactory<CMatPostSSAO>(name);
+    }
+    RegisterInPlace<CMatPostEdgeDetect>("post_edge_detect");
+    for (const auto& [name, preset] : kAntiAliasing) {
+        RegisterFromFactory<CMatPostFXAA>(name);
+    }
+    RegisterFromFactory<CMatPostFXAA>("post_aa_fxaa_ultra_gluma");
+    RegisterFromFactory<CMatPostBloom>("post_bloom");
+    RegisterFromFactory<CMatPostBloom>("post_bloom_apply", 1);
+    RegisterInPlace<CMatPostField>("post_field");
+    for (std::string_view name :
+         {"post_hblur_sigma_5", "post_vblur_sigma_5", "post_hblur_gray_sigma_5", "post_vblur_gray_sigma_5"}) {
+        RegisterFromFactory<CMatPostBlur>(name);
+    }
+    RegisterFromFactory<CMatPostDownSample>("post_down_sample_inset");
+    RegisterFromFactory<CMatPostDownSample>("post_down_sample_gray_inset");
+    RegisterInPlace<CMatPostCombine>("post_combine_default");
+    RegisterInPlace<CMatPostToneMap>("post_tmo_reinhard_luminance");
+    RegisterInPlace<CMatPostToneMap>("post_tmo_reinhard_luminance_store_luma");
+    RegisterFromFactory<CMatPostFinal>("post_final_bloom_gluma", CMatPostFinal::kBloom);
+    RegisterFromFactory<CMatPostFinal>("post_final",
+                                       CMatPostFinal::kBloom | CMatPostFinal::kAmbientOcclusion | CMatPostFinal::kEdges);
+    RegisterInPlace<CMatPostGrain>("post_grain");
+}
+
 void RegisterMaterials()
 {
     using Graphics::CMatUISprite;
+    RegisterPostMaterials();
     RegisterInPlace<Graphics::CMatBlockBreak>("block_break_backface", 1);
     RegisterInPlace<Graphics::CMatSourceSignal>("source_signal");
     for (const ParticleEntry& particle : kParticles) {

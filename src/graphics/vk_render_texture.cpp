@@ -21,6 +21,16 @@ CVkRenderTexture::~CVkRenderTexture()
     Release();
 }
 
+CTexture* CVkRenderTexture::Target(uint32_t index) const
+{
+    return ColourTexture(index);
+}
+
+CTexture* CVkRenderTexture::DepthTarget() const
+{
+    return m_depthTexture;
+}
+
 void CVkRenderTexture::Create()
 {
     m_backend = dynamic_cast<CVkGraphics*>(App::CServiceLocator::Get().m_graphics);

@@ -28,6 +28,8 @@ public:
     void BeginRender(uint32_t flags, uint32_t rectCount, const ClearRect* pRects) override;
     void EndRender() override;
 
+    CTexture* Target(uint32_t index) const override;
+    CTexture* DepthTarget() const override;
     CVkTexture* ColourTexture(uint32_t index) const { return index < kMaxTargets ? m_colourTextures[index] : nullptr; }
     CVkTexture* DepthTexture() const { return m_depthTexture; }
     uint32_t ColourSlot(uint32_t index) const { return index < m_targetCount ? m_colourSlots[index] : kUnassigned; }

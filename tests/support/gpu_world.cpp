@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "graphics/vk_resource_hooks.h"
 #include "graphics/vk_texture.h"
 #include "graphics/vk_uniform_ring.h"
+#include "platform/panel.h"
 #include "platform/service_locator.h"
 #include "resources/font_file.h"
 #include "resources/resource_pack.h"
@@ -29,6 +31,20 @@ namespace {
 constexpr const char* kFontPath = "../Resources/Fonts/Iceland/Iceland-Regular.ufa";
 
 }  // namespace
+
+bool CTestPicture::Render(Graphics::CPostEffect* /*pPrevious*/, Graphics::CRenderTexture* /*pSource*/)
+{
+    Graphics::CVkRenderTexture& target = *TargetOf(0);
+    std::copy(std::begin(m_background), std::end(m_background), target.m_clearColour);
+    target.BeginRender(Graphics::kClearColour, 0, nullptr);
+    target.EndRender();
+    for (const Spot& spot : m_spots) {
+        std::copy(std::begin(spot.colour), std::end(spot.colour), target.m_clearColour);
+        target.BeginRender(Graphics::kClearColour, 1, &spot.rect);
+        target.EndRender();
+    }
+    return true;
+}
 
 void CHostMesh::Make(uint32_t topology, const void* pVertices, uint32_t vertexCount, uint32_t vertexStride,
                      const void* pIndices, uint32_t indexCount, uint32_t indexSize, uint32_t instanceStride,
@@ -93,6 +109,10 @@ void CGpuWorld::Shutdown()
     }
     MakeCurrent();
     m_backend->WaitForGpu();
+    m_chaos.Release();
+    m_post.Release();
+    m_floatPicture.Release();
+    m_bytePicture.Release();
     Graphics::ReleaseRegisteredResources(Resources::CResourcePack::Get());
     m_canvas->Release();
     m_gbuffer->Release();
@@ -151,6 +171,12 @@ void CGpuWorld::Build()
         m_gbuffer->m_clearColour[0] = m_gbuffer->m_clearColour[1] = m_gbuffer->m_clearColour[2] = 1.0f;
         m_gbuffer->m_clearColour[3] = 0.0f;
         m_gbuffer->Create();
+        m_post.Init();
+        m_chaos.Init();
+        m_bytePicture.m_passes[0].format = Graphics::kFormatR8G8B8A8Unorm;
+        for (CTestPicture* pPicture : {&m_floatPicture, &m_bytePicture}) {
+            pPicture->Init();
+        }
         const auto start = std::chrono::steady_clock::now();
         Graphics::CreateRegisteredResources(pack);
         m_buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -163,6 +189,66 @@ void CGpuWorld::Build()
     for (Graphics::CVkRenderTexture* pSwatch : m_swatches) {
         pSwatch->CreateViews();
     }
+    m_post.Load();
+    m_chaos.Load();
+    m_floatPicture.Load();
+    m_bytePicture.Load();
+    // As the game information's Load applies the view settings, after the GPU went idle.
+    m_backend->WaitForGpu();
+    m_post.ApplySettings();
+    m_chaos.ApplySettings();
+}
+
+void CGpuWorld::RenderGameFrame(const std::function<void()>& draw3D, const std::function<void()>& drawOverlay)
+{
+    // The registry's per-frame walk, as the frame loop runs it after the scene's update.
+    Resources::CResourcePack::Get().Tick(false);
+    RenderFrame([&] {
+        Graphics::CVkRenderTexture& gbuffer = *m_post.m_quad.m_renderTexture;
+        gbuffer.BeginRender(Graphics::kClearAll, 0, nullptr);
+        if (draw3D) {
+            draw3D();
+        }
+        gbuffer.EndRender();
+        m_post.m_quad.RenderPostEffects();
+        Graphics::CVkRenderTexture& screen = *m_chaos.m_quad.m_renderTexture;
+        screen.BeginRender(Graphics::kClearAll, 0, nullptr);
+        m_post.Render();
+        if (drawOverlay) {
+            drawOverlay();
+        }
+        screen.EndRender();
+        m_chaos.m_quad.RenderPostEffects();
+        m_chaos.Render();
+    });
+}
+
+std::vector<uint8_t> CGpuWorld::ReadBackBuffer(uint32_t& width, uint32_t& height)
+{
+    std::vector<uint8_t> rgba;
+    if (!m_backend->ReadBackBuffer(rgba, width, height)) {
+        rgba.clear();
+    }
+    return rgba;
+}
+
+void CGpuWorld::Resize(uint32_t width, uint32_t height)
+{
+    // The window panel as the backend reads its size.
+    class CSizedPanel final : public App::CPanel {
+    public:
+        void Create() override {}
+        void Destroy() override {}
+        bool HasFocus() override { return false; }
+    } panel;
+    panel.m_clientRect = App::MonitorRect{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+    m_backend->Resize(&panel);
+    Graphics::ResizeRegisteredResources(Resources::CResourcePack::Get(), &panel);
+    m_post.OnResize(&panel);
+    m_chaos.OnResize(&panel);
+    m_floatPicture.OnResize(&panel);
+    m_bytePicture.OnResize(&panel);
+    m_backend->SubmitAndWait();
 }
 
 void CGpuWorld::MakeCurrent()

@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "graphics/game_post.h"
 #include "graphics/interface_resources.h"
+#include "graphics/post_effect.h"
 #include "graphics/mesh_data.h"
 #include "graphics/vk_mesh_renderer.h"
 
@@ -38,6 +40,21 @@ struct CHostMesh {
     Graphics::CVkMeshRenderer renderer;
 };
 
+// A picture for the effects' tests: a fitted one-pass effect whose Render clears its target to the background and
+// then each spot to its colour, and answers that it produced an image.
+class CTestPicture final : public Graphics::CPostEffect {
+public:
+    struct Spot {
+        Graphics::ClearRect rect;
+        float colour[4];
+    };
+    CTestPicture() : CPostEffect(1) {}
+    bool Render(Graphics::CPostEffect* pPrevious, Graphics::CRenderTexture* pSource) override;
+
+    float m_background[4] = {};
+    std::vector<Spot> m_spots;
+};
+
 class CGpuWorld {
 public:
     static constexpr uint32_t kWidth = 160;
@@ -58,6 +75,13 @@ public:
 
     // Records one frame around the draw and waits until the GPU has finished it.
     void RenderFrame(const std::function<void()>& draw);
+    // One game frame in the scene's order: the G-buffer cleared and drawn by draw3D, the game chain, its picture
+    // copied into the cleared screen target, the overlay drawn on top, the screen chain into the back buffer.
+    void RenderGameFrame(const std::function<void()>& draw3D, const std::function<void()>& drawOverlay = {});
+    // The back buffer last rendered, RGBA, top row first.
+    std::vector<uint8_t> ReadBackBuffer(uint32_t& width, uint32_t& height);
+    // The resize chain of the platform for a new back-buffer size: backend, registries, both chains.
+    void Resize(uint32_t width, uint32_t height);
     std::vector<uint8_t> ReadColour(const Graphics::CTexture* pTexture, uint32_t width, uint32_t height,
                                     uint32_t bytesPerPixel);
     std::vector<float> ReadFloats(const Graphics::CTexture* pTexture, uint32_t width, uint32_t height,
@@ -72,6 +96,12 @@ public:
     Graphics::CVkRenderTexture* m_swatches[2] = {};
     // A 32 × 32 G-buffer: three R32G32B32A32_FLOAT targets and a readable D32_FLOAT depth buffer.
     Graphics::CVkRenderTexture* m_gbuffer = nullptr;
+    // The game's two chains, fitted to the back buffer, configured by the default video settings.
+    App::CGamePost m_post;
+    App::CGameChaos m_chaos;
+    // Test pictures fitted to the back buffer: one of floats, one of 8-bit colour.
+    CTestPicture m_floatPicture;
+    CTestPicture m_bytePicture;
     double m_buildSeconds = 0.0;  // the creation pass: every texture, shader instance and material
 
 private:

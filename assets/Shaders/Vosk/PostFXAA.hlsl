@@ -1,0 +1,123 @@
+// Fast approximate anti-aliasing over the tone-mapped picture. Where the luma's local contrast is high, the pixel
+// finds the direction of the edge through it, walks along the edge both ways to its ends (FXAA_QUALITY__PRESET
+// sets how far: presets 20, 24, 28 and 39 take 4, 6, 8 and 12 steps), and samples the picture moved across the edge
+// by how far the pixel lies from the edge's nearer end; thin features also blend with their neighbourhood. The
+// luma is the alpha the tone map stored, or the green channel with FXAA_GREEN_AS_LUMA.
+
+#include "../Resources/Shaders/FullScreen.hlsli"
+
+[[vk::push_constant]] cbuffer AntiAliasFrame : register(b0)
+{
+    float2 g_texel;
+};
+
+Texture2D g_picture : register(t0);
+SamplerState g_sampler : register(s0);
+
+#if FXAA_QUALITY__PRESET >= 39
+static const int kSearchSteps = 12;
+#elif FXAA_QUALITY__PRESET >= 28
+static const int kSearchSteps = 8;
+#elif FXAA_QUALITY__PRESET >= 24
+static const int kSearchSteps = 6;
+#else
+static const int kSearchSteps = 4;
+#endif
+
+static const float kEdgeThreshold = 0.125;
+static const float kEdgeThresholdMin = 0.0312;
+static const float kSubpixel = 0.75;
+
+float Luma(float4 colour)
+{
+#if defined(FXAA_GREEN_AS_LUMA) && FXAA_GREEN_AS_LUMA
+    return colour.g;
+#else
+    return colour.a;
+#endif
+}
+
+float LumaAt(float2 uv)
+{
+    return Luma(g_picture.SampleLevel(g_sampler, uv, 0));
+}
+
+FullScreenVertex VShader(uint id : SV_VertexID)
+{
+    return FullScreenCorner(id);
+}
+
+float4 PShader(FullScreenVertex input) : SV_Target
+{
+    const float2 uv = input.uv;
+    const float4 centre = g_picture.SampleLevel(g_sampler, uv, 0);
+    const float m = Luma(centre);
+    const float n = LumaAt(uv + float2(0.0, -g_texel.y));
+    const float s = LumaAt(uv + float2(0.0, g_texel.y));
+    const float e = LumaAt(uv + float2(g_texel.x, 0.0));
+    const float w = LumaAt(uv + float2(-g_texel.x, 0.0));
+    const float highest = max(m, max(max(n, s), max(e, w)));
+    const float lowest = min(m, min(min(n, s), min(e, w)));
+    const float contrast = highest - lowest;
+    if (contrast < max(kEdgeThresholdMin, highest * kEdgeThreshold))
+    {
+        return float4(centre.rgb, 1.0);
+    }
+    const float nw = LumaAt(uv + float2(-g_texel.x, -g_texel.y));
+    const float ne = LumaAt(uv + float2(g_texel.x, -g_texel.y));
+    const float sw = LumaAt(uv + float2(-g_texel.x, g_texel.y));
+    const float se = LumaAt(uv + float2(g_texel.x, g_texel.y));
+
+    // A horizontal edge changes most from north to south.
+    const float horizontalChange = abs(n + s - 2.0 * m) * 2.0 + abs(ne + se - 2.0 * e) + abs(nw + sw - 2.0 * w);
+    const float verticalChange = abs(e + w - 2.0 * m) * 2.0 + abs(ne + nw - 2.0 * n) + abs(se + sw - 2.0 * s);
+    const bool horizontal = horizontalChange >= verticalChange;
+    const float before = horizontal ? n : w;
+    const float after = horizontal ? s : e;
+    const bool steeperBefore = abs(before - m) >= abs(after - m);
+    const float across = (horizontal ? g_texel.y : g_texel.x) * (steeperBefore ? -1.0 : 1.0);
+    const float edgeLuma = 0.5 * (m + (steeperBefore ? before : after));
+    const float gradient = 0.25 * max(abs(before - m), abs(after - m));
+
+    // Walk along the edge, half a pixel across it, until the luma leaves the edge's.
+    const float2 along = horizontal ? float2(g_texel.x, 0.0) : float2(0.0, g_texel.y);
+    const float2 onEdge = uv + (horizontal ? float2(0.0, across * 0.5) : float2(across * 0.5, 0.0));
+    float2 end1 = onEdge - along;
+    float2 end2 = onEdge + along;
+    float delta1 = LumaAt(end1) - edgeLuma;
+    float delta2 = LumaAt(end2) - edgeLuma;
+    bool done1 = abs(delta1) >= gradient;
+    bool done2 = abs(delta2) >= gradient;
+    [unroll]
+    for (int i = 1; i < kSearchSteps; ++i)
+    {
+        const float stride = i < 3 ? 1.0 : 2.0;
+        if (!done1)
+        {
+            end1 -= along * stride;
+            delta1 = LumaAt(end1) - edgeLuma;
+            done1 = abs(delta1) >= gradient;
+        }
+        if (!done2)
+        {
+            end2 += along * stride;
+            delta2 = LumaAt(end2) - edgeLuma;
+            done2 = abs(delta2) >= gradient;
+        }
+    }
+    const float distance1 = horizontal ? uv.x - end1.x : uv.y - end1.y;
+    const float distance2 = horizontal ? end2.x - uv.x : end2.y - uv.y;
+    const bool nearer1 = distance1 < distance2;
+    const float nearest = min(distance1, distance2);
+    const bool centreBelow = m < edgeLuma;
+    const bool endAgrees = ((nearer1 ? delta1 : delta2) < 0.0) != centreBelow;
+    float offset = endAgrees ? 0.5 - nearest / (distance1 + distance2) : 0.0;
+
+    // Thin features: blend by how far the pixel differs from its neighbourhood.
+    const float average = (2.0 * (n + s + e + w) + nw + ne + sw + se) / 12.0;
+    const float blend = smoothstep(0.0, 1.0, saturate(abs(average - m) / contrast));
+    offset = max(offset, blend * blend * kSubpixel);
+
+    const float2 moved = uv + (horizontal ? float2(0.0, offset * across) : float2(offset * across, 0.0));
+    return float4(g_picture.SampleLevel(g_sampler, moved, 0).rgb, 1.0);
+}

@@ -1,0 +1,52 @@
+// The final composite of the game chain: the lit picture, darkened by the ambient occlusion (SSAO) and the edges
+// (EDGE), with the bloom's glow added (BLOOM), stored as RGBM for the tone map. With BLOOM the blue noise, moved by
+// the draw's random words, dithers the 8-bit store so gradients do not band. GLUMA marks the variant whose tone map
+// runs the anti-aliasing on the green channel; it changes nothing here.
+
+#include "../Resources/Shaders/FullScreen.hlsli"
+#include "../Resources/Shaders/Vosk/Rgbm.hlsli"
+
+cbuffer FinalFrame : register(b0)
+{
+    uint4 g_random;
+};
+
+Texture2D g_picture : register(t0);
+#ifdef BLOOM
+Texture2D g_bloom : register(BLOOM);
+Texture2D g_blueNoise : register(BLUE_NOISE);
+#endif
+#ifdef SSAO
+Texture2D<float> g_occlusion : register(SSAO);
+#endif
+#ifdef EDGE
+Texture2D<float> g_edges : register(EDGE);
+#endif
+SamplerState g_sampler : register(s0);
+
+FullScreenVertex VShader(uint id : SV_VertexID)
+{
+    return FullScreenCorner(id);
+}
+
+float4 PShader(FullScreenVertex input) : SV_Target
+{
+    const int2 pixel = int2(input.position.xy);
+    float3 colour = g_picture.Load(int3(pixel, 0)).rgb;
+#ifdef SSAO
+    colour *= g_occlusion.SampleLevel(g_sampler, input.uv, 0);
+#endif
+#ifdef EDGE
+    colour *= g_edges.SampleLevel(g_sampler, input.uv, 0);
+#endif
+#ifdef BLOOM
+    colour += g_bloom.SampleLevel(g_sampler, input.uv, 0).rgb;
+    const int2 noiseTexel = (pixel + int2(g_random.xy & 63)) & 63;
+    const float3 dither = (g_blueNoise.Load(int3(noiseTexel, 0)).rgb - 0.5) / 255.0;
+    float4 stored = EncodeRgbm(colour);
+    stored.rgb = saturate(stored.rgb + dither);
+    return stored;
+#else
+    return EncodeRgbm(colour);
+#endif
+}

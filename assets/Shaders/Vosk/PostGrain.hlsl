@@ -1,0 +1,41 @@
+// The screen chain's film grain over the finished screen, with the three picture values of the video settings:
+// the screen is raised to one over value 0 (a gamma), scaled by value 1 and spread about mid-grey by value 2.
+// The grain itself is the random grey texture, moved every frame, at the first grain strength; the second strength
+// darkens the screen's edges and the third bands the picture with moving static, for as long as another object
+// raises them.
+
+#include "../Resources/Shaders/FullScreen.hlsli"
+
+cbuffer GrainFrame : register(b0)
+{
+    float g_inverseGamma;
+    float g_brightness;
+    float g_contrast;
+    float g_time;
+    float3 g_grain;  // strength, edge darkening, static
+};
+
+Texture2D g_screen : register(t0);
+Texture2D<float> g_noise : register(t1);
+SamplerState g_wrapSampler : register(s0);
+SamplerState g_clampSampler : register(s1);
+
+FullScreenVertex VShader(uint id : SV_VertexID)
+{
+    return FullScreenCorner(id);
+}
+
+float4 PShader(FullScreenVertex input) : SV_Target
+{
+    float3 colour = g_screen.Load(int3(int2(input.position.xy), 0)).rgb;
+    colour = pow(max(colour, 0.0), g_inverseGamma) * g_brightness;
+    colour = (colour - 0.5) * g_contrast + 0.5;
+    const float2 jump = frac(float2(g_time * 7.31, g_time * 3.17));
+    const float noise = g_noise.SampleLevel(g_wrapSampler, input.position.xy / 256.0 + jump, 0) - 0.5;
+    colour += noise * g_grain.x;
+    const float2 centred = input.uv * 2.0 - 1.0;
+    colour *= 1.0 - g_grain.y * saturate(dot(centred, centred) * 0.5);
+    const float band = g_noise.SampleLevel(g_clampSampler, float2(0.5, frac(input.uv.y * 0.25 + g_time)), 0);
+    colour = lerp(colour, float3(band, band, band), g_grain.z * step(0.8, band));
+    return float4(saturate(colour), 1.0);
+}

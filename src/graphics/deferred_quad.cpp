@@ -1,0 +1,100 @@
+#include "graphics/deferred_quad.h"
+
+#include <algorithm>
+
+#include "core/hash_name.h"
+#include "graphics/graphics_api.h"
+#include "graphics/material.h"
+#include "graphics/post_effect.h"
+#include "graphics/vk_render_texture.h"
+#include "platform/service_locator.h"
+#include "resources/resource_pack.h"
+
+namespace Graphics {
+
+void CDeferredQuad::Init()
+{
+    if (m_drawToScreen != 0) {
+        m_screenMaterial = Resources::CResourcePack::Get().FindMaterial(HashName("deferred_quad"));
+    }
+    m_renderTexture = CVkRenderTexture::Allocate();
+    CVkRenderTexture& target = *m_renderTexture;
+    target.m_fitToWindow = m_fitToWindow;
+    target.m_downscaleShift = 0;
+    target.m_width = m_width;
+    target.m_height = m_height;
+    target.m_targetCount = m_targetCount;
+    std::copy(std::begin(m_targetFormats), std::end(m_targetFormats), target.m_colourFormats);
+    std::copy(std::begin(m_clearColour), std::end(m_clearColour), target.m_clearColour);
+    target.m_depth = m_depth;
+    target.m_depthReadable = m_depth;
+    target.m_depthFormat = m_depthFormat;
+    target.Create();
+    for (CPostEffect* pEffect : m_effects) {
+        pEffect->m_fitToWindow = m_fitToWindow;
+        pEffect->m_width = m_width;
+        pEffect->m_height = m_height;
+        pEffect->Init();
+    }
+}
+
+void CDeferredQuad::Load()
+{
+    if (m_renderTexture != nullptr) {
+        m_renderTexture->CreateViews();
+    }
+    for (CPostEffect* pEffect : m_effects) {
+        pEffect->Load();
+    }
+}
+
+void CDeferredQuad::RenderPostEffects()
+{
+    for (CPostEffect* pEffect : m_effects) {
+        pEffect->Prepare();
+    }
+    m_lastOutput = -1;
+    for (size_t i = 0; i < m_effects.size(); ++i) {
+        CPostEffect* pPrevious = m_lastOutput >= 0 ? m_effects[static_cast<size_t>(m_lastOutput)] : nullptr;
+        if (m_effects[i]->Render(pPrevious, m_renderTexture)) {
+            m_lastOutput = static_cast<int32_t>(i);
+        }
+    }
+    if (m_drawToScreen != 0 && m_lastOutput >= 0 && m_screenMaterial != nullptr) {
+        m_screenMaterial->SetTexture(0, m_effects[static_cast<size_t>(m_lastOutput)]->Output());
+    }
+}
+
+void CDeferredQuad::Render()
+{
+    if (m_drawToScreen == 0 || m_screenMaterial == nullptr) {
+        return;
+    }
+    m_screenMaterial->Apply();
+    if (CGraphicsAPI* pGraphics = App::CServiceLocator::Get().m_graphics; pGraphics != nullptr) {
+        pGraphics->DrawProcedural(kTopologyTriangleStrip, 3, 1);
+    }
+}
+
+void CDeferredQuad::OnResize(App::CPanel* pPanel)
+{
+    for (CPostEffect* pEffect : m_effects) {
+        pEffect->OnResize(pPanel);
+    }
+    if (m_renderTexture != nullptr) {
+        m_renderTexture->OnResize(pPanel);
+    }
+}
+
+void CDeferredQuad::Release()
+{
+    for (CPostEffect* pEffect : m_effects) {
+        pEffect->Release();
+    }
+    if (m_renderTexture != nullptr) {
+        m_renderTexture->Release();
+        m_renderTexture = nullptr;
+    }
+}
+
+}  // namespace Graphics

@@ -1,0 +1,48 @@
+#pragma once
+// A deferred quad: one render texture with up to eight colour targets and a depth buffer (the G-buffer of the 3-D
+// pass, or the screen target the interface is drawn into), the ordered list of post effects that read it, and,
+// when it draws to the screen, the "deferred_quad" material with which it copies the last effect's result into
+// whatever target is bound. The owner builds the chain, fills in the configuration, then drives Init, Load, the
+// frame's RenderPostEffects and Render, OnResize and Release. Main thread.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/object.h"
+#include "graphics/graphics_format.h"
+
+namespace Graphics {
+
+class CMaterial;
+class CPostEffect;
+class CVkRenderTexture;
+
+class CDeferredQuad : public IObject {
+public:
+    void Init() override;
+    void Load() override;
+    // With draw-to-screen set: the screen material copies its texture into the bound target.
+    void Render() override;
+    void OnResize(App::CPanel* pPanel) override;
+    void Release() override;
+
+    // Runs the chain once: every effect's Prepare, then each effect's Render with the last effect that produced
+    // an image as its previous; the screen material then shows the last one's output.
+    void RenderPostEffects();
+
+    uint8_t m_drawToScreen = 1;
+    uint8_t m_fitToWindow = 1;
+    uint8_t m_depth = 1;
+    uint32_t m_width = 0;
+    uint32_t m_height = 0;
+    int32_t m_lastOutput = -1;
+    uint32_t m_targetCount = 1;
+    GraphicsFormat m_targetFormats[8] = {2, 2, 2, 2, 2, 2, 2, 2};
+    GraphicsFormat m_depthFormat = kFormatD32Float;
+    float m_clearColour[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+    CMaterial* m_screenMaterial = nullptr;
+    CVkRenderTexture* m_renderTexture = nullptr;
+    std::vector<CPostEffect*> m_effects;
+};
+
+}  // namespace Graphics

@@ -1,0 +1,49 @@
+#include "graphics/game_post.h"
+
+namespace App {
+
+void CGamePost::Init()
+{
+    m_quad.m_targetCount = 3;
+    for (uint32_t i = 0; i < 3; ++i) {
+        m_quad.m_targetFormats[i] = Graphics::kFormatR32G32B32A32Float;
+    }
+    m_lighting.m_blockBreak = &m_blockBreak;
+    m_lighting.m_sourceSignal = &m_sourceSignal;
+    m_final.m_bloom = &m_bloom;
+    m_final.m_ambientOcclusion = &m_ssao;
+    m_final.m_edges = &m_edgeDetect;
+    m_quad.m_effects = {&m_blockBreak, &m_sourceSignal, &m_lighting,  &m_ssao,         &m_edgeDetect,
+                        &m_bloom,      &m_final,        &m_toneMap, &m_antiAliasing};
+    m_quad.Init();
+}
+
+void CGamePost::Load()
+{
+    m_quad.Load();
+}
+
+void CGamePost::ApplySettings()
+{
+    for (Graphics::CPostEffect* pEffect : m_quad.m_effects) {
+        pEffect->ApplySettings();
+    }
+}
+
+void CGameChaos::Init()
+{
+    m_quad.m_targetCount = 1;
+    m_quad.m_targetFormats[0] = Graphics::kFormatR8G8B8A8Unorm;
+    m_quad.m_depthFormat = Graphics::kFormatD24UnormS8Uint;
+    m_quad.m_effects = {&m_grain};
+    m_quad.Init();
+}
+
+void CGameChaos::ApplySettings()
+{
+    for (Graphics::CPostEffect* pEffect : m_quad.m_effects) {
+        pEffect->ApplySettings();
+    }
+}
+
+}  // namespace App

@@ -1,0 +1,56 @@
+#pragma once
+// The two post-effect chains every game frame is drawn through, both owned by the game-information singleton.
+// CGamePost owns the G-buffer the 3-D pass draws into and the chain that lights, shades, tone-maps and smooths it;
+// CGameChaos owns the screen target the lit picture and the whole interface are drawn into, and the film grain
+// that copies it to the back buffer. Applying the view settings (after the GPU went idle) runs ApplySettings on
+// every listed effect of the G-buffer chain, then of the screen chain. Main thread.
+
+#include "core/object.h"
+#include "graphics/deferred_quad.h"
+#include "graphics/post_bloom.h"
+#include "graphics/post_block_break.h"
+#include "graphics/post_final.h"
+#include "graphics/post_lighting.h"
+#include "graphics/post_occlusion.h"
+#include "graphics/post_source_signal.h"
+
+namespace App {
+
+class CGamePost : public IObject {
+public:
+    // Three float targets; the links; the list block break, source signal, lighting, ambient occlusion, edges,
+    // bloom, final, tone map, anti-aliasing; then the quad's Init.
+    void Init() override;
+    void Load() override;
+    void Render() override { m_quad.Render(); }
+    void OnResize(CPanel* pPanel) override { m_quad.OnResize(pPanel); }
+    void Release() override { m_quad.Release(); }
+    void ApplySettings();
+
+    Graphics::CDeferredQuad m_quad;
+    Graphics::CPostLighting m_lighting;
+    Graphics::CPostBlockBreak m_blockBreak;
+    Graphics::CPostSSAO m_ssao;
+    Graphics::CPostEdgeDetect m_edgeDetect;
+    Graphics::CPostSourceSignal m_sourceSignal;
+    Graphics::CPostBloom m_bloom;
+    Graphics::CPostFinal m_final;
+    Graphics::CPostToneMap m_toneMap;
+    Graphics::CPostAA m_antiAliasing;
+};
+
+class CGameChaos : public IObject {
+public:
+    // One 8-bit target over a readable depth and stencil buffer, the grain appended, then the quad's Init.
+    void Init() override;
+    void Load() override { m_quad.Load(); }
+    void Render() override { m_quad.Render(); }
+    void OnResize(CPanel* pPanel) override { m_quad.OnResize(pPanel); }
+    void Release() override { m_quad.Release(); }
+    void ApplySettings();
+
+    Graphics::CDeferredQuad m_quad;
+    Graphics::CPostGrain m_grain;
+};
+
+}  // namespace App

@@ -1,0 +1,72 @@
+#pragma once
+// The post materials of the image filters: anti-aliasing, the bloom's bright pass and combine, the separable blur
+// and the down-sample (one behaviour, two classes), the combine of two pictures and the tone map. Main thread.
+
+#include <cstdint>
+
+#include "graphics/material.h"
+
+namespace Graphics {
+
+// Buffer 0 (root constants): the texel size of the pass, written by the effect before each draw.
+class CMatPostFXAA final : public CMaterial {
+public:
+    static CMatPostFXAA* Allocate();
+    void Setup() override;
+    void Create() override;
+
+    float m_data[4] = {};
+    float* m_texelSize = nullptr;
+};
+
+// Variant bit 0 (the combining material): buffer 0 (root constants) holds the combine weight, 1.0 after Create.
+// The bright pass has no buffer and binds only its texture.
+class CMatPostBloom final : public CMaterial {
+public:
+    static CMatPostBloom* Allocate();
+    void Setup() override;
+    void Create() override;
+
+    float m_data[4] = {};
+    float* m_weight = nullptr;
+};
+
+// Buffer 0 (root constants): scale × the reciprocal viewport size, written when applied; the bloom sets the scale
+// to 2 to the pass's shift before each draw.
+class CMatPostScaled : public CMaterial {
+public:
+    void Setup() override;
+    void Create() override;
+    void Apply() override;
+    void OnResize(App::CPanel* pPanel) override;
+
+    uint32_t m_scale = 1;
+    float m_reciprocalViewport[2] = {};
+    float m_data[4] = {};
+    float* m_block = nullptr;
+
+protected:
+    CMatPostScaled();
+};
+
+class CMatPostBlur final : public CMatPostScaled {
+public:
+    static CMatPostBlur* Allocate();
+};
+
+class CMatPostDownSample final : public CMatPostScaled {
+public:
+    static CMatPostDownSample* Allocate();
+};
+
+class CMatPostCombine final : public CMaterial {
+public:
+    CMatPostCombine() { m_textureSlotCount = 2; }
+};
+
+class CMatPostToneMap final : public CMaterial {
+public:
+    CMatPostToneMap() { m_textureSlotCount = 1; }
+};
+
+}  // namespace Graphics

@@ -1,0 +1,173 @@
+#include "graphics/post_bloom.h"
+
+#include <algorithm>
+
+#include "core/hash_name.h"
+#include "graphics/mat_post_filters.h"
+#include "graphics/post_inputs.h"
+#include "resources/resource_pack.h"
+
+namespace Graphics {
+
+namespace {
+
+struct BloomSetting {
+    uint32_t level;
+    uint32_t brightShift;
+    uint32_t levelShifts[CPostBloom::kLevels];
+    uint32_t firstOff;  // the first level switched off (6: none)
+};
+
+// By the bloom setting 1 to 4.
+constexpr BloomSetting kSettings[4] = {
+    {1, 3, {3, 4, 5, 6, 7}, 4},
+    {2, 2, {2, 3, 4, 5, 6}, 5},
+    {3, 1, {1, 2, 3, 4, 5}, 6},
+    {3, 0, {1, 2, 3, 4, 5}, 6},
+};
+
+}  // namespace
+
+CPostBloom::CPostBloom() : CPostEffect(kPassCount)
+{
+    for (Pass& pass : m_passes) {
+        std::fill(std::begin(pass.clearColour), std::end(pass.clearColour), 0.0f);
+    }
+}
+
+void CPostBloom::LookUpMaterials()
+{
+    Resources::CResourcePack& pack = Resources::CResourcePack::Get();
+    m_brightPass = dynamic_cast<CMatPostBloom*>(pack.FindMaterial(HashName("post_bloom")));
+    m_combine = dynamic_cast<CMatPostBloom*>(pack.FindMaterial(HashName("post_bloom_apply")));
+    m_horizontalBlur = dynamic_cast<CMatPostScaled*>(pack.FindMaterial(HashName("post_hblur_sigma_5")));
+    m_verticalBlur = dynamic_cast<CMatPostScaled*>(pack.FindMaterial(HashName("post_vblur_sigma_5")));
+    m_downSample = dynamic_cast<CMatPostScaled*>(pack.FindMaterial(HashName("post_down_sample_inset")));
+}
+
+void CPostBloom::Configure(uint32_t level, uint32_t brightShift, const uint32_t levelShifts[kLevels],
+                           uint32_t firstOff, float finalWeight)
+{
+    m_level = level;
+    m_finalWeight = finalWeight;
+    m_passes[0].shift = brightShift;
+    for (uint32_t k = 1; k <= kLevels; ++k) {
+        for (uint32_t pass : {2 * k - 1, 2 * k}) {
+            m_passes[pass].shift = levelShifts[k - 1];
+            m_passes[pass].enabled = k < firstOff ? 1 : 0;
+        }
+    }
+    // Level 1 is a down-sample only.
+    m_passes[1].enabled = 0;
+    m_passes[2].enabled = 1;
+    LookUpMaterials();
+    if (m_viewsReady != 0 && m_passes[0].enabled != 0) {
+        for (Pass& pass : m_passes) {
+            pass.dirty = 1;
+        }
+        m_dirty = 1;
+    }
+}
+
+void CPostBloom::ApplySettings()
+{
+    if (m_fixedSettings != 0) {
+        return;
+    }
+    for (Pass& pass : m_passes) {
+        pass.enabled = 1;
+        pass.finished = 0;
+    }
+    m_baseWeight = 1.0f;
+    m_weightStep = 0.2f;
+    m_finalWeight = 1.0f;
+    const uint8_t setting = PendingVideoSettings().m_bloom;
+    if (setting < 1 || setting > 4) {
+        m_passes[0].enabled = 0;
+        return;
+    }
+    const BloomSetting& chosen = kSettings[setting - 1];
+    Configure(chosen.level, chosen.brightShift, chosen.levelShifts, chosen.firstOff, 1.0f);
+}
+
+void CPostBloom::ApplyFixedSettings()
+{
+    for (Pass& pass : m_passes) {
+        pass.enabled = 1;
+        pass.finished = 0;
+    }
+    m_baseWeight = 1.0f;
+    m_weightStep = 0.2f;
+    constexpr uint32_t kFixedShifts[kLevels] = {1, 2, 3, 4, 5};
+    Configure(2, 0, kFixedShifts, 5, 1.5f);
+}
+
+void CPostBloom::DrawFrom(uint32_t pass, uint32_t source, CMaterial* pMaterial, bool clear)
+{
+    m_passes[pass].material = pMaterial;
+    if (pMaterial != nullptr) {
+        pMaterial->SetTexture(0, OutputOf(source));
+    }
+    m_passes[pass].finished = 0;
+    DrawPass(pass, clear);
+}
+
+void CPostBloom::Blur(uint32_t level)
+{
+    m_horizontalBlur->m_scale = Scale(2 * level - 1);
+    DrawFrom(2 * level - 1, 2 * level, m_horizontalBlur, true);
+    m_verticalBlur->m_scale = Scale(2 * level);
+    DrawFrom(2 * level, 2 * level - 1, m_verticalBlur, true);
+}
+
+bool CPostBloom::Render(CPostEffect* pPrevious, CRenderTexture* /*pSource*/)
+{
+    if (m_passes[0].enabled == 0 || m_brightPass == nullptr || m_combine == nullptr || m_horizontalBlur == nullptr ||
+        m_verticalBlur == nullptr || m_downSample == nullptr || pPrevious == nullptr) {
+        FinishPassIfOpen(0);
+        return false;
+    }
+    // The bright pass from the previous effect's picture.
+    m_passes[0].material = m_brightPass;
+    m_brightPass->SetTexture(0, pPrevious->Output());
+    m_passes[0].finished = 0;
+    DrawPass(0, true);
+
+    // Down the pyramid.
+    uint32_t source = 0;
+    for (uint32_t k = 1; k <= kLevels && m_passes[2 * k].enabled != 0; ++k) {
+        m_downSample->m_scale = Scale(2 * k);
+        DrawFrom(2 * k, source, m_downSample, true);
+        source = 2 * k;
+        if (m_passes[2 * k - 1].enabled != 0) {
+            Blur(k);
+        }
+    }
+
+    // Up the pyramid, from the deepest level this frame drew: a switched-off level's targets hold nothing of
+    // this frame, so neither they nor the levels at and below the source are combined again.
+    float weight = m_baseWeight - static_cast<float>(m_level) * m_weightStep;
+    for (uint32_t j = 2 * (kLevels - 1); j >= 2; j -= 2) {
+        *m_combine->m_weight = weight;
+        weight += m_weightStep;
+        if (j >= source) {
+            continue;
+        }
+        if (m_passes[j - 1].enabled != 0) {
+            DrawFrom(j, source, m_combine, j == 2);
+            Blur(j / 2);
+            source = j;
+        } else if (m_passes[j].enabled != 0) {
+            DrawFrom(j, source, m_combine, j == 2);
+            source = j;
+        }
+    }
+
+    // The glow alone into pass 0.
+    *m_combine->m_weight = m_finalWeight;
+    DrawFrom(0, source, m_combine, true);
+    *m_combine->m_weight = 1.0f;
+    return false;
+}
+
+}  // namespace Graphics

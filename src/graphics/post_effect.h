@@ -1,0 +1,80 @@
+#pragma once
+// A post effect: a fixed list of full-screen passes, each drawing one material into its own single-target render
+// texture. An effect's output is the first colour texture of its first pass's target; its Render answers true
+// when that texture holds a new image this frame that the next effect should take as its previous input. Effects
+// with options read the video settings in ApplySettings; an owner that configures an effect itself sets its
+// fixed-settings flag so the settings never reach it.
+//
+// Main thread: Init and Load in the start-up passes, Render inside the frame's render callback; ApplySettings
+// only after the GPU has gone idle, because recreating a target replaces an image the GPU may still read.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/object.h"
+#include "graphics/graphics_format.h"
+
+namespace Graphics {
+
+class CMaterial;
+class CRenderTexture;
+class CTexture;
+class CVkRenderTexture;
+
+class CPostEffect : public IObject {
+public:
+    struct Pass {
+        uint8_t enabled = 1;
+        uint8_t finished = 0;  // the target was cleared without drawing and needs no further clearing
+        uint8_t dirty = 0;     // recreate this pass's target at the next Prepare
+        uint32_t width = 0;    // the reference size >> shift, whenever the target is made or resized
+        uint32_t height = 0;
+        uint32_t shift = 0;
+        GraphicsFormat format = kFormatR32G32B32A32Float;
+        float clearColour[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+        CMaterial* material = nullptr;
+    };
+
+    explicit CPostEffect(uint32_t passCount);
+
+    void Init() override;
+    void Load() override;
+    void Prepare() override;
+    void OnResize(App::CPanel* pPanel) override;
+    void Release() override;
+
+    virtual void ApplySettings() {}
+    // Draws every enabled pass with its material; a disabled pass is cleared once. True when pass 0 drew.
+    virtual bool Render(CPostEffect* pPrevious, CRenderTexture* pSource);
+    // Clears pass i's target to its clear colour without drawing; finished := 1.
+    virtual void FinishPass(uint32_t pass);
+    virtual void FinishPassIfOpen(uint32_t pass);
+    void RecreatePass(uint32_t pass);
+
+    // The first colour texture of the first pass's target.
+    CTexture* Output() const { return OutputOf(0); }
+    CTexture* OutputOf(uint32_t pass) const;
+    CVkRenderTexture* TargetOf(uint32_t pass) const { return pass < m_targets.size() ? m_targets[pass] : nullptr; }
+
+    uint32_t m_vertexCount = 3;
+    uint8_t m_viewsReady = 0;
+    uint8_t m_dirty = 0;
+    uint8_t m_fixedSettings = 0;
+    uint8_t m_fitToWindow = 1;
+    uint32_t m_width = 0;
+    uint32_t m_height = 0;
+    uint32_t m_passCount = 0;
+    std::vector<Pass> m_passes;
+    std::vector<CVkRenderTexture*> m_targets;
+
+protected:
+    // Begins rendering into pass i's target (clearing it or not), applies the material, draws the full-screen
+    // triangle and ends.
+    void DrawPass(uint32_t pass, bool clear);
+
+private:
+    void ConfigureTarget(uint32_t pass);
+    void MeasurePass(uint32_t pass);
+};
+
+}  // namespace Graphics

@@ -1,0 +1,167 @@
+#include "graphics/post_final.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/hash_name.h"
+#include "graphics/mat_post_filters.h"
+#include "graphics/mat_post_final.h"
+#include "graphics/post_inputs.h"
+#include "graphics/render_texture.h"
+#include "resources/resource_pack.h"
+
+namespace Graphics {
+
+namespace {
+
+// By the anti-aliasing setting 1 to 4.
+constexpr std::array<const char*, 4> kAntiAliasing = {"post_aa_fxaa_low", "post_aa_fxaa_medium", "post_aa_fxaa_high",
+                                                      "post_aa_fxaa_ultra"};
+
+CMaterial* FindMaterial(uint64_t key)
+{
+    return Resources::CResourcePack::Get().FindMaterial(key);
+}
+
+}  // namespace
+
+CPostFinal::CPostFinal() : CPostEffect(1), m_materialKey(HashName("post_final"))
+{
+    m_passes[0].format = kFormatR8G8B8A8Unorm;
+}
+
+void CPostFinal::Init()
+{
+    m_passes[0].material = FindMaterial(m_materialKey);
+    CPostEffect::Init();
+}
+
+bool CPostFinal::Render(CPostEffect* pPrevious, CRenderTexture* pSource)
+{
+    CMaterial* pMaterial = m_passes[0].material;
+    if (m_passes[0].enabled != 0 && pMaterial != nullptr) {
+        const uint32_t flags = pMaterial->m_variantFlags;
+        if (pPrevious != nullptr) {
+            pMaterial->SetTexture(0, pPrevious->Output());
+        }
+        uint32_t slot = 1;
+        if ((flags & CMatPostFinal::kBloom) != 0) {
+            pMaterial->SetTexture(1, m_bloom != nullptr ? m_bloom->Output() : nullptr);
+            pMaterial->SetTexture(2, Resources::CResourcePack::Get().FindTexture(HashName("blue_noise_rgb_64")));
+            slot = 3;
+        }
+        if ((flags & CMatPostFinal::kAmbientOcclusion) != 0) {
+            pMaterial->SetTexture(slot++, m_ambientOcclusion != nullptr ? m_ambientOcclusion->Output() : nullptr);
+        }
+        if ((flags & CMatPostFinal::kEdges) != 0) {
+            pMaterial->SetTexture(slot, m_edges != nullptr ? m_edges->Output() : nullptr);
+        }
+    }
+    return CPostEffect::Render(pPrevious, pSource);
+}
+
+CPostToneMap::CPostToneMap() : CPostEffect(1), m_materialKey(HashName("post_tmo_reinhard_luminance_store_luma"))
+{
+    m_passes[0].format = kFormatR8G8B8A8Unorm;
+}
+
+void CPostToneMap::Init()
+{
+    m_passes[0].material = FindMaterial(m_materialKey);
+    CPostEffect::Init();
+}
+
+bool CPostToneMap::Render(CPostEffect* pPrevious, CRenderTexture* pSource)
+{
+    if (m_passes[0].enabled != 0 && m_passes[0].material != nullptr && pPrevious != nullptr) {
+        m_passes[0].material->SetTexture(0, pPrevious->Output());
+    }
+    return CPostEffect::Render(pPrevious, pSource);
+}
+
+CPostAA::CPostAA() : CPostEffect(1), m_materialKey(HashName("post_aa_fxaa_ultra"))
+{
+    m_passes[0].format = kFormatR8G8B8A8Unorm;
+    std::fill(std::begin(m_passes[0].clearColour), std::end(m_passes[0].clearColour), 1.0f);
+}
+
+void CPostAA::Init()
+{
+    ApplySettings();
+    CPostEffect::Init();
+}
+
+void CPostAA::ApplySettings()
+{
+    m_passes[0].enabled = 1;
+    m_passes[0].finished = 0;
+    if (m_fixedSettings != 0) {
+        m_material = dynamic_cast<CMatPostFXAA*>(FindMaterial(m_materialKey));
+        return;
+    }
+    const uint8_t setting = PendingVideoSettings().m_antiAliasing;
+    if (setting < 1 || setting > kAntiAliasing.size()) {
+        m_passes[0].enabled = 0;
+        return;
+    }
+    m_material = dynamic_cast<CMatPostFXAA*>(FindMaterial(HashName(kAntiAliasing[setting - 1])));
+}
+
+bool CPostAA::Render(CPostEffect* pPrevious, CRenderTexture* pSource)
+{
+    if (m_passes[0].enabled != 0 && m_material != nullptr) {
+        m_passes[0].material = m_material;
+        if (m_material->m_texelSize != nullptr) {
+            m_material->m_texelSize[0] = 1.0f / static_cast<float>(std::max(m_passes[0].width, 1u));
+            m_material->m_texelSize[1] = 1.0f / static_cast<float>(std::max(m_passes[0].height, 1u));
+        }
+        if (pPrevious != nullptr) {
+            m_material->SetTexture(0, pPrevious->Output());
+        }
+    }
+    return CPostEffect::Render(pPrevious, pSource);
+}
+
+CPostGrain::CPostGrain() : CPostEffect(1)
+{
+    m_passes[0].format = kFormatR8G8B8A8Unorm;
+    std::fill(std::begin(m_passes[0].clearColour), std::end(m_passes[0].clearColour), 0.0f);
+}
+
+void CPostGrain::Init()
+{
+    m_material = dynamic_cast<CMatPostGrain*>(FindMaterial(HashName("post_grain")));
+    m_passes[0].material = m_material;
+    CPostEffect::Init();
+}
+
+void CPostGrain::Load()
+{
+    CPostEffect::Load();
+    if (m_material == nullptr) {
+        return;
+    }
+    if (m_material->m_grain != nullptr) {
+        m_material->m_grain[0] = kDefaultStrength;
+        m_material->m_grain[2] = 0.0f;
+    }
+    m_grain[0] = kDefaultStrength;
+    m_grain[2] = 0.0f;
+    m_material->SetTexture(1, Resources::CResourcePack::Get().FindTexture(HashName("random_grayscale")));
+}
+
+bool CPostGrain::Render(CPostEffect* pPrevious, CRenderTexture* pSource)
+{
+    if (m_passes[0].enabled != 0 && m_material != nullptr && pSource != nullptr) {
+        m_material->SetTexture(0, pSource->Target(0));
+        if (m_material->m_grain != nullptr) {
+            std::copy(std::begin(m_grain), std::end(m_grain), m_material->m_grain);
+        }
+        m_grain[0] = kDefaultStrength;
+        m_grain[1] = 0.0f;
+        m_grain[2] = 0.0f;
+    }
+    return CPostEffect::Render(pPrevious, pSource);
+}
+
+}  // namespace Graphics

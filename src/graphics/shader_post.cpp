@@ -1,0 +1,171 @@
+#include "graphics/shader_post.h"
+
+#include "graphics/shader_tables.h"
+
+namespace Graphics {
+
+namespace {
+
+constexpr uint32_t kSetAtExecute = kVolatilityStaticWhileSetAtExecute;
+constexpr SamplerCodes kLinearClamp{7, 2};
+
+// The full-screen pass every post shader draws: no inputs, a triangle strip, one target of the format, opaque.
+void MakePostBackend(CShaderInstance& shader, GraphicsFormat format, uint32_t blendMode = kBlendOpaque)
+{
+    shader.m_inputElements.clear();
+    PipelineSettings settings;
+    settings.topology = kTopologyTriangleStrip;
+    settings.targetFormat = format;
+    settings.blendMode = blendMode;
+    MakeBackend(shader, settings);
+}
+
+// Pixel-stage texture ranges t0 upward, each of the given volatility.
+void PostTextures(CShaderInstance& shader, std::initializer_list<uint32_t> volatilities)
+{
+    shader.m_textures.clear();
+    uint32_t reg = 0;
+    for (uint32_t volatility : volatilities) {
+        shader.m_textures.push_back(TextureRange(reg++, kStagePixel, volatility));
+    }
+    shader.m_textureCount = static_cast<uint32_t>(shader.m_textures.size());
+}
+
+}  // namespace
+
+void CShaderPostLighting::Describe()
+{
+    UseGameFile("PostLighting.hlsl", "./ShaderPostLighting.txt");
+    SetConstantRanges(*this, {RootConstantRange(80, 0, kStageMaskAll), TableRange(256, 1, kStagePixel)});
+    SetSamplers(*this, {SamplerCodes{7, 1}});
+    PostTextures(*this, {kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute,
+                         kVolatilityStatic, kVolatilityStatic});
+    MakePostBackend(*this, kFormatR32G32B32A32Float);
+}
+
+void CShaderPostInvLighting::Describe()
+{
+    UseGameFile("PostInvLighting.hlsl", "./ShaderPostInvLighting.txt");
+    SetConstantRanges(*this, {});
+    SetSamplers(*this, {SamplerCodes{0, 2}});
+    PostTextures(*this, {kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute});
+    MakePostBackend(*this, kFormatR32G32B32A32Float);
+}
+
+void CShaderPostSSAO::Describe()
+{
+    UseGameFile("PostSSAO.hlsl", "./ShaderPostSSAO.txt");
+    SetConstantRanges(*this, {RootConstantRange(48, 0, kStageMaskAll), TableRange(256, 1, kStageMaskAll)});
+    SetSamplers(*this, {SamplerCodes{0, 0}, kLinearClamp});
+    PostTextures(*this, {kSetAtExecute, kSetAtExecute, kVolatilityStatic});
+    MakePostBackend(*this, kFormatR32Float);
+}
+
+void CShaderPostEdgeDetect::Describe()
+{
+    UseGameFile("PostEdgeDetect.hlsl", "./ShaderPostEdgeDetect.txt");
+    SetConstantRanges(*this, {TableRange(256, 0, kStageMaskAll)});
+    SetSamplers(*this, {kLinearClamp});
+    PostTextures(*this, {kSetAtExecute, kSetAtExecute});
+    MakePostBackend(*this, kFormatR8Unorm);
+}
+
+void CShaderPostFXAA::Describe()
+{
+    UseGameFile("PostFXAA.hlsl", "./ShaderPostFXAA.txt");
+    SetConstantRanges(*this, {RootConstantRange(16, 0, kStagePixel)});
+    SetSamplers(*this, {kLinearClamp});
+    PostTextures(*this, {kSetAtExecute});
+    MakePostBackend(*this, kFormatR8G8B8A8Unorm);
+}
+
+void CShaderPostBloom::Describe()
+{
+    UseGameFile("PostBloom.hlsl", "./ShaderPostBloom.txt");
+    const bool apply = HasDefine("APPLY");
+    if (apply) {
+        SetConstantRanges(*this, {RootConstantRange(16, 0, kStagePixel)});
+    } else {
+        SetConstantRanges(*this, {});
+    }
+    SetSamplers(*this, {kLinearClamp});
+    PostTextures(*this, {kSetAtExecute});
+    MakePostBackend(*this, kFormatR32G32B32A32Float, apply ? kBlendAdditive : kBlendOpaque);
+}
+
+void CShaderPostField::Describe()
+{
+    UseGameFile("PostField.hlsl", "./ShaderPostField.txt");
+    SetConstantRanges(*this, {RootConstantRange(240, 0, kStagePixel)});
+    SetSamplers(*this, {SamplerCodes{0, 1}});
+    PostTextures(*this, {kSetAtExecute, kSetAtExecute, kSetAtExecute});
+    MakePostBackend(*this, kFormatR32G32B32A32Float);
+}
+
+void CShaderPostBlur::Describe()
+{
+    UseGameFile("PostBlur.hlsl", "./ShaderPostBlur.txt");
+    SetConstantRanges(*this, {RootConstantRange(16, 0, kStagePixel)});
+    SetSamplers(*this, {kLinearClamp});
+    PostTextures(*this, {kSetAtExecute});
+    MakePostBackend(*this, m_targetFormat);
+}
+
+void CShaderPostDownSample::Describe()
+{
+    UseGameFile("PostDownSample.hlsl", "./ShaderPostDownSample.txt");
+    SetConstantRanges(*this, {RootConstantRange(16, 0, kStagePixel)});
+    SetSamplers(*this, {kLinearClamp});
+    PostTextures(*this, {kSetAtExecute});
+    MakePostBackend(*this, m_targetFormat);
+}
+
+void CShaderPostCombine::Describe()
+{
+    UseGameFile("PostCombine.hlsl", "./ShaderPostCombine.txt");
+    SetConstantRanges(*this, {});
+    SetSamplers(*this, {});
+    PostTextures(*this, {kSetAtExecute, kSetAtExecute});
+    MakePostBackend(*this, kFormatR32G32B32A32Float);
+}
+
+void CShaderPostToneMap::Describe()
+{
+    UseGameFile("PostToneMap.hlsl", "./ShaderPostToneMap.txt");
+    SetConstantRanges(*this, {});
+    SetSamplers(*this, {});
+    PostTextures(*this, {kSetAtExecute});
+    MakePostBackend(*this, kFormatR8G8B8A8Unorm);
+}
+
+void CShaderPostFinal::Describe()
+{
+    UseGameFile("PostFinal.hlsl", "./ShaderPostFinal.txt");
+    SetConstantRanges(*this, {TableRange(256, 0, kStagePixel)});
+    SetSamplers(*this, {kLinearClamp});
+    m_textures = {TextureRange(0, kStagePixel, kSetAtExecute)};
+    uint32_t reg = 1;
+    if (HasDefine("BLOOM")) {
+        m_textures.push_back(TextureRange(reg++, kStagePixel, kSetAtExecute));
+        m_textures.push_back(TextureRange(reg++, kStagePixel, kVolatilityStatic));
+    }
+    if (HasDefine("SSAO")) {
+        m_textures.push_back(TextureRange(reg++, kStagePixel, kSetAtExecute));
+    }
+    if (HasDefine("EDGE")) {
+        m_textures.push_back(TextureRange(reg++, kStagePixel, kSetAtExecute));
+    }
+    m_textureCount = static_cast<uint32_t>(m_textures.size());
+    MakePostBackend(*this, kFormatR8G8B8A8Unorm);
+}
+
+void CShaderPostGrain::Describe()
+{
+    UseGameFile("PostGrain.hlsl", "./ShaderPostGrain.txt");
+    SetConstantRanges(*this, {TableRange(256, 0, kStagePixel)});
+    SetSamplers(*this, {SamplerCodes{0, 0}, SamplerCodes{0, 2}});
+    PostTextures(*this, {kSetAtExecute, kVolatilityStatic});
+    MakePostBackend(*this, kFormatR8G8B8A8Unorm);
+}
+
+}  // namespace Graphics

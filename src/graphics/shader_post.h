@@ -1,0 +1,79 @@
+#pragma once
+// The shader instances of the post-effect passes: each draws one full-screen triangle (the corners come from the
+// vertex index) into one target, without depth. Only the final class reads its defines ("BLOOM", "SSAO", "EDGE"
+// add texture ranges) and the bloom class ("APPLY" adds the combine weight and blends additively); the blur and
+// the down-sample carry their target's format, which the gray instances set to R8_UNORM. Main thread.
+
+#include "graphics/graphics_format.h"
+#include "graphics/shader_instance.h"
+
+namespace Graphics {
+
+class CShaderPostLighting final : public CShaderInstance {
+public:
+    void Describe() override;
+};
+
+class CShaderPostInvLighting final : public CShaderInstance {
+public:
+    void Describe() override;
+};
+
+class CShaderPostSSAO final : public CShaderInstance {
+public:
+    void Describe() override;
+};
+
+class CShaderPostEdgeDetect final : public CShaderInstance {
+public:
+    void Describe() override;
+};
+
+class CShaderPostFXAA final : public CShaderInstance {
+public:
+    void Describe() override;
+};
+
+class CShaderPostBloom final : public CShaderInstance {
+public:
+    void Describe() override;
+};
+
+class CShaderPostField final : public CShaderInstance {
+public:
+    void Describe() override;
+};
+
+class CShaderPostCombine final : public CShaderInstance {
+public:
+    void Describe() override;
+};
+
+class CShaderPostToneMap final : public CShaderInstance {
+public:
+    void Describe() override;
+};
+
+class CShaderPostFinal final : public CShaderInstance {
+public:
+    void Describe() override;
+};
+
+class CShaderPostGrain final : public CShaderInstance {
+public:
+    void Describe() override;
+};
+
+class CShaderPostBlur final : public CShaderInstance {
+public:
+    void Describe() override;
+    GraphicsFormat m_targetFormat = kFormatR32G32B32A32Float;
+};
+
+class CShaderPostDownSample final : public CShaderInstance {
+public:
+    void Describe() override;
+    GraphicsFormat m_targetFormat = kFormatR32G32B32A32Float;
+};
+
+}  // namespace Graphics

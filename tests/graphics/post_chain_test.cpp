@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/frame_context.h"
+#include "core/game_object.h"
+#include "graphics/camera_data.h"
+#include "graphics/mat_post_final.h"
+#include "graphics/post_inputs.h"
+#include "graphics/vk_graphics.h"
+#include "graphics/vk_render_texture.h"
+#include "graphics/vk_texture.h"
+#include "support/gpu_readback.h"
+#include "support/gpu_world.h"
+#include "support/harness_scene.h"
+
+namespace {
+
+using TestSupport::CGpuWorld;
+using TestSupport::CHarnessScene;
+using TestSupport::CTestPicture;
+
+constexpr uint32_t kW = CGpuWorld::kWidth;
+constexpr uint32_t kH = CGpuWorld::kHeight;
+
+// The chains read the pending video block given here; each test starts from the defaults.
+class PostChains : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(CGpuWorld::Get().Ready()) << "no Vulkan device or no baked package";
+        CGpuWorld::Get().MakeCurrent();
+        Graphics::SetVideoSettingsSource(&m_video);
+        m_camera.SetProjection(static_cast<float>(kW) / static_cast<float>(kH));
+        m_camera.UpdateView();
+        m_savedCamera = App::CFrameContext::Get().m_camera;
+        App::CFrameContext::Get().m_camera = &m_camera;
+    }
+
+    void TearDown() override
+    {
+        m_video = App::VideoSettings{};
+        ApplySettings();
+        Graphics::SetVideoSettingsSource(nullptr);
+        Graphics::SetEnvironmentReader({});
+        App::CFrameContext::Get().m_camera = m_savedCamera;
+        for (CTestPicture* pPicture : {&CGpuWorld::Get().m_floatPicture, &CGpuWorld::Get().m_bytePicture}) {
+            pPicture->m_spots.clear();
+            std::fill(std::begin(pPicture->m_background), std::end(pPicture->m_background), 0.0f);
+        }
+    }
+
+    // As applying the view settings does: the GPU idle, then every effect's settings; the next Prepare (inside a
+    // frame) remakes what changed.
+    void ApplySettings()
+    {
+        CGpuWorld& world = CGpuWorld::Get();
+        world.Backend().WaitForGpu();
+        world.m_post.ApplySettings();
+        world.m_chaos.ApplySettings();
+    }
+
+    static std::vector<float> ReadFloats(Graphics::CPostEffect& effect, uint32_t pass = 0)
+    {
+        CGpuWorld& world = CGpuWorld::Get();
+        Graphics::CVkRenderTexture& target = *effect.TargetOf(pass);
+        return world.ReadFloats(target.ColourTexture(0), target.TargetWidth(), target.TargetHeight(), 4);
+    }
+
+    static std::vector<uint8_t> ReadBytes(Graphics::CPostEffect& effect)
+    {
+        Graphics::CVkRenderTexture& target = *effect.TargetOf(0);
+        return CGpuWorld::Get().ReadColour(target.ColourTexture(0), target.TargetWidth(), target.TargetHeight(), 4);
+    }
+
+    App::VideoSettings m_video;
+    CCameraData m_camera;
+    CCameraData* m_savedCamera = nullptr;
+};
+
+TEST_F(PostChains, LightingOfAFlatGBufferFollowsTheLightAndTheEnvironmentsColours)
+{
+    CGpuWorld& world = CGpuWorld::Get();
+    App::CGamePost& post = world.m_post;
+    // Morning (the light leans toward -z), no fog: a wall facing the camera gets the ambient colour and the sun's
+    // at the angle between its normal and the light.
+    Graphics::SetEnvironmentReader([](Graphics::EnvironmentRecords& records) {
+        records = Graphics::EnvironmentRecords{{10, 20, 0, 1}, {1, 1, 0, 0}, {0.5f, 0.4f, 0.3f, 1}, {1.0f, 0.9f, 0.8f, 1}, 9};
+        return true;
+    });
+    struct Vertex {
+        float position[3];
+        float normal[3];
+        float uv[2];
+        uint32_t palette[2];
+        uint32_t light;
+    };
+    const Vertex wall[4] = {{{-20, -20, 5}, {0, 0, -1}, {}, {11, 0}, 0xFFFFFFFFu},
+                            {{20, -20, 5}, {0, 0, -1}, {}, {11, 0}, 0xFFFFFFFFu},
+                            {{20, 20, 5}, {0, 0, -1}, {}, {11, 0}, 0xFFFFFFFFu},
+                            {{-20, 20, 5}, {0, 0, -1}, {}, {11, 0}, 0xFFFFFFFFu}};
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    CGameObject owner;
+    TestSupport::CHostMesh mesh(&owner);
+    mesh.Make(Graphics::kTopologyTriangles, wall, 4, 44, indices, 6, 4);
+    mesh.renderer.m_material = CGpuWorld::Material("world_chunk_default");
+    for (int frame = 0; frame < 2; ++frame) {
+        world.RenderGameFrame([&] { mesh.renderer.Draw(false); });
+    }
+    const std::vector<float> lit = ReadFloats(post.m_lighting);
+    ASSERT_EQ(lit.size(), size_t{kW} * kH * 4);
+    const float* centre = &lit[(size_t{kH / 2} * kW + kW / 2) * 4];
+    // Palette texel (11, 0) of the baked palette, as 8-bit values.
+    const float albedo[3] = {158 / 255.0f, 115 / 255.0f, 66 / 255.0f};
+    const float ambient[3] = {0.5f, 0.4f, 0.3f};
+    const float sun[3] = {1.0f, 0.9f, 0.8f};
+    const float diffuse = 0.5f / std::sqrt(1.25f);  // the light (0, 1, -0.5) normalised, against the normal (0, 0, -1)
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(centre[c], albedo[c] * (ambient[c] + sun[c] * diffuse * 0.6f), 0.02f) << c;
+    }
+    // After noon the light leans the other way and the wall gets the ambient light alone.
+    Graphics::SetEnvironmentReader([](Graphics::EnvironmentRecords& records) {
+        records = Graphics::EnvironmentRecords{{10, 20, 0, 1}, {1, 1, 0, 0}, {0.5f, 0.4f, 0.3f, 1}, {1.0f, 0.9f, 0.8f, 1}, 15};
+        return true;
+    });
+    world.RenderGameFrame([&] { mesh.renderer.Draw(false); });
+    const std::vector<float> afternoon = ReadFloats(post.m_lighting);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(afternoon[(size_t{kH / 2} * kW + kW / 2) * 4 + c], albedo[c] * ambient[c], 0.02f) << c;
+    }
+}
+
+TEST_F(PostChains, TheFinalCompositeAndTheToneMapTurnAConstantPictureIntoItsDisplayValue)
+{
+    CGpuWorld& world = CGpuWorld::Get();
+    App::CGamePost& post = world.m_post;
+    // Bloom, occlusion and edges off: their targets hold their clear colours, which change nothing.
+    m_video.m_bloom = 0;
+    m_video.m_ambientOcclusion = 0;
+    m_video.m_edgeDetection = 0;
+    ApplySettings();
+    CTestPicture& picture = world.m_floatPicture;
+    const float hdr[3] = {0.25f, 1.0f, 3.0f};
+    std::copy(hdr, hdr + 3, picture.m_background);
+    world.RenderFrame([&] {
+        picture.Render(nullptr, nullptr);
+        for (Graphics::CPostEffect* pEffect : post.m_quad.m_effects) {
+            pEffect->Prepare();
+        }
+        post.m_bloom.Render(&picture, nullptr);
+        post.m_ssao.Render(&picture, post.m_quad.m_renderTexture);
+        post.m_edgeDetect.Render(&picture, post.m_quad.m_renderTexture);
+        post.m_final.Render(&picture, nullptr);
+        post.m_toneMap.Render(&post.m_final, nullptr);
+    });
+    const std::vector<uint8_t> display = ReadBytes(post.m_toneMap);
+    ASSERT_EQ(display.size(), size_t{kW} * kH * 4);
+    // Reinhard on the luminance, then the display's gamma; the luma of the result in alpha.
+    const float luminance = 0.2126f * hdr[0] + 0.7152f * hdr[1] + 0.0722f * hdr[2];
+    float expected[3];
+    for (int c = 0; c < 3; ++c) {
+        expected[c] = std::pow(std::min(hdr[c] / (1.0f + luminance), 1.0f), 1.0f / 2.2f);
+    }
+    const float luma = 0.2126f * expected[0] + 0.7152f * expected[1] + 0.0722f * expected[2];
+    for (uint32_t pixel : {0u, kW * kH / 2 + kW / 3, kW * kH - 1}) {
+        for (int c = 0; c < 3; ++c) {
+            // The RGBM store and the dither together stay within a few steps.
+            EXPECT_NEAR(display[pixel * 4 + c] / 255.0f, expected[c], 4.0f / 255) << pixel << " " << c;
+        }
+        EXPECT_NEAR(display[pixel * 4 + 3] / 255.0f, luma, 4.0f / 255);
+    }
+}
+
+TEST_F(PostChains, BloomSpreadsABrightPixelAndLeavesADarkFrameDark)
+{
+    CGpuWorld& world = CGpuWorld::Get();
+    Graphics::CPostBloom& bloom = world.m_post.m_bloom;
+    m_video.m_bloom = 4;
+    ApplySettings();
+    CTestPicture& picture = world.m_floatPicture;
+    auto run = [&] {
+        world.RenderFrame([&] {
+            picture.Render(nullptr, nullptr);
+            bloom.Prepare();
+            bloom.Render(&picture, nullptr);
+        });
+        return ReadFloats(bloom);
+    };
+    const std::vector<float> dark = run();
+    ASSERT_EQ(dark.size(), size_t{kW} * kH * 4);
+    EXPECT_EQ(*std::max_element(dark.begin(), dark.end()), 0.0f);
+
+    picture.m_spots = {{{kW / 2, kH / 2, 2, 2}, {60.0f, 60.0f, 60.0f, 1.0f}}};
+    const std::vector<float> glow = run();
+    auto red = [&](uint32_t x, uint32_t y) { return glow[(size_t{y} * kW + x) * 4]; };
+    EXPECT_GT(red(kW / 2, kH / 2), 0.0f);
+    // The glow reaches well past the spot and falls off with distance; on a frame this small the deepest levels
+    // still lend the far corner a little of it.
+    EXPECT_GT(red(kW / 2 + 8, kH / 2), 0.0f);
+    EXPECT_GT(red(kW / 2, kH / 2), red(kW / 2 + 8, kH / 2));
+    EXPECT_GT(red(kW / 2 + 8, kH / 2), red(kW / 2 + 24, kH / 2));
+    EXPECT_LT(red(2, 2), 0.25f * red(kW / 2, kH / 2));
+}
+
+TEST_F(PostChains, AntiAliasingSoftensAHardDiagonalEdge)
+{
+    CGpuWorld& world = CGpuWorld::Get();
+    Graphics::CPostAA& antiAliasing = world.m_post.m_antiAliasing;
+    CTestPicture& picture = world.m_bytePicture;
+    // A staircase: every row lit from the left up to the diagonal, luma in alpha as the tone map stores it.
+    for (int32_t y = 0; y < static_cast<int32_t>(kH); ++y) {
+        picture.m_spots.push_back({{0, y, y + 20, 1}, {1, 1, 1, 1}});
+    }
+    auto litValues = [](const std::vector<uint8_t>& rgba) {
+        uint32_t between = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            between += rgba[i] > 20 && rgba[i] < 235 ? 1 : 0;
+        }
+        return between;
+    };
+    world.RenderFrame([&] { picture.Render(nullptr, nullptr); });
+    EXPECT_EQ(litValues(ReadBytes(picture)), 0u);
+    world.RenderFrame([&] {
+        picture.Render(nullptr, nullptr);
+        antiAliasing.Render(&picture, nullptr);
+    });
+    const std::vector<uint8_t> smooth = ReadBytes(antiAliasing);
+    ASSERT_EQ(smooth.size(), size_t{kW} * kH * 4);
+    EXPECT_GT(litValues(smooth), kH / 2);
+    // Away from the edge the picture is untouched.
+    EXPECT_EQ(smooth[(size_t{40} * kW + 2) * 4], 255);
+    EXPECT_EQ(smooth[(size_t{10} * kW + 150) * 4], 0);
+}
+
+TEST_F(PostChains, GrainMovesWithTimeAndStaysWithinItsStrength)
+{
+    CGpuWorld& world = CGpuWorld::Get();
+    App::CGameChaos& chaos = world.m_chaos;
+    Graphics::CVkRenderTexture& screen = *chaos.m_quad.m_renderTexture;
+    const float savedClear[4] = {screen.m_clearColour[0], screen.m_clearColour[1], screen.m_clearColour[2],
+                                 screen.m_clearColour[3]};
+    std::fill(std::begin(screen.m_clearColour), std::end(screen.m_clearColour), 0.5f);
+    auto grainAt = [&](float time) {
+        App::CFrameContext::Get().m_frameClock.m_time = time;
+        world.RenderFrame([&] {
+            screen.BeginRender(Graphics::kClearAll, 0, nullptr);
+            screen.EndRender();
+            chaos.m_quad.RenderPostEffects();
+        });
+        return ReadBytes(chaos.m_grain);
+    };
+    const std::vector<uint8_t> first = grainAt(1.0f);
+    const std::vector<uint8_t> second = grainAt(2.5f);
+    std::copy(savedClear, savedClear + 4, screen.m_clearColour);
+    ASSERT_EQ(first.size(), size_t{kW} * kH * 4);
+    EXPECT_NE(first, second);
+    // Mid-grey, moved by at most half the strength of 0.04 either way (plus a step of rounding).
+    for (const std::vector<uint8_t>* pImage : {&first, &second}) {
+        for (size_t i = 0; i < pImage->size(); i += 4) {
+            ASSERT_NEAR((*pImage)[i], 128, 0.02 * 255 + 1.5) << i;
+        }
+    }
+}
+
+TEST_F(PostChains, TheHarnessSceneShowsLitToneMappedCubesUnderASky)
+{
+    CGpuWorld& world = CGpuWorld::Get();
+    world.Resize(640, 360);
+    std::vector<uint8_t> rgba;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    {
+        CHarnessScene scene(world);
+        for (int frame = 0; frame < 3; ++frame) {
+            scene.RenderFrame();
+        }
+        rgba = world.ReadBackBuffer(width, height);
+    }
+    world.Resize(kW, kH);
+    ASSERT_EQ(width, 640u);
+    ASSERT_EQ(height, 360u);
+    ASSERT_TRUE(TestSupport::WritePng(std::string(ORRIVANE_RESOURCES_DIR) + "/../harness_scene.png", rgba, width,
+                                      height));
+    auto at = [&](uint32_t x, uint32_t y) { return &rgba[(size_t{y} * width + x) * 4]; };
+    // The top rows are sky: blue above red.
+    EXPECT_GT(at(320, 5)[2], at(320, 5)[0]);
+    // The floor below the middle is lit grass: green leads and nothing is black or blown out.
+    const uint8_t* grass = at(320, 300);
+    EXPECT_GT(grass[1], grass[0]);
+    EXPECT_GT(grass[1], 40);
+    EXPECT_LT(grass[1], 250);
+}
+
+}  // namespace
