@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -98,8 +97,13 @@ CGpuWorld::CGpuWorld()
     Graphics::InstallResourceHooks(pack);
     Build();
     m_ready = true;
-    // The device goes before the process's static objects do, with everything made on it released first.
-    std::atexit([] { Get().Shutdown(); });
+}
+
+CGpuWorld::~CGpuWorld()
+{
+    // The device goes before the services built during construction (the registries, the arena) do, with
+    // everything made on it released first.
+    Shutdown();
 }
 
 void CGpuWorld::Shutdown()

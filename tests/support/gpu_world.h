@@ -62,6 +62,9 @@ public:
 
     // Built on first use; the working folder becomes the game's (build/bin).
     static CGpuWorld& Get();
+    ~CGpuWorld();
+    CGpuWorld(const CGpuWorld&) = delete;
+    CGpuWorld& operator=(const CGpuWorld&) = delete;
 
     // False without a Vulkan device or a baked package.
     bool Ready() const { return m_ready; }
