@@ -1,6 +1,7 @@
 #include "world/drawn_object.h"
 
 #include "core/frame_context.h"
+#include "graphics/mat_sky.h"
 #include "graphics/mesh_renderer.h"
 
 namespace Multiverse {
@@ -40,7 +41,15 @@ void CDrawnObject::Draw()
 {
     m_camera = App::CFrameContext::Get().m_camera;
     if (m_renderer != nullptr) {
-        m_renderer->Draw(true);
+        m_renderer->Draw(false);
+    }
+}
+
+void CDrawnObject::SetSkyParameter(uint32_t index, float value)
+{
+    auto* pSky = dynamic_cast<Graphics::CMatSkyObject*>(m_material);
+    if (pSky != nullptr && pSky->m_parameters != nullptr) {
+        pSky->m_parameters[index] = value;
     }
 }
 

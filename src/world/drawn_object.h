@@ -44,6 +44,8 @@ public:
 protected:
     // Takes the frame's camera and draws one instance, when there is a renderer.
     void Draw();
+    // A value of the sky material's parameter block (none without the material).
+    void SetSkyParameter(uint32_t index, float value);
     // A renderer for the mesh with the material and the debug name, created at once; none without a graphics
     // backend (the mesh is still built).
     void CreateRenderer(const char16_t* debugName);

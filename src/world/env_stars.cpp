@@ -90,12 +90,16 @@ void CEnvStars::Reset()
     }
     m_params[0] = 0.0f;
     m_params[1] = 1.0f;
+    SetSkyParameter(0, m_params[0]);
+    SetSkyParameter(1, m_params[1]);
 }
 
 void CEnvStars::Render()
 {
     const float night = 1.0f - (m_dayNight != nullptr ? m_dayNight->m_dayFactor : 0.0f);
     m_params[1] = night;
+    SetSkyParameter(0, m_params[0]);
+    SetSkyParameter(1, m_params[1]);
     Draw();
 }
 

@@ -57,17 +57,20 @@ void CEnvSun::Reset()
 {
     PlaceAtOrigin(Math::kVecZero);
     m_brightness = 0.0f;
+    SetSkyParameter(3, m_brightness);
 }
 
 void CEnvSun::Turn(float timeAngle, float dayFactor)
 {
     TurnTo(timeAngle, -std::numbers::pi_v<float> / 2.0f);
     m_brightness = dayFactor;
+    SetSkyParameter(3, m_brightness);
 }
 
 void CEnvMoon::Render()
 {
     m_brightness = 1.0f - (m_dayNight != nullptr ? m_dayNight->m_dayFactor : 0.0f);
+    SetSkyParameter(3, m_brightness);
     Draw();
 }
 

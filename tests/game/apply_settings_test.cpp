@@ -6,6 +6,7 @@
 #include "platform/service_locator.h"
 #include "support/temp_folder.h"
 #include "game/fake_display.h"
+#include "support/fake_platform.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ class ApplySettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        m_platform.m_panel = &m_panel;
         App::CServiceLocator::Get().m_platform = &m_platform;
         App::CServiceLocator::Get().m_graphics = &m_graphics;
     }
@@ -28,7 +30,8 @@ protected:
 
     TestSupport::CTempFolder m_folder;
     CGameSettings m_settings{m_folder.Wide("settings")};
-    TestGame::CPanelPlatform m_platform;
+    TestSupport::CFakePlatform m_platform;
+    TestGame::CRecordingPanel m_panel;
     TestGame::CCountingGraphics m_graphics;
 };
 
@@ -92,12 +95,12 @@ TEST_F(ApplySettingsTest, DisplaySettingsSetVerticalSyncTheCapAndTheWindow)
         SCOPED_TRACE(c.what);
         CGameSettings settings(m_folder.Wide("settings"));
         c.edit(settings);
-        m_platform.m_panel.m_log.clear();
+        m_panel.m_log.clear();
         m_graphics.m_syncInterval = 7;
         App::ApplyDisplaySettings(settings);
         EXPECT_EQ(m_graphics.m_syncInterval, c.syncInterval);
         EXPECT_EQ(App::CFrameContext::Get().m_frameClock.m_targetRate, c.targetRate);
-        EXPECT_EQ(m_platform.m_panel.m_log, c.panel);
+        EXPECT_EQ(m_panel.m_log, c.panel);
     }
 }
 

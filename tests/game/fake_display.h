@@ -1,12 +1,12 @@
 #pragma once
-// A window panel that records what the display settings ask of it, a platform that hands it out, and a graphics
-// backend that only counts its waits.
+// A window panel that records what the display settings ask of it, and a graphics backend that only counts its
+// waits.
 
 #include <string>
 #include <vector>
 
 #include "graphics/graphics_api.h"
-#include "platform/platform.h"
+#include "platform/panel.h"
 
 namespace TestGame {
 
@@ -27,19 +27,6 @@ public:
     }
 
     std::vector<std::string> m_log;
-};
-
-class CPanelPlatform final : public App::CPlatform {
-public:
-    void Init() override {}
-    bool PumpMessages(int32_t&) override { return true; }
-    void Quit(int32_t) override {}
-    void ReleaseCursor() override {}
-    bool IsReady() override { return true; }
-    App::CPanel* GetPanel(uint32_t index) override { return index == 0 ? &m_panel : nullptr; }
-    bool HasFocus() override { return true; }
-
-    CRecordingPanel m_panel;
 };
 
 class CCountingGraphics final : public Graphics::CGraphicsAPI {

@@ -31,9 +31,10 @@ public:
     }
     void ReleaseCursor() override {}
     bool IsReady() override { return true; }
-    App::CPanel* GetPanel(uint32_t) override { return nullptr; }
+    App::CPanel* GetPanel(uint32_t index) override { return index == 0 ? m_panel : nullptr; }
     bool HasFocus() override { return m_focus; }
 
+    App::CPanel* m_panel = nullptr;  // panel 0, when a test gives one
     bool m_focus = true;
     bool m_quit = false;
     int32_t m_quitCode = 0;
