@@ -71,6 +71,17 @@ void CPhysicsChunk::StoreCellFlags(uint32_t cell, uint8_t flags)
     std::atomic_ref<uint8_t>(m_cells[cell].m_flags).store(flags, std::memory_order_relaxed);
 }
 
+void CPhysicsChunk::CellCentre(uint32_t cell, float out[3]) const
+{
+    int lx = 0;
+    int ly = 0;
+    int lz = 0;
+    CellCoordinates(cell, lx, ly, lz);
+    out[0] = static_cast<float>(m_origin.x + lx) + 0.5f;
+    out[1] = static_cast<float>(m_origin.y + ly) + 0.5f;
+    out[2] = static_cast<float>(m_origin.z + lz) + 0.5f;
+}
+
 CPhysicsChunk* CPhysicsChunk::ChunkHolding(int& x, int& z)
 {
     if (x < -16 || x > 31 || z < -16 || z > 31) {
@@ -326,13 +337,11 @@ bool CPhysicsChunk::SourceSignalAt(const float point[3], float& strength, uint16
         if (radius <= 0.0f) {
             return;
         }
-        int lx = 0;
-        int ly = 0;
-        int lz = 0;
-        CellCoordinates(cell, lx, ly, lz);
-        const float dx = point[0] - (static_cast<float>(m_origin.x + lx) + 0.5f);
-        const float dy = point[1] - (static_cast<float>(m_origin.y + ly) + 0.5f);
-        const float dz = point[2] - (static_cast<float>(m_origin.z + lz) + 0.5f);
+        float centre[3];
+        CellCentre(cell, centre);
+        const float dx = point[0] - centre[0];
+        const float dy = point[1] - centre[1];
+        const float dz = point[2] - centre[2];
         const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
         const float s = std::sqrt(std::clamp((radius - d) / radius, 0.0f, 1.0f));
         if (!any || s > strength) {

@@ -187,6 +187,8 @@ public:
     void StoreCellData(uint32_t cell, uint8_t data);
     void StoreCellFlags(uint32_t cell, uint8_t flags);
     void SetNeighbour(int slot, CPhysicsChunk* pNeighbour) { m_neighbours[slot] = pNeighbour; }
+    // The world centre of a cell of this chunk.
+    void CellCentre(uint32_t cell, float out[3]) const;
     // The chunk that holds (x, z) of this chunk's frame, x and z from -16 to 31, with the coordinates moved into it;
     // null when that neighbour is not linked or the position lies farther out.
     CPhysicsChunk* ChunkHolding(int& x, int& z);
@@ -225,6 +227,10 @@ public:
 private:
     uint16_t ReadSnapshotId(int index) const { return static_cast<uint16_t>(m_snapshot[index] >> 16); }
     bool ResolveGroupCell(int x, int y, int z, CPhysicsChunk*& pChunk, int& lx, int& lz);
+    // One cell of a group from the host: queued on its owner, or pending while that chunk is not loaded.
+    void ApplyGroupCell(int x, int y, int z, uint16_t id, bool fade);
+    // A removed storage's viewers or terminal's users: the set is taken out, then each is told.
+    void CloseViews(CCellMap<PlayerSet>& sets, uint16_t cell, bool storage);
     uint32_t ReadSnapshot(int index) const;
     void SpreadGrass();
     void ApplyGrassChange(uint16_t cell, uint16_t oldId, uint16_t newId);

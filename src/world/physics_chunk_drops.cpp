@@ -9,17 +9,6 @@
 
 namespace Physics {
 
-namespace {
-
-void CellCentre(const Math::VectorInt3& origin, uint16_t cell, float out[3])
-{
-    out[0] = static_cast<float>(origin.x + (cell >> 12)) + 0.5f;
-    out[1] = static_cast<float>(origin.y + 255 - (cell & 0xFF)) + 0.5f;
-    out[2] = static_cast<float>(origin.z + ((cell >> 8) & 15)) + 0.5f;
-}
-
-}  // namespace
-
 bool CPhysicsChunk::SpawnItemDrop(int32_t itemId, uint8_t count, uint16_t cell, const float position[3],
                                   Actors::CItemDrops::SaveData& out)
 {
@@ -59,7 +48,7 @@ bool CPhysicsChunk::DropStorageContents(uint16_t cell)
 {
     const Actors::CItemList* pList = Actors::GetItemList();
     float centre[3];
-    CellCentre(m_origin, cell, centre);
+    CellCentre(cell, centre);
     std::vector<Multiverse::ItemDropRecord> drops;
     // The contents become drops while the storages' lock is held: nobody takes from a storage that is going.
     m_storages.Visit(cell, [&](const Actors::BlockStorageData& contents) {
@@ -91,21 +80,25 @@ bool CPhysicsChunk::DropStorageContents(uint16_t cell)
 
 void CPhysicsChunk::CloseStorageViewers(uint16_t cell)
 {
-    PlayerSet viewers;
-    m_storageViewers.Take(cell, viewers);
-    if (m_owner != nullptr) {
-        for (uint32_t playerId : viewers) {
-            m_owner->CloseStorageView(cell, playerId);
-        }
-    }
+    CloseViews(m_storageViewers, cell, true);
 }
 
 void CPhysicsChunk::CloseTerminalUsers(uint16_t cell)
 {
-    PlayerSet users;
-    m_terminalUsers.Take(cell, users);
-    if (m_owner != nullptr) {
-        for (uint32_t playerId : users) {
+    CloseViews(m_terminalUsers, cell, false);
+}
+
+void CPhysicsChunk::CloseViews(CCellMap<PlayerSet>& sets, uint16_t cell, bool storage)
+{
+    PlayerSet players;
+    sets.Take(cell, players);
+    if (m_owner == nullptr) {
+        return;
+    }
+    for (uint32_t playerId : players) {
+        if (storage) {
+            m_owner->CloseStorageView(cell, playerId);
+        } else {
             m_owner->CloseTerminal(cell, playerId);
         }
     }

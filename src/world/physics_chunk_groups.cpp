@@ -170,42 +170,35 @@ void CPhysicsChunk::BreakGroup(int startX, int startY, int startZ)
 void CPhysicsChunk::ApplyBreakGroup(std::span<const Math::VectorInt3> cells)
 {
     for (const Math::VectorInt3& p : cells) {
-        CPhysicsChunk* pChunk = nullptr;
-        int lx = 0;
-        int lz = 0;
-        if (!ResolveGroupCell(p.x, p.y, p.z, pChunk, lx, lz)) {
-            continue;
-        }
-        const uint16_t index = MakeCellIndex(lx, p.y, lz);
-        bool refused = false;
-        if (pChunk->DeferIfNotLoaded(index, 0, kDefaultOrientation, false, refused)) {
-            continue;
-        }
-        const uint16_t current = pChunk->ReadCell(index).m_blockId;
-        pChunk->QueueBlockUpdate(0, static_cast<uint32_t>(lx), static_cast<uint32_t>(p.y), static_cast<uint32_t>(lz),
-                                 index, 0, kDefaultOrientation);
-        if (m_owner != nullptr) {
-            m_owner->AddBlockFade({pChunk->m_origin.x + lx, p.y, pChunk->m_origin.z + lz}, current);
-        }
+        ApplyGroupCell(p.x, p.y, p.z, Actors::Air, true);
     }
 }
 
 void CPhysicsChunk::ApplyPlaceGroup(std::span<const Multiverse::BlockPlaceRecord> placements)
 {
     for (const Multiverse::BlockPlaceRecord& p : placements) {
-        CPhysicsChunk* pChunk = nullptr;
-        int lx = 0;
-        int lz = 0;
-        if (!ResolveGroupCell(p.m_x, p.m_y, p.m_z, pChunk, lx, lz)) {
-            continue;
-        }
-        const uint16_t index = MakeCellIndex(lx, p.m_y, lz);
-        bool refused = false;
-        if (pChunk->DeferIfNotLoaded(index, p.m_blockId, kDefaultOrientation, false, refused)) {
-            continue;
-        }
-        pChunk->QueueBlockUpdate(0, static_cast<uint32_t>(lx), static_cast<uint32_t>(p.m_y),
-                                 static_cast<uint32_t>(lz), index, p.m_blockId, kDefaultOrientation);
+        ApplyGroupCell(p.m_x, p.m_y, p.m_z, p.m_blockId, false);
+    }
+}
+
+void CPhysicsChunk::ApplyGroupCell(int x, int y, int z, uint16_t id, bool fade)
+{
+    CPhysicsChunk* pChunk = nullptr;
+    int lx = 0;
+    int lz = 0;
+    if (!ResolveGroupCell(x, y, z, pChunk, lx, lz)) {
+        return;
+    }
+    const uint16_t index = MakeCellIndex(lx, y, lz);
+    bool refused = false;
+    if (pChunk->DeferIfNotLoaded(index, id, kDefaultOrientation, false, refused)) {
+        return;
+    }
+    const uint16_t current = pChunk->ReadCell(index).m_blockId;
+    pChunk->QueueBlockUpdate(0, static_cast<uint32_t>(lx), static_cast<uint32_t>(y), static_cast<uint32_t>(lz), index,
+                             id, kDefaultOrientation);
+    if (fade && m_owner != nullptr) {
+        m_owner->AddBlockFade({pChunk->m_origin.x + lx, y, pChunk->m_origin.z + lz}, current);
     }
 }
 

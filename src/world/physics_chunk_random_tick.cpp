@@ -104,9 +104,7 @@ void CPhysicsChunk::ApplyGrassChange(uint16_t cell, uint16_t oldId, uint16_t new
         BlockPlaceNotice notice;
         notice.m_newId = newId;
         notice.m_oldId = oldId;
-        notice.m_position[0] = static_cast<float>(m_origin.x + lx) + 0.5f;
-        notice.m_position[1] = static_cast<float>(m_origin.y + ly) + 0.5f;
-        notice.m_position[2] = static_cast<float>(m_origin.z + lz) + 0.5f;
+        CellCentre(cell, notice.m_position);
         m_owner->SendBlockPlace(notice);
     }
 }
@@ -182,9 +180,8 @@ void CPhysicsChunk::SpawnLost()
         if (ground < 0 || ly - ground > 3) {
             continue;
         }
-        const float point[3] = {static_cast<float>(m_origin.x + (cell >> 12)) + 0.5f,
-                                static_cast<float>(m_origin.y + ly) + 0.5f,
-                                static_cast<float>(m_origin.z + ((cell >> 8) & 15)) + 0.5f};
+        float point[3];
+        CellCentre(cell, point);
         uint32_t id = 0;
         IChunkActor* pLost = m_owner->TrySpawnLost(point, [this](const float* at) { return SpawnAllowed(at); }, id);
         if (pLost != nullptr) {
@@ -208,9 +205,11 @@ bool CPhysicsChunk::SpawnAllowed(const float point[3])
         pChunk->m_sourceBlocks.ForEachUntil([&](uint16_t cell, uint16_t id) {
             const Actors::CItemBlock* pType = Actors::FindBlockType(id);
             const float radius = pType != nullptr ? pType->GetSourceRadius() : 0.0f;
-            const float dx = point[0] - (static_cast<float>(pChunk->m_origin.x + (cell >> 12)) + 0.5f);
-            const float dy = point[1] - (static_cast<float>(pChunk->m_origin.y + 255 - (cell & 0xFF)) + 0.5f);
-            const float dz = point[2] - (static_cast<float>(pChunk->m_origin.z + ((cell >> 8) & 15)) + 0.5f);
+            float centre[3];
+            pChunk->CellCentre(cell, centre);
+            const float dx = point[0] - centre[0];
+            const float dy = point[1] - centre[1];
+            const float dz = point[2] - centre[2];
             if (radius >= std::sqrt(dx * dx + dy * dy + dz * dz)) {
                 vetoed = true;
                 return false;

@@ -128,9 +128,8 @@ void CPhysicsChunk::DropBrokenBlock(const BlockUpdate& update, uint16_t oldId)
     if (type == nullptr || m_owner == nullptr) {
         return;
     }
-    const float point[3] = {static_cast<float>(m_origin.x + static_cast<int>(update.m_lx)) + 0.5f,
-                            static_cast<float>(m_origin.y + static_cast<int>(update.m_ly)) + 0.5f,
-                            static_cast<float>(m_origin.z + static_cast<int>(update.m_lz)) + 0.5f};
+    float point[3];
+    CellCentre(update.m_cell, point);
     const auto cell = static_cast<uint16_t>(update.m_cell);
     if (type->m_dropsItem != 0) {
         uint32_t drop = type->m_id;
