@@ -46,15 +46,15 @@ protected:
 TEST_F(ItemDropsDrawTest, ADropIsDrawnWithItsItemsMeshAndShrinksAwayWhileFading)
 {
     CGpuWorld& world = CGpuWorld::Get();
-    static Actors::CItemList* s_drawn = new Actors::CItemList();  // lives as long as its renderers in the arena
-    // The item meshes go to the GPU in a pass outside any rendering, as the start-up pass does.
+    Actors::CItemList drawn;
+        // The item meshes go to the GPU in a pass outside any rendering, as the start-up pass does.
     world.RenderFrame([&] {
         world.Backend().SuspendRendering();
-        s_drawn->Init();
+        drawn.Init();
     });
-    s_drawn->Load();
-    ASSERT_NE(s_drawn->m_stone.Variant(0).m_renderer, nullptr);
-    Actors::SetItemList(s_drawn);
+    drawn.Load();
+    ASSERT_NE(drawn.m_stone.Variant(0).m_renderer, nullptr);
+    Actors::SetItemList(&drawn);
 
     // A stone drop whose bob puts its model's centre 0.6 ahead of the camera.
     TestChunk t;
@@ -109,6 +109,9 @@ TEST_F(ItemDropsDrawTest, ADropIsDrawnWithItsItemsMeshAndShrinksAwayWhileFading)
     drawFrame();
     const std::vector<float> faded = world.ReadFloats(gbuffer.ColourTexture(0), 32, 32, 4);
     EXPECT_EQ(at(faded, 16, 16)[3], 0.0f);
+
+    world.Backend().WaitForGpu();
+    drawn.Release();
 }
 
 }  // namespace
