@@ -18,6 +18,13 @@ public:
         m_map.insert_or_assign(key, std::move(value));
     }
 
+    // Insert unless the key is present; false (the old value kept) when it is.
+    bool InsertIfAbsent(const K& key, V value)
+    {
+        std::scoped_lock lock(m_lock);
+        return m_map.try_emplace(key, std::move(value)).second;
+    }
+
     // Call fn(key, copy of value) for every entry.
     template <typename Fn>
     void ForEach(Fn fn) const

@@ -1,0 +1,93 @@
+#pragma once
+// The registry of the player pawns of one running world, hosted or joined, and the owner of the local player's
+// controller. A pawn is visible to the rest of the program from its registration until it is unregistered; its
+// teardown (saving its files, releasing its world client) runs later on the main thread through the
+// deregistration queue, so that a network thread never saves files or frees a pawn's parts itself.
+//
+// Threads: the main thread runs the phases and the deregistrations; the network threads register, unregister and
+// apply records; chunk jobs and creature tasks visit. Lock order: the pawn map's lock before a pawn's lock; nothing
+// takes the map's lock exclusively while holding a pawn's lock; the deregistration queue's lock is never held
+// together with the map's.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+
+#include "core/locked_map.h"
+#include "core/locked_queue.h"
+#include "core/object.h"
+#include "player/pawn_world.h"
+#include "player/player_controller.h"
+
+namespace Network {
+class CVoskNetwork;
+}
+
+namespace Actors {
+class CPlayerPawn;
+}
+
+namespace Life {
+
+using PawnPtr = std::shared_ptr<Actors::CPlayerPawn>;
+
+class CLife : public IObject {
+public:
+    CLife();
+    ~CLife() override;
+    CLife(const CLife&) = delete;
+    CLife& operator=(const CLife&) = delete;
+
+    // The local pawn and the block selector.
+    void Init() override;
+    void Load() override;
+    void Reset() override;
+    // Takes the network endpoint set before; the host registers its own pawn (id 0).
+    void Start() override;
+    void Update() override;
+    void Render() override;
+    void RenderOverlay() override;
+    // Every pawn still registered or queued leaves; the map and the queue end empty.
+    void Stop() override;
+    void Release() override;
+
+    // False (the pawn untouched) when the id is registered already.
+    bool RegisterPlayer(const PawnPtr& pawn);
+    void InsertPlayer(uint32_t id, PawnPtr pawn);
+    bool HasPlayer(uint32_t id) const;
+    // Queues the pawn for its teardown on the main thread; false when the id was not registered.
+    bool UnregisterPlayer(uint32_t id);
+    void ProcessDeregistrations();
+    PawnPtr FindPlayer(uint32_t id) const;
+    // One pawn's record of the kind to one client; nothing when the id is not registered.
+    void SendPlayerPacket(uint32_t messageType, uint32_t playerId, int32_t packetKind, int32_t targetClient,
+                          Network::CVoskNetwork& network);
+    bool ApplyPlayerPacket(uint32_t playerId, int32_t packetKind, std::span<const uint8_t> body);
+    // fn(pawn) for every registered pawn, under the map's shared lock.
+    void ForEachPlayer(const std::function<void(const PawnPtr&)>& fn) const;
+    // fn(pawn) for one pawn under the map's shared lock; false when the id is not registered.
+    bool Visit(uint32_t id, const std::function<void(Actors::CPlayerPawn&)>& fn);
+    size_t PlayerCount() const { return m_pawns.Size(); }
+    uint64_t QueuedDeregistrations() const { return m_deregistrations.Count(); }
+
+    // The creature registry's spawn test: the squared distances from the point to the nearest pawn and to the
+    // nearest respawn point (the largest float when there is none).
+    void NearestDistances(const float point[3], float& pawnSquared, float& respawnSquared) const;
+
+    // A pawn made for a player who joined this host: id, name and network, the parts of the running game.
+    PawnPtr MakeRemotePawn(uint32_t id, const std::u16string& name);
+    const PawnPtr& LocalPawn() const { return m_controller.m_pawn; }
+
+    Actors::CPlayerController m_controller;
+    // What the pawns reach of the running game; set by the owner before Start.
+    Actors::PawnWorld m_world;
+    Network::CVoskNetwork* m_network = nullptr;
+
+private:
+    CLockedMap<uint32_t, PawnPtr> m_pawns;
+    CWakeRecord m_deregistrationWake;
+    CLockedQueue<PawnPtr> m_deregistrations{&m_deregistrationWake};
+};
+
+}  // namespace Life

@@ -1,0 +1,29 @@
+#pragma once
+// What the player registry hands each of its pawns of the running game: the block store they move, strike and place
+// in, the universe's source-block map, the block-break pass's ring and the random draws of their death drops.
+
+#include <cstdint>
+#include <functional>
+
+#include "core/locked_map.h"
+#include "core/ring_queue.h"
+#include "graphics/block_break_mark.h"
+#include "world/universe.h"
+
+namespace Physics {
+class CPhysicalWorld;
+}
+
+namespace Actors {
+
+using SourceBlockMap = CLockedMap<Multiverse::WorldBlockIndexKey, uint16_t, Multiverse::WorldBlockIndexKeyHash>;
+
+struct PawnWorld {
+    Physics::CPhysicalWorld* m_blockStore = nullptr;
+    SourceBlockMap* m_sourceBlocks = nullptr;
+    CRingQueue<BlockBreakMark>* m_breakMarks = nullptr;
+    // Uniform 64-bit draws; tests fix them.
+    std::function<uint64_t()> m_random;
+};
+
+}  // namespace Actors

@@ -1,0 +1,103 @@
+#include "player/player_fixture.h"
+
+#include "blocks/item_id.h"
+#include "core/frame_context.h"
+#include "platform/input_controls.h"
+
+namespace PlayerTest {
+
+CBlockWorld::CBlockWorld()
+{
+    for (int cx = -1; cx <= 0; ++cx) {
+        for (int cz = -1; cz <= 0; ++cz) {
+            auto chunk = std::make_unique<WorldTest::TestChunk>(Math::VectorInt3{cx, 0, cz});
+            for (int x = 0; x < 16; ++x) {
+                for (int z = 0; z < 16; ++z) {
+                    for (int y = 0; y < kFloorTop; ++y) {
+                        chunk->Set(x, y, z, Actors::Stone);
+                    }
+                }
+            }
+            chunk->chunk->m_state = Physics::kStateLive;
+            m_store.Register(chunk->chunk->m_key, chunk->chunk.get());
+            m_chunks.push_back(std::move(chunk));
+        }
+    }
+}
+
+WorldTest::TestChunk& CBlockWorld::ChunkOf(int x, int z) const
+{
+    const Math::VectorInt3 key{x >> 4, 0, z >> 4};
+    for (const auto& chunk : m_chunks) {
+        if (chunk->chunk->m_key == key) {
+            return *chunk;
+        }
+    }
+    ADD_FAILURE() << "no chunk holds " << x << "," << z;
+    return *m_chunks.front();
+}
+
+void CBlockWorld::Set(int x, int y, int z, uint16_t id, uint8_t data) { ChunkOf(x, z).Set(x & 15, y, z & 15, id, data); }
+
+uint16_t CBlockWorld::At(int x, int y, int z) const { return ChunkOf(x, z).At(x & 15, y, z & 15).m_blockId; }
+
+uint8_t CBlockWorld::DataAt(int x, int y, int z) const { return ChunkOf(x, z).At(x & 15, y, z & 15).m_data; }
+
+void CBlockWorld::RunUpdates()
+{
+    for (const auto& chunk : m_chunks) {
+        chunk->chunk->RunBlockUpdates();
+    }
+}
+
+void PlayerTestBase::SetUp()
+{
+    WorldTest::ItemListEnvironment::Get();
+    SetFrame(kFrame);
+    CInputControls& controls = CInputControls::Get();
+    controls.BuildTable();
+    controls.ResetValues();
+    m_world.m_blockStore = &m_blocks.m_store;
+}
+
+void PlayerTestBase::TearDown()
+{
+    for (const auto& pawn : m_pawns) {
+        pawn->Deregister();
+    }
+    m_pawns.clear();
+    CInputControls::Get().ResetValues();
+}
+
+void PlayerTestBase::SetFrame(float dt) { App::CFrameContext::Get().m_frameClock.m_delta = dt; }
+
+void PlayerTestBase::SetAction(uint32_t action, float value, uint32_t scheme, bool secondary)
+{
+    InputAction& entry = CInputControls::Get().ActionAt(scheme, action);
+    (secondary ? entry.m_secondary : entry.m_primary).m_value = value;
+}
+
+std::shared_ptr<Actors::CPlayerPawn> PlayerTestBase::MakePawn(Network::CVoskNetwork* pNetwork, uint32_t id, bool local,
+                                                              const Math::Vector4& position)
+{
+    auto pawn = std::make_shared<Actors::CPlayerPawn>();
+    pawn->SetId(id);
+    pawn->SetNetwork(pNetwork);
+    pawn->SetLocal(local);
+    pawn->SetWorld(&m_world);
+    pawn->SetTransform(position, Math::kVecZero);
+    pawn->Register();
+    pawn->SetReady();
+    m_pawns.push_back(pawn);
+    return pawn;
+}
+
+void PlayerTestBase::Step(Actors::CPlayerPawn& pawn, int frames)
+{
+    for (int i = 0; i < frames; ++i) {
+        pawn.UpdateMovement();
+        pawn.Update();
+    }
+}
+
+}  // namespace PlayerTest
