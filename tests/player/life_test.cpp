@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+
+#include "player/life.h"
+#include "player/player_fixture.h"
+
+namespace {
+
+using namespace PlayerTest;
+using namespace Actors;
+using Life::CLife;
+using Life::PawnPtr;
+
+class PlayerRegistry : public PlayerTestBase {
+protected:
+    PawnPtr Pawn(uint32_t id)
+    {
+        PawnPtr pawn = m_life.MakeRemotePawn(id, u"p");
+        return pawn;
+    }
+
+    CRecordingHost m_host;
+    CLife m_life;
+};
+
+TEST_F(PlayerRegistry, ASecondPawnOfARegisteredIdIsRefusedAndNeverEntersTheWorld)
+{
+    PawnPtr first = Pawn(4);
+    PawnPtr second = Pawn(4);
+    EXPECT_TRUE(m_life.RegisterPlayer(first));
+    EXPECT_FALSE(m_life.RegisterPlayer(second));
+    EXPECT_EQ(m_life.FindPlayer(4), first);
+    EXPECT_TRUE(first->IsRegistered());
+    EXPECT_FALSE(second->IsRegistered());
+    EXPECT_EQ(m_life.PlayerCount(), 1u);
+    m_life.Stop();
+}
+
+TEST_F(PlayerRegistry, AnUnregisteredPawnLivesUntilTheMainThreadDeregistersItThenIsFreed)
+{
+    EXPECT_FALSE(m_life.UnregisterPlayer(7));
+    EXPECT_EQ(m_life.QueuedDeregistrations(), 0u);
+
+    std::weak_ptr<CPlayerPawn> watched;
+    {
+        PawnPtr pawn = Pawn(7);
+        watched = pawn;
+        ASSERT_TRUE(m_life.RegisterPlayer(pawn));
+    }
+    ASSERT_TRUE(m_life.UnregisterPlayer(7));
+    EXPECT_FALSE(m_life.HasPlayer(7));
+    EXPECT_EQ(m_life.QueuedDeregistrations(), 1u);
+    ASSERT_FALSE(watched.expired());
+    EXPECT_TRUE(watched.lock()->IsRegistered());
+    m_life.ProcessDeregistrations();
+    EXPECT_EQ(m_life.QueuedDeregistrations(), 0u);
+    // Nothing keeps a pawn that left the world.
+    EXPECT_TRUE(watched.expired());
+}
+
+TEST_F(PlayerRegistry, StopDeregistersTheQueuedThenTheRegisteredAndLeavesNothing)
+{
+    PawnPtr queued = Pawn(1);
+    PawnPtr staying = Pawn(2);
+    ASSERT_TRUE(m_life.RegisterPlayer(queued));
+    ASSERT_TRUE(m_life.RegisterPlayer(staying));
+    ASSERT_TRUE(m_life.UnregisterPlayer(1));
+    m_life.Stop();
+    EXPECT_FALSE(queued->IsRegistered());
+    EXPECT_FALSE(staying->IsRegistered());
+    EXPECT_EQ(m_life.PlayerCount(), 0u);
+    EXPECT_EQ(m_life.QueuedDeregistrations(), 0u);
+}
+
+TEST_F(PlayerRegistry, StartRegistersTheLocalPawnOnlyOnTheHost)
+{
+    m_life.m_world = m_world;
+    m_life.Init();
+    CRecordingClient client;
+    m_life.m_network = &client;
+    m_life.Reset();
+    m_life.Start();
+    EXPECT_EQ(m_life.PlayerCount(), 0u);
+    EXPECT_TRUE(m_life.LocalPawn()->IsLocal());
+    m_life.Stop();
+
+    m_life.m_network = &m_host;
+    m_life.Reset();
+    m_life.Start();
+    EXPECT_EQ(m_life.FindPlayer(0), m_life.LocalPawn());
+    EXPECT_TRUE(m_life.LocalPawn()->IsRegistered());
+    m_life.Stop();
+    EXPECT_FALSE(m_life.LocalPawn()->IsRegistered());
+    m_life.Release();
+}
+
+TEST_F(PlayerRegistry, TheSpawnProbeFindsTheNearestPawnAndRespawnPoint)
+{
+    float pawnSquared = 0.0f;
+    float respawnSquared = 0.0f;
+    const float point[3] = {0.0f, 0.0f, 0.0f};
+    m_life.NearestDistances(point, pawnSquared, respawnSquared);
+    EXPECT_EQ(pawnSquared, FLT_MAX);
+    EXPECT_EQ(respawnSquared, FLT_MAX);
+
+    PawnPtr near = Pawn(1);
+    PawnPtr far = Pawn(2);
+    near->SetTransform({3.0f, 0.0f, 4.0f, 1.0f}, Math::kVecZero);
+    far->SetTransform({30.0f, 0.0f, 0.0f, 1.0f}, Math::kVecZero);
+    far->SetRespawnPoint({0.0f, 10.0f, 0.0f});
+    ASSERT_TRUE(m_life.RegisterPlayer(near));
+    ASSERT_TRUE(m_life.RegisterPlayer(far));
+    m_life.NearestDistances(point, pawnSquared, respawnSquared);
+    EXPECT_FLOAT_EQ(pawnSquared, 25.0f);
+    EXPECT_FLOAT_EQ(respawnSquared, 100.0f);
+    m_life.Stop();
+}
+
+}  // namespace
