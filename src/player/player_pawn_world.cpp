@@ -368,7 +368,7 @@ void CPlayerPawn::PlaceDropNearby(const ItemSlot& slot, const std::array<bool, 9
     const CItemList* pList = GetItemList();
     const CItem* pType = pList != nullptr ? pList->FindItemType(static_cast<uint32_t>(slot.m_itemId)) : nullptr;
     if (pType == nullptr || pType->m_variantCount == 0 ||
-        pType->Variant(pType->m_displayVariant).m_mesh.m_vertices.empty()) {
+        pType->Variant(pType->m_displayVariant).Vertices().empty()) {
         return;
     }
     const int32_t baseX = FloorToInt(d.x);
