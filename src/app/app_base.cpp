@@ -7,6 +7,7 @@
 #include "core/destroy_queue.h"
 #include "core/frame_context.h"
 #include "core/linear_arena.h"
+#include "graphics/debug_overlay.h"
 #include "graphics/resource_walks.h"
 #include "graphics/vk_resource_hooks.h"
 #include "resources/resource_pack.h"
@@ -39,6 +40,7 @@ void CAppBase::Init()
         pScene->LoadTexts();
     }
     CreateResources();
+    CDebug::Get().Load();
     if (CScene* pScene = Scene()) {
         pScene->PostLoad();
     }
@@ -48,6 +50,7 @@ void CAppBase::Init()
 
 void CAppBase::CreateResourcesPass()
 {
+    CDebug::Get().Init();
     if (CScene* pScene = Scene()) {
         pScene->Load();
     }
@@ -122,6 +125,7 @@ void CAppBase::Shutdown()
     if (CScene* pScene = Scene()) {
         pScene->Shutdown();
     }
+    CDebug::Get().Release();
 }
 
 bool CAppBase::RunFrame(int32_t& exitCode)

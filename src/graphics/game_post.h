@@ -12,6 +12,7 @@
 #include "graphics/post_final.h"
 #include "graphics/post_lighting.h"
 #include "graphics/post_occlusion.h"
+#include "graphics/post_particles.h"
 #include "graphics/post_source_signal.h"
 
 namespace App {
@@ -33,6 +34,8 @@ public:
     Graphics::CPostSSAO m_ssao;
     Graphics::CPostEdgeDetect m_edgeDetect;
     Graphics::CPostSourceSignal m_sourceSignal;
+    // Constructed with the others but not listed: the emitters run their clocks and are not drawn.
+    Graphics::CPostParticles m_particles;
     Graphics::CPostBloom m_bloom;
     Graphics::CPostFinal m_final;
     Graphics::CPostToneMap m_toneMap;

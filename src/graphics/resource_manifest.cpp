@@ -1,8 +1,10 @@
 #include "graphics/resource_manifest.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
+#include "graphics/mat_debug.h"
 #include "graphics/mat_effects.h"
 #include "graphics/mat_particle.h"
 #include "graphics/mat_post_filters.h"
@@ -338,6 +340,12 @@ void RegisterMaterials()
     RegisterInPlace<Graphics::CMatStars>("env_stars_default");
     RegisterInPlace<Graphics::CMatSun>("env_sun_default");
     RegisterInPlace<Graphics::CMatMoon>("env_moon_default");
+    // The block selector's black box, drawn with the debug overlay's plain instance and pulled toward the eye.
+    Graphics::CMatDebug* pSelector = Graphics::CMatDebug::Allocate();
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    std::copy(black, black + 4, pSelector->m_colourData);
+    pSelector->m_parameterBlock[1] = -10000.0f;
+    RegisterMaterial(pSelector, "world_block_selector", "debug_default", 0);
     RegisterInPlace<Graphics::CMatDeferredQuad>("deferred_quad");
 }
 

@@ -10,6 +10,7 @@
 #include "platform/input_sdl.h"
 #include "app/program_entry.h"
 #include "platform/service_locator.h"
+#include "resources/resource_pack.h"
 #include "core/aligned_heap.h"
 #include "core/frame_context.h"
 #include "core/destroy_queue.h"
@@ -27,6 +28,13 @@ private:
     int* m_releases;
 };
 
+// The start-up passes compile the debug overlay's shaders from the package; the game's scene reads the package's
+// index in its Load, the recording scene does not.
+void LoadPackageIndex()
+{
+    Resources::CResourcePack::Get().LoadIndex((std::string(ORRIVANE_RESOURCES_DIR) + "/Packages/pack.vxp").c_str());
+}
+
 // The application without a window or a GPU: the loop's own behaviour, with a platform the test controls.
 class CLoopApp final : public App::CAppBase {
 public:
@@ -36,6 +44,7 @@ public:
 
 TEST(AppLoopTest, QuitWithSevenEndsTheLoopWithSevenAfterTheWholePass)
 {
+    LoadPackageIndex();
     TestSupport::CTestScene scene;
     int releases = 0;
     scene.m_onUpdate = [&releases](int frame) {
@@ -66,6 +75,7 @@ TEST(AppLoopTest, QuitWithSevenEndsTheLoopWithSevenAfterTheWholePass)
 TEST(AppLoopTest, ProgramWithoutPlatformSkipsTheLoopAndExitsWithZero)
 {
     TestSupport::EnsureArena();
+    LoadPackageIndex();
     TestSupport::CTestScene scene;
     CLoopApp app;
     EXPECT_EQ(App::RunProgram(app), 0);

@@ -9,6 +9,7 @@
 
 #include "core/hash_name.h"
 #include "core/linear_arena.h"
+#include "graphics/debug_overlay.h"
 #include "graphics/resource_manifest.h"
 #include "graphics/resource_walks.h"
 #include "graphics/texture.h"
@@ -117,6 +118,8 @@ void CGpuWorld::Shutdown()
     m_post.Release();
     m_floatPicture.Release();
     m_bytePicture.Release();
+    m_particles.Release();
+    App::CDebug::Get().Release();
     Graphics::ReleaseRegisteredResources(Resources::CResourcePack::Get());
     m_canvas->Release();
     m_gbuffer->Release();
@@ -134,6 +137,7 @@ void CGpuWorld::Build()
 {
     Resources::CResourcePack& pack = Resources::CResourcePack::Get();
     m_backend->CreateResources([this, &pack] {
+        App::CDebug::Get().Init();
         App::LoadResourceManifest();
         Graphics::RegisterInterfaceResources(m_interface);
         // The default font's atlas, as the toolkit's font loader makes it.
@@ -178,8 +182,9 @@ void CGpuWorld::Build()
         m_post.Init();
         m_chaos.Init();
         m_bytePicture.m_passes[0].format = Graphics::kFormatR8G8B8A8Unorm;
-        for (CTestPicture* pPicture : {&m_floatPicture, &m_bytePicture}) {
-            pPicture->Init();
+        for (Graphics::CPostEffect* pEffect : std::initializer_list<Graphics::CPostEffect*>{
+                 &m_floatPicture, &m_bytePicture, &m_particles}) {
+            pEffect->Init();
         }
         const auto start = std::chrono::steady_clock::now();
         Graphics::CreateRegisteredResources(pack);
@@ -197,6 +202,8 @@ void CGpuWorld::Build()
     m_chaos.Load();
     m_floatPicture.Load();
     m_bytePicture.Load();
+    m_particles.Load();
+    App::CDebug::Get().Load();
     // As the game information's Load applies the view settings, after the GPU went idle.
     m_backend->WaitForGpu();
     m_post.ApplySettings();
@@ -213,6 +220,7 @@ void CGpuWorld::RenderGameFrame(const std::function<void()>& draw3D, const std::
         if (draw3D) {
             draw3D();
         }
+        App::CDebug::Get().Render();
         gbuffer.EndRender();
         m_post.m_quad.RenderPostEffects();
         Graphics::CVkRenderTexture& screen = *m_chaos.m_quad.m_renderTexture;
@@ -252,6 +260,7 @@ void CGpuWorld::Resize(uint32_t width, uint32_t height)
     m_chaos.OnResize(&panel);
     m_floatPicture.OnResize(&panel);
     m_bytePicture.OnResize(&panel);
+    m_particles.OnResize(&panel);
     m_backend->SubmitAndWait();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // One off-screen Vulkan backend with every shared resource the game registers (the manifest, the interface
-// resource set with the default font's atlas), built and viewed once per test process the way the application's
-// start-up passes do it, for the renderer's tests and benchmarks.
+// resource set with the default font's atlas, the debug overlay), built and viewed once per test process the way
+// the application's start-up passes do it, for the renderer's tests and benchmarks.
 
 #include <cstdint>
 #include <functional>
@@ -78,8 +78,9 @@ public:
 
     // Records one frame around the draw and waits until the GPU has finished it.
     void RenderFrame(const std::function<void()>& draw);
-    // One game frame in the scene's order: the G-buffer cleared and drawn by draw3D, the game chain, its picture
-    // copied into the cleared screen target, the overlay drawn on top, the screen chain into the back buffer.
+    // One game frame in the scene's order: the G-buffer cleared and drawn by draw3D and the debug shapes, the game
+    // chain, its picture copied into the cleared screen target, the overlay drawn on top, the screen chain into
+    // the back buffer.
     void RenderGameFrame(const std::function<void()>& draw3D, const std::function<void()>& drawOverlay = {});
     // The back buffer last rendered, RGBA, top row first.
     std::vector<uint8_t> ReadBackBuffer(uint32_t& width, uint32_t& height);
@@ -105,6 +106,8 @@ public:
     // Test pictures fitted to the back buffer: one of floats, one of 8-bit colour.
     CTestPicture m_floatPicture;
     CTestPicture m_bytePicture;
+    // The particle effect, which the game chain does not list, made here so its drawing can be seen.
+    Graphics::CPostParticles m_particles;
     double m_buildSeconds = 0.0;  // the creation pass: every texture, shader instance and material
 
 private:

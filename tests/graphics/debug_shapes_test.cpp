@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/frame_context.h"
+#include "graphics/camera_data.h"
+#include "graphics/debug_overlay.h"
+#include "graphics/debug_shapes.h"
+#include "graphics/vk_render_texture.h"
+#include "graphics/vk_texture.h"
+#include "support/gpu_world.h"
+
+namespace {
+
+using TestSupport::CGpuWorld;
+
+TEST(DebugShapes, MeshesHoldTheirLineLists)
+{
+    struct Expected {
+        std::vector<float> lines;
+        size_t vertices;
+    };
+    const Expected table[] = {{Graphics::CubeLines(), 24},
+                              {Graphics::CircleLines(0), 64},
+                              {Graphics::CapsuleCapLines(true), 128},
+                              {Graphics::CapsuleCapLines(false), 128},
+                              {Graphics::CapsuleSideLines(), 8}};
+    for (const Expected& entry : table) {
+        EXPECT_EQ(entry.lines.size(), entry.vertices * 3);
+    }
+    // The cube's edges run between its corners at +-0.5; the caps keep to their half.
+    for (float value : Graphics::CubeLines()) {
+        EXPECT_EQ(std::abs(value), 0.5f);
+    }
+    const std::vector<float> upper = Graphics::CapsuleCapLines(true);
+    const std::vector<float> lower = Graphics::CapsuleCapLines(false);
+    for (size_t i = 1; i < upper.size(); i += 3) {
+        EXPECT_GE(upper[i], -1e-6f);
+        EXPECT_LE(lower[i], 1e-6f);
+    }
+}
+
+class DebugOverlay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(CGpuWorld::Get().Ready()) << "no Vulkan device or no baked package";
+        CGpuWorld::Get().MakeCurrent();
+        m_camera.SetProjection(static_cast<float>(CGpuWorld::kWidth) / static_cast<float>(CGpuWorld::kHeight));
+        m_camera.UpdateView();
+        m_saved = App::CFrameContext::Get().m_camera;
+        App::CFrameContext::Get().m_camera = &m_camera;
+    }
+    void TearDown() override { App::CFrameContext::Get().m_camera = m_saved; }
+
+    CCameraData m_camera;
+    CCameraData* m_saved = nullptr;
+};
+
+TEST_F(DebugOverlay, AShapeTakesUpTo512InstancesAFrameAndNoneWithoutColours)
+{
+    App::CDebug& overlay = App::CDebug::Get();
+    Graphics::CDebugCube& cube = overlay.m_cube;
+    for (uint32_t i = 0; i < App::CDebug::kInstanceCapacity; ++i) {
+        ASSERT_TRUE(cube.AddInstance(Math::kMatIdentity, overlay.m_colour)) << i;
+    }
+    EXPECT_FALSE(cube.AddInstance(Math::kMatIdentity, overlay.m_colour));
+    EXPECT_EQ(cube.m_lines.Queued(), App::CDebug::kInstanceCapacity);
+    CGpuWorld::Get().RenderGameFrame({});
+    EXPECT_EQ(cube.m_lines.Queued(), 0u);
+    EXPECT_TRUE(cube.AddInstance(Math::kMatIdentity, overlay.m_colour));
+    CGpuWorld::Get().RenderGameFrame({});
+
+    // A shape without per-instance colours queues nothing.
+    Graphics::CDebugRay plain;
+    EXPECT_FALSE(plain.AddInstance(Math::kMatIdentity, overlay.m_colour));
+}
+
+TEST_F(DebugOverlay, AQueuedBoxIsDrawnInItsColourIntoTheGBufferOnce)
+{
+    CGpuWorld& world = CGpuWorld::Get();
+    App::CDebug& overlay = App::CDebug::Get();
+    // A 2-unit box 4 units ahead of the camera, in green.
+    Math::Matrix4 box = Math::kMatIdentity;
+    box.m[0][0] = box.m[1][1] = box.m[2][2] = 2.0f;
+    box.m[2][3] = 4.0f;
+    overlay.m_colour = {0.0f, 1.0f, 0.0f, 1.0f};
+    ASSERT_TRUE(overlay.m_cube.AddInstance(box, overlay.m_colour));
+    overlay.m_colour = {1.0f, 1.0f, 1.0f, 1.0f};
+    Graphics::CVkRenderTexture& gbuffer = *world.m_post.m_quad.m_renderTexture;
+    auto greenPixels = [&] {
+        const std::vector<float> albedo =
+            world.ReadFloats(gbuffer.ColourTexture(0), CGpuWorld::kWidth, CGpuWorld::kHeight, 4);
+        uint32_t count = 0;
+        for (size_t i = 0; i < albedo.size(); i += 4) {
+            // The instance's green tinted by the material's colour, white at half alpha.
+            count += albedo[i] == 0.0f && albedo[i + 1] == 1.0f && albedo[i + 3] == 0.5f ? 1 : 0;
+        }
+        return count;
+    };
+    world.RenderGameFrame({});
+    EXPECT_GT(greenPixels(), 40u);
+    // The queue was emptied by that frame's draw.
+    world.RenderGameFrame({});
+    EXPECT_EQ(greenPixels(), 0u);
+}
+
+}  // namespace
