@@ -14,6 +14,39 @@ void CDestroyQueue::Destroy(IObject* pObject)
     DeleteAligned(pObject);
 }
 
+namespace {
+
+// Gives a component the object protocol the queue releases through.
+class CComponentHolder final : public IObject {
+public:
+    explicit CComponentHolder(CComponent* pComponent) : m_component(pComponent) {}
+    void Release() override
+    {
+        if (m_component != nullptr) {
+            m_component->Release();
+            DeleteAligned(m_component);
+            m_component = nullptr;
+        }
+    }
+
+private:
+    CComponent* m_component;
+};
+
+}  // namespace
+
+void CDestroyQueue::PushComponent(const char* label, CComponent* pComponent, const Math::VectorInt3& chunk)
+{
+    if (pComponent == nullptr) {
+        return;
+    }
+    Entry entry;
+    entry.m_label = label;
+    entry.m_object = NewAligned<CComponentHolder>(pComponent);
+    entry.m_chunk = chunk;
+    Push(entry);
+}
+
 void CDestroyQueue::Push(Entry entry)
 {
     if (entry.m_object == nullptr) {

@@ -27,6 +27,9 @@ public:
 
     // Ignored when the entry holds no object.
     void Push(Entry entry);
+    // A component made with NewAligned (a mesh renderer, a mesh's data), queued inside a holder that releases and
+    // frees it with itself. Ignored for none.
+    void PushComponent(const char* label, CComponent* pComponent, const Math::VectorInt3& chunk = {});
     void AdvanceFrame();
     // Release the oldest entry if it is old enough; at most one per call. True when one was released.
     bool ReleaseOne();

@@ -56,6 +56,18 @@ public:
         return true;
     }
 
+    // Call fn(oldest element) under the shared lock; false when empty.
+    template <typename Fn>
+    bool PeekFront(Fn&& fn) const
+    {
+        std::shared_lock lock(m_lock);
+        if (m_ring.IsEmpty()) {
+            return false;
+        }
+        fn(m_ring.Front());
+        return true;
+    }
+
     // Read without the queue's lock, so a consumer may test it while holding its wake mutex.
     uint64_t Count() const { return m_size.load(); }
 
@@ -71,7 +83,7 @@ public:
     }
 
 private:
-    std::shared_mutex m_lock;
+    mutable std::shared_mutex m_lock;
     CWakeRecord* m_wake = nullptr;
     CRingQueue<T> m_ring;
     std::atomic<uint64_t> m_size{0};
