@@ -252,4 +252,28 @@ uint64_t COpenHashSet::Capacity() const
     return m_capacity;
 }
 
+bool COpenHashSet::PickRandom(uint64_t (*random)(), uint16_t& out) const
+{
+    std::shared_lock lock(m_lock);
+    if (m_count == 0 || m_capacity == 0) {
+        return false;
+    }
+    const auto live = [this](uint64_t slot) { return m_slots[slot].m_occupied != 0; };
+    uint64_t slot = 0;
+    for (int tries = 0; tries < 10; ++tries) {
+        slot = random() % m_capacity;
+        if (live(slot)) {
+            out = m_slots[slot].m_key;
+            return true;
+        }
+    }
+    for (uint64_t step = 0; step < m_capacity; ++step, slot = (slot + 1) % m_capacity) {
+        if (live(slot)) {
+            out = m_slots[slot].m_key;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace Physics

@@ -219,6 +219,9 @@ public:
     bool Erase(uint16_t key);
     void Rehash(uint32_t primeIndex);
     bool Contains(uint16_t key) const;
+    // Any key: up to 10 random slots, then the slots from the last one tried onward, wrapping, until one is
+    // occupied. False when the set is empty.
+    bool PickRandom(uint64_t (*random)(), uint16_t& out) const;
 
     uint64_t Count() const;
     uint64_t Capacity() const;

@@ -125,6 +125,8 @@ public:
     // Bordered snapshot and the face pass.
     void CopyBorderSnapshot();
     void CountFaces(uint32_t& count, uint8_t* pMasks, bool liquid);
+    // The same with m_snapshotLock already held (shared), so a mesher counts and fills from one snapshot.
+    void CountFacesHeld(uint32_t& count, uint8_t* pMasks, bool liquid);
     // The caller holds m_snapshotLock (the face pass holds it for the whole pass).
     bool IsNeighbourFaceSolid(int index, int neighbour, uint8_t faceBit, uint8_t data, bool liquid) const;
     bool IsFaceSolid(int index, uint8_t faceBit) const;

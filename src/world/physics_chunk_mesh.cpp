@@ -181,12 +181,17 @@ bool CPhysicsChunk::IsNeighbourFaceSolid(int index, int neighbour, uint8_t faceB
 
 void CPhysicsChunk::CountFaces(uint32_t& count, uint8_t* pMasks, bool liquid)
 {
-    count = 0;
-    const TypeTable table;
-    const auto find = [&table](uint16_t id) { return table.Find(id); };
     // One shared hold for the whole pass instead of one per read: the pass runs tens of thousands of times a
     // second and fluid writers wait at most one pass.
     std::shared_lock lock(m_snapshotLock);
+    CountFacesHeld(count, pMasks, liquid);
+}
+
+void CPhysicsChunk::CountFacesHeld(uint32_t& count, uint8_t* pMasks, bool liquid)
+{
+    count = 0;
+    const TypeTable table;
+    const auto find = [&table](uint16_t id) { return table.Find(id); };
     for (uint32_t cell = 0; cell < static_cast<uint32_t>(kChunkCells); ++cell) {
         const int index = SnapshotIndexOfCell(cell);
         const uint32_t entry = m_snapshot[index];

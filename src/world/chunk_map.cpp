@@ -1,0 +1,372 @@
+#include "world/chunk_map.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <mutex>
+#include <new>
+
+#include "core/fatal_exit.h"
+#include "core/hash_name.h"
+#include "world/chunk_stores.h"
+#include "world/game_loader.h"
+#include "world/world_chunk.h"
+
+namespace Multiverse {
+
+namespace {
+
+// The chunk object starts at the first 16-byte boundary at least 8 bytes into its block.
+uint8_t* ChunkObjectOf(uint8_t* pBlock)
+{
+    const auto address = reinterpret_cast<uintptr_t>(pBlock) + 8;
+    return pBlock + ((address + 15) & ~uintptr_t{15}) - reinterpret_cast<uintptr_t>(pBlock);
+}
+
+bool InPreallocated(const uint8_t* pBlock, const uint8_t* pArray, uint64_t size)
+{
+    return pArray != nullptr && pBlock >= pArray && pBlock < pArray + size;
+}
+
+}  // namespace
+
+static_assert(sizeof(CWorldChunk) <= kChunkObjectBytes, "the chunk object must fit before its cell array");
+
+CChunkMap::CChunkMap() = default;
+
+CChunkMap::~CChunkMap() { Clear(); }
+
+CWorldChunk* CChunkMap::PreviousOf(const CWorldChunk* pChunk) { return pChunk->m_previousChunk; }
+
+void CChunkMap::Preallocate()
+{
+    std::unique_lock lock(m_mapLock);
+    if (m_preallocated == nullptr) {
+        m_freeRing.Grow(kPreallocatedBlocks + 1);
+        // calloc: the pages come zeroed and are committed only when a chunk first writes them.
+        m_preallocated = static_cast<uint8_t*>(std::calloc(kPreallocatedBlocks, kChunkBlockBytes));
+        if (m_preallocated == nullptr) {
+            App::FatalExit(App::kFatalInternal, "the chunk blocks cannot be allocated");
+        }
+        for (uint64_t i = 0; i < kPreallocatedBlocks; ++i) {
+            m_freeRing.Push(m_preallocated + i * kChunkBlockBytes);
+        }
+        m_preallocatedCount = kPreallocatedBlocks;
+        m_preallocatedSize = kPreallocatedBlocks * kChunkBlockBytes;
+    }
+    RehashLocked(kInitialPrimeIndex);
+}
+
+uint64_t CChunkMap::ChunkCount() const
+{
+    std::shared_lock lock(m_mapLock);
+    return m_chunkCount;
+}
+
+uint64_t CChunkMap::BucketCount() const
+{
+    std::shared_lock lock(m_mapLock);
+    return m_bucketCount;
+}
+
+uint64_t CChunkMap::BlocksInUse() const
+{
+    std::shared_lock lock(m_mapLock);
+    return m_blocksInUse;
+}
+
+uint64_t CChunkMap::FreeBlocks() const
+{
+    std::shared_lock lock(m_mapLock);
+    return m_freeRing.Count();
+}
+
+CChunkMap::Node* CChunkMap::FindNode(const Math::VectorInt3& key) const
+{
+    if (m_bucketCount == 0) {
+        return nullptr;
+    }
+    for (Node* pNode = m_buckets[HashChunkKey(key) % m_bucketCount]; pNode != nullptr; pNode = pNode->m_next) {
+        if (pNode->m_chunk->m_key == key) {
+            return pNode;
+        }
+    }
+    return nullptr;
+}
+
+uint8_t* CChunkMap::TakeBlock()
+{
+    uint8_t* pBlock = nullptr;
+    if (m_freeRing.Pop(pBlock)) {
+        return pBlock;
+    }
+    pBlock = static_cast<uint8_t*>(std::calloc(1, kChunkBlockBytes));
+    if (pBlock == nullptr) {
+        App::FatalExit(App::kFatalInternal, "a chunk block cannot be allocated");
+    }
+    return pBlock;
+}
+
+void CChunkMap::ReturnBlock(uint8_t* pBlock)
+{
+    m_freeRing.Push(pBlock);
+    --m_blocksInUse;
+}
+
+bool CChunkMap::VisitChunk(const Math::VectorInt3& key, const std::function<bool(CWorldChunk&)>& fn)
+{
+    std::unique_lock lock(m_mapLock);
+    Node* pNode = FindNode(key);
+    return pNode != nullptr && fn(*pNode->m_chunk);
+}
+
+CWorldChunk* CChunkMap::GetOrCreateChunk(const Math::VectorInt3& key, int8_t stage, const ChunkDataPacket* pData,
+                                         int mode, bool* pCreated,
+                                         const std::function<void(CWorldChunk&)>& underLock)
+{
+    std::unique_lock lock(m_mapLock);
+    if (m_bucketCount == 0) {
+        RehashLocked(kInitialPrimeIndex);
+    } else if (m_chunkCount > 2 * m_bucketCount && m_primeIndex + 1 < std::size(Physics::kHashPrimes)) {
+        RehashLocked(static_cast<uint32_t>(m_primeIndex + 1));
+    }
+    if (Node* pNode = FindNode(key)) {
+        if (mode != kFind && mode != kCreate) {
+            return nullptr;
+        }
+        if (pCreated != nullptr) {
+            *pCreated = false;
+        }
+        if (pData != nullptr) {
+            pNode->m_chunk->ApplyChunkData(*pData);
+        } else {
+            pNode->m_chunk->Touch(stage);
+        }
+        if (underLock) {
+            underLock(*pNode->m_chunk);
+        }
+        return pNode->m_chunk;
+    }
+    if (mode != kCreate) {
+        return nullptr;
+    }
+    if (pCreated != nullptr) {
+        *pCreated = true;
+    }
+    auto* pNode = new Node;
+    Node** pLink = &m_buckets[HashChunkKey(key) % m_bucketCount];
+    while (*pLink != nullptr) {
+        pLink = &(*pLink)->m_next;
+    }
+    *pLink = pNode;
+
+    const bool recycled = m_freeRing.Count() > 0;
+    pNode->m_block = TakeBlock();
+    uint8_t* pObject = ChunkObjectOf(pNode->m_block);
+    pNode->m_cells = reinterpret_cast<BlockCell*>(pObject + kCellArrayOffset);
+    pNode->m_light = reinterpret_cast<uint32_t*>(pObject + kLightArrayOffset);
+    pNode->m_snapshot = reinterpret_cast<uint32_t*>(pObject + kSnapshotOffset);
+    if (recycled) {
+        // A used block still holds its last chunk's cells; a fresh one is zero already and stays uncommitted.
+        std::memset(static_cast<void*>(pNode->m_cells), 0, static_cast<size_t>(kChunkCells) * sizeof(BlockCell));
+    }
+    ++m_blocksInUse;
+    pNode->m_chunk = ::new (pObject) CWorldChunk(key, pNode->m_cells, pNode->m_light, pNode->m_snapshot);
+    pNode->m_chunk->m_map = this;
+    pNode->m_chunk->m_endpoint = m_network;
+    pNode->m_chunk->Init();
+    if (pData != nullptr) {
+        pNode->m_chunk->ApplyChunkData(*pData);
+    } else {
+        pNode->m_chunk->Touch(stage);
+    }
+    {
+        std::unique_lock listLock(m_listLock);
+        pNode->m_chunk->m_previousChunk = m_newestChunk;
+        if (m_newestChunk != nullptr) {
+            m_newestChunk->m_nextChunk = pNode->m_chunk;
+        }
+        m_newestChunk = pNode->m_chunk;
+    }
+    ++m_chunkCount;
+    if (underLock) {
+        underLock(*pNode->m_chunk);
+    }
+    return pNode->m_chunk;
+}
+
+void CChunkMap::Rehash(uint32_t primeIndex)
+{
+    std::unique_lock lock(m_mapLock);
+    RehashLocked(primeIndex);
+}
+
+void CChunkMap::RehashLocked(uint32_t primeIndex)
+{
+    const uint64_t count = Physics::kHashPrimes[primeIndex];
+    if (count == 0) {
+        return;
+    }
+    auto** buckets = new Node*[count]();
+    for (uint64_t b = 0; b < m_bucketCount; ++b) {
+        Node* pNode = m_buckets[b];
+        while (pNode != nullptr) {
+            Node* pNext = pNode->m_next;
+            pNode->m_next = nullptr;
+            Node** pLink = &buckets[HashChunkKey(pNode->m_chunk->m_key) % count];
+            while (*pLink != nullptr) {
+                pLink = &(*pLink)->m_next;
+            }
+            *pLink = pNode;
+            pNode = pNext;
+        }
+    }
+    delete[] m_buckets;
+    m_buckets = buckets;
+    m_primeIndex = primeIndex;
+    m_bucketCount = count;
+}
+
+void CChunkMap::UnlinkFromList(CWorldChunk* pChunk)
+{
+    std::unique_lock listLock(m_listLock);
+    if (pChunk == m_newestChunk) {
+        m_newestChunk = pChunk->m_previousChunk;
+        if (m_newestChunk != nullptr) {
+            m_newestChunk->m_nextChunk = nullptr;
+        }
+    } else {
+        if (pChunk->m_nextChunk != nullptr) {
+            pChunk->m_nextChunk->m_previousChunk = pChunk->m_previousChunk;
+        }
+        if (pChunk->m_previousChunk != nullptr) {
+            pChunk->m_previousChunk->m_nextChunk = pChunk->m_nextChunk;
+        }
+    }
+    pChunk->m_nextChunk = nullptr;
+    pChunk->m_previousChunk = nullptr;
+}
+
+bool CChunkMap::RemoveChunk(const Math::VectorInt3& key)
+{
+    std::unique_lock lock(m_mapLock);
+    if (m_bucketCount == 0) {
+        return false;
+    }
+    Node** pLink = &m_buckets[HashChunkKey(key) % m_bucketCount];
+    while (*pLink != nullptr && (*pLink)->m_chunk->m_key != key) {
+        pLink = &(*pLink)->m_next;
+    }
+    Node* pNode = *pLink;
+    if (pNode == nullptr) {
+        return false;
+    }
+    UnlinkFromList(pNode->m_chunk);
+    m_releaseQueue.Push(pNode);
+    *pLink = pNode->m_next;
+    pNode->m_next = nullptr;
+    --m_chunkCount;
+    return true;
+}
+
+void CChunkMap::Tick(float delta)
+{
+    if (m_releaseQueue.Count() != 0 && m_releaseJobQueued.exchange(1) == 0) {
+        // One release job at a time: a pass of the network thread is far shorter than the job.
+        App::CGameLoader::Get().SubmitJob([this] {
+            m_releaseJobQueued.store(0);
+            ReleasePending();
+        });
+    }
+    ChunkTickRecord record;
+    record.m_delta = delta;
+    {
+        std::shared_lock listLock(m_listLock);
+        for (CWorldChunk* pChunk = m_newestChunk; pChunk != nullptr; pChunk = pChunk->m_previousChunk) {
+            pChunk->UpdateState(record);
+        }
+    }
+    Math::VectorInt3 key;
+    while (m_removalRequests.TryPop(key)) {
+        RemoveChunk(key);
+    }
+    // Outside the list lock: finding a chunk takes the map lock, which comes first.
+    for (const Math::VectorInt3& arrived : record.m_dataArrived) {
+        static constexpr int kSides[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+        for (const auto& side : kSides) {
+            const Math::VectorInt3 neighbourKey{arrived.x + side[0], arrived.y, arrived.z + side[1]};
+            CWorldChunk* pNeighbour = GetOrCreateChunk(neighbourKey, -1, nullptr, kFind);
+            if (pNeighbour != nullptr && pNeighbour->m_physics.m_state.load() == Physics::kStateLive) {
+                // Linked before the data came, or before the chunk existed: link again, then redraw (the mesh
+                // job waits for the link job by the pool's order).
+                pNeighbour->Relink();
+                pNeighbour->RequestSolidRemesh();
+            }
+        }
+    }
+}
+
+void CChunkMap::ReleasePending()
+{
+    Node* pNode = nullptr;
+    while (m_releaseQueue.TryPop(pNode)) {
+        pNode->m_chunk->Release();
+        pNode->m_chunk->~CWorldChunk();
+        {
+            std::unique_lock lock(m_mapLock);
+            ReturnBlock(pNode->m_block);
+        }
+        delete pNode;
+    }
+}
+
+void CChunkMap::FreeNodes()
+{
+    for (uint64_t b = 0; b < m_bucketCount; ++b) {
+        Node* pNode = m_buckets[b];
+        while (pNode != nullptr) {
+            Node* pNext = pNode->m_next;
+            pNode->m_chunk->Release();
+            pNode->m_chunk->~CWorldChunk();
+            ReturnBlock(pNode->m_block);
+            delete pNode;
+            pNode = pNext;
+        }
+        m_buckets[b] = nullptr;
+    }
+    m_chunkCount = 0;
+    std::unique_lock listLock(m_listLock);
+    m_newestChunk = nullptr;
+}
+
+void CChunkMap::ReleaseAll()
+{
+    ReleasePending();
+    std::unique_lock lock(m_mapLock);
+    FreeNodes();
+}
+
+void CChunkMap::Clear()
+{
+    ReleasePending();
+    std::unique_lock lock(m_mapLock);
+    FreeNodes();
+    delete[] m_buckets;
+    m_buckets = nullptr;
+    m_bucketCount = 0;
+    m_primeIndex = 0;
+    uint8_t* pBlock = nullptr;
+    while (m_freeRing.Pop(pBlock)) {
+        if (!InPreallocated(pBlock, m_preallocated, m_preallocatedSize)) {
+            std::free(pBlock);
+        }
+    }
+    std::free(m_preallocated);
+    m_preallocated = nullptr;
+    m_freeRing.Free();
+    m_preallocatedCount = 0;
+    m_preallocatedSize = 0;
+    m_blocksInUse = 0;
+}
+
+}  // namespace Multiverse

@@ -1,0 +1,151 @@
+#pragma once
+// The world's container of loaded chunk columns. It finds a chunk by its key, builds chunks on demand inside large
+// recycled chunk blocks, runs every chunk's per-tick state step from the network thread and unloads the chunks that
+// asked to go. A chunk block is never given back while the game runs: it returns to the free ring for the next
+// chunk. Host and client share the code.
+//
+// A chunk block (929,112 bytes) holds, from the first 16-byte boundary at least 8 bytes into it, the chunk object
+// (3,392 bytes), its cell array, its light array and its bordered snapshot. Blocks come zeroed from the system and
+// their pages are committed only as a chunk writes them, so the light array, which nothing fills, costs nothing.
+//
+// Locks: the map lock guards the buckets, the nodes, the counts and the free ring; the list lock guards the chunk
+// list threaded through the chunks; the map lock comes before the list lock and before the release queue's lock,
+// and before a chunk's own locks (every Touch runs under it).
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <shared_mutex>
+#include <vector>
+
+#include "core/locked_queue.h"
+#include "core/math_types.h"
+#include "core/ring_queue.h"
+#include "world/block_cell.h"
+
+namespace Network {
+class CVoskNetwork;
+}
+
+namespace Multiverse {
+
+class CWorld;
+class CWorldChunk;
+struct ChunkDataPacket;
+
+inline constexpr size_t kChunkBlockBytes = 929112;
+inline constexpr size_t kChunkObjectBytes = 3392;
+inline constexpr size_t kLightArrayBytes = 331776;
+inline constexpr size_t kSnapshotBytes = 331776;
+inline constexpr size_t kCellArrayOffset = kChunkObjectBytes;
+inline constexpr size_t kLightArrayOffset = kCellArrayOffset + static_cast<size_t>(kChunkCells) * 4;
+inline constexpr size_t kSnapshotOffset = kLightArrayOffset + kLightArrayBytes;
+static_assert(kLightArrayOffset == 265536 && kSnapshotOffset == 597312);
+static_assert(kSnapshotOffset + kSnapshotBytes + 23 <= kChunkBlockBytes);
+
+inline constexpr uint64_t kPreallocatedBlocks = 8;
+inline constexpr uint32_t kInitialPrimeIndex = 4;  // 7 buckets
+
+// The per-tick record shared by every chunk of one walk: one chunk answers its chunk requests per tick. Chunks
+// whose received data became ready are listed, so their meshed neighbours redraw their borders after the walk.
+struct ChunkTickRecord {
+    float m_delta = 0.0f;  // the network clock's delta of this pass
+    uint8_t m_sendSlotFree = 1;
+    std::vector<Math::VectorInt3> m_dataArrived;
+};
+
+class CChunkMap {
+public:
+    enum Mode : int {
+        kFind = 1,
+        kCreate = 2,
+    };
+
+    struct Node {
+        uint8_t* m_block = nullptr;
+        CWorldChunk* m_chunk = nullptr;
+        BlockCell* m_cells = nullptr;
+        uint32_t* m_snapshot = nullptr;
+        uint32_t* m_light = nullptr;
+        Node* m_next = nullptr;
+    };
+
+    CChunkMap();
+    ~CChunkMap();
+    CChunkMap(const CChunkMap&) = delete;
+    CChunkMap& operator=(const CChunkMap&) = delete;
+
+    // From the world's Init: the free ring at 9 slots with the 8 blocks of the preallocated array, 7 buckets.
+    void Preallocate();
+
+    // Find (kFind) or find-or-build (kCreate) the chunk of a key. A found or built chunk takes the chunk data when
+    // given, else a Touch with the stage. created, when given, tells whether this call built it; underLock, when
+    // given, runs on the chunk while the map lock still holds it in place.
+    CWorldChunk* GetOrCreateChunk(const Math::VectorInt3& key, int8_t stage, const ChunkDataPacket* pData,
+                                  int mode, bool* pCreated = nullptr,
+                                  const std::function<void(CWorldChunk&)>& underLock = nullptr);
+    // Call fn(chunk) -> bool under the map lock when the key is loaded; false when it is not.
+    bool VisitChunk(const Math::VectorInt3& key, const std::function<bool(CWorldChunk&)>& fn);
+    bool RemoveChunk(const Math::VectorInt3& key);
+    // Network thread, once per pass, with the network clock's delta.
+    void Tick(float delta);
+    // Chunk thread: release every unlinked chunk and return its block.
+    void ReleasePending();
+    void Rehash(uint32_t primeIndex);
+    // The world's Stop: every chunk released, every block kept on the free ring.
+    void ReleaseAll();
+    // Shutdown: release everything and give the memory back.
+    void Clear();
+
+    // A chunk asks to be unloaded (its idle time ran out).
+    void RequestRemoval(const Math::VectorInt3& key) { m_removalRequests.Push(key); }
+
+    // Read under the map lock.
+    uint64_t ChunkCount() const;
+    uint64_t BucketCount() const;
+    uint64_t BlocksInUse() const;
+    uint64_t FreeBlocks() const;
+    uint64_t PendingReleases() const { return m_releaseQueue.Count(); }
+    // Every chunk from the newest to the oldest, under the list lock (shared); fn(CWorldChunk&).
+    template <typename Fn>
+    void ForEachChunk(Fn&& fn) const
+    {
+        std::shared_lock lock(m_listLock);
+        for (CWorldChunk* pChunk = m_newestChunk; pChunk != nullptr; pChunk = PreviousOf(pChunk)) {
+            fn(*pChunk);
+        }
+    }
+
+    void SetNetwork(Network::CVoskNetwork* pNetwork) { m_network = pNetwork; }
+    void SetWorld(CWorld* pWorld) { m_world = pWorld; }
+    CWorld* GetWorld() const { return m_world; }
+
+private:
+    static CWorldChunk* PreviousOf(const CWorldChunk* pChunk);
+    Node* FindNode(const Math::VectorInt3& key) const;
+    uint8_t* TakeBlock();
+    void ReturnBlock(uint8_t* pBlock);
+    void UnlinkFromList(CWorldChunk* pChunk);
+    void RehashLocked(uint32_t primeIndex);
+    void FreeNodes();
+
+    uint64_t m_primeIndex = 0;
+    uint64_t m_bucketCount = 0;
+    uint64_t m_chunkCount = 0;
+    mutable std::shared_mutex m_mapLock;
+    mutable std::shared_mutex m_listLock;
+    uint64_t m_preallocatedCount = 0;
+    uint64_t m_preallocatedSize = 0;
+    uint64_t m_blocksInUse = 0;
+    CRingQueue<uint8_t*> m_freeRing{2};
+    uint8_t* m_preallocated = nullptr;
+    CLockedQueue<Math::VectorInt3> m_removalRequests;
+    CLockedQueue<Node*> m_releaseQueue;
+    std::atomic<uint8_t> m_releaseJobQueued{0};
+    Node** m_buckets = nullptr;
+    CWorldChunk* m_newestChunk = nullptr;
+    Network::CVoskNetwork* m_network = nullptr;
+    CWorld* m_world = nullptr;
+};
+
+}  // namespace Multiverse

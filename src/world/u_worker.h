@@ -1,0 +1,121 @@
+#pragma once
+// The world's job pool: a few worker threads that generate, decorate, mesh and simulate chunks, and one dedicated
+// chunk thread that decodes received chunks, releases chunks and builds GPU objects. Each thread owns its own
+// graphics builder, so meshes are made and uploaded off the main thread.
+//
+// The four priorities are the phases of a chunk's life (0 generate or load, 1 link and decorate, 2 mesh,
+// 3 simulate): a job of priority n starts only when no job of a lower number is waiting or running and no job of
+// another priority is running. Priority 1 reaches into neighbouring chunks, so it runs on the first worker only.
+//
+// Threads and locks: Submit runs on any thread; the workers take jobs under the scheduler mutex, which is taken
+// before a queue's own lock. Pending counts rise under the scheduler mutex and fall after a job without it. A
+// thread's builder is used by that thread alone.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+
+#include "core/locked_queue.h"
+#include "core/object.h"
+#include "core/worker_thread.h"
+
+namespace Graphics {
+class CGraphicsBuilder;
+}
+
+namespace Multiverse {
+
+class CUWorker : public IObject {
+public:
+    using Job = std::function<void(Graphics::CGraphicsBuilder*)>;
+    // Makes one thread's builder; without it the threads run their jobs with no builder (headless tests).
+    using BuilderFactory = std::function<Graphics::CGraphicsBuilder*()>;
+
+    static constexpr int kPriorityCount = 4;
+    static constexpr uint8_t kDefaultThreadCount = 4;
+    static constexpr auto kIdleSleep = std::chrono::milliseconds(5);
+
+    // A job with the promise its future waits on. A job dropped unrun breaks its promise, so a waiter wakes.
+    struct PoolJob {
+        std::promise<void> m_promise;
+        Job m_function;
+    };
+
+    class CThread {
+    public:
+        void Run(std::promise<void> finished);
+
+        uint32_t m_index = 0;
+        CWorkerThread m_handle;
+        Graphics::CGraphicsBuilder* m_builder = nullptr;
+        CUWorker* m_owner = nullptr;
+    };
+
+    class CChunkThread {
+    public:
+        struct ChunkJob {
+            std::promise<void> m_promise;
+            std::function<void()> m_plain;
+            Job m_build;
+        };
+
+        CChunkThread() : m_ring(&m_wake) {}
+
+        std::future<void> Submit(std::function<void()> job);
+        std::future<void> SubmitBuild(Job job);
+        void Run(std::promise<void> finished);
+        // Drop every waiting job unrun.
+        void Clear();
+
+        CWorkerThread m_handle;
+        Graphics::CGraphicsBuilder* m_builder = nullptr;
+
+    private:
+        std::future<void> Push(ChunkJob job);
+
+        CWakeRecord m_wake;
+        CLockedQueue<ChunkJob> m_ring;
+    };
+
+    CUWorker();
+    ~CUWorker() override;
+    CUWorker(const CUWorker&) = delete;
+    CUWorker& operator=(const CUWorker&) = delete;
+
+    // The builders and the thread records; the thread count falls to half the hardware threads (1 to 4).
+    void Init() override;
+    // Stops whatever runs, drops the waiting jobs, releases the builders and frees the thread records.
+    void Release() override;
+
+    std::future<void> Submit(int priority, Job job);
+    // Entering a game: the chunk thread, then every worker. Leaving: the workers, then the chunk thread; the
+    // waiting jobs are dropped and the pending counts zeroed.
+    void StartThreads();
+    void StopThreads();
+
+    // Take the next job of that priority when the scheduling rule allows it (a worker's step, under the mutex).
+    bool TryPop(int priority, PoolJob& out);
+    void FinishJob(int priority) { m_pending[priority].fetch_sub(1); }
+    uint32_t Pending(int priority) const { return m_pending[priority].load(); }
+    uint64_t Queued(int priority) const { return m_queues[priority].Count(); }
+
+    uint8_t m_threadCount = kDefaultThreadCount;
+    uint32_t m_hardwareThreads = 0;  // 0: ask the system (tests set it)
+    BuilderFactory m_newBuilder;
+    CChunkThread m_chunkThread;
+    std::mutex m_schedulerMutex;
+    std::atomic<uint32_t> m_pending[kPriorityCount] = {};
+    CWakeRecord m_queueWake[kPriorityCount];
+    CLockedQueue<PoolJob> m_queues[kPriorityCount];
+    std::unique_ptr<CThread[]> m_threads;
+    uint32_t m_threadRecords = 0;
+
+private:
+    void DropQueued();
+    void StopWorkers();
+};
+
+}  // namespace Multiverse

@@ -1,0 +1,754 @@
+#include "world/world_chunk.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/destroy_queue.h"
+#include "core/frame_context.h"
+#include "core/hash_name.h"
+#include "core/random.h"
+#include "graphics/camera_data.h"
+#include "graphics/material.h"
+#include "graphics/mesh_data.h"
+#include "graphics/mesh_renderer.h"
+#include "network/block_records.h"
+#include "network/vosk_server.h"
+#include "network/wire_bytes.h"
+#include "resources/resource_pack.h"
+#include "world/chunk_persistence.h"
+#include "world/chunk_simulation.h"
+#include "world/game_loader.h"
+#include "world/physical_world.h"
+#include "world/terrain_generator.h"
+#include "world/world.h"
+
+namespace Multiverse {
+
+std::atomic<int32_t> kMeshedChunkCount{0};
+
+namespace {
+
+constexpr uint64_t kWaterMaterialKey = HashName(std::string_view("world_water_default"));
+constexpr uint64_t kWaterCutoutMaterialKey = HashName(std::string_view("world_water_cutout_default"));
+
+float RandomUnit() { return static_cast<float>(static_cast<double>(Math::RandomU64()) * 0x1p-64); }
+
+// A task is idle when it holds no job or its job has ended (polled without waiting).
+bool IsIdle(CAsyncTask<void>& task) { return !task.m_future.valid() || task.Poll() != CAsyncTask<void>::kPending; }
+
+// The signed reading of the physics state (255: nothing yet), to compare with a stage.
+int SignedState(uint8_t state) { return state == Physics::kStateNotLoaded ? -1 : state; }
+
+// A box is outside a plane when its corner farthest along the plane's normal lies behind it.
+bool BoxInFrustum(const CCameraData& camera, const Math::Vector4& boxMin, const Math::Vector4& boxMax)
+{
+    for (const Math::Vector4& plane : camera.m_planes) {
+        const float x = plane.x >= 0.0f ? boxMax.x : boxMin.x;
+        const float y = plane.y >= 0.0f ? boxMax.y : boxMin.y;
+        const float z = plane.z >= 0.0f ? boxMax.z : boxMin.z;
+        if (plane.x * x + plane.y * y + plane.z * z + plane.w < 0.0f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// JobSlot
+
+bool JobSlot::IsValid() const
+{
+    std::shared_lock lock(m_lock);
+    return m_task.m_future.valid();
+}
+
+bool JobSlot::IsDone() const
+{
+    std::shared_lock lock(m_lock);
+    return m_task.m_done.load() != 0;
+}
+
+bool JobSlot::IsBusy() const
+{
+    std::shared_lock lock(m_lock);
+    return m_task.m_future.valid() && m_task.m_done.load() == 0;
+}
+
+int JobSlot::Poll()
+{
+    std::shared_lock lock(m_lock);
+    return m_task.Poll();
+}
+
+void JobSlot::Assign(std::future<void> future)
+{
+    std::unique_lock lock(m_lock);
+    m_task.Assign(std::move(future));
+}
+
+void JobSlot::Reset()
+{
+    std::unique_lock lock(m_lock);
+    m_task.Reset();
+}
+
+void JobSlot::Wait()
+{
+    std::shared_lock lock(m_lock);
+    if (m_task.m_done.load() == 0 && m_task.m_future.valid() && App::CGameLoader::Get().WaitForJob(m_task.m_future)) {
+        m_task.m_done.store(1);
+    }
+}
+
+// CWorldChunk
+
+CWorldChunk::CWorldChunk(const Math::VectorInt3& key, BlockCell* pCells, uint32_t* pLight, uint32_t* pSnapshot)
+    : m_physics(pCells, pSnapshot, this, key),
+      m_persistence(std::make_unique<CChunkPersistence>(m_physics)),
+      m_light(pLight),
+      m_key(key)
+{
+    const Math::VectorInt3& o = m_physics.m_origin;
+    const auto fx = static_cast<float>(o.x);
+    const auto fy = static_cast<float>(o.y);
+    const auto fz = static_cast<float>(o.z);
+    m_boxMin = {fx, fy, fz, 1.0f};
+    m_boxMax = {fx + 16.0f, fy + 256.0f, fz + 16.0f, 1.0f};
+    m_cullMin = {fx - 0.125f, fy, fz - 0.125f, 1.0f};
+    m_cullMax = {fx + 16.125f, fy + 256.25f, fz + 16.125f, 1.0f};
+}
+
+CWorldChunk::~CWorldChunk() = default;
+
+CWorld* CWorldChunk::World() const { return m_map != nullptr ? m_map->GetWorld() : nullptr; }
+
+void CWorldChunk::Init()
+{
+    m_randomTickTimer = RandomUnit() * kRandomTickSeconds;
+    m_fluidTimer = 0.0f;
+    m_host = dynamic_cast<Network::CVoskServer*>(m_endpoint) != nullptr;
+    Physics::CPhysicalWorld* pStore = World() != nullptr ? &World()->BlockStore() : &Physics::GetPhysicalWorld();
+    pStore->Register(m_key, &m_physics);
+    m_persistence->m_unregister = [pStore](const Physics::CPhysicsChunk& chunk) {
+        pStore->Unregister(chunk.m_key, &chunk);
+    };
+    m_physics.m_key = m_key;
+    m_physics.m_origin = Math::VectorInt3{m_key.x * 16, m_key.y * 256, m_key.z * 16};
+    m_physics.m_state.store(Physics::kStateNotLoaded);
+    Resources::CResourcePack& pack = Resources::CResourcePack::Get();
+    m_liquidMaterials[0] = pack.FindMaterial(kWaterMaterialKey);
+    m_liquidMaterials[1] = pack.FindMaterial(kWaterCutoutMaterialKey);
+}
+
+void CWorldChunk::Touch(int8_t stage)
+{
+    if (!m_host) {
+        if (stage >= 0 && m_stage.load() == kStageNone) {
+            m_stage.store(kStageGenerate);
+            BeginDataWait();
+        }
+        m_idleTimer = 0.0f;
+        return;
+    }
+    const int8_t current = m_stage.load();
+    if (stage >= 0 && stage == current + 1) {
+        m_stage.store(stage);
+        App::CGameLoader& loader = App::CGameLoader::Get();
+        switch (stage) {
+        case kStageGenerate:
+            if (!m_stageSlots[0].IsValid()) {
+                m_stageSlots[0].Assign(loader.SubmitPriorityJob(0, [this](Graphics::CGraphicsBuilder*) { GenerateJob(); }));
+            }
+            break;
+        case kStageDecorate:
+            if (!m_stageSlots[1].IsValid()) {
+                m_stageSlots[1].Assign(loader.SubmitPriorityJob(1, [this](Graphics::CGraphicsBuilder*) { DecorateJob(); }));
+            }
+            break;
+        case kStageMesh:
+            if (!m_solidSlots[m_currentSolid].IsValid()) {
+                m_solidSlots[m_currentSolid].Assign(SubmitMeshJob(true, m_currentSolid));
+                m_liquidSlots[m_currentLiquid].Assign(SubmitMeshJob(false, m_currentLiquid));
+                kMeshedChunkCount.fetch_add(1);
+                m_countedMeshed = 1;
+            }
+            break;
+        default:
+            break;
+        }
+    } else if (stage == kStageDecorate && m_stageSlots[1].IsValid()) {
+        Relink();
+    }
+    m_idleTimer = 0.0f;
+}
+
+void CWorldChunk::Relink()
+{
+    if (!m_host && !m_stageSlots[0].IsDone()) {
+        // A client links once its data is in; until then the neighbours would see an empty column.
+        if (m_stage.load() < kStageDecorate) {
+            m_stage.store(kStageDecorate);
+        }
+        m_deferredLink = 1;
+        return;
+    }
+    if (m_stage.load() < kStageDecorate) {
+        m_stage.store(kStageDecorate);
+    }
+    m_stageSlots[1].Reset();
+    m_stageSlots[1].Assign(
+        App::CGameLoader::Get().SubmitPriorityJob(1, [this](Graphics::CGraphicsBuilder*) { LinkJob(); }));
+}
+
+void CWorldChunk::RequestMesh()
+{
+    if (m_stage.load() < kStageMesh) {
+        m_stage.store(kStageMesh);
+    }
+    if (!m_host && !m_stageSlots[0].IsDone()) {
+        m_deferredMesh = 1;
+        return;
+    }
+    if (!m_solidSlots[m_currentSolid].IsValid()) {
+        m_solidSlots[m_currentSolid].Assign(SubmitMeshJob(true, m_currentSolid));
+    }
+    if (!m_liquidSlots[m_currentLiquid].IsValid()) {
+        m_liquidSlots[m_currentLiquid].Assign(SubmitMeshJob(false, m_currentLiquid));
+    }
+}
+
+std::future<void> CWorldChunk::SubmitMeshJob(bool solid, uint8_t buffer)
+{
+    return App::CGameLoader::Get().SubmitPriorityJob(2, [this, solid, buffer](Graphics::CGraphicsBuilder* pBuilder) {
+        if (solid) {
+            BuildSolidMesh(pBuilder, buffer);
+        } else {
+            BuildLiquidMesh(pBuilder, buffer);
+        }
+    });
+}
+
+// The client's wait for data
+
+void CWorldChunk::BeginDataWait()
+{
+    m_dataPromise = std::promise<void>();
+    m_dataSignalled.store(0);
+    m_stageSlots[0].Assign(m_dataPromise.get_future());
+    m_dataWait = 0.0f;
+    if (m_dataTries != 0) {
+        // A chunk that stopped waiting and is wanted again asks at once.
+        m_dataTries = 0;
+        AskForData();
+    }
+}
+
+void CWorldChunk::SignalDataReady()
+{
+    if (m_dataSignalled.exchange(1) == 0) {
+        m_dataPromise.set_value();
+    }
+}
+
+void CWorldChunk::AskForData()
+{
+    if (CWorld* pWorld = World()) {
+        pWorld->QueueChunkRequest(m_key, kStageDecorate, ChunkRequest::kSendData);
+    }
+}
+
+void CWorldChunk::ApplyChunkData(const ChunkDataPacket& packet)
+{
+    if (m_physics.m_state.load() != Physics::kStateNotLoaded || m_dataTaken.load() != 0) {
+        m_idleTimer = 0.0f;
+        return;
+    }
+    ChunkPayload payload;
+    payload.m_blockBytes = packet.m_blocks;
+    std::vector<ItemDropRecord> drops(packet.m_dropCount);
+    for (size_t i = 0; i < drops.size(); ++i) {
+        std::memcpy(drops[i].data(), packet.m_drops.data() + i * drops[i].size(), drops[i].size());
+    }
+    std::vector<LostRecord> losts(packet.m_creatureCount);
+    for (size_t i = 0; i < losts.size(); ++i) {
+        std::memcpy(losts[i].data(), packet.m_creatures.data() + i * losts[i].size(), losts[i].size());
+    }
+    payload.m_hasDrops = !drops.empty();
+    payload.m_drops = drops;
+    payload.m_hasLosts = !losts.empty();
+    payload.m_losts = losts;
+    bool taken = false;
+    {
+        std::unique_lock lock(m_physics.m_cellLock);
+        taken = m_persistence->m_coding.LoadFromPacket(payload);
+    }
+    if (taken) {
+        m_dataTaken.store(1);
+        m_decodeFuture = App::CGameLoader::Get().SubmitJob([this] { DecodeJob(); });
+    }
+}
+
+void CWorldChunk::DecodeJob()
+{
+    if (m_released.load() == 0) {
+        m_persistence->DecodeBlocks();
+        // Changes that came before the data, in order; then the chunk counts as loaded.
+        m_physics.ApplyPendingChanges();
+    }
+    SignalDataReady();
+}
+
+void CWorldChunk::UpdateDataWait(float dt, ChunkTickRecord& record)
+{
+    if (m_host || m_stage.load() == kStageNone) {
+        return;
+    }
+    if (m_stageSlots[0].IsDone()) {
+        if (m_dataReadySeen == 0) {
+            m_dataReadySeen = 1;
+            record.m_dataArrived.push_back(m_key);
+            if (m_deferredLink != 0) {
+                m_deferredLink = 0;
+                Relink();
+            }
+            if (m_deferredMesh != 0) {
+                m_deferredMesh = 0;
+                RequestMesh();
+            }
+        }
+        return;
+    }
+    if (m_dataTaken.load() != 0) {
+        return;
+    }
+    m_dataWait += dt;
+    if (m_dataWait < kDataRequestTimeout) {
+        return;
+    }
+    m_dataWait = 0.0f;
+    if (++m_dataTries < kDataRequestTries) {
+        AskForData();
+        return;
+    }
+    // No answer after all the tries: stop waiting, so the chunk can idle out; a new stage request starts over.
+    m_stage.store(kStageNone);
+    m_deferredLink = 0;
+    m_deferredMesh = 0;
+    m_stageSlots[0].Reset();
+}
+
+// The per-tick step
+
+void CWorldChunk::UpdateState(ChunkTickRecord& record)
+{
+    const float dt = record.m_delta;
+    m_stageSlots[0].Poll();
+    m_stageSlots[1].Poll();
+    UpdateDataWait(dt, record);
+    if (m_stageSlots[0].IsDone() && m_stageSlots[1].IsDone()) {
+        if (m_host) {
+            AnswerSendRequests(record);
+        }
+        if (m_physics.m_state.load() == Physics::kStateLive) {
+            if (m_host) {
+                ScheduleSimulation(dt);
+            }
+            SwapBuffers(m_solidBufferLock, m_solidSlots, m_currentSolid, m_nextSolid, m_solidRenderers);
+            SwapBuffers(m_liquidBufferLock, m_liquidSlots, m_currentLiquid, m_nextLiquid, m_liquidRenderers);
+        }
+    }
+    TickPhysicsChunk(*this);
+
+    const bool busy = m_stage.load() > SignedState(m_physics.m_state.load()) || m_stageSlots[0].IsBusy() ||
+                      m_stageSlots[1].IsBusy() || m_solidSlots[0].IsBusy() || m_solidSlots[1].IsBusy() ||
+                      m_liquidSlots[0].IsBusy() || m_liquidSlots[1].IsBusy();
+    if (busy) {
+        m_idleTimer = 0.0f;
+        return;
+    }
+    m_idleTimer += dt;
+    if (m_idleTimer >= kIdleUnloadSeconds) {
+        m_stageSlots[0].Reset();
+        if (m_map != nullptr) {
+            m_map->RequestRemoval(m_key);
+        }
+    }
+}
+
+void CWorldChunk::AnswerSendRequests(ChunkTickRecord& record)
+{
+    if (record.m_sendSlotFree == 0 || m_sendRequests.Count() == 0 || m_endpoint == nullptr) {
+        return;
+    }
+    if (!m_persistence->RequestEncode()) {
+        return;
+    }
+    record.m_sendSlotFree = 0;
+    std::vector<uint8_t> blocks;
+    std::vector<uint8_t> drops;
+    std::vector<uint8_t> losts;
+    uint32_t dropCount = 0;
+    uint32_t lostCount = 0;
+    {
+        std::shared_lock lock(m_physics.m_cellLock);
+        const std::vector<uint32_t>& words = m_persistence->m_coding.m_words;
+        blocks.resize(words.size() * 4);
+        for (size_t i = 0; i < words.size(); ++i) {
+            Network::PutU32(blocks.data() + i * 4, words[i]);
+        }
+        dropCount = CollectDropRecords(*this, drops);
+        lostCount = CollectLostRecords(*this, losts);
+    }
+    ChunkDataPacket packet;
+    packet.m_chunk = m_key;
+    packet.m_blockBytes = static_cast<uint32_t>(blocks.size());
+    packet.m_dropCount = static_cast<uint8_t>(std::min<uint32_t>(dropCount, 255));
+    packet.m_creatureCount = static_cast<uint8_t>(std::min<uint32_t>(lostCount, 255));
+    packet.m_blocks = blocks;
+    packet.m_drops = drops;
+    packet.m_creatures = losts;
+    ChunkSendRequest request;
+    while (m_sendRequests.TryPop(request)) {
+        m_endpoint->Send(Network::kMsgChunkData, &packet, Network::kSendTarget, static_cast<int32_t>(request.m_playerId));
+    }
+}
+
+void CWorldChunk::ScheduleSimulation(float dt)
+{
+    if (m_randomTickTimer < kRandomTickSeconds) {
+        m_randomTickTimer += dt;
+    }
+    if (IsIdle(m_randomTickTask) && m_randomTickTimer >= kRandomTickSeconds) {
+        m_randomTickTask.Assign(App::CGameLoader::Get().SubmitPriorityJob(3, [this](Graphics::CGraphicsBuilder*) {
+            RandomTickJob();
+        }));
+        m_randomTickTimer = RandomUnit() * kRandomTickSeconds * 0.5f;
+    }
+    if (!IsIdle(m_randomTickTask) || m_fluidPending.load() == 0) {
+        return;
+    }
+    if (m_fluidTimer < kFluidSeconds) {
+        m_fluidTimer += dt;
+    }
+    if (IsIdle(m_fluidTask) && m_fluidTimer >= kFluidSeconds) {
+        m_fluidTimer -= kFluidSeconds;
+        m_fluidPending.store(0);
+        m_fluidTask.Assign(
+            App::CGameLoader::Get().SubmitPriorityJob(3, [this](Graphics::CGraphicsBuilder*) { FluidJob(); }));
+    }
+}
+
+void CWorldChunk::SwapBuffers(std::shared_mutex& lock, JobSlot* slots, uint8_t& current, uint8_t next,
+                              Graphics::CMeshRenderer* const* renderers)
+{
+    if (slots[next].IsDone()) {
+        return;
+    }
+    Graphics::CMeshRenderer* pRenderer = nullptr;
+    {
+        std::unique_lock bufferLock(lock);
+        if (slots[next].Poll() != CAsyncTask<void>::kJustReady) {
+            return;
+        }
+        current = next;
+        pRenderer = renderers[current];
+    }
+    if (pRenderer != nullptr) {
+        pRenderer->Load();
+    }
+}
+
+bool CWorldChunk::RequestSolidRemesh()
+{
+    std::unique_lock lock(m_solidBufferLock);
+    bool started = false;
+    if (m_solidSlots[m_currentSolid].IsDone() && m_solidSlots[m_nextSolid].IsDone()) {
+        SubmitSolidMesh();
+        m_solidDirty = 0;
+        started = true;
+    } else {
+        m_solidDirty = 1;
+    }
+    RequestLiquidRemesh();
+    return started;
+}
+
+bool CWorldChunk::RequestLiquidRemesh()
+{
+    std::unique_lock lock(m_liquidBufferLock);
+    if (m_liquidSlots[m_currentLiquid].IsDone() && m_liquidSlots[m_nextLiquid].IsDone()) {
+        SubmitLiquidMesh();
+        m_liquidDirty = 0;
+        return true;
+    }
+    m_liquidDirty = 1;
+    return false;
+}
+
+void CWorldChunk::SubmitSolidMesh()
+{
+    const auto back = static_cast<uint8_t>(1 - m_currentSolid);
+    m_solidSlots[back].Reset();
+    m_solidSlots[back].Assign(SubmitMeshJob(true, back));
+    m_nextSolid = back;
+}
+
+void CWorldChunk::SubmitLiquidMesh()
+{
+    const auto back = static_cast<uint8_t>(1 - m_currentLiquid);
+    m_liquidSlots[back].Reset();
+    m_liquidSlots[back].Assign(SubmitMeshJob(false, back));
+    m_nextLiquid = back;
+}
+
+// Jobs
+
+void CWorldChunk::GenerateJob()
+{
+    if (m_released.load() != 0 || m_physics.m_state.load() == Physics::kStateGenerated) {
+        return;
+    }
+    const uint8_t worldType = World() != nullptr ? World()->m_worldType : 0;
+    CTerrainGenerator::GenerateTerrain(m_physics, m_persistence.get(), worldType);
+    uint8_t expected = Physics::kStateNotLoaded;
+    m_physics.m_state.compare_exchange_strong(expected, Physics::kStateGenerated);
+}
+
+namespace {
+
+CTerrainGenerator::FindChunkFn NeighbourFinder(CWorld* pWorld)
+{
+    return [pWorld](const Math::VectorInt3& key) -> Physics::CPhysicsChunk* {
+        CWorldChunk* pChunk = pWorld != nullptr ? pWorld->FindChunk(key) : nullptr;
+        return pChunk != nullptr ? &pChunk->m_physics : nullptr;
+    };
+}
+
+void RaiseStateTo(std::atomic<uint8_t>& state, uint8_t to)
+{
+    uint8_t current = state.load();
+    while ((current == Physics::kStateNotLoaded || current < to) && !state.compare_exchange_weak(current, to)) {
+    }
+}
+
+}  // namespace
+
+void CWorldChunk::DecorateJob()
+{
+    if (m_released.load() != 0) {
+        return;
+    }
+    if (m_physics.m_state.load() == Physics::kStateDecorated) {
+        CTerrainGenerator::LinkNeighbours(m_physics, NeighbourFinder(World()));
+    } else if (!CTerrainGenerator::Decorate(m_physics, NeighbourFinder(World()))) {
+        return;
+    }
+    RaiseStateTo(m_physics.m_state, Physics::kStateDecorated);
+}
+
+void CWorldChunk::LinkJob()
+{
+    if (m_released.load() != 0) {
+        return;
+    }
+    CTerrainGenerator::LinkNeighbours(m_physics, NeighbourFinder(World()));
+    RaiseStateTo(m_physics.m_state, Physics::kStateDecorated);
+}
+
+void CWorldChunk::RandomTickJob()
+{
+    if (m_released.load() == 0) {
+        RunRandomTick(*this);
+    }
+}
+
+void CWorldChunk::FluidJob()
+{
+    if (m_released.load() == 0) {
+        RunFluidFlow(*this);
+    }
+}
+
+// Main thread
+
+void CWorldChunk::Render()
+{
+    if (!m_stageSlots[0].IsDone()) {
+        return;
+    }
+    const CCameraData* pCamera = App::CFrameContext::Get().m_camera;
+    bool solidDone = false;
+    {
+        std::shared_lock lock(m_solidBufferLock);
+        solidDone = m_solidSlots[m_currentSolid].IsDone();
+        if (solidDone && pCamera != nullptr) {
+            m_camera = pCamera;
+            m_visible = BoxInFrustum(*pCamera, m_boxMin, m_boxMax) ? 1 : 0;
+            Graphics::CMeshRenderer* pRenderer = m_solidRenderers[m_currentSolid];
+            if (m_visible != 0 && pRenderer != nullptr) {
+                if (pRenderer->m_material != nullptr) {
+                    pRenderer->m_material->SetTransform(&m_transform);
+                    pRenderer->m_material->SetObjectParam(const_cast<CCameraData*>(pCamera));
+                }
+                pRenderer->Draw(true);
+            }
+        }
+    }
+    if (solidDone && pCamera != nullptr && BoxInFrustum(*pCamera, m_cullMin, m_cullMax)) {
+        DrawItemDrops(*this);
+    }
+}
+
+bool CWorldChunk::DrawLiquid(Graphics::CMaterial* pMaterial)
+{
+    if (!m_stageSlots[0].IsDone()) {
+        return false;
+    }
+    std::shared_lock lock(m_liquidBufferLock);
+    Graphics::CMeshRenderer* pRenderer = m_liquidRenderers[m_currentLiquid];
+    if (!m_liquidSlots[m_currentLiquid].IsDone() || m_visible == 0 || pRenderer == nullptr || pMaterial == nullptr) {
+        return false;
+    }
+    pRenderer->m_material = pMaterial;
+    pMaterial->SetTransform(&m_transform);
+    pMaterial->SetObjectParam(App::CFrameContext::Get().m_camera);
+    pRenderer->Draw(true);
+    return true;
+}
+
+void CWorldChunk::LateTick()
+{
+    if (m_stageSlots[0].IsDone()) {
+        if (m_host) {
+            m_pawns.ForEach([this](const uint32_t& id, const PawnPtr& pawn) { PickUpForPawn(*this, id, pawn); });
+        }
+        {
+            std::unique_lock lock(m_solidBufferLock);
+            if (m_solidDirty != 0 && m_solidSlots[0].IsDone() && m_solidSlots[1].IsDone()) {
+                SubmitSolidMesh();
+                m_solidDirty = 0;
+            }
+        }
+        {
+            std::unique_lock lock(m_liquidBufferLock);
+            if (m_liquidDirty != 0 && m_liquidSlots[0].IsDone() && m_liquidSlots[1].IsDone()) {
+                SubmitLiquidMesh();
+                m_liquidDirty = 0;
+            }
+        }
+        m_physics.RunBlockUpdates();
+    }
+    m_pawns.Clear();
+}
+
+bool CWorldChunk::TrackPawn(const float position[3], const PawnPtr& pawn)
+{
+    const float dx = position[0] - static_cast<float>(m_physics.m_origin.x);
+    const float dz = position[2] - static_cast<float>(m_physics.m_origin.z);
+    const uint32_t id = pawn->GetObjectId();
+    if (dx < -2.0f || dz < -2.0f || dx > 18.0f || dz > 18.0f) {
+        PawnPtr removed;
+        m_pawns.Erase(id, removed);
+        return false;
+    }
+    m_pawns.Insert(id, pawn);
+    return true;
+}
+
+void CWorldChunk::QueueSend(uint32_t playerId, uint8_t flags) { m_sendRequests.Push(ChunkSendRequest{playerId, flags}); }
+
+// Release
+
+void CWorldChunk::RetireMesh(bool solid, uint8_t buffer)
+{
+    static constexpr const char* kLabels[2][2][2] = {
+        {{"Liquid Mesh Renderer (0): ", "Liquid Mesh Renderer (1): "}, {"Liquid Mesh Data (0): ", "Liquid Mesh Data (1): "}},
+        {{"Solid Mesh Renderer (0): ", "Solid Mesh Renderer (1): "}, {"Solid Mesh Data (0): ", "Solid Mesh Data (1): "}},
+    };
+    Graphics::CMeshRenderer*& renderer = solid ? m_solidRenderers[buffer] : m_liquidRenderers[buffer];
+    Graphics::CMeshData*& mesh = solid ? m_solidMeshes[buffer] : m_liquidMeshes[buffer];
+    CDestroyQueue::Get().PushComponent(kLabels[solid][0][buffer], renderer, m_key);
+    CDestroyQueue::Get().PushComponent(kLabels[solid][1][buffer], mesh, m_key);
+    renderer = nullptr;
+    mesh = nullptr;
+}
+
+int8_t CWorldChunk::ReleaseChunk()
+{
+    m_released.store(1);
+    // A client's chunk still waiting for data has no job to wait for: its wait ends here.
+    SignalDataReady();
+    if (App::CGameLoader::Get().m_running.load() != 0) {
+        m_stageSlots[0].Wait();
+        m_stageSlots[1].Wait();
+        m_solidSlots[0].Wait();
+        m_solidSlots[1].Wait();
+        m_liquidSlots[0].Wait();
+        m_liquidSlots[1].Wait();
+        // The simulation jobs reach into the chunk too, and its memory is about to be reused.
+        App::CGameLoader::Get().WaitForJob(m_randomTickTask.m_future);
+        App::CGameLoader::Get().WaitForJob(m_fluidTask.m_future);
+    }
+    m_persistence->SaveOnRelease(m_host);
+    for (uint8_t buffer = 0; buffer < 2; ++buffer) {
+        RetireMesh(false, buffer);
+    }
+    for (uint8_t buffer = 0; buffer < 2; ++buffer) {
+        RetireMesh(true, buffer);
+    }
+    const int8_t stage = m_stage.load();
+    if (stage == kStageMesh && m_countedMeshed != 0) {
+        kMeshedChunkCount.fetch_sub(1);
+        m_countedMeshed = 0;
+    }
+    return stage;
+}
+
+// IChunkOwner
+
+void CWorldChunk::SpawnBlockDrop(uint32_t itemId, uint8_t count, uint16_t cell, const float position[3])
+{
+    SpawnItemDrop(*this, itemId, count, cell, position);
+}
+
+void CWorldChunk::PushBlockChange(const BlockChange& change)
+{
+    if (CWorld* pWorld = World()) {
+        pWorld->PushBlockChange(change);
+    }
+}
+
+void CWorldChunk::ForEachPawnBox(const std::function<bool(const Physics::ActorBox&)>& fn) const
+{
+    bool going = true;
+    m_pawns.ForEach([&](const uint32_t&, const PawnPtr& pawn) {
+        if (going && pawn != nullptr) {
+            going = fn(pawn->GetCollisionBox());
+        }
+    });
+}
+
+void CWorldChunk::OnStorageRemoved(uint16_t cell, const Actors::BlockStorageData& contents,
+                                   const Physics::PlayerSet& viewers)
+{
+    DropStorageContents(*this, cell, contents, viewers);
+}
+
+void CWorldChunk::OnTerminalRemoved(uint16_t cell, const Physics::PlayerSet& users)
+{
+    CloseTerminalUsers(*this, cell, users);
+}
+
+void CWorldChunk::OnSourceBlockChanged(uint16_t cell, uint16_t /*oldId*/, uint16_t newId)
+{
+    CWorld* pWorld = World();
+    if (!m_host || pWorld == nullptr) {
+        return;
+    }
+    const Math::VectorInt3 block{m_physics.m_origin.x + (cell >> 12), m_physics.m_origin.y + 255 - (cell & 255),
+                                 m_physics.m_origin.z + ((cell >> 8) & 15)};
+    pWorld->OnSourceBlockChanged(block, newId);
+}
+
+}  // namespace Multiverse

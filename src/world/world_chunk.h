@@ -1,0 +1,233 @@
+#pragma once
+// One loaded chunk column of 16 x 256 x 16 cells, built in place at the start of its chunk block. It owns the
+// column's physics chunk, a double-buffered solid mesh and a double-buffered liquid mesh, and the jobs that take
+// the column from nothing to generated, decorated, meshed and simulated. The chunk map builds, ticks and releases
+// it; world clients ask for stages, keep it alive, draw and late-tick it; the block store reaches its physics chunk.
+//
+// A host generates or loads, decorates, meshes and simulates its chunks and answers chunk requests. A client's
+// chunk waits for the host's data without holding a job (no pool thread is kept busy by a missing answer), asks
+// again when no answer comes, and links and meshes only once its data is in.
+//
+// Threads: main (Render, LateTick), network (Touch, Relink, RequestMesh, TrackPawn, UpdateState), the chunk
+// handler's worker (ApplyChunkData), pool workers (the jobs), the chunk thread (DecodeJob, Release). Every Touch,
+// Relink and RequestMesh is made under the caller's lock on the chunk. Each job slot has its own lock; the solid
+// buffer lock comes before the liquid buffer lock; a mesh job holds its mesh mutex for its whole run.
+
+#include <atomic>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+
+#include "core/async_task.h"
+#include "core/game_object.h"
+#include "core/locked_map.h"
+#include "core/locked_queue.h"
+#include "core/math_types.h"
+#include "world/chunk_map.h"
+#include "world/physics_chunk.h"
+#include "world/world_links.h"
+
+class CCameraData;
+
+namespace Graphics {
+class CGraphicsBuilder;
+class CMaterial;
+class CMeshData;
+class CMeshRenderer;
+}  // namespace Graphics
+
+namespace Network {
+class CVoskNetwork;
+}
+
+namespace Multiverse {
+
+class CChunkPersistence;
+struct ChunkDataPacket;
+
+// Host chunks that reached stage 2 and are not yet released; creatures spawn only while it is at least 16 times
+// the number of live creatures.
+extern std::atomic<int32_t> kMeshedChunkCount;
+
+enum ChunkStage : int8_t {
+    kStageNone = -1,
+    kStageGenerate = 0,
+    kStageDecorate = 1,
+    kStageMesh = 2,
+    kStageSimulate = 3,
+};
+
+// A client waiting for this chunk's data.
+struct ChunkSendRequest {
+    uint32_t m_playerId = 0;
+    uint8_t m_flags = 0;
+};
+
+// An asynchronous job with its own reader/writer lock: read shared, reset exclusively.
+class JobSlot {
+public:
+    bool IsValid() const;
+    bool IsDone() const;
+    // A job was given and has not ended.
+    bool IsBusy() const;
+    int Poll();
+    void Assign(std::future<void> future);
+    void Reset();
+    // Block until the job ends (when one was given and is not done).
+    void Wait();
+    // The done flag and the future, for a waiter elsewhere (a respawn waits on the ground under it).
+    CAsyncTask<void>& Task() { return m_task; }
+
+private:
+    mutable std::shared_mutex m_lock;
+    CAsyncTask<void> m_task;
+};
+
+class CWorldChunk final : public CGameObject, public Physics::IChunkOwner {
+public:
+    // How long a client waits for an answer before asking again, and how often it asks before it stops waiting.
+    static constexpr float kDataRequestTimeout = 5.0f;
+    static constexpr uint32_t kDataRequestTries = 6;
+    static constexpr float kIdleUnloadSeconds = 30.0f;
+    static constexpr float kRandomTickSeconds = 30.0f;
+    static constexpr float kFluidSeconds = 0.25f;
+
+    CWorldChunk(const Math::VectorInt3& key, BlockCell* pCells, uint32_t* pLight, uint32_t* pSnapshot);
+    ~CWorldChunk() override;
+    CWorldChunk(const CWorldChunk&) = delete;
+    CWorldChunk& operator=(const CWorldChunk&) = delete;
+
+    void Init() override;
+    void Render() override;
+    void LateTick() override;
+    void Release() override { ReleaseChunk(); }
+    // Answers the stage the chunk had reached.
+    int8_t ReleaseChunk();
+
+    void Touch(int8_t stage);
+    void Relink();
+    void RequestMesh();
+    void ApplyChunkData(const ChunkDataPacket& packet);
+    void UpdateState(ChunkTickRecord& record);
+    bool RequestSolidRemesh();
+    bool RequestLiquidRemesh();
+    bool TrackPawn(const float position[3], const PawnPtr& pawn);
+    // The host's chunk handler: a client wants this chunk's data.
+    void QueueSend(uint32_t playerId, uint8_t flags);
+
+    // The jobs.
+    void GenerateJob();
+    void DecorateJob();
+    void LinkJob();
+    void BuildSolidMesh(Graphics::CGraphicsBuilder* pBuilder, uint8_t buffer);
+    void BuildLiquidMesh(Graphics::CGraphicsBuilder* pBuilder, uint8_t buffer);
+    void RandomTickJob();
+    void FluidJob();
+    void DecodeJob();
+
+    // IChunkOwner
+    bool IsHost() const override { return m_host; }
+    bool HasNetworkEndpoint() const override { return m_endpoint != nullptr; }
+    void RequestSolidMesh() override { RequestSolidRemesh(); }
+    void RequestLiquidMesh() override { RequestLiquidRemesh(); }
+    void SetFluidPending() override { m_fluidPending.store(1); }
+    void SpawnBlockDrop(uint32_t itemId, uint8_t count, uint16_t cell, const float position[3]) override;
+    void PushBlockChange(const BlockChange& change) override;
+    void ForEachPawnBox(const std::function<bool(const Physics::ActorBox&)>& fn) const override;
+    void OnStorageRemoved(uint16_t cell, const Actors::BlockStorageData& contents,
+                          const Physics::PlayerSet& viewers) override;
+    void OnTerminalRemoved(uint16_t cell, const Physics::PlayerSet& users) override;
+    void OnSourceBlockChanged(uint16_t cell, uint16_t oldId, uint16_t newId) override;
+
+    int8_t Stage() const { return m_stage.load(); }
+    JobSlot& StageSlot(int stage) { return m_stageSlots[stage]; }
+    Graphics::CMeshData* SolidMesh(uint8_t buffer) const { return m_solidMeshes[buffer]; }
+    Graphics::CMeshData* LiquidMesh(uint8_t buffer) const { return m_liquidMeshes[buffer]; }
+    uint8_t CurrentSolidBuffer() const { return m_currentSolid; }
+    uint8_t CurrentLiquidBuffer() const { return m_currentLiquid; }
+    // The liquid mesh as the world client draws it: when its job is done and the chunk was found visible.
+    bool DrawLiquid(Graphics::CMaterial* pMaterial);
+    Graphics::CMaterial* LiquidMaterial(int index) const { return m_liquidMaterials[index]; }
+    bool HoldsCamera() const { return m_camera != nullptr; }
+    // How often a client chunk asked again for data that did not come.
+    uint32_t DataRequestTries() const { return m_dataTries; }
+
+    std::mutex m_solidMeshMutex;
+    std::mutex m_liquidMeshMutex;
+    std::shared_mutex m_solidBufferLock;
+    std::shared_mutex m_liquidBufferLock;
+    std::atomic<uint8_t> m_released{0};
+    std::atomic<uint8_t> m_fluidPending{1};
+    uint8_t m_solidDirty = 0;
+    uint8_t m_liquidDirty = 0;
+    uint8_t m_visible = 0;
+    bool m_host = false;
+    float m_idleTimer = 0.0f;
+    float m_randomTickTimer = kRandomTickSeconds;
+    float m_fluidTimer = 0.0f;
+    uint8_t m_currentSolid = 0;
+    uint8_t m_nextSolid = 0;
+    uint8_t m_currentLiquid = 0;
+    uint8_t m_nextLiquid = 0;
+    std::atomic<int8_t> m_stage{kStageNone};
+    Math::Vector4 m_boxMin;
+    Math::Vector4 m_boxMax;
+    Math::Vector4 m_cullMin;
+    Math::Vector4 m_cullMax;
+    std::future<void> m_decodeFuture;
+    JobSlot m_stageSlots[2];
+    JobSlot m_solidSlots[2];
+    JobSlot m_liquidSlots[2];
+    CAsyncTask<void> m_randomTickTask;
+    CAsyncTask<void> m_fluidTask;
+    CLockedQueue<ChunkSendRequest> m_sendRequests;
+    CLockedMap<uint32_t, PawnPtr> m_pawns;
+    Physics::CPhysicsChunk m_physics;
+    // The coder and chunk file beside the physics chunk (too large for the chunk object, so on the heap).
+    std::unique_ptr<CChunkPersistence> m_persistence;
+    uint32_t* m_light;
+    Graphics::CMeshData* m_solidMeshes[2] = {};
+    Graphics::CMeshData* m_liquidMeshes[2] = {};
+    Graphics::CMeshRenderer* m_solidRenderers[2] = {};
+    Graphics::CMeshRenderer* m_liquidRenderers[2] = {};
+    Graphics::CMaterial* m_liquidMaterials[2] = {};
+    CWorldChunk* m_nextChunk = nullptr;
+    CWorldChunk* m_previousChunk = nullptr;
+    Network::CVoskNetwork* m_endpoint = nullptr;
+    CChunkMap* m_map = nullptr;
+    Math::VectorInt3 m_key;
+    const CCameraData* m_camera = nullptr;
+
+private:
+    // A client's wait for the host's data: the stage-0 slot holds the future of this promise, which the decode job
+    // keeps once the cells are in. Relinking and meshing asked for before then are done when it arrives.
+    void BeginDataWait();
+    void SignalDataReady();
+    void AskForData();
+    void UpdateDataWait(float dt, ChunkTickRecord& record);
+    void AnswerSendRequests(ChunkTickRecord& record);
+    void ScheduleSimulation(float dt);
+    void SwapBuffers(std::shared_mutex& lock, JobSlot* slots, uint8_t& current, uint8_t next,
+                     Graphics::CMeshRenderer* const* renderers);
+    void SubmitSolidMesh();
+    void SubmitLiquidMesh();
+    std::future<void> SubmitMeshJob(bool solid, uint8_t buffer);
+    void BuildMesh(Graphics::CGraphicsBuilder* pBuilder, uint8_t buffer, bool solid);
+    // Hands a buffer's renderer and mesh data to deferred destruction.
+    void RetireMesh(bool solid, uint8_t buffer);
+    CWorld* World() const;
+
+    std::promise<void> m_dataPromise;
+    std::atomic<uint8_t> m_dataSignalled{0};
+    std::atomic<uint8_t> m_dataTaken{0};
+    uint8_t m_dataTries = 0;
+    uint8_t m_deferredLink = 0;
+    uint8_t m_deferredMesh = 0;
+    uint8_t m_dataReadySeen = 0;
+    uint8_t m_countedMeshed = 0;
+    float m_dataWait = 0.0f;
+};
+
+}  // namespace Multiverse

@@ -1,0 +1,401 @@
+// Chunk meshing: every loaded column is drawn as a solid mesh of its non-liquid blocks and a liquid mesh of its
+// water, each built by a job into the back one of two buffers. The face pass counts the quads so the mesh is
+// allocated once at its final size; the second pass writes the vertices and indices. Both passes read the bordered
+// snapshot under one hold of its lock, so a fluid change between them cannot make the second pass write more than
+// the first counted.
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "blocks/block_tables.h"
+#include "blocks/item_list.h"
+#include "core/aligned_heap.h"
+#include "core/debug_log.h"
+#include "core/hash_name.h"
+#include "graphics/graphics_builder.h"
+#include "graphics/mesh_data.h"
+#include "graphics/mesh_renderer.h"
+#include "resources/resource_pack.h"
+#include "world/chunk_mesh_tables.h"
+#include "world/world_chunk.h"
+#include "world/world_graphics.h"
+
+namespace Multiverse {
+
+namespace {
+
+constexpr uint64_t kChunkMaterialKey = HashName(std::string_view("world_chunk_default"));
+
+// The 44-byte vertex of chunk meshes.
+struct ChunkVertex {
+    float m_position[3];
+    float m_normal[3];
+    float m_uv[2];
+    uint32_t m_second[2];  // the block type's two words, or a liquid's flow vector as float bits
+    uint32_t m_light;
+};
+static_assert(sizeof(ChunkVertex) == 44);
+
+// Faces in the order the meshes write them, with the snapshot step to the neighbour across each.
+constexpr uint8_t kFaceOrder[6] = {Actors::FaceNegZ, Actors::FacePosZ, Actors::FaceNegY,
+                                   Actors::FacePosY, Actors::FaceNegX, Actors::FacePosX};
+constexpr int kNeighbourStep[6] = {-4608, 4608, 1, -1, -256, 256};  // by face -X, +X, -Y, +Y, -Z, +Z
+
+// The face-mask scratch of this job thread.
+uint8_t* ThreadMasks()
+{
+    thread_local std::unique_ptr<uint8_t[]> t_masks(new uint8_t[Physics::kFaceMaskBytes]);
+    return t_masks.get();
+}
+
+uint16_t EntryId(uint32_t entry) { return static_cast<uint16_t>(entry >> 16); }
+uint8_t EntryData(uint32_t entry) { return static_cast<uint8_t>(entry >> 8); }
+
+// A face is lit when the cell in front of it is above the column's highest sky-blocking block: 0xFFFFFFFF then,
+// 0 when shaded; faces toward -Y are always 0.
+uint32_t FaceLight(const uint32_t* snapshot, int index, uint8_t face)
+{
+    if (face == Actors::FaceNegY) {
+        return 0;
+    }
+    return ((snapshot[index + kNeighbourStep[face]] >> 7) & 1u) - 1u;
+}
+
+// Block types by id for one build.
+struct TypeLookup {
+    const Actors::CItemBlock* types[Actors::kBlockIdCount + 1] = {};
+    TypeLookup()
+    {
+        for (uint32_t id = 1; id <= Actors::kBlockIdCount; ++id) {
+            types[id] = Actors::FindBlockType(id);
+        }
+    }
+    const Actors::CItemBlock* Find(uint16_t id) const { return id <= Actors::kBlockIdCount ? types[id] : nullptr; }
+};
+
+Actors::NeighbourIds NeighbourIdsAt(const uint32_t* snapshot, int index)
+{
+    return {EntryId(snapshot[index - 4608]), EntryId(snapshot[index + 4608]), EntryId(snapshot[index - 256]),
+            EntryId(snapshot[index + 256]),  EntryId(snapshot[index + 1]),    EntryId(snapshot[index - 1])};
+}
+
+// Writes vertices and indices, never past the counts the face pass made room for.
+class CMeshWriter {
+public:
+    CMeshWriter(Graphics::CMeshData& mesh, const char* vertexOverload, const char* indexOverload)
+        : m_vertices(reinterpret_cast<uint8_t*>(mesh.m_vertices)), m_indices(mesh.m_indices),
+          m_vertexCount(mesh.m_vertexCount), m_indexCount(mesh.m_indexCount), m_vertexOverload(vertexOverload),
+          m_indexOverload(indexOverload)
+    {
+    }
+
+    void BeginCell() { m_cellFirst = m_v; }
+    void Vertex(const ChunkVertex& vertex)
+    {
+        if (m_v < m_vertexCount) {
+            std::memcpy(m_vertices + static_cast<size_t>(m_v) * sizeof(ChunkVertex), &vertex, sizeof(vertex));
+        }
+        ++m_v;
+    }
+    void EndCell()
+    {
+        if (m_v > m_vertexCount) {
+            DebugLog(kLogWarning, kLogChannelGeneral, "%s", m_vertexOverload);
+        }
+        for (uint32_t b = m_cellFirst; b + 4 <= m_v; b += 4) {
+            if (m_n + 6 <= m_indexCount && b + 4 <= m_vertexCount) {
+                const uint32_t quad[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
+                std::memcpy(m_indices + static_cast<size_t>(m_n) * 4, quad, sizeof(quad));
+            }
+            m_n += 6;
+            if (m_n > m_indexCount) {
+                DebugLog(kLogWarning, kLogChannelGeneral, "%s", m_indexOverload);
+            }
+        }
+    }
+
+private:
+    uint8_t* m_vertices;
+    uint8_t* m_indices;
+    uint32_t m_vertexCount;
+    uint32_t m_indexCount;
+    uint32_t m_v = 0;
+    uint32_t m_n = 0;
+    uint32_t m_cellFirst = 0;
+    const char* m_vertexOverload;
+    const char* m_indexOverload;
+};
+
+Graphics::CMeshData* NewChunkMesh(IObject* pOwner, uint32_t quads)
+{
+    auto* pMesh = NewAligned<Graphics::CMeshData>(pOwner);
+    pMesh->m_topology = Graphics::kTopologyTriangles;
+    pMesh->m_vertexStride = sizeof(ChunkVertex);
+    pMesh->m_indexSize = 4;
+    pMesh->m_instanceCount = 0;
+    pMesh->m_instanceStride = 0;
+    pMesh->m_vertexCount = 4 * quads;
+    pMesh->m_indexCount = 6 * quads;
+    pMesh->Init();
+    return pMesh;
+}
+
+void FillSolid(const uint32_t* snapshot, const uint8_t* masks, const Math::VectorInt3& origin, CMeshWriter& out)
+{
+    const TypeLookup types;
+    for (uint32_t cell = 0; cell < static_cast<uint32_t>(kChunkCells); ++cell) {
+        const uint8_t mask = masks[cell];
+        if (mask == 0) {
+            continue;
+        }
+        const int index = Physics::SnapshotIndexOfCell(cell);
+        const uint32_t entry = snapshot[index];
+        const Actors::CItemBlock* type = types.Find(EntryId(entry));
+        if (type == nullptr || type->m_liquid != 0) {
+            continue;
+        }
+        const uint8_t data = EntryData(entry);
+        const Actors::NeighbourIds ids = NeighbourIdsAt(snapshot, index);
+        const float centre[3] = {static_cast<float>(origin.x + static_cast<int>(cell >> 12)) + 0.5f,
+                                 static_cast<float>(origin.y + 255 - static_cast<int>(cell & 255)) + 0.5f,
+                                 static_cast<float>(origin.z + static_cast<int>((cell >> 8) & 15)) + 0.5f};
+        out.BeginCell();
+        for (uint8_t face : kFaceOrder) {
+            if ((mask & (1u << face)) == 0) {
+                continue;
+            }
+            const uint32_t light = FaceLight(snapshot, index, face);
+            const uint32_t vertices = 4u * type->GetFaceQuadCount(face, &data, false, false, ids);
+            for (uint32_t k = 0; k < vertices; ++k) {
+                const auto* pRecord =
+                    static_cast<const Actors::ItemVertex*>(type->GetFaceQuads(face, static_cast<uint8_t>(k), &data,
+                                                                              false, false, ids));
+                ChunkVertex vertex{};
+                if (pRecord != nullptr) {
+                    for (int a = 0; a < 3; ++a) {
+                        vertex.m_position[a] = centre[a] + pRecord->m_position[a];
+                        vertex.m_normal[a] = pRecord->m_normal[a];
+                    }
+                    vertex.m_uv[0] = pRecord->m_uv[0];
+                    vertex.m_uv[1] = pRecord->m_uv[1];
+                    vertex.m_second[0] = pRecord->m_palette[0];
+                    vertex.m_second[1] = pRecord->m_palette[1];
+                } else {
+                    std::memcpy(vertex.m_position, centre, sizeof(centre));
+                }
+                vertex.m_light = light;
+                out.Vertex(vertex);
+            }
+        }
+        out.EndCell();
+    }
+}
+
+uint32_t FloatBits(float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+// Level of a horizontal neighbour: its data's level when it is water, else 0.
+int NeighbourLevel(uint32_t entry) { return EntryId(entry) == Actors::Water ? (EntryData(entry) & 7) : 0; }
+
+void FillLiquid(const uint32_t* snapshot, const uint8_t* masks, const Math::VectorInt3& origin, CMeshWriter& out)
+{
+    const TypeLookup types;
+    for (uint32_t cell = 0; cell < static_cast<uint32_t>(kChunkCells); ++cell) {
+        const uint8_t mask = masks[cell];
+        if (mask == 0) {
+            continue;
+        }
+        const int index = Physics::SnapshotIndexOfCell(cell);
+        const uint32_t entry = snapshot[index];
+        const Actors::CItemBlock* type = types.Find(EntryId(entry));
+        if (type == nullptr || type->m_liquid == 0) {
+            continue;
+        }
+        const uint8_t d = EntryData(entry);
+        const int level = d & 7;
+        const bool source = (d & 8) != 0;
+        // A flow direction above 9 comes only from a damaged or hostile stream; it draws as still water.
+        const int r = (d >> 4) <= 9 ? (d >> 4) : 0;
+        const float c[3] = {static_cast<float>(origin.x + static_cast<int>(cell >> 12)) + 0.5f,
+                            static_cast<float>(origin.y + 255 - static_cast<int>(cell & 255)) + 0.5f,
+                            static_cast<float>(origin.z + static_cast<int>((cell >> 8) & 15)) + 0.5f};
+        const float top = (level == 7 && (mask & (1u << Actors::FacePosY)) == 0)
+                              ? 0.5f
+                              : static_cast<float>(level) * 0.125f - 0.5f;
+        out.BeginCell();
+        for (uint8_t face : kFaceOrder) {
+            if ((mask & (1u << face)) == 0) {
+                continue;
+            }
+            const int side = SideIndexOfFace(face);
+            float neighbourHeight = -0.5f;
+            int exposed = 8;
+            if (side >= 0) {
+                neighbourHeight = static_cast<float>(NeighbourLevel(snapshot[index + kNeighbourStep[face]])) * 0.125f - 0.5f;
+                exposed = static_cast<int>(std::lround((top - neighbourHeight) * 8.0f));
+                exposed = exposed < 0 ? 0 : (exposed > 8 ? 8 : exposed);
+            }
+            const float t = top;
+            const float h = neighbourHeight;
+            float corners[4][3];
+            switch (face) {
+            case Actors::FaceNegZ: {
+                const float z = c[2] - 0.5f;
+                const float p[4][2] = {{c[0] - 0.5f, c[1] + h}, {c[0] + 0.5f, c[1] + h}, {c[0] + 0.5f, c[1] + t},
+                                       {c[0] - 0.5f, c[1] + t}};
+                for (int k = 0; k < 4; ++k) {
+                    corners[k][0] = p[k][0];
+                    corners[k][1] = p[k][1];
+                    corners[k][2] = z;
+                }
+                break;
+            }
+            case Actors::FacePosZ: {
+                const float z = c[2] + 0.5f;
+                const float p[4][2] = {{c[0] + 0.5f, c[1] + h}, {c[0] - 0.5f, c[1] + h}, {c[0] - 0.5f, c[1] + t},
+                                       {c[0] + 0.5f, c[1] + t}};
+                for (int k = 0; k < 4; ++k) {
+                    corners[k][0] = p[k][0];
+                    corners[k][1] = p[k][1];
+                    corners[k][2] = z;
+                }
+                break;
+            }
+            case Actors::FaceNegY:
+            case Actors::FacePosY: {
+                const float y = face == Actors::FaceNegY ? c[1] - 0.5f : c[1] + t;
+                const float p[2][4][2] = {
+                    {{c[0] + 0.5f, c[2] - 0.5f}, {c[0] - 0.5f, c[2] - 0.5f}, {c[0] - 0.5f, c[2] + 0.5f},
+                     {c[0] + 0.5f, c[2] + 0.5f}},
+                    {{c[0] - 0.5f, c[2] - 0.5f}, {c[0] + 0.5f, c[2] - 0.5f}, {c[0] + 0.5f, c[2] + 0.5f},
+                     {c[0] - 0.5f, c[2] + 0.5f}},
+                };
+                const int upper = face == Actors::FacePosY ? 1 : 0;
+                for (int k = 0; k < 4; ++k) {
+                    corners[k][0] = p[upper][k][0];
+                    corners[k][1] = y;
+                    corners[k][2] = p[upper][k][1];
+                }
+                break;
+            }
+            case Actors::FaceNegX:
+            default: {
+                const bool negative = face == Actors::FaceNegX;
+                const float x = negative ? c[0] - 0.5f : c[0] + 0.5f;
+                const float zs[4] = {negative ? 0.5f : -0.5f, negative ? -0.5f : 0.5f, negative ? -0.5f : 0.5f,
+                                     negative ? 0.5f : -0.5f};
+                const float ys[4] = {h, h, t, t};
+                for (int k = 0; k < 4; ++k) {
+                    corners[k][0] = x;
+                    corners[k][1] = c[1] + ys[k];
+                    corners[k][2] = c[2] + zs[k];
+                }
+                break;
+            }
+            }
+            const LiquidFace& flow = kLiquidFlowFaces[r][face];
+            const uint32_t light = FaceLight(snapshot, index, face);
+            for (int k = 0; k < 4; ++k) {
+                ChunkVertex vertex{};
+                std::memcpy(vertex.m_position, corners[k], sizeof(corners[k]));
+                for (int a = 0; a < 3; ++a) {
+                    vertex.m_normal[a] = Actors::kFaceNormals[face][a];
+                }
+                float u = kLiquidPatterns[flow.m_pattern][k][0];
+                float v = kLiquidPatterns[flow.m_pattern][k][1];
+                if (side >= 0) {
+                    const auto& scale = kLiquidSideScale[r][side][exposed];
+                    u *= scale[0];
+                    v *= scale[1];
+                    const uint8_t* flips = kLiquidSideFlips[r][side];
+                    if (flips[0] != 0) {
+                        u = 1.0f - u;
+                    }
+                    if (flips[1] != 0) {
+                        v = 1.0f - v;
+                    }
+                    if (flips[0] == 0 && flips[1] == 0 && source && r == 9) {
+                        v += 1.0f / 64.0f;
+                    }
+                }
+                vertex.m_uv[0] = u;
+                vertex.m_uv[1] = v;
+                vertex.m_second[0] = FloatBits(0.0f);
+                vertex.m_second[1] = FloatBits(flow.m_flow);
+                vertex.m_light = light;
+                out.Vertex(vertex);
+            }
+        }
+        out.EndCell();
+    }
+}
+
+}  // namespace
+
+void CWorldChunk::BuildSolidMesh(Graphics::CGraphicsBuilder* pBuilder, uint8_t buffer)
+{
+    BuildMesh(pBuilder, buffer, true);
+}
+
+void CWorldChunk::BuildLiquidMesh(Graphics::CGraphicsBuilder* pBuilder, uint8_t buffer)
+{
+    BuildMesh(pBuilder, buffer, false);
+}
+
+void CWorldChunk::BuildMesh(Graphics::CGraphicsBuilder* pBuilder, uint8_t buffer, bool solid)
+{
+    if (m_released.load() != 0) {
+        return;
+    }
+    std::scoped_lock meshLock(solid ? m_solidMeshMutex : m_liquidMeshMutex);
+    if (solid) {
+        m_physics.CopyBorderSnapshot();
+    }
+    uint8_t* masks = ThreadMasks();
+    Graphics::CMeshData* pMesh = nullptr;
+    {
+        std::shared_lock snapshotLock(m_physics.m_snapshotLock);
+        uint32_t quads = 0;
+        m_physics.CountFacesHeld(quads, masks, !solid);
+        RetireMesh(solid, buffer);
+        pMesh = NewChunkMesh(this, quads);
+        if (solid) {
+            CMeshWriter writer(*pMesh, "Vertex Overload!!!", "Index Overload!!!");
+            FillSolid(m_physics.m_snapshot, masks, m_physics.m_origin, writer);
+        } else {
+            CMeshWriter writer(*pMesh, "Liquid Vertex Overload!!!", "Liquid Index Overload!!!");
+            FillLiquid(m_physics.m_snapshot, masks, m_physics.m_origin, writer);
+        }
+    }
+    (solid ? m_solidMeshes : m_liquidMeshes)[buffer] = pMesh;
+
+    if (pBuilder != nullptr) {
+        pBuilder->Begin();
+    }
+    const WorldGraphics& graphics = GetWorldGraphics();
+    if (pMesh->m_vertexCount != 0 && graphics.m_newMeshRenderer) {
+        Graphics::CMeshRenderer* pRenderer = graphics.m_newMeshRenderer(this, false);
+        pRenderer->m_builder = pBuilder;
+        pRenderer->m_meshData = pMesh;
+        pRenderer->m_debugName = solid ? u"Chunk" : u"Chunk Liquid";
+        if (solid) {
+            pRenderer->m_material = Resources::CResourcePack::Get().FindMaterial(kChunkMaterialKey);
+        }
+        (solid ? m_solidRenderers : m_liquidRenderers)[buffer] = pRenderer;
+        pRenderer->Init();
+    }
+    if (pBuilder != nullptr) {
+        pBuilder->SubmitAndWait();
+    }
+    uint8_t state = m_physics.m_state.load();
+    while (state < Physics::kStateLive && !m_physics.m_state.compare_exchange_weak(state, Physics::kStateLive)) {
+    }
+}
+
+}  // namespace Multiverse

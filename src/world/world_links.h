@@ -1,0 +1,68 @@
+#pragma once
+// What the world needs of the game above it: the pawns it streams chunks for, the player registry that approves a
+// client's block change, and the sounds of block changes, flowing water and the chunks around the local player.
+// The player, creature and audio code fill these in; the world runs without them (tests, tools).
+
+#include <cstdint>
+#include <memory>
+
+#include "world/block_change.h"
+#include "core/math_types.h"
+#include "world/chunk_owner.h"
+
+namespace Multiverse {
+
+class CWorldChunk;
+
+// One player pawn as the world sees it. Each read takes the pawn's own lock.
+class IWorldPawn {
+public:
+    virtual ~IWorldPawn() = default;
+    virtual uint32_t GetObjectId() const = 0;
+    virtual bool IsLocal() const = 0;
+    virtual void ReadPosition(float out[3]) const = 0;
+    virtual Physics::ActorBox GetCollisionBox() const = 0;
+    // The signal input (the strongest source's strength times the pawn's signal multiplier) and the creatures'
+    // influence, written under the vitals' lock.
+    virtual void WriteVitalsInputs(float signalStrength, float creatureInfluence) = 0;
+};
+
+using PawnPtr = std::shared_ptr<IWorldPawn>;
+
+// The host's player registry.
+class IWorldPlayers {
+public:
+    virtual ~IWorldPlayers() = default;
+    // Where the host holds that player's pawn; false when no such pawn is registered.
+    virtual bool GetPawnPosition(int32_t playerId, float out[3]) = 0;
+    // The pawn's own check of a client's change: a placement takes one block of the new id from the item-bar
+    // slot (else from the inventory); a break must name the cell the pawn's laser strikes, which then stops and is
+    // announced (message 19). False refuses the change.
+    virtual bool ApproveBlockChange(int32_t playerId, const BlockChange& change) = 0;
+    virtual void SetRespawnPoint(int32_t playerId, const float cell[3], uint8_t orientation) = 0;
+
+    // Both sides: a pawn's laser starts on a cell (on the host only when the cell lies within reach of the pawn
+    // and holds a block) or stops; true when it did.
+    virtual bool StrikeBlock(int32_t playerId, const float cell[3]) = 0;
+    virtual bool StopStrike(int32_t playerId) = 0;
+    // Client: the local player's share of block messages.
+    virtual void ReturnOneToBarSlot(uint8_t slot, uint16_t itemId) = 0;
+    virtual void SetLocalRespawnPoint(const float cell[3]) = 0;
+    virtual void AddSignalSource(const Math::VectorInt3& block, uint16_t blockId) = 0;
+    virtual void RemoveSignalSource(const Math::VectorInt3& block) = 0;
+};
+
+class IWorldSounds {
+public:
+    virtual ~IWorldSounds() = default;
+    // The sound of a block (placed or broken) at a cell.
+    virtual void PlayBlock(uint16_t blockId, const float position[3]) = 0;
+    // A water-stream sound on the next flow voice; false when the voice refuses.
+    virtual bool PlayWaterFlow(const float position[3]) = 0;
+    // Whether the audio engine still lacks its list of chunks around the local player.
+    virtual bool LacksTrackedChunks() = 0;
+    // Every ambient element of age 16 or less grows one older, and the chunks around the player are taken.
+    virtual void TrackChunks(CWorldChunk* const (&chunks)[16]) = 0;
+};
+
+}  // namespace Multiverse

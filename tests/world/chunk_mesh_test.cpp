@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "core/debug_log.h"
+#include "graphics/mesh_data.h"
+#include "world/world_fixture.h"
+
+namespace {
+
+using namespace Multiverse;
+using WorldTest::TestWorld;
+
+struct Vertex {
+    float position[3];
+    float normal[3];
+    float uv[2];
+    uint32_t second[2];
+    uint32_t light;
+};
+static_assert(sizeof(Vertex) == 44);
+
+class ChunkMeshing : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        chunk = t.world.ChunkMap().GetOrCreateChunk({0, 0, 0}, -1, nullptr, CChunkMap::kCreate);
+        chunk->m_physics.m_state.store(Physics::kStateDecorated);
+    }
+    void Set(int x, int y, int z, uint16_t id, uint8_t data = 0x20, uint8_t flags = 0)
+    {
+        chunk->m_physics.m_cells[MakeCellIndex(x, y, z)] = BlockCell{flags, data, id};
+    }
+    Graphics::CMeshData& Solid()
+    {
+        chunk->BuildSolidMesh(nullptr, 0);
+        return *chunk->SolidMesh(0);
+    }
+    Graphics::CMeshData& Liquid()
+    {
+        chunk->BuildSolidMesh(nullptr, 0);
+        chunk->BuildLiquidMesh(nullptr, 0);
+        return *chunk->LiquidMesh(0);
+    }
+    static const Vertex* Vertices(const Graphics::CMeshData& mesh)
+    {
+        return reinterpret_cast<const Vertex*>(mesh.m_vertices);
+    }
+    // The four vertices of the first quad whose normal is the face's.
+    static std::vector<Vertex> Face(const Graphics::CMeshData& mesh, float nx, float ny, float nz)
+    {
+        std::vector<Vertex> out;
+        for (uint32_t v = 0; v + 4 <= mesh.m_vertexCount; v += 4) {
+            const Vertex& first = Vertices(mesh)[v];
+            if (first.normal[0] == nx && first.normal[1] == ny && first.normal[2] == nz) {
+                out.assign(Vertices(mesh) + v, Vertices(mesh) + v + 4);
+                return out;
+            }
+        }
+        return out;
+    }
+
+    TestWorld t;
+    CWorldChunk* chunk = nullptr;
+};
+
+TEST_F(ChunkMeshing, QuadCountsOfHandBuiltColumns)
+{
+    const struct {
+        const char* name;
+        std::function<void(ChunkMeshing&)> build;
+        uint32_t quads;
+    } cases[] = {
+        {"all air", [](ChunkMeshing&) {}, 0},
+        {"one stone in the air", [](ChunkMeshing& m) { m.Set(8, 100, 8, Actors::Stone); }, 6},
+        {"two stones side by side",
+         [](ChunkMeshing& m) {
+             m.Set(8, 100, 8, Actors::Stone);
+             m.Set(9, 100, 8, Actors::Stone);
+         },
+         10},
+        {"a cube of 27 stones",
+         [](ChunkMeshing& m) {
+             for (int x = 4; x < 7; ++x) {
+                 for (int y = 50; y < 53; ++y) {
+                     for (int z = 4; z < 7; ++z) {
+                         m.Set(x, y, z, Actors::Stone);
+                     }
+                 }
+             }
+         },
+         54},
+        {"a stone on the bottom layer has no bottom", [](ChunkMeshing& m) { m.Set(8, 0, 8, Actors::Stone); }, 5},
+        {"a stone on the top layer has no top", [](ChunkMeshing& m) { m.Set(8, 255, 8, Actors::Stone); }, 5},
+        {"water above does not hide a top",
+         [](ChunkMeshing& m) {
+             m.Set(8, 100, 8, Actors::Stone);
+             m.Set(8, 101, 8, Actors::Water, 7);
+         },
+         6},
+        {"a stone at the border faces an unlinked neighbour", [](ChunkMeshing& m) { m.Set(0, 100, 0, Actors::Stone); },
+         6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(chunk->m_physics.m_cells, chunk->m_physics.m_cells + kChunkCells, BlockCell{});
+        c.build(*this);
+        const Graphics::CMeshData& mesh = Solid();
+        EXPECT_EQ(mesh.m_vertexCount, 4 * c.quads);
+        EXPECT_EQ(mesh.m_indexCount, 6 * c.quads);
+        EXPECT_EQ(chunk->m_physics.m_state.load(), Physics::kStateLive);
+        const auto* indices = reinterpret_cast<const uint32_t*>(mesh.m_indices);
+        for (uint32_t q = 0; q < c.quads; ++q) {
+            const uint32_t b = 4 * q;
+            const uint32_t expected[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
+            EXPECT_EQ(std::memcmp(indices + 6 * q, expected, sizeof(expected)), 0) << "quad " << q;
+        }
+    }
+}
+
+TEST_F(ChunkMeshing, FacesAreLitFromTheSkyBitInFrontAndNeverFromBelow)
+{
+    Set(8, 100, 8, Actors::Stone);
+    Set(8, 101, 8, Actors::Air, 0x20, kSkyBit);  // shaded from above
+    const Graphics::CMeshData& mesh = Solid();
+    ASSERT_EQ(mesh.m_vertexCount, 24u);
+    EXPECT_EQ(Face(mesh, 0, 1, 0).at(0).light, 0u);
+    EXPECT_EQ(Face(mesh, 0, -1, 0).at(0).light, 0u);
+    EXPECT_EQ(Face(mesh, 1, 0, 0).at(0).light, 0xFFFFFFFFu);
+    EXPECT_EQ(Face(mesh, 0, 0, -1).at(0).light, 0xFFFFFFFFu);
+    // Every vertex sits on the cube around the cell's centre.
+    for (uint32_t v = 0; v < mesh.m_vertexCount; ++v) {
+        const Vertex& vertex = Vertices(mesh)[v];
+        EXPECT_EQ(std::fabs(vertex.position[0] - 8.5f), 0.5f);
+        EXPECT_EQ(std::fabs(vertex.position[1] - 100.5f), 0.5f);
+    }
+}
+
+TEST_F(ChunkMeshing, ShallowWaterShowsItsSideUpToItsLevel)
+{
+    Set(8, 100, 8, Actors::Water, 3);
+    const Graphics::CMeshData& mesh = Liquid();
+    ASSERT_EQ(mesh.m_vertexCount, 24u);
+    const std::vector<Vertex> side = Face(mesh, -1, 0, 0);
+    ASSERT_EQ(side.size(), 4u);
+    const float expectedY[4] = {100.0f, 100.0f, 100.375f, 100.375f};
+    const float expectedUv[4][2] = {{0, 0}, {1, 0}, {1, 3.0f / 64}, {0, 3.0f / 64}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(side[k].position[0], 8.0f);
+        EXPECT_FLOAT_EQ(side[k].position[1], expectedY[k]);
+        EXPECT_FLOAT_EQ(side[k].uv[0], expectedUv[k][0]);
+        EXPECT_FLOAT_EQ(side[k].uv[1], expectedUv[k][1]);
+    }
+    EXPECT_EQ(Face(mesh, 0, -1, 0).at(0).light, 0u);
+}
+
+TEST_F(ChunkMeshing, WaterTopHeightAndFlowByDirection)
+{
+    const struct {
+        const char* name;
+        uint8_t data;
+        bool waterAbove;
+        float topY;       // of the top face, or NAN when hidden
+        float flow;       // the top face's flow
+        float sideV2;     // v of a side face's third vertex
+    } cases[] = {
+        {"full water under air", 7, false, 100.875f, 0.0f, 7.0f / 64},
+        {"a source keeps its sides unshifted", 15, false, 100.875f, 0.0f, 7.0f / 64},
+        {"flowing diagonally", 0x27, false, 100.875f, Math::kInvSqrt2 * 0.125f, 0.125f * 7.0f / 8.0f},
+        {"flowing the other diagonal", 0x67, false, 100.875f, -Math::kInvSqrt2 * 0.125f, 0.125f * 7.0f / 8.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(chunk->m_physics.m_cells, chunk->m_physics.m_cells + kChunkCells, BlockCell{});
+        Set(8, 100, 8, Actors::Water, c.data);
+        const Graphics::CMeshData& mesh = Liquid();
+        const std::vector<Vertex> top = Face(mesh, 0, 1, 0);
+        ASSERT_EQ(top.size(), 4u);
+        EXPECT_FLOAT_EQ(top[0].position[1], c.topY);
+        float flow = 0.0f;
+        std::memcpy(&flow, &top[0].second[1], sizeof(flow));
+        EXPECT_FLOAT_EQ(flow, c.flow);
+        const std::vector<Vertex> side = Face(mesh, 0, 0, -1);
+        ASSERT_EQ(side.size(), 4u);
+        EXPECT_FLOAT_EQ(side[2].uv[1], c.sideV2);
+    }
+    // Full water under water reaches the top of its block.
+    std::fill(chunk->m_physics.m_cells, chunk->m_physics.m_cells + kChunkCells, BlockCell{});
+    Set(8, 100, 8, Actors::Water, 7);
+    Set(8, 101, 8, Actors::Water, 7);
+    const Graphics::CMeshData& mesh = Liquid();
+    bool found = false;
+    for (uint32_t v = 0; v + 4 <= mesh.m_vertexCount; v += 4) {
+        const Vertex* quad = Vertices(mesh) + v;
+        if (quad[0].normal[0] == 1.0f && quad[0].position[1] == 100.0f) {
+            EXPECT_FLOAT_EQ(quad[2].position[1], 101.0f);
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(ChunkMeshing, AFluidChangeRacingTheMesherNeverOverrunsTheMesh)
+{
+    for (int x = 2; x < 14; ++x) {
+        for (int z = 2; z < 14; ++z) {
+            Set(x, 60, z, Actors::Stone);
+            Set(x, 61, z, Actors::Water, static_cast<uint8_t>((x + z) % 8));
+        }
+    }
+    chunk->BuildSolidMesh(nullptr, 0);
+    std::atomic<int> overloads{0};
+    SetDebugLogSink([&](const std::u16string& line) {
+        if (line.find(u"Overload") != std::u16string::npos) {
+            ++overloads;
+        }
+    });
+    std::atomic<bool> stop{false};
+    // A writer flips water levels in the snapshot the way fluid flow does, under the snapshot's own lock.
+    std::thread writer([&] {
+        uint32_t step = 0;
+        while (!stop.load()) {
+            std::unique_lock lock(chunk->m_physics.m_snapshotLock);
+            const int index = Physics::SnapshotIndex(2 + static_cast<int>(step % 12), 61, 2 + static_cast<int>((step / 12) % 12));
+            const uint32_t level = (chunk->m_physics.m_snapshot[index] >> 8) & 7;
+            chunk->m_physics.m_snapshot[index] =
+                (chunk->m_physics.m_snapshot[index] & ~0xFF00u) | (((level + 3) & 7) << 8);
+            ++step;
+        }
+    });
+    for (int build = 0; build < 50; ++build) {
+        chunk->BuildLiquidMesh(nullptr, static_cast<uint8_t>(build % 2));
+        const Graphics::CMeshData& mesh = *chunk->LiquidMesh(static_cast<uint8_t>(build % 2));
+        ASSERT_EQ(mesh.m_indexCount * 2, mesh.m_vertexCount * 3);
+        const auto* indices = reinterpret_cast<const uint32_t*>(mesh.m_indices);
+        for (uint32_t i = 0; i < mesh.m_indexCount; ++i) {
+            ASSERT_LT(indices[i], mesh.m_vertexCount);
+        }
+        for (uint32_t v = 0; v < mesh.m_vertexCount; ++v) {
+            const Vertex& vertex = Vertices(mesh)[v];
+            ASSERT_EQ(std::fabs(vertex.normal[0]) + std::fabs(vertex.normal[1]) + std::fabs(vertex.normal[2]), 1.0f);
+        }
+    }
+    stop.store(true);
+    writer.join();
+    SetDebugLogSink({});
+    EXPECT_EQ(overloads.load(), 0);
+}
+
+}  // namespace

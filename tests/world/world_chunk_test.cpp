@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include "network/block_records.h"
+#include "network/wire_bytes.h"
+#include "world/chunk_coding.h"
+#include "world/chunk_persistence.h"
+#include "world/world_fixture.h"
+
+namespace {
+
+using namespace Multiverse;
+using WorldTest::TestWorld;
+using WorldTest::WaitUntil;
+
+bool JobsSettled(CWorldChunk& chunk)
+{
+    return !chunk.StageSlot(0).IsBusy() && !chunk.StageSlot(1).IsBusy();
+}
+
+TEST(WorldChunk, HostStagesAdvanceOneAtATime)
+{
+    TestWorld t;
+    CWorldChunk* chunk = t.world.ChunkMap().GetOrCreateChunk({0, 0, 0}, -1, nullptr, CChunkMap::kCreate);
+    const int32_t meshedBefore = kMeshedChunkCount.load();
+
+    chunk->Touch(-1);
+    chunk->Touch(kStageMesh);
+    EXPECT_EQ(chunk->Stage(), kStageNone);
+    EXPECT_FALSE(chunk->StageSlot(0).IsValid());
+
+    chunk->Touch(kStageGenerate);
+    ASSERT_TRUE(WaitUntil([&] { return chunk->m_physics.m_state.load() == Physics::kStateGenerated; }));
+    chunk->Touch(kStageMesh);
+    EXPECT_EQ(chunk->Stage(), kStageGenerate);
+
+    chunk->Touch(kStageDecorate);
+    ASSERT_TRUE(WaitUntil([&] { return chunk->m_physics.m_state.load() == Physics::kStateDecorated; }));
+    chunk->Touch(kStageMesh);
+    ASSERT_TRUE(WaitUntil([&] { return chunk->m_physics.m_state.load() == Physics::kStateLive; }));
+    EXPECT_EQ(kMeshedChunkCount.load(), meshedBefore + 1);
+    chunk->Touch(kStageMesh);
+    EXPECT_EQ(kMeshedChunkCount.load(), meshedBefore + 1);
+
+    // Touching the decoration stage again links the neighbours that came since.
+    CWorldChunk* east = t.world.ChunkMap().GetOrCreateChunk({1, 0, 0}, -1, nullptr, CChunkMap::kCreate);
+    EXPECT_EQ(chunk->m_physics.m_neighbours[Physics::NeighbourPosX], nullptr);
+    chunk->Touch(kStageDecorate);
+    ASSERT_TRUE(WaitUntil([&] { return chunk->m_physics.m_neighbours[Physics::NeighbourPosX] == &east->m_physics; }));
+    EXPECT_EQ(chunk->Stage(), kStageMesh);
+}
+
+TEST(WorldChunk, UnloadsThirtySecondsAfterItsWorkEndsUnlessTouched)
+{
+    TestWorld t;
+    CChunkMap& map = t.world.ChunkMap();
+    CWorldChunk* left = map.GetOrCreateChunk({0, 0, 0}, kStageGenerate, nullptr, CChunkMap::kCreate);
+    CWorldChunk* kept = map.GetOrCreateChunk({3, 0, 0}, kStageGenerate, nullptr, CChunkMap::kCreate);
+    ASSERT_TRUE(t.TickUntil([&] { return JobsSettled(*left) && JobsSettled(*kept); }));
+    for (int i = 0; i < 2; ++i) {
+        kept->Touch(-1);
+        t.Tick(14.0f);
+    }
+    EXPECT_EQ(map.ChunkCount(), 2u);
+    kept->Touch(-1);
+    t.Tick(14.0f);
+    EXPECT_EQ(map.ChunkCount(), 1u);
+    EXPECT_NE(map.GetOrCreateChunk({3, 0, 0}, -1, nullptr, CChunkMap::kFind), nullptr);
+}
+
+TEST(WorldChunk, AChunkReadFromItsFileIdlesAtTheGenerationStage)
+{
+    TestWorld t;
+    CChunkMap& map = t.world.ChunkMap();
+    CWorldChunk* chunk = map.GetOrCreateChunk({2, 0, 2}, kStageGenerate, nullptr, CChunkMap::kCreate);
+    chunk->Touch(kStageDecorate);
+    chunk->Touch(kStageMesh);
+    ASSERT_TRUE(WaitUntil([&] { return chunk->m_physics.m_state.load() == Physics::kStateLive; }));
+    ASSERT_TRUE(map.RemoveChunk({2, 0, 2}));
+    map.ReleasePending();  // saves it: the file records state 1
+
+    chunk = map.GetOrCreateChunk({2, 0, 2}, kStageGenerate, nullptr, CChunkMap::kCreate);
+    ASSERT_TRUE(t.TickUntil([&] { return JobsSettled(*chunk); }));
+    EXPECT_EQ(chunk->m_physics.m_state.load(), Physics::kStateDecorated);
+    for (int i = 0; i < 4 && map.ChunkCount() != 0; ++i) {
+        t.Tick(10.0f);
+    }
+    EXPECT_EQ(map.ChunkCount(), 0u);
+}
+
+TEST(WorldChunk, OnlyOneChunkAnswersChunkRequestsPerTick)
+{
+    TestWorld t;
+    CChunkMap& map = t.world.ChunkMap();
+    CWorldChunk* first = map.GetOrCreateChunk({0, 0, 0}, kStageGenerate, nullptr, CChunkMap::kCreate);
+    CWorldChunk* second = map.GetOrCreateChunk({1, 0, 0}, kStageGenerate, nullptr, CChunkMap::kCreate);
+    first->Touch(kStageDecorate);
+    second->Touch(kStageDecorate);
+    ASSERT_TRUE(t.TickUntil([&] { return first->StageSlot(1).IsDone() && second->StageSlot(1).IsDone(); }));
+    // Coded data current on both, so each can answer in the first tick it is asked.
+    first->m_persistence->EncodeBlocks();
+    second->m_persistence->EncodeBlocks();
+    first->QueueSend(5, 1);
+    first->QueueSend(6, 1);
+    second->QueueSend(7, 1);
+    ASSERT_TRUE(t.TickUntil([&] { return !t.server.Sent(Network::kMsgChunkData).empty(); }));
+    // The newest chunk is walked first; the other answers on a later tick, all of its requests at once.
+    std::vector<WorldTest::SentMessage> sent = t.server.Sent(Network::kMsgChunkData);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].target, 7);
+    ASSERT_TRUE(t.TickUntil([&] { return t.server.Sent(Network::kMsgChunkData).size() == 3; }));
+    sent = t.server.Sent(Network::kMsgChunkData);
+    for (const WorldTest::SentMessage& message : sent) {
+        ChunkDataPacket packet;
+        ASSERT_TRUE(packet.Read(message.body));
+        EXPECT_EQ(packet.m_chunk, (Math::VectorInt3{message.target == 7 ? 1 : 0, 0, 0}));
+        EXPECT_EQ(message.mode, Network::kSendTarget);
+        std::vector<uint32_t> words(packet.m_blocks.size() / 4);
+        for (size_t i = 0; i < words.size(); ++i) {
+            words[i] = Network::GetU32(packet.m_blocks.data() + i * 4);
+        }
+        EXPECT_TRUE(CChunkCoding::IsWholeChunk(words));
+    }
+    EXPECT_EQ(sent[1].target + sent[2].target, 11);
+}
+
+TEST(WorldChunk, TracksAPawnWithinTwoBlocksOfItsColumns)
+{
+    TestWorld t;
+    CWorldChunk* chunk = t.world.ChunkMap().GetOrCreateChunk({1, 0, 1}, -1, nullptr, CChunkMap::kCreate);
+    auto pawn = std::make_shared<WorldTest::CTestPawn>(7, false, 0.0f, 0.0f, 0.0f);
+    const struct {
+        float x;
+        float z;
+        bool tracked;
+    } cases[] = {{16.0f + 18.0f, 20.0f, true}, {16.0f + 18.01f, 20.0f, false}, {14.0f, 20.0f, true},
+                 {13.99f, 20.0f, false},       {20.0f, 34.0f, true},           {20.0f, 34.01f, false}};
+    for (const auto& c : cases) {
+        const float position[3] = {c.x, 70.0f, c.z};
+        EXPECT_EQ(chunk->TrackPawn(position, pawn), c.tracked) << c.x << ", " << c.z;
+        EXPECT_EQ(chunk->m_pawns.Contains(7), c.tracked);
+    }
+}
+
+TEST(WorldChunk, ARemeshAskedWhileBothBuffersBuildIsMadeByLateTick)
+{
+    TestWorld t;
+    CWorldChunk* chunk = t.world.ChunkMap().GetOrCreateChunk({0, 0, 0}, kStageGenerate, nullptr, CChunkMap::kCreate);
+    chunk->Touch(kStageDecorate);
+    chunk->Touch(kStageMesh);
+    ASSERT_TRUE(t.TickUntil([&] { return chunk->m_solidSlots[0].IsDone() && chunk->m_liquidSlots[0].IsDone(); }));
+    // With the pool stopped, a rebuild stays queued and both buffers count as busy.
+    App::CGameLoader::Get().LeaveGame();
+    EXPECT_TRUE(chunk->RequestSolidRemesh());
+    EXPECT_FALSE(chunk->RequestSolidRemesh());
+    EXPECT_EQ(chunk->m_solidDirty, 1);
+    chunk->LateTick();
+    EXPECT_EQ(chunk->m_solidDirty, 1);
+    // The queued build runs once the pool runs again; after the swap, LateTick makes the rebuild asked for.
+    App::CGameLoader::Get().EnterGame();
+    ASSERT_TRUE(t.TickUntil([&] { return chunk->CurrentSolidBuffer() == 1; }));
+    chunk->LateTick();
+    EXPECT_EQ(chunk->m_solidDirty, 0);
+    ASSERT_TRUE(t.TickUntil([&] { return chunk->CurrentSolidBuffer() == 0; }));
+}
+
+// A packet that carries these cells as chunk data.
+struct CodedCells {
+    explicit CodedCells(const std::vector<BlockCell>& cells)
+    {
+        coding.Reset();
+        for (const BlockCell& cell : cells) {
+            coding.EncodeCell(cell);
+        }
+        coding.Flush();
+        bytes.resize(coding.m_words.size() * 4);
+        for (size_t i = 0; i < coding.m_words.size(); ++i) {
+            Network::PutU32(bytes.data() + i * 4, coding.m_words[i]);
+        }
+        packet.m_blockBytes = static_cast<uint32_t>(bytes.size());
+        packet.m_blocks = bytes;
+    }
+    CChunkCoding coding;
+    std::vector<uint8_t> bytes;
+    ChunkDataPacket packet;
+};
+
+TEST(WorldChunk, AClientChunkLinksAndMeshesOnlyOnceItsDataIsIn)
+{
+    TestWorld t(false);
+    CWorldChunk* chunk = t.world.AcquireChunk({0, 0, 0}, kStageMesh, true);
+    EXPECT_EQ(chunk->Stage(), kStageGenerate);
+    chunk->Relink();
+    chunk->RequestMesh();
+    t.Tick();
+    // No job runs for a chunk without data: the pool stays free and the chunk stays empty.
+    EXPECT_FALSE(chunk->StageSlot(1).IsValid());
+    EXPECT_EQ(chunk->m_physics.m_state.load(), Physics::kStateNotLoaded);
+
+    std::vector<BlockCell> cells(kChunkCells);
+    cells[MakeCellIndex(3, 40, 3)] = BlockCell{0, 0x20, Actors::Stone};
+    CodedCells coded(cells);
+    coded.packet.m_chunk = {0, 0, 0};
+    t.world.LoadChunkData(coded.packet);
+    ASSERT_TRUE(t.TickUntil([&] { return chunk->m_physics.m_state.load() == Physics::kStateLive; }));
+    EXPECT_EQ(chunk->m_physics.ReadCell(MakeCellIndex(3, 40, 3)).m_blockId, Actors::Stone);
+    // Data for a chunk that has its data already changes nothing.
+    cells[MakeCellIndex(3, 40, 3)] = BlockCell{};
+    CodedCells second(cells);
+    second.packet.m_chunk = {0, 0, 0};
+    t.world.LoadChunkData(second.packet);
+    t.Tick();
+    EXPECT_EQ(chunk->m_physics.ReadCell(MakeCellIndex(3, 40, 3)).m_blockId, Actors::Stone);
+}
+
+TEST(WorldChunk, AnUnansweredClientChunkAsksAgainThenStopsWaiting)
+{
+    TestWorld t(false);
+    CWorldChunk* chunk = t.world.AcquireChunk({4, 0, 4}, kStageMesh, true);
+    chunk->Touch(kStageMesh);  // only the first touch starts work
+    for (uint32_t i = 1; i < CWorldChunk::kDataRequestTries; ++i) {
+        t.Tick(CWorldChunk::kDataRequestTimeout);
+        EXPECT_EQ(chunk->DataRequestTries(), i);
+        EXPECT_EQ(chunk->Stage(), kStageGenerate);
+    }
+    t.Tick(CWorldChunk::kDataRequestTimeout);
+    EXPECT_EQ(chunk->Stage(), kStageNone);
+    // Nothing holds it now: it idles out.
+    for (int i = 0; i < 4 && t.world.ChunkMap().ChunkCount() != 0; ++i) {
+        t.Tick(10.0f);
+    }
+    EXPECT_EQ(t.world.ChunkMap().ChunkCount(), 0u);
+}
+
+}  // namespace

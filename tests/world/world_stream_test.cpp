@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "network/block_records.h"
+#include "network/wire_bytes.h"
+#include "world/stream_fixture.h"
+
+namespace {
+
+using namespace Multiverse;
+using namespace WorldTest;
+
+class WorldStreaming : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ItemListEnvironment::Get();
+        std::filesystem::create_directories(folder.Path() / "world");
+        GetPlayedWorld().SetFolder(folder.WidePath() + u"world");
+        host = std::make_unique<StreamHost>();
+        ASSERT_TRUE(host->started);
+    }
+    void TearDown() override
+    {
+        clients.clear();
+        host.reset();
+        GetPlayedWorld().SetFolder(u"");
+    }
+    StreamClient& Join(const std::u16string& name)
+    {
+        clients.push_back(std::make_unique<StreamClient>(host->port, name));
+        StreamClient& client = *clients.back();
+        EXPECT_TRUE(client.started);
+        EXPECT_TRUE(WaitUntil([&] { return client.side.world.LocalClient() != nullptr; }));
+        return client;
+    }
+    // The main thread's share of every side: drawing, which late-ticks the chunks.
+    void Pump()
+    {
+        host->side.world.Render();
+        for (auto& client : clients) {
+            client->side.world.Render();
+        }
+    }
+    bool PumpUntil(const std::function<bool()>& condition)
+    {
+        return WaitUntil([&] {
+            Pump();
+            return condition();
+        });
+    }
+    static CWorldChunk* Loaded(CWorld& world, int x, int z)
+    {
+        CWorldChunk* pFound = nullptr;
+        world.ChunkMap().VisitChunk({x, 0, z}, [&](CWorldChunk& chunk) {
+            pFound = &chunk;
+            return true;
+        });
+        return pFound;
+    }
+    static bool Meshed(CWorld& world, int x, int z)
+    {
+        CWorldChunk* chunk = Loaded(world, x, z);
+        return chunk != nullptr && chunk->m_physics.m_state.load() == Physics::kStateLive;
+    }
+    // The highest solid block of a column.
+    static int TopOf(CWorldChunk& chunk, int x, int z)
+    {
+        for (int y = 255; y > 0; --y) {
+            const uint16_t id = chunk.m_physics.ReadCell(MakeCellIndex(x, y, z)).m_blockId;
+            if (id != 0 && id != Actors::Water && id != Actors::TallGrass && id != Actors::Leaves) {
+                return y;
+            }
+        }
+        return 0;
+    }
+
+    LoaderScope loader;
+    TestSupport::CTempFolder folder;
+    std::unique_ptr<StreamHost> host;
+    std::vector<std::unique_ptr<StreamClient>> clients;
+};
+
+TEST_F(WorldStreaming, AClientGetsAndMeshesTheChunksAroundItsPlayerWithTheHostsCells)
+{
+    StreamClient& client = Join(u"ann");
+    CWorld& world = client.side.world;
+    // A pawn at (8, 8) centres on chunk (1, 1); the client meshes the 4 x 4 chunks from (-1, -1).
+    ASSERT_TRUE(PumpUntil([&] {
+        for (int x = -1; x <= 2; ++x) {
+            for (int z = -1; z <= 2; ++z) {
+                if (!Meshed(world, x, z)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }));
+    CWorldChunk* mine = Loaded(world, 0, 0);
+    CWorldChunk* theirs = Loaded(host->side.world, 0, 0);
+    ASSERT_NE(theirs, nullptr);
+    int differing = 0;
+    for (uint32_t cell = 0; cell < static_cast<uint32_t>(kChunkCells); ++cell) {
+        differing += mine->m_physics.ReadCell(cell).m_blockId != theirs->m_physics.ReadCell(cell).m_blockId ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(TopOf(*mine, 8, 8), 0);
+}
+
+TEST_F(WorldStreaming, ABlockBrokenOnAClientReachesTheHostAndTheOtherClients)
+{
+    StreamClient& ann = Join(u"ann");
+    StreamClient& bob = Join(u"bob");
+    ASSERT_TRUE(PumpUntil([&] { return Meshed(ann.side.world, 0, 0) && Meshed(bob.side.world, 0, 0); }));
+    CWorldChunk* hostChunk = Loaded(host->side.world, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return hostChunk->m_physics.m_state.load() == Physics::kStateLive; }));
+    const int y = TopOf(*hostChunk, 5, 6);
+    ASSERT_GT(y, 0);
+    const uint16_t cell = MakeCellIndex(5, y, 6);
+    const BlockCell before = hostChunk->m_physics.ReadCell(cell);
+
+    BlockBreakPacket brk;
+    brk.m_oldId = before.m_blockId;
+    brk.m_oldData = before.m_data;
+    brk.m_newId = 0;
+    brk.m_cell = {5.5f, static_cast<float>(y) + 0.5f, 6.5f};
+    ann.client.Send(Network::kMsgBlockBreak, &brk, Network::kSendAll, -1);
+
+    ASSERT_TRUE(PumpUntil([&] { return hostChunk->m_physics.ReadCell(cell).m_blockId == 0; }));
+    CWorldChunk* bobChunk = Loaded(bob.side.world, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return bobChunk->m_physics.ReadCell(cell).m_blockId == 0; }));
+    // The breaker is acknowledged, not told to apply its own change again.
+    EXPECT_EQ(Loaded(ann.side.world, 0, 0)->m_physics.ReadCell(cell).m_blockId, before.m_blockId);
+}
+
+TEST_F(WorldStreaming, APlacementOutOfReachOfTheHostsPawnIsRefused)
+{
+    StreamClient& ann = Join(u"ann");
+    ASSERT_TRUE(PumpUntil([&] { return Meshed(ann.side.world, 0, 0); }));
+    CWorldChunk* hostChunk = Loaded(host->side.world, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return hostChunk->m_physics.m_state.load() == Physics::kStateLive; }));
+    // The host holds ann's pawn at (8, 70, 8); a cell high above it is far out of reach.
+    BlockPlacePacket place;
+    place.m_newId = Actors::Stone;
+    place.m_data = 0x20;
+    place.m_itemBarSlot = 3;
+    place.m_cell = {8.5f, 200.5f, 8.5f};
+    ann.client.Send(Network::kMsgBlockPlace, &place, Network::kSendAll, -1);
+    // The refusal comes back and gives the block back to the slot.
+    ASSERT_TRUE(PumpUntil([&] {
+        std::scoped_lock lock(ann.side.link.m_lock);
+        return !ann.side.link.m_returned.empty();
+    }));
+    EXPECT_EQ(ann.side.link.m_returned.front(), (std::pair<uint8_t, uint16_t>{3, Actors::Stone}));
+    EXPECT_EQ(hostChunk->m_physics.ReadCell(MakeCellIndex(8, 200, 8)).m_blockId, 0);
+}
+
+TEST_F(WorldStreaming, AHostileChunkRequestIsRefusedAndAllocatesNothing)
+{
+    StreamClient& ann = Join(u"ann");
+    ASSERT_TRUE(PumpUntil([&] { return Meshed(ann.side.world, 0, 0); }));
+    const int32_t playerId = ann.client.GetPlayerId();
+    const uint64_t before = host->side.world.ChunkMap().ChunkCount();
+
+    // Thousands of far keys, each asking for data, then one near key as a marker.
+    constexpr uint32_t kFar = 4000;
+    std::vector<uint8_t> entries((kFar + 1) * ChunkRequestPacket::kEntrySize);
+    for (uint32_t i = 0; i <= kFar; ++i) {
+        const bool marker = i == kFar;
+        Network::CWireWriter(entries.data() + i * ChunkRequestPacket::kEntrySize)
+            .U8(1)
+            .U8(2)
+            .Key(marker ? Math::VectorInt3{12, 0, 12} : Math::VectorInt3{100000 + static_cast<int32_t>(i), 0, -50000});
+    }
+    ASSERT_EQ(Loaded(host->side.world, 12, 12), nullptr);
+    ChunkRequestPacket request;
+    request.m_playerId = playerId;
+    request.m_count = kFar + 1;
+    request.m_entries = entries;
+    ann.client.Send(Network::kMsgChunkRequest, &request, Network::kSendAll, -1);
+    // A ping far from the player keeps nothing alive and makes nothing.
+    ChunkPingPacket ping;
+    ping.m_centre = {-30000, 0, 30000};
+    ping.m_radius = 64;
+    ann.client.Send(Network::kMsgChunkPing, &ping, Network::kSendAll, -1);
+
+    ASSERT_TRUE(PumpUntil([&] { return Loaded(host->side.world, 12, 12) != nullptr; }));
+    EXPECT_EQ(Loaded(host->side.world, 100000, -50000), nullptr);
+    EXPECT_EQ(Loaded(host->side.world, -30000, 30000), nullptr);
+    EXPECT_LE(host->side.world.ChunkMap().ChunkCount(), before + 1);
+    // The player is still connected.
+    EXPECT_TRUE(ann.client.CheckConnection());
+}
+
+}  // namespace
