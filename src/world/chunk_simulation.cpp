@@ -1,28 +1,31 @@
 #include "world/chunk_simulation.h"
 
+#include "network/block_records.h"
+#include "network/wire_bytes.h"
 #include "world/world_chunk.h"
 
 namespace Multiverse {
 
-void RunRandomTick(CWorldChunk& /*chunk*/)
-{
-    // The random tick (growth, creature spawning) joins here.
-}
+void RunRandomTick(CWorldChunk& chunk) { chunk.m_physics.RandomTick(); }
 
 void RunFluidFlow(CWorldChunk& /*chunk*/)
 {
     // Fluid flow joins here.
 }
 
-void TickPhysicsChunk(CWorldChunk& chunk)
-{
-    chunk.m_physics.TickDropsAndRemovals();
-}
+void TickPhysicsChunk(CWorldChunk& chunk, float dt) { chunk.m_physics.TickDropsAndRemovals(dt); }
 
-uint32_t CollectDropRecords(CWorldChunk& /*chunk*/, std::vector<uint8_t>& /*out*/)
+uint32_t CollectDropRecords(CWorldChunk& chunk, std::vector<uint8_t>& out)
 {
-    // The chunk's item drops join here.
-    return 0;
+    std::vector<ItemDropRecord> drops;
+    chunk.m_physics.m_itemDrops.CollectSaveData(drops);
+    // The message counts its drops in a byte.
+    const size_t count = std::min<size_t>(drops.size(), 255);
+    out.resize(count * sizeof(ItemDropRecord));
+    for (size_t i = 0; i < count; ++i) {
+        std::copy(drops[i].begin(), drops[i].end(), out.begin() + static_cast<std::ptrdiff_t>(i * drops[i].size()));
+    }
+    return static_cast<uint32_t>(count);
 }
 
 uint32_t CollectLostRecords(CWorldChunk& /*chunk*/, std::vector<uint8_t>& /*out*/)
@@ -31,41 +34,30 @@ uint32_t CollectLostRecords(CWorldChunk& /*chunk*/, std::vector<uint8_t>& /*out*
     return 0;
 }
 
-void SpawnItemDrop(CWorldChunk& /*chunk*/, uint32_t /*itemId*/, uint8_t /*count*/, uint16_t /*cell*/,
-                   const float /*position*/[3])
-{
-    // The item drops join here.
-}
-
-void PickUpForPawn(CWorldChunk& /*chunk*/, uint32_t /*playerId*/, const PawnPtr& /*pawn*/)
-{
-    // The drops' pick-up check joins here.
-}
-
 void DrawItemDrops(CWorldChunk& /*chunk*/)
 {
     // The drops' drawing joins here.
 }
 
-void DropStorageContents(CWorldChunk& /*chunk*/, uint16_t /*cell*/, const Actors::BlockStorageData& /*contents*/,
-                         const Physics::PlayerSet& /*viewers*/)
+void ApplyBreakGroup(Physics::CPhysicsChunk& chunk, const BlockBreakGroupPacket& packet)
 {
-    // A removed storage's contents become drops and its viewers are closed, here.
+    std::vector<Math::VectorInt3> cells(packet.m_count);
+    for (uint32_t i = 0; i < packet.m_count; ++i) {
+        const uint8_t* entry = packet.m_cells.data() + i * BlockBreakGroupPacket::kEntrySize;
+        cells[i] = {Network::GetI32(entry), Network::GetI32(entry + 4), Network::GetI32(entry + 8)};
+    }
+    chunk.ApplyBreakGroup(cells);
 }
 
-void CloseTerminalUsers(CWorldChunk& /*chunk*/, uint16_t /*cell*/, const Physics::PlayerSet& /*users*/)
+void ApplyPlaceGroup(Physics::CPhysicsChunk& chunk, const BlockPlaceGroupPacket& packet)
 {
-    // A removed terminal's users are closed here.
-}
-
-void ApplyBreakGroup(Physics::CPhysicsChunk& /*chunk*/, const BlockBreakGroupPacket& /*packet*/)
-{
-    // The client's group break joins here.
-}
-
-void ApplyPlaceGroup(Physics::CPhysicsChunk& /*chunk*/, const BlockPlaceGroupPacket& /*packet*/)
-{
-    // The client's group placement joins here.
+    std::vector<BlockPlaceRecord> placements(packet.m_count);
+    for (uint32_t i = 0; i < packet.m_count; ++i) {
+        const uint8_t* entry = packet.m_cells.data() + i * BlockPlaceGroupPacket::kEntrySize;
+        placements[i] = {Network::GetU16(entry), Network::GetI32(entry + 2), Network::GetI32(entry + 6),
+                         Network::GetI32(entry + 10)};
+    }
+    chunk.ApplyPlaceGroup(placements);
 }
 
 void ApplyLiquidCells(Physics::CPhysicsChunk& /*chunk*/, std::span<const uint8_t> /*cells*/)

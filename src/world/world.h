@@ -138,6 +138,7 @@ public:
     // the world's range), the world type of generation and the universe's source-block map.
     IWorldPlayers* m_players = nullptr;
     IWorldSounds* m_sounds = nullptr;
+    IWorldCreatures* m_creatures = nullptr;
     uint32_t m_viewDistance = 8;
     uint8_t m_worldRange = 32;
     uint8_t m_worldType = 0;

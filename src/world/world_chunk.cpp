@@ -103,9 +103,20 @@ void JobSlot::Wait()
 
 // CWorldChunk
 
+struct CWorldChunk::HeapParts {
+    explicit HeapParts(Physics::CPhysicsChunk& physics) : m_persistence(physics) {}
+    CChunkPersistence m_persistence;
+    CLockedQueue<ChunkSendRequest> m_sendRequests;
+    CLockedMap<uint32_t, PawnPtr> m_pawns;
+};
+
+// The heap parts only keep the physics chunk's address until it is built.
 CWorldChunk::CWorldChunk(const Math::VectorInt3& key, BlockCell* pCells, uint32_t* pLight, uint32_t* pSnapshot)
-    : m_physics(pCells, pSnapshot, this, key),
-      m_persistence(std::make_unique<CChunkPersistence>(m_physics)),
+    : m_heapParts(std::make_unique<HeapParts>(m_physics)),
+      m_sendRequests(m_heapParts->m_sendRequests),
+      m_pawns(m_heapParts->m_pawns),
+      m_physics(pCells, pSnapshot, this, key),
+      m_persistence(&m_heapParts->m_persistence),
       m_light(pLight),
       m_key(key)
 {
@@ -358,7 +369,7 @@ void CWorldChunk::UpdateState(ChunkTickRecord& record)
             SwapBuffers(m_liquidBufferLock, m_liquidSlots, m_currentLiquid, m_nextLiquid, m_liquidRenderers);
         }
     }
-    TickPhysicsChunk(*this);
+    TickPhysicsChunk(*this, dt);
 
     const bool busy = m_stage.load() > SignedState(m_physics.m_state.load()) || m_stageSlots[0].IsBusy() ||
                       m_stageSlots[1].IsBusy() || m_solidSlots[0].IsBusy() || m_solidSlots[1].IsBusy() ||
@@ -510,7 +521,7 @@ void CWorldChunk::GenerateJob()
         return;
     }
     const uint8_t worldType = World() != nullptr ? World()->m_worldType : 0;
-    CTerrainGenerator::GenerateTerrain(m_physics, m_persistence.get(), worldType);
+    CTerrainGenerator::GenerateTerrain(m_physics, m_persistence, worldType);
     uint8_t expected = Physics::kStateNotLoaded;
     m_physics.m_state.compare_exchange_strong(expected, Physics::kStateGenerated);
 }
@@ -621,7 +632,7 @@ void CWorldChunk::LateTick()
 {
     if (m_stageSlots[0].IsDone()) {
         if (m_host) {
-            m_pawns.ForEach([this](const uint32_t& id, const PawnPtr& pawn) { PickUpForPawn(*this, id, pawn); });
+            m_pawns.ForEach([this](const uint32_t& id, const PawnPtr& pawn) { PickUpForPawn(id, pawn); });
         }
         {
             std::unique_lock lock(m_solidBufferLock);
@@ -703,52 +714,6 @@ int8_t CWorldChunk::ReleaseChunk()
         m_countedMeshed = 0;
     }
     return stage;
-}
-
-// IChunkOwner
-
-void CWorldChunk::SpawnBlockDrop(uint32_t itemId, uint8_t count, uint16_t cell, const float position[3])
-{
-    SpawnItemDrop(*this, itemId, count, cell, position);
-}
-
-void CWorldChunk::PushBlockChange(const BlockChange& change)
-{
-    if (CWorld* pWorld = World()) {
-        pWorld->PushBlockChange(change);
-    }
-}
-
-void CWorldChunk::ForEachPawnBox(const std::function<bool(const Physics::ActorBox&)>& fn) const
-{
-    bool going = true;
-    m_pawns.ForEach([&](const uint32_t&, const PawnPtr& pawn) {
-        if (going && pawn != nullptr) {
-            going = fn(pawn->GetCollisionBox());
-        }
-    });
-}
-
-void CWorldChunk::OnStorageRemoved(uint16_t cell, const Actors::BlockStorageData& contents,
-                                   const Physics::PlayerSet& viewers)
-{
-    DropStorageContents(*this, cell, contents, viewers);
-}
-
-void CWorldChunk::OnTerminalRemoved(uint16_t cell, const Physics::PlayerSet& users)
-{
-    CloseTerminalUsers(*this, cell, users);
-}
-
-void CWorldChunk::OnSourceBlockChanged(uint16_t cell, uint16_t /*oldId*/, uint16_t newId)
-{
-    CWorld* pWorld = World();
-    if (!m_host || pWorld == nullptr) {
-        return;
-    }
-    const Math::VectorInt3 block{m_physics.m_origin.x + (cell >> 12), m_physics.m_origin.y + 255 - (cell & 255),
-                                 m_physics.m_origin.z + ((cell >> 8) & 15)};
-    pWorld->OnSourceBlockChanged(block, newId);
 }
 
 }  // namespace Multiverse

@@ -40,7 +40,8 @@ class CMeshRenderer;
 
 namespace Network {
 class CVoskNetwork;
-}
+class IPacketObj;
+}  // namespace Network
 
 namespace Multiverse {
 
@@ -87,6 +88,8 @@ private:
 
 class CWorldChunk final : public CGameObject, public Physics::IChunkOwner {
 public:
+    struct HeapParts;
+
     // How long a client waits for an answer before asking again, and how often it asks before it stops waiting.
     static constexpr float kDataRequestTimeout = 5.0f;
     static constexpr uint32_t kDataRequestTries = 6;
@@ -133,13 +136,28 @@ public:
     void RequestSolidMesh() override { RequestSolidRemesh(); }
     void RequestLiquidMesh() override { RequestLiquidRemesh(); }
     void SetFluidPending() override { m_fluidPending.store(1); }
-    void SpawnBlockDrop(uint32_t itemId, uint8_t count, uint16_t cell, const float position[3]) override;
     void PushBlockChange(const BlockChange& change) override;
+    void PushLiquidGroup(Physics::LiquidGroup group) override;
+    void AddBlockFade(const Math::VectorInt3& block, uint16_t blockId) override;
     void ForEachPawnBox(const std::function<bool(const Physics::ActorBox&)>& fn) const override;
-    void OnStorageRemoved(uint16_t cell, const Actors::BlockStorageData& contents,
-                          const Physics::PlayerSet& viewers) override;
-    void OnTerminalRemoved(uint16_t cell, const Physics::PlayerSet& users) override;
+    Physics::IChunkActor* TrySpawnLost(const float point[3], const std::function<bool(const float*)>& veto,
+                                       uint32_t& id) override;
+    void PlayPickupSound(const float point[3]) override;
     void OnSourceBlockChanged(uint16_t cell, uint16_t oldId, uint16_t newId) override;
+    void CloseStorageView(uint16_t cell, uint32_t playerId) override;
+    void CloseTerminal(uint16_t cell, uint32_t playerId) override;
+    void SendBlockPlace(const Physics::BlockPlaceNotice& notice) override;
+    void SendBreakGroup(const std::vector<Math::VectorInt3>& cells) override;
+    void SendPlaceGroup(const std::vector<BlockPlaceRecord>& placements) override;
+    void SendItemDrop(int32_t playerId, const ItemDropRecord& drop, int32_t mode, int32_t target) override;
+    void SendDropPush(const DropKeyRecord& key, uint8_t face) override;
+    void SendDropShift(const DropKeyRecord& key, const float offset[3]) override;
+    void SendDropPickup(int32_t target, uint8_t count, int32_t itemId, const DropKeyRecord& key) override;
+    void SendDropRemoval(uint8_t fade, const DropKeyRecord& key, int32_t mode, int32_t target) override;
+    void SendStorageDrop(uint16_t cell, const std::vector<ItemDropRecord>& drops) override;
+
+    // The host lets a pawn present in the chunk pick up one of its drops, and tells the players.
+    void PickUpForPawn(uint32_t playerId, const PawnPtr& pawn);
 
     int8_t Stage() const { return m_stage.load(); }
     JobSlot& StageSlot(int stage) { return m_stageSlots[stage]; }
@@ -182,11 +200,13 @@ public:
     JobSlot m_liquidSlots[2];
     CAsyncTask<void> m_randomTickTask;
     CAsyncTask<void> m_fluidTask;
-    CLockedQueue<ChunkSendRequest> m_sendRequests;
-    CLockedMap<uint32_t, PawnPtr> m_pawns;
+    // The parts that do not fit the chunk object's place in its block live on the heap: the coder and chunk file
+    // beside the physics chunk, the clients waiting for its data and the pawns in it.
+    std::unique_ptr<HeapParts> m_heapParts;
+    CLockedQueue<ChunkSendRequest>& m_sendRequests;
+    CLockedMap<uint32_t, PawnPtr>& m_pawns;
     Physics::CPhysicsChunk m_physics;
-    // The coder and chunk file beside the physics chunk (too large for the chunk object, so on the heap).
-    std::unique_ptr<CChunkPersistence> m_persistence;
+    CChunkPersistence* const m_persistence;
     uint32_t* m_light;
     Graphics::CMeshData* m_solidMeshes[2] = {};
     Graphics::CMeshData* m_liquidMeshes[2] = {};
@@ -218,6 +238,7 @@ private:
     // Hands a buffer's renderer and mesh data to deferred destruction.
     void RetireMesh(bool solid, uint8_t buffer);
     CWorld* World() const;
+    void Send(uint32_t type, const Network::IPacketObj& packet, int32_t mode, int32_t target);
 
     std::promise<void> m_dataPromise;
     std::atomic<uint8_t> m_dataSignalled{0};

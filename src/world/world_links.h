@@ -4,11 +4,16 @@
 // The player, creature and audio code fill these in; the world runs without them (tests, tools).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "world/block_change.h"
 #include "core/math_types.h"
 #include "world/chunk_owner.h"
+
+namespace Actors {
+class IItemReceiver;
+}
 
 namespace Multiverse {
 
@@ -25,6 +30,10 @@ public:
     // The signal input (the strongest source's strength times the pawn's signal multiplier) and the creatures'
     // influence, written under the vitals' lock.
     virtual void WriteVitalsInputs(float signalStrength, float creatureInfluence) = 0;
+    // The vitals' alive flag; a dead pawn picks nothing up.
+    virtual bool IsAlive() const { return true; }
+    // Where items the pawn picks up go; none for a pawn that takes nothing.
+    virtual Actors::IItemReceiver* ItemReceiver() { return nullptr; }
 };
 
 using PawnPtr = std::shared_ptr<IWorldPawn>;
@@ -50,6 +59,21 @@ public:
     virtual void SetLocalRespawnPoint(const float cell[3]) = 0;
     virtual void AddSignalSource(const Math::VectorInt3& block, uint16_t blockId) = 0;
     virtual void RemoveSignalSource(const Math::VectorInt3& block) = 0;
+
+    // Host: a beacon or terminal appeared (its id) or went (0); every pawn's vitals take the change.
+    virtual void SourceBlockChanged(const Math::VectorInt3& /*block*/, uint16_t /*newId*/) {}
+    // Host: the host's own player loses a removed storage's view or terminal screen.
+    virtual void CloseOwnStorageView() {}
+    virtual void CloseOwnTerminal() {}
+};
+
+// The host's creature registry.
+class IWorldCreatures {
+public:
+    virtual ~IWorldCreatures() = default;
+    // A creature spawn at a world point that veto(point) allows; the new, registered creature with its id, or none.
+    virtual Physics::IChunkActor* TrySpawnLost(const float point[3], const std::function<bool(const float*)>& veto,
+                                               uint32_t& id) = 0;
 };
 
 class IWorldSounds {
@@ -57,6 +81,8 @@ public:
     virtual ~IWorldSounds() = default;
     // The sound of a block (placed or broken) at a cell.
     virtual void PlayBlock(uint16_t blockId, const float position[3]) = 0;
+    // An item picked up at a point.
+    virtual void PlayPickup(const float /*position*/[3]) {}
     // A water-stream sound on the next flow voice; false when the voice refuses.
     virtual bool PlayWaterFlow(const float position[3]) = 0;
     // Whether the audio engine still lacks its list of chunks around the local player.
