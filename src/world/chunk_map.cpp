@@ -273,7 +273,7 @@ void CChunkMap::Tick(float delta)
 {
     if (m_releaseQueue.Count() != 0 && m_releaseJobQueued.exchange(1) == 0) {
         // One release job at a time: a pass of the network thread is far shorter than the job.
-        App::CGameLoader::Get().SubmitJob([this] {
+        m_releaseJob = App::CGameLoader::Get().SubmitJob([this] {
             m_releaseJobQueued.store(0);
             ReleasePending();
         });
@@ -341,6 +341,8 @@ void CChunkMap::FreeNodes()
 
 void CChunkMap::ReleaseAll()
 {
+    // A release job still queued would run after the map has moved on; the network thread has stopped by now.
+    App::CGameLoader::Get().WaitForJob(m_releaseJob);
     ReleasePending();
     std::unique_lock lock(m_mapLock);
     FreeNodes();
@@ -348,6 +350,7 @@ void CChunkMap::ReleaseAll()
 
 void CChunkMap::Clear()
 {
+    App::CGameLoader::Get().WaitForJob(m_releaseJob);
     ReleasePending();
     std::unique_lock lock(m_mapLock);
     FreeNodes();

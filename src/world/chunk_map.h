@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <shared_mutex>
 #include <vector>
 
@@ -142,6 +143,7 @@ private:
     CLockedQueue<Math::VectorInt3> m_removalRequests;
     CLockedQueue<Node*> m_releaseQueue;
     std::atomic<uint8_t> m_releaseJobQueued{0};
+    std::future<void> m_releaseJob;  // the network thread's last release job
     Node** m_buckets = nullptr;
     CWorldChunk* m_newestChunk = nullptr;
     Network::CVoskNetwork* m_network = nullptr;

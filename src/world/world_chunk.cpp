@@ -103,11 +103,19 @@ void JobSlot::Wait()
 
 // CWorldChunk
 
+// The decode job runs on the chunk thread, where the chunk's own release also runs; instead of waiting for it, the
+// release takes the chunk out of its reach. A running decode finishes first (it holds the lock).
+struct DecodeGuard {
+    std::mutex m_lock;
+    CWorldChunk* m_chunk = nullptr;
+};
+
 struct CWorldChunk::HeapParts {
     explicit HeapParts(Physics::CPhysicsChunk& physics) : m_persistence(physics) {}
     CChunkPersistence m_persistence;
     CLockedQueue<ChunkSendRequest> m_sendRequests;
     CLockedMap<uint32_t, PawnPtr> m_pawns;
+    std::shared_ptr<DecodeGuard> m_decodeGuard = std::make_shared<DecodeGuard>();
 };
 
 // The heap parts only keep the physics chunk's address until it is built.
@@ -130,7 +138,8 @@ CWorldChunk::CWorldChunk(const Math::VectorInt3& key, BlockCell* pCells, uint32_
     m_cullMax = {fx + 16.125f, fy + 256.25f, fz + 16.125f, 1.0f};
 }
 
-CWorldChunk::~CWorldChunk() = default;
+// The coder waits for an encoding that reads the physics chunk: it goes first.
+CWorldChunk::~CWorldChunk() { m_heapParts.reset(); }
 
 CWorld* CWorldChunk::World() const { return m_map != nullptr ? m_map->GetWorld() : nullptr; }
 
@@ -296,7 +305,17 @@ void CWorldChunk::ApplyChunkData(const ChunkDataPacket& packet)
     }
     if (taken) {
         m_dataTaken.store(1);
-        m_decodeFuture = App::CGameLoader::Get().SubmitJob([this] { DecodeJob(); });
+        std::shared_ptr<DecodeGuard> guard = m_heapParts->m_decodeGuard;
+        {
+            std::scoped_lock lock(guard->m_lock);
+            guard->m_chunk = this;
+        }
+        m_decodeFuture = App::CGameLoader::Get().SubmitJob([guard] {
+            std::scoped_lock lock(guard->m_lock);
+            if (guard->m_chunk != nullptr) {
+                guard->m_chunk->DecodeJob();
+            }
+        });
     }
 }
 
@@ -688,6 +707,10 @@ void CWorldChunk::RetireMesh(bool solid, uint8_t buffer)
 int8_t CWorldChunk::ReleaseChunk()
 {
     m_released.store(1);
+    {
+        std::scoped_lock lock(m_heapParts->m_decodeGuard->m_lock);
+        m_heapParts->m_decodeGuard->m_chunk = nullptr;
+    }
     // A client's chunk still waiting for data has no job to wait for: its wait ends here.
     SignalDataReady();
     if (App::CGameLoader::Get().m_running.load() != 0) {

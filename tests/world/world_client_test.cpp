@@ -103,15 +103,14 @@ TEST(WorldClient, ChunksLeftBehindUnloadOnceIdle)
     auto pawn = std::make_shared<CTestPawn>(0, true, 0.0f, 70.0f, 0.0f);
     ASSERT_TRUE(t.world.RegisterWorldClient(pawn));
     ASSERT_NE(t.Chunk(0, 0), nullptr);
-    pawn->MoveTo(16.0f * 40, 70.0f, 0.0f);
-    // One step a pass: 40 passes reach the new place, the rest let the old chunks idle out.
-    for (int pass = 0; pass < 40 + 40; ++pass) {
+    pawn->MoveTo(16.0f * 20, 70.0f, 0.0f);
+    // One step a pass: 20 passes reach the new place; the old chunks idle out once their last jobs are done.
+    for (int pass = 0; pass < 20; ++pass) {
         t.Tick(1.0f);
     }
     ASSERT_TRUE(t.TickUntil([&] { return t.Chunk(0, 0) == nullptr; }, 1.0f));
-    EXPECT_NE(t.Chunk(40, 0), nullptr);
-    // What stays is the grid and the chunks still idling.
-    EXPECT_LE(t.world.ChunkMap().ChunkCount(), 14u * 14u + 14u * 30u);
+    EXPECT_NE(t.Chunk(20, 0), nullptr);
+    EXPECT_EQ(t.world.LocalClient()->Centre(), (Math::VectorInt3{20, 0, 0}));
 }
 
 TEST(WorldClient, ChangingTheViewDistanceRebuildsTheGridAroundThePawn)

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/destroy_queue.h"
 #include "network/vosk_client.h"
 #include "network/vosk_server.h"
 #include "support/temp_folder.h"
@@ -24,10 +25,10 @@
 
 namespace WorldTest {
 
-// Poll a condition every millisecond, for at most ten seconds.
-inline bool WaitUntil(const std::function<bool()>& condition)
+// Poll a condition every millisecond, for at most the limit (long: the sanitizers make the job pool slow).
+inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(60))
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;
@@ -158,6 +159,7 @@ struct TestWorld {
         App::CGameLoader::Get().LeaveGame();
         world.Stop();
         world.Release();
+        CDestroyQueue::Get().DrainAll();
         Multiverse::GetPlayedWorld().SetFolder(u"");
     }
 
@@ -167,7 +169,7 @@ struct TestWorld {
         clock.m_delta = dt;
         world.NetworkTick();
     }
-    // Network passes until the condition holds (at most ten seconds).
+    // Network passes until the condition holds.
     bool TickUntil(const std::function<bool()>& condition, float dt = 0.0f)
     {
         return WaitUntil([&] {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/destroy_queue.h"
 #include "network/block_records.h"
 #include "network/wire_bytes.h"
 #include "world/stream_fixture.h"
@@ -25,6 +26,7 @@ protected:
     {
         clients.clear();
         host.reset();
+        CDestroyQueue::Get().DrainAll();
         GetPlayedWorld().SetFolder(u"");
     }
     StreamClient& Join(const std::u16string& name)
