@@ -2,6 +2,7 @@
 
 #include "core/frame_context.h"
 #include "game/game_info.h"
+#include "graphics/deferred_quad.h"
 #include "graphics/graphics_api.h"
 #include "graphics/resource_manifest.h"
 #include "platform/input_controls.h"
@@ -174,21 +175,40 @@ void CSceneVosk::Update()
 
 void CSceneVosk::Render()
 {
+    CGameInfo& info = CGameInfo::Get();
+    Graphics::CDeferredQuad& gbuffer = info.m_post.m_quad;
+    Graphics::CDeferredQuad& screen = info.m_chaos.m_quad;
+    constexpr uint32_t kAllClears = Graphics::kClearColour | Graphics::kClearDepth | Graphics::kClearStencil;
+
+    // The 3-D pass into the G-buffer, lit and finished by its chain.
+    gbuffer.BeginRender(kAllClears);
     if (m_layer != nullptr) {
         m_layer->Render();
     }
+    gbuffer.EndRender();
+    gbuffer.RenderPostEffects();
+
+    // The lit picture and the interface on top into the screen target, which the grain copies to the back buffer.
+    screen.BeginRender(kAllClears);
+    info.m_post.Render();
     if (m_layer != nullptr) {
         m_layer->RenderOverlay();
     }
     UI::CUITooltipOverlay::Get().Render();
     UI::CUIResources::Get().RenderBatches();
+    screen.EndRender();
+    screen.RenderPostEffects();
+    info.m_chaos.Render();
 }
 
 void CSceneVosk::OnResize(CPanel* pPanel)
 {
-    m_menuLayer.OnResize(pPanel);
+    m_menu->OnResize(pPanel);
     m_game->OnResize(pPanel);
     m_viewer.UpdateProjection(FieldOfView(), BackBufferAspect());
+    CGameInfo& info = CGameInfo::Get();
+    info.m_post.OnResize(pPanel);
+    info.m_chaos.OnResize(pPanel);
 }
 
 void CSceneVosk::Shutdown()
@@ -204,6 +224,7 @@ void CSceneVosk::Shutdown()
     m_game->Release();
     m_menu->Release();
     UI::CUIResources::Get().Release();
+    CGameInfo::Get().Release();
 }
 
 void CSceneVosk::UpdateViewer()

@@ -67,6 +67,8 @@ void ApplyViewSettings(CGameSettings& settings)
     if (Graphics::CGraphicsAPI* pGraphics = CServiceLocator::Get().m_graphics) {
         pGraphics->WaitForGpu();
     }
+    info.m_post.ApplySettings();
+    info.m_chaos.ApplySettings();
 }
 
 }  // namespace App

@@ -1,6 +1,7 @@
 #pragma once
-// The process-wide game information: the settings, the server list, the world list and the game state, with the
-// hooks through which the world being played takes the applied view distance. Built on first use by Get (a
+// The process-wide game information: the settings, the two post-effect chains every frame is drawn through (the
+// G-buffer chain and the screen chain), the server list, the world list and the game state, with the hook through
+// which the world being played takes the applied view distance. Built on first use by Get (a
 // function-local static, so the first call is thread-safe) and destroyed at process exit, when the settings write
 // their file from the pending copies. Everything else runs on the main thread.
 
@@ -12,6 +13,7 @@
 #include "gameinfo/game_settings.h"
 #include "gameinfo/game_state.h"
 #include "gameinfo/game_world_list.h"
+#include "graphics/game_post.h"
 
 namespace App {
 
@@ -24,12 +26,17 @@ public:
     CGameInfo(const CGameInfo&) = delete;
     CGameInfo& operator=(const CGameInfo&) = delete;
 
-    // The save-root, game-data and worlds folders where they are missing, then the settings file.
+    // The save-root, game-data and worlds folders where they are missing, the settings file, then both chains.
     void Init() override;
-    // After the descriptor heaps exist: the display, view and control settings are applied.
+    // After the descriptor heaps exist: both chains' views and effects, then the display, view and control
+    // settings are applied.
     void Load() override;
+    // The screen chain, then the G-buffer chain.
+    void Release() override;
 
     CGameSettings m_settings;
+    CGamePost m_post;
+    CGameChaos m_chaos;
     CGameServerList m_serverList;
     CGameWorldList m_worldList;
     CGameState m_gameState;

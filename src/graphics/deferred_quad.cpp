@@ -48,6 +48,20 @@ void CDeferredQuad::Load()
     }
 }
 
+void CDeferredQuad::BeginRender(uint32_t clearFlags)
+{
+    if (m_renderTexture != nullptr) {
+        m_renderTexture->BeginRender(clearFlags, 0, nullptr);
+    }
+}
+
+void CDeferredQuad::EndRender()
+{
+    if (m_renderTexture != nullptr) {
+        m_renderTexture->EndRender();
+    }
+}
+
 void CDeferredQuad::RenderPostEffects()
 {
     for (CPostEffect* pEffect : m_effects) {

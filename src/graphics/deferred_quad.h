@@ -26,6 +26,10 @@ public:
     void OnResize(App::CPanel* pPanel) override;
     void Release() override;
 
+    // The quad's render texture becomes the target of the draws that follow, cleared as the flags ask, until
+    // EndRender.
+    void BeginRender(uint32_t clearFlags);
+    void EndRender();
     // Runs the chain once: every effect's Prepare, then each effect's Render with the last effect that produced
     // an image as its previous; the screen material then shows the last one's output.
     void RenderPostEffects();

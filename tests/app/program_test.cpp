@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
@@ -10,29 +11,38 @@
 
 namespace {
 
-// The whole program in this process, as it runs for the player: the window on SDL's dummy driver, Vulkan
-// off-screen, every shared resource registered and built. A process runs the program once, so one test does.
-TEST(Program, StartsInTheMenusAndAWorldHostedAtStartIsPlayedAndSavedWhenTheProgramEnds)
+// The whole program, as it runs for the player: the window on SDL's dummy driver, Vulkan off-screen, every shared
+// resource registered and built, a world hosted at start. The program runs once per process, so it runs in a
+// process of its own, which answers 0 when it started in the menus, played the world and saved it at the end.
+[[noreturn]] void RunTheProgramOnce()
 {
     // The game's working folder, so every "../Resources/..." path resolves.
-    ASSERT_EQ(chdir((std::string(ORRIVANE_RESOURCES_DIR) + "/../bin").c_str()), 0);
+    if (chdir((std::string(ORRIVANE_RESOURCES_DIR) + "/../bin").c_str()) != 0) {
+        std::exit(2);
+    }
     const std::filesystem::path world = Util::WideToUtf8(Util::WorldsDir()) + "StartedWorld";
-    std::filesystem::remove_all(world);
-
     App::CApplication application;
     application.m_scene.m_hostOnStart = u"StartedWorld";
     App::RunOptions options;
     options.quitAfterFrames = 10;
-    EXPECT_EQ(App::RunProgram(application, options), 0);
+    const bool ran = App::RunProgram(application, options) == 0;
 
     // The menus were entered first, on the splash page; the world was hosted and left before the end.
-    EXPECT_EQ(application.m_scene.m_menuLayer.m_mainMenu->m_page, App::kPageSplash);
-    EXPECT_EQ(application.m_scene.m_gameLayer.m_mode, App::CGameSceneLayer::kModeHost);
-    EXPECT_EQ(application.m_scene.m_gameLayer.m_endpoint, nullptr);
-    EXPECT_EQ(std::filesystem::file_size(Util::WideToUtf8(Util::SettingsPath())), 396u);
-    EXPECT_TRUE(std::filesystem::exists(world / "info"));
-    EXPECT_EQ(std::filesystem::file_size(world / "universe"), 42u);
-    EXPECT_TRUE(std::filesystem::exists(world / "users/Host/info"));
+    const bool startedInMenus = application.m_scene.m_menuLayer.m_mainMenu->m_page == App::kPageSplash;
+    const bool played = application.m_scene.m_gameLayer.m_mode == App::CGameSceneLayer::kModeHost &&
+                        application.m_scene.m_gameLayer.m_endpoint == nullptr;
+    std::error_code error;
+    const bool saved = std::filesystem::file_size(Util::WideToUtf8(Util::SettingsPath()), error) == 396 &&
+                       std::filesystem::exists(world / "info") && std::filesystem::exists(world / "users/Host/info") &&
+                       std::filesystem::file_size(world / "universe", error) == 42;
+    std::filesystem::remove_all(Util::WideToUtf8(Util::GetAppDataPath()), error);
+    std::exit(ran && startedInMenus && played && saved ? 0 : 1);
+}
+
+TEST(Program, StartsInTheMenusAndAWorldHostedAtStartIsPlayedAndSavedWhenTheProgramEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunTheProgramOnce(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include "core/utf.h"
 #include "game/game_info.h"
 #include "platform/input_controls.h"
+#include "support/fake_platform.h"
 #include "util/save_paths.h"
 
 namespace {
 
 TEST(GameInfo, InitMakesTheSaveFoldersAndLoadsTheSettingsThatLoadThenMakesLive)
 {
+    TestSupport::EnsureArena();
     const std::filesystem::path gameData = Util::WideToUtf8(Util::GameDataDir());
     std::filesystem::remove_all(Util::WideToUtf8(Util::SaveRootDir()));
     App::CGameInfo& info = App::CGameInfo::Get();
