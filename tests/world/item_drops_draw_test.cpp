@@ -115,3 +115,9 @@ TEST_F(ItemDropsDrawTest, ADropIsDrawnWithItsItemsMeshAndShrinksAwayWhileFading)
 }
 
 }  // namespace
+
+// Read only by sanitizer builds (see arena_objects.supp).
+extern "C" const char* __lsan_default_options()
+{
+    return "suppressions=" ORRIVANE_WORLD_TEST_DIR "/arena_objects.supp";
+}
