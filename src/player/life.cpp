@@ -1,5 +1,6 @@
 #include "player/life.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <mutex>
 
@@ -165,6 +166,133 @@ void CLife::NearestDistances(const float point[3], float& pawnSquared, float& re
             respawnSquared = std::min(respawnSquared, squared(respawn.x, respawn.y, respawn.z));
         }
     });
+}
+
+// The game link
+
+bool CLife::AdmitPlayer(uint32_t playerId, const std::u16string& name, Actors::PlayerConnectPacket& acceptance,
+                        std::vector<uint8_t>& storage)
+{
+    PawnPtr pawn = MakeRemotePawn(playerId, name);
+    if (!RegisterPlayer(pawn)) {
+        return false;
+    }
+    pawn->WritePacket(Actors::kPacketConnect, storage);
+    return acceptance.Read(storage);
+}
+
+bool CLife::DescribePlayer(uint32_t playerId, Actors::PlayerNewPacket& intro, std::vector<uint8_t>& storage)
+{
+    PawnPtr pawn = FindPlayer(playerId);
+    if (pawn == nullptr) {
+        return false;
+    }
+    pawn->WritePacket(Actors::kPacketNewPlayer, storage);
+    return intro.Read(storage);
+}
+
+void CLife::MarkReady(uint32_t playerId)
+{
+    if (PawnPtr pawn = FindPlayer(playerId)) {
+        pawn->SetReady();
+    }
+}
+
+void CLife::OnHostStarted(uint32_t playerId, const std::u16string& name)
+{
+    if (const PawnPtr& pawn = LocalPawn()) {
+        pawn->SetId(playerId);
+        pawn->SetName(name);
+    }
+}
+
+void CLife::OnRoundTrip(uint32_t playerId, float seconds)
+{
+    if (PawnPtr pawn = FindPlayer(playerId)) {
+        pawn->Ping().RecordRoundTrip(seconds);
+    }
+}
+
+void CLife::OnJoinAccepted(const Actors::PlayerConnectPacket& acceptance)
+{
+    const PawnPtr& pawn = LocalPawn();
+    if (pawn == nullptr) {
+        return;
+    }
+    std::vector<uint8_t> body(acceptance.GetSize());
+    acceptance.Write(body.data());
+    pawn->ApplyPacket(Actors::kPacketConnect, body);
+    RegisterPlayer(pawn);
+}
+
+// The player handler's side
+
+void CLife::AddRemotePlayer(std::span<const uint8_t> introduction, Network::CVoskNetwork* pNetwork)
+{
+    auto pawn = std::make_shared<Actors::CPlayerPawn>();
+    if (!pawn->ApplyPacket(Actors::kPacketNewPlayer, introduction)) {
+        return;
+    }
+    pawn->SetNetwork(pNetwork);
+    pawn->SetReady();
+    // A pawn whose id is registered already stays; the new one is let go.
+    RegisterPlayer(pawn);
+}
+
+bool CLife::WriteTransform(uint32_t playerId, std::vector<uint8_t>& body)
+{
+    PawnPtr pawn = FindPlayer(playerId);
+    if (pawn == nullptr) {
+        return false;
+    }
+    pawn->WritePacket(Actors::kPacketTransform, body);
+    return !body.empty();
+}
+
+void CLife::SetAfflictions(uint32_t playerId, uint64_t mask)
+{
+    Visit(playerId, [&](Actors::CPlayerPawn& pawn) {
+        std::unique_lock lock(pawn.Lock());
+        pawn.Vitals().SetAfflictionMask(mask);
+    });
+}
+
+void CLife::CorrectLevel(uint32_t playerId, float level)
+{
+    Visit(playerId, [&](Actors::CPlayerPawn& pawn) { pawn.Vitals().CorrectLevel(level); });
+}
+
+void CLife::ApplyKill(const Actors::PlayerVitalsKillPacket& kill)
+{
+    if (PawnPtr pawn = FindPlayer(static_cast<uint32_t>(kill.m_playerId))) {
+        pawn->Vitals().ApplyKill(kill, pawn->Position());
+    }
+}
+
+void CLife::KillOnRequest(uint32_t playerId)
+{
+    // A dead pawn cannot die again: a repeated request would drop its items a second time.
+    if (PawnPtr pawn = FindPlayer(playerId)) {
+        pawn->Vitals().DieIfAlive(pawn->Position());
+    }
+}
+
+void CLife::ApplyRespawn(uint32_t playerId, const Math::Vector3& position)
+{
+    PawnPtr pawn = FindPlayer(playerId);
+    if (pawn == nullptr) {
+        return;
+    }
+    pawn->SetTransform(Math::Vector4{position.x, position.y, position.z, 1.0f}, Math::kVecZero);
+    pawn->Respawn(true, position);
+}
+
+void CLife::RespawnOnRequest(uint32_t playerId)
+{
+    // The respawn announces itself (message 43) when it happened; a living pawn's request changes nothing.
+    if (PawnPtr pawn = FindPlayer(playerId)) {
+        pawn->Respawn(false);
+    }
 }
 
 PawnPtr CLife::MakeRemotePawn(uint32_t id, const std::u16string& name)

@@ -17,6 +17,8 @@
 #include "core/locked_map.h"
 #include "core/locked_queue.h"
 #include "core/object.h"
+#include "network/player_link.h"
+#include "network/player_records.h"
 #include "player/pawn_world.h"
 #include "player/player_controller.h"
 
@@ -32,7 +34,7 @@ namespace Life {
 
 using PawnPtr = std::shared_ptr<Actors::CPlayerPawn>;
 
-class CLife : public IObject {
+class CLife : public IObject, public Network::IPlayerLink {
 public:
     CLife();
     ~CLife() override;
@@ -63,7 +65,7 @@ public:
     // One pawn's record of the kind to one client; nothing when the id is not registered.
     void SendPlayerPacket(uint32_t messageType, uint32_t playerId, int32_t packetKind, int32_t targetClient,
                           Network::CVoskNetwork& network);
-    bool ApplyPlayerPacket(uint32_t playerId, int32_t packetKind, std::span<const uint8_t> body);
+    bool ApplyPlayerPacket(uint32_t playerId, int32_t packetKind, std::span<const uint8_t> body) override;
     // fn(pawn) for every registered pawn, under the map's shared lock.
     void ForEachPlayer(const std::function<void(const PawnPtr&)>& fn) const;
     // fn(pawn) for one pawn under the map's shared lock; false when the id is not registered.
@@ -78,6 +80,31 @@ public:
     // A pawn made for a player who joined this host: id, name and network, the parts of the running game.
     PawnPtr MakeRemotePawn(uint32_t id, const std::u16string& name);
     const PawnPtr& LocalPawn() const { return m_controller.m_pawn; }
+
+    // What the endpoints ask of the registry (the game link).
+    // Host: the joining player's pawn made and registered, and its state as the acceptance (message 4); false
+    // when the registry refuses it. Variable parts of the acceptance point into storage.
+    bool AdmitPlayer(uint32_t playerId, const std::u16string& name, Actors::PlayerConnectPacket& acceptance,
+                     std::vector<uint8_t>& storage);
+    // Host: a player's introduction to the others (message 9); false when there is no such pawn.
+    bool DescribePlayer(uint32_t playerId, Actors::PlayerNewPacket& intro, std::vector<uint8_t>& storage);
+    void MarkReady(uint32_t playerId);
+    // Host: the host's own pawn takes its id and name before the game starts.
+    void OnHostStarted(uint32_t playerId, const std::u16string& name);
+    void OnRoundTrip(uint32_t playerId, float seconds);
+    // Client: the host's acceptance becomes the local pawn's state, and the pawn enters the world.
+    void OnJoinAccepted(const Actors::PlayerConnectPacket& acceptance);
+
+    // Network::IPlayerLink
+    void AddRemotePlayer(std::span<const uint8_t> introduction, Network::CVoskNetwork* pNetwork) override;
+    void RemoveRemotePlayer(uint32_t playerId) override { UnregisterPlayer(playerId); }
+    bool WriteTransform(uint32_t playerId, std::vector<uint8_t>& body) override;
+    void SetAfflictions(uint32_t playerId, uint64_t mask) override;
+    void CorrectLevel(uint32_t playerId, float level) override;
+    void ApplyKill(const Actors::PlayerVitalsKillPacket& kill) override;
+    void KillOnRequest(uint32_t playerId) override;
+    void ApplyRespawn(uint32_t playerId, const Math::Vector3& position) override;
+    void RespawnOnRequest(uint32_t playerId) override;
 
     Actors::CPlayerController m_controller;
     // What the pawns reach of the running game; set by the owner before Start.

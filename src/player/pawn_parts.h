@@ -156,6 +156,16 @@ public:
         std::unique_lock lock(m_lock);
         DieLocked(position);
     }
+    // The death of a living pawn only; false (nothing done) when it is dead already.
+    bool DieIfAlive(const Math::Vector4& position)
+    {
+        std::unique_lock lock(m_lock);
+        if (m_record[0] == 0) {
+            return false;
+        }
+        DieLocked(position);
+        return true;
+    }
     // A client's share of the host's death message: the drops into their chunks, then the death, under one hold of
     // the vitals' lock.
     void ApplyKill(const PlayerVitalsKillPacket& kill, const Math::Vector4& position);

@@ -6,6 +6,39 @@
 
 namespace PlayerTest {
 
+void CDyingVitals::SetOwner(int32_t playerId, bool /*local*/, Network::CVoskNetwork* pNetwork)
+{
+    std::unique_lock lock(m_lock);
+    m_playerId = playerId;
+    m_network = pNetwork;
+}
+
+int CDyingVitals::Deaths() const
+{
+    std::shared_lock lock(m_lock);
+    return m_deaths;
+}
+
+void CDyingVitals::DieLocked(const Math::Vector4& position)
+{
+    CPawnVitals::DieLocked(position);
+    ++m_deaths;
+    if (dynamic_cast<Network::CVoskServer*>(m_network) == nullptr || !m_dropInventory) {
+        return;
+    }
+    std::vector<Multiverse::ItemDropRecord> drops;
+    Actors::PlayerVitalsKillPacket kill;
+    kill.m_playerId = m_playerId;
+    kill.m_chunk = m_dropInventory(drops);
+    std::vector<uint8_t> bytes;
+    for (const auto& drop : drops) {
+        bytes.insert(bytes.end(), drop.begin(), drop.end());
+    }
+    kill.m_dropCount = static_cast<uint32_t>(drops.size());
+    kill.m_drops = bytes;
+    m_network->Send(Network::kMsgVitalsKill, &kill, Network::kSendAll, -1);
+}
+
 CBlockWorld::CBlockWorld()
 {
     for (int cx = -1; cx <= 0; ++cx) {

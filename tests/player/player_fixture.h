@@ -65,6 +65,21 @@ public:
 using CRecordingHost = CRecordingEndpoint<Network::CVoskServer>;
 using CRecordingClient = CRecordingEndpoint<Network::CVoskClient>;
 
+// Vitals that count deaths and, on the host, drop the inventory and announce the death with the drops.
+class CDyingVitals : public Actors::CPawnVitals {
+public:
+    void SetOwner(int32_t playerId, bool local, Network::CVoskNetwork* pNetwork) override;
+    int Deaths() const;
+
+protected:
+    void DieLocked(const Math::Vector4& position) override;
+
+private:
+    int32_t m_playerId = -1;
+    Network::CVoskNetwork* m_network = nullptr;
+    int m_deaths = 0;
+};
+
 // Chunk columns (-1..0, -1..0), live, with stone filling layers 0 to 10: the floor's top is at y = 11.
 class CBlockWorld {
 public:
