@@ -1,6 +1,6 @@
 #pragma once
 // What the player registry hands each of its pawns of the running game: the block store they move, strike and place
-// in, the universe's source-block map, the block-break pass's ring and the random draws of their death drops.
+// in, the universe's source-block map, the block-break pass's ring, the random draws of their death drops and the player's files.
 
 #include <cstdint>
 #include <functional>
@@ -18,12 +18,18 @@ namespace Actors {
 
 using SourceBlockMap = CLockedMap<Multiverse::WorldBlockIndexKey, uint16_t, Multiverse::WorldBlockIndexKeyHash>;
 
+class CPlayerPawn;
+
 struct PawnWorld {
     Physics::CPhysicalWorld* m_blockStore = nullptr;
     SourceBlockMap* m_sourceBlocks = nullptr;
     CRingQueue<BlockBreakMark>* m_breakMarks = nullptr;
     // Uniform 64-bit draws; tests fix them.
     std::function<uint64_t()> m_random;
+    // The host's player and inventory files of a pawn: loaded as it enters the world, saved as it leaves. Called
+    // without the pawn's lock.
+    std::function<void(CPlayerPawn&)> m_loadPlayerFiles;
+    std::function<void(CPlayerPawn&)> m_savePlayerFiles;
 };
 
 }  // namespace Actors

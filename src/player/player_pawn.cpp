@@ -200,6 +200,11 @@ void CPlayerPawn::Register()
                                      return DropInventoryOnDeath(drops);
                                  });
     m_vitals->Init();
+    if (IsHost() && m_world != nullptr && m_world->m_loadPlayerFiles) {
+        lock.unlock();
+        m_world->m_loadPlayerFiles(*this);
+        lock.lock();
+    }
     m_laser.SetOwner(id, local, m_network, m_interface.get(), m_audio);
     if (m_world != nullptr) {
         m_laser.m_blockStore = m_world->m_blockStore;
@@ -222,6 +227,11 @@ void CPlayerPawn::Deregister()
             return;
         }
         m_registered = 0;
+        if (IsHost() && m_world != nullptr && m_world->m_savePlayerFiles) {
+            lock.unlock();
+            m_world->m_savePlayerFiles(*this);
+            lock.lock();
+        }
         m_move = Math::kVecZero;
         m_lookPitch = m_lookYaw = 0.0f;
         // The registry's handles were the last ones that kept a leaving pawn: it is freed once its world client
