@@ -5,6 +5,7 @@
 #include "graphics/deferred_quad.h"
 #include "graphics/graphics_api.h"
 #include "graphics/resource_manifest.h"
+#include "menus/menu_notices.h"
 #include "platform/input_controls.h"
 #include "platform/service_locator.h"
 #include "resources/resource_pack.h"
@@ -98,6 +99,7 @@ void CSceneVosk::Load()
     m_game->Init();
     m_menuLayer.m_gameFailure = &m_game->m_failure;
     UI::CUITooltipOverlay::Get().Init();
+    CMenuNotices::Get().Init();
 }
 
 void CSceneVosk::PostLoad()
@@ -106,6 +108,7 @@ void CSceneVosk::PostLoad()
     m_menu->Load();
     m_game->Load();
     UI::CUITooltipOverlay::Get().Load();
+    CMenuNotices::Get().Load();
     SwitchLayer(m_nextCode);
     if (m_layer != nullptr) {
         UpdateViewer();
@@ -170,6 +173,7 @@ void CSceneVosk::Update()
         m_leavingLayer = m_layer;
         m_switchPending = 1;
     }
+    CMenuNotices::Get().Update();
     UpdateViewer();
 }
 
@@ -196,6 +200,7 @@ void CSceneVosk::Render()
     }
     UI::CUITooltipOverlay::Get().Render();
     UI::CUIResources::Get().RenderBatches();
+    CMenuNotices::Get().RenderOverlay();
     screen.EndRender();
     screen.RenderPostEffects();
     info.m_chaos.Render();
@@ -221,6 +226,7 @@ void CSceneVosk::Shutdown()
     m_leavingLayer = nullptr;
     m_switchPending = 0;
     UI::CUITooltipOverlay::Get().Release();
+    CMenuNotices::Get().Release();
     m_game->Release();
     m_menu->Release();
     UI::CUIResources::Get().Release();

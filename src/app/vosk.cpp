@@ -54,7 +54,11 @@ Network::JoinSettings JoinSettingsOf(const ServerEntry& server)
 
 }  // namespace
 
-CVosk::CVosk(Transform* pCameraTransform) : m_cameraTransform(pCameraTransform) {}
+CVosk::CVosk(Transform* pCameraTransform) : m_cameraTransform(pCameraTransform)
+{
+    // The world counts no loading jobs yet: the first frame finds the load complete.
+    m_loading.m_progress.m_readCounters = [] { return LoadCounters{0, 1}; };
+}
 
 void CVosk::Create()
 {
@@ -92,12 +96,12 @@ void CVosk::Render()
 void CVosk::RenderOverlay()
 {
     if (m_loadingScreen->m_active != 0) {
-        m_loadingScreen->RenderMenu();
+        m_loadingScreen->Render();
         return;
     }
     m_universe.RenderOverlay();
     if (m_pauseMenu->m_active != 0) {
-        m_pauseMenu->RenderMenu();
+        m_pauseMenu->Render();
     }
 }
 
@@ -181,7 +185,7 @@ bool CVosk::StartClient()
 void CVosk::OnEnter(int32_t /*argument*/)
 {
     CGameInfo::Get().m_gameState.Reset();
-    m_loadingScreen->Open(kLoadingProgressPage);
+    m_loadingScreen->Open(kLoadingProgress);
     m_endpoint = m_mode == kModeHost ? static_cast<Network::CVoskNetwork*>(m_server)
                  : m_mode == kModeClient ? static_cast<Network::CVoskNetwork*>(m_client)
                                          : nullptr;
@@ -190,9 +194,9 @@ void CVosk::OnEnter(int32_t /*argument*/)
 int32_t CVosk::Update(int32_t* pCode)
 {
     if (m_loadingScreen->m_active != 0) {
-        m_loadingScreen->SwitchPage();
-        int32_t next = 0;
-        const bool exited = m_loadingScreen->UpdatePage(next);
+        m_loadingScreen->SwitchLayer();
+        const bool exited = m_loadingScreen->UpdateLayer();
+        const int32_t next = m_loadingScreen->m_targetPage;
         if (exited && next == kLoadingAborted) {
             *pCode = kSceneMenu;
             return kMenuBackFromGame;
@@ -213,22 +217,14 @@ int32_t CVosk::Update(int32_t* pCode)
     if (m_pauseMenu->m_active == 0) {
         if (state.m_state == CGameState::kPlaying &&
             CInputControls::Get().IsActionActive(CInputControls::kActionPause)) {
-            Pause(kPausePage);
+            m_pauseMenu->Open(kPausePage);
         }
     } else {
-        m_pauseMenu->SwitchPage();
-        int32_t next = 0;
-        if (m_pauseMenu->UpdatePage(next)) {
-            if (next == kPauseResume) {
-                if (state.m_state == CGameState::kPaused) {
-                    state.m_state = CGameState::kPlaying;
-                    state.ApplyState();
-                }
-                m_pauseMenu->m_active = 0;
-            } else if (next == kPauseLeave) {
-                *pCode = kSceneMenu;
-                return kMenuBackFromGame;
-            }
+        // The pause menu resumes by itself; what it reports is leaving the game.
+        int32_t result = 0;
+        if (m_pauseMenu->Update(&result)) {
+            *pCode = kSceneMenu;
+            return kMenuBackFromGame;
         }
     }
 
@@ -254,21 +250,8 @@ void CVosk::OnLeave()
         m_universe.Reset();
         m_endpoint = nullptr;
     }
-    CGameState& state = CGameInfo::Get().m_gameState;
-    if (state.m_state == CGameState::kPaused) {
-        state.m_state = CGameState::kPlaying;
-        state.ApplyState();
-        m_pauseMenu->m_active = 0;
-    }
+    m_pauseMenu->Close();
     m_loadingScreen->m_active = 0;
-}
-
-void CVosk::Pause(int32_t page)
-{
-    CGameState& state = CGameInfo::Get().m_gameState;
-    state.m_state = CGameState::kPaused;
-    state.ApplyState();
-    m_pauseMenu->Open(page);
 }
 
 int32_t CVosk::EndAfterFailure(int32_t* pCode)

@@ -7,8 +7,9 @@
 // the scene's start of the game and OnLeave.
 
 #include "app/scene_layer.h"
-#include "app/scene_menu.h"
 #include "app/vosk_link.h"
+#include "menus/loading_screen.h"
+#include "menus/pause_menu.h"
 #include "world/universe.h"
 
 struct Transform;
@@ -50,8 +51,10 @@ public:
     Transform* m_cameraTransform;
     int32_t m_gameState = 0;     // the game state, copied each playing frame
     uint8_t m_terminalOpen = 0;  // the game state is the terminal's
-    CSceneMenu* m_loadingScreen = &m_loadingMenu;
-    CSceneMenu* m_pauseMenu = &m_resumeMenu;
+    CLoadingScreen m_loading;
+    CPauseMenu m_pause;
+    CMenuBase* m_loadingScreen = &m_loading;
+    CMenuBase* m_pauseMenu = &m_pause;
     Multiverse::CUniverse m_universe;
     CPlatform* m_platform = nullptr;
     Network::CVoskServer* m_server = nullptr;
@@ -59,16 +62,12 @@ public:
     Network::CVoskNetwork* m_endpoint = nullptr;  // the running game's endpoint; none between games
 
 private:
-    // Opens the pause menu on the page and pauses the game.
-    void Pause(int32_t page);
     // The game ends after the endpoint's failure: back to the menus, with its notice when the failure was kind 2.
     int32_t EndAfterFailure(int32_t* pCode);
     void CopyFailure();
     void SetCursorMode(int32_t mode);
 
     CVoskLink m_link{&m_universe};
-    CLoadingMenu m_loadingMenu;
-    CResumeMenu m_resumeMenu;
 };
 
 }  // namespace App

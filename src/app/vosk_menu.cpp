@@ -31,19 +31,19 @@ void CVoskMenu::OnEnter(int32_t argument)
         camera.UpdateWorldMatrix();
     }
 
-    int32_t page = kPageMainMenu;
+    int32_t page = kMainMainMenu;
     switch (argument) {
     case kMenuFirstStart:
-        page = kPageSplash;
+        page = kMainSplash;
         break;
     case kMenuJoinFailed:
     case kMenuGameLost:
-        m_mainMenu->SetNotice(m_gameFailure != nullptr ? m_gameFailure->m_noticeKey : 0, kNoticeJoinFailed);
-        page = kPageNotice;
+        ShowFailure(kMainJoinGame);
+        page = kMainNotice;
         break;
     case kMenuHostFailed:
-        m_mainMenu->SetNotice(m_gameFailure != nullptr ? m_gameFailure->m_noticeKey : 0, kNoticeHostFailed);
-        page = kPageNotice;
+        ShowFailure(kMainStartGame);
+        page = kMainNotice;
         break;
     default:
         break;
@@ -51,19 +51,21 @@ void CVoskMenu::OnEnter(int32_t argument)
     m_mainMenu->Open(page);
 }
 
+void CVoskMenu::ShowFailure(int32_t okPage)
+{
+    ConfirmInfo& request = m_mainMenu->m_request;
+    request.m_messageKey = m_gameFailure != nullptr ? m_gameFailure->m_noticeKey : 0;
+    request.m_yesPage = okPage;
+    request.m_yesCallback = nullptr;
+}
+
 int32_t CVoskMenu::Update(int32_t* pCode)
 {
-    m_mainMenu->SwitchPage();
-    int32_t next = 0;
-    if (m_mainMenu->UpdatePage(next)) {
-        if (next == kExitHost) {
-            *pCode = kSceneHost;
-            return 2;
-        }
-        if (next == kExitJoin) {
-            *pCode = kSceneJoin;
-            return 2;
-        }
+    // The main menu's exits come as the scene codes that host or join a game.
+    int32_t code = 0;
+    if (m_mainMenu->Update(&code)) {
+        *pCode = code;
+        return 2;
     }
     return kStayInLayer;
 }

@@ -4,7 +4,7 @@
 // for, and turns the main menu's two exits into the codes that host or join a game. Main thread only.
 
 #include "app/scene_layer.h"
-#include "app/scene_menu.h"
+#include "menus/main_menu.h"
 
 struct Transform;
 
@@ -20,7 +20,7 @@ public:
     void Create() override;
     void Init() override { m_mainMenu->Init(); }
     void Load() override { m_mainMenu->Load(); }
-    void RenderOverlay() override { m_mainMenu->RenderMenu(); }
+    void RenderOverlay() override { m_mainMenu->Render(); }
     void OnResize(CPanel* pPanel) override { m_mainMenu->OnResize(pPanel); }
     void Release() override { m_mainMenu->Release(); }
 
@@ -30,11 +30,13 @@ public:
 
     Transform* m_cameraTransform;
     const FailureRecord* m_gameFailure = nullptr;  // the game layer's, for the notice after a failure
-    CSceneMenu* m_mainMenu = &m_blankMenu;         // the main menu; tests drive their own
+    CMainMenu m_menu;
+    CMenuBase* m_mainMenu = &m_menu;  // the main menu; tests drive their own
     CPlatform* m_platform = nullptr;
 
 private:
-    CBlankMenu m_blankMenu;
+    // The main menu's request for its notice page: the failure's text, and where its OK leads.
+    void ShowFailure(int32_t okPage);
 };
 
 }  // namespace App

@@ -28,7 +28,7 @@ namespace {
     const bool ran = App::RunProgram(application, options) == 0;
 
     // The menus were entered first, on the splash page; the world was hosted and left before the end.
-    const bool startedInMenus = application.m_scene.m_menuLayer.m_mainMenu->m_page == App::kPageSplash;
+    const bool startedInMenus = application.m_scene.m_menuLayer.m_mainMenu->m_currentPageId == App::kMainSplash;
     const bool played = application.m_scene.m_gameLayer.m_mode == App::CGameSceneLayer::kModeHost &&
                         application.m_scene.m_gameLayer.m_endpoint == nullptr;
     std::error_code error;

@@ -8,23 +8,42 @@
 
 namespace {
 
-// A main menu whose current page reports the ids of a script, one per frame.
-class CScriptedMenu final : public App::CSceneMenu {
+// A main menu whose current page reports the ids of a script, one per frame, with the main menu's exits.
+class CScriptedMenu final : public App::CMenuBase {
 public:
-    std::vector<int32_t> m_entered;
-    std::vector<int32_t> m_script;
-
-protected:
-    void OnPageEntered() override { m_entered.push_back(m_page); }
-    bool RunPage(int32_t& next) override
+    bool Update(int32_t* pResult) override
+    {
+        SwitchLayer();
+        if (!UpdateLayer()) {
+            return false;
+        }
+        if (m_targetPage == App::kMainExitHost || m_targetPage == App::kMainExitJoin) {
+            *pResult = m_targetPage == App::kMainExitHost ? App::kSceneHost : App::kSceneJoin;
+            return true;
+        }
+        return false;
+    }
+    bool SwitchLayer() override
+    {
+        if (m_targetPage == m_currentPageId) {
+            return false;
+        }
+        m_currentPageId = m_targetPage;
+        m_entered.push_back(m_currentPageId);
+        return true;
+    }
+    bool UpdateLayer() override
     {
         if (m_script.empty()) {
             return false;
         }
-        next = m_script.front();
+        m_targetPage = m_script.front();
         m_script.erase(m_script.begin());
         return true;
     }
+
+    std::vector<int32_t> m_entered;
+    std::vector<int32_t> m_script;
 };
 
 class VoskMenuTest : public ::testing::Test {
@@ -50,19 +69,19 @@ TEST_F(VoskMenuTest, EnteringFreesTheCursorCentresTheCameraAndOpensThePageTheArg
     struct Case {
         int32_t argument;
         int32_t page;
-        int32_t noticeKind;
+        int32_t okPage;  // the notice's, 0 without a notice
     };
     const Case cases[] = {
-        {App::kMenuFirstStart, App::kPageSplash, 0},
-        {App::kMenuBackFromGame, App::kPageMainMenu, 0},
-        {App::kMenuJoinFailed, App::kPageNotice, App::kNoticeJoinFailed},
-        {App::kMenuGameLost, App::kPageNotice, App::kNoticeJoinFailed},
-        {App::kMenuHostFailed, App::kPageNotice, App::kNoticeHostFailed},
-        {9, App::kPageMainMenu, 0},
+        {App::kMenuFirstStart, App::kMainSplash, 0},
+        {App::kMenuBackFromGame, App::kMainMainMenu, 0},
+        {App::kMenuJoinFailed, App::kMainNotice, App::kMainJoinGame},
+        {App::kMenuGameLost, App::kMainNotice, App::kMainJoinGame},
+        {App::kMenuHostFailed, App::kMainNotice, App::kMainStartGame},
+        {9, App::kMainMainMenu, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.argument);
-        m_menu.SetNotice(0, 0);
+        m_menu.m_request = {};
         m_platform.m_cursorMode = App::kCursorCaptured;
         m_camera.m_transform.m_worldPosition = {3.0f, 70.0f, -2.0f, 1.0f};
         m_camera.SetWorldRotation({0.3f, 1.0f, 0.0f, 0.0f});
@@ -73,15 +92,15 @@ TEST_F(VoskMenuTest, EnteringFreesTheCursorCentresTheCameraAndOpensThePageTheArg
         EXPECT_EQ(m_camera.m_transform.m_worldMatrix, Math::kMatIdentity);
         EXPECT_EQ(m_menu.m_entered.back(), c.page);
         EXPECT_EQ(m_menu.m_active, 1);
-        EXPECT_EQ(m_menu.m_noticeKind, c.noticeKind);
-        EXPECT_EQ(m_menu.m_noticeKey, c.noticeKind != 0 ? m_failure.m_noticeKey : 0u);
+        EXPECT_EQ(m_menu.m_request.m_yesPage, c.okPage);
+        EXPECT_EQ(m_menu.m_request.m_messageKey, c.okPage != 0 ? m_failure.m_noticeKey : 0u);
     }
 }
 
 TEST_F(VoskMenuTest, OnlyTheHostAndJoinExitsLeaveTheLayer)
 {
     m_layer.OnEnter(App::kMenuBackFromGame);
-    m_menu.m_script = {4, 20, App::kExitHost, App::kExitJoin};
+    m_menu.m_script = {4, 20, App::kMainExitHost, App::kMainExitJoin};
     int32_t code = 0;
     EXPECT_EQ(m_layer.Update(&code), App::kStayInLayer);  // a page of its own
     EXPECT_EQ(m_layer.Update(&code), App::kStayInLayer);  // an id past the exits
@@ -90,7 +109,7 @@ TEST_F(VoskMenuTest, OnlyTheHostAndJoinExitsLeaveTheLayer)
     EXPECT_EQ(code, App::kSceneHost);
     EXPECT_EQ(m_layer.Update(&code), 2);
     EXPECT_EQ(code, App::kSceneJoin);
-    EXPECT_EQ(m_menu.m_entered, (std::vector<int32_t>{App::kPageMainMenu, 4, 20, App::kExitHost}));
+    EXPECT_EQ(m_menu.m_entered, (std::vector<int32_t>{App::kMainMainMenu, 4, 20, App::kMainExitHost}));
 
     m_layer.OnLeave();
     EXPECT_EQ(m_menu.m_active, 0);

@@ -1,0 +1,113 @@
+#include "menus/main_menu.h"
+
+#include "menus/menu_widgets.h"
+
+namespace App {
+
+CMainMenu::CMainMenu()
+    : m_splash(this), m_startScreen(this), m_mainPage(this, &m_startScreen), m_startGame(this, &m_mainPage),
+      m_newGame(this, &m_startGame), m_joinGame(this, &m_mainPage), m_connecting(this, &m_joinGame),
+      m_addServer(this, &m_joinGame), m_generalOptions(this, kMainGeneralOptions, &m_mainPage),
+      m_confirm(this, kMainConfirm, &m_request), m_notice(this, kMainNotice, &m_request),
+      m_background(kScreenQuadMaterial, {0.0f, 0.0f, 0.0f, 1.0f})
+{
+    m_defaultPage = kMainSplash;
+}
+
+template <typename F>
+void CMainMenu::ForEachPage(F&& action)
+{
+    action(m_splash);
+    action(m_startScreen);
+    action(m_mainPage);
+    action(m_startGame);
+    action(m_newGame);
+    action(m_joinGame);
+    action(m_connecting);
+    action(m_addServer);
+    action(m_generalOptions);
+    action(m_confirm);
+    action(m_notice);
+}
+
+void CMainMenu::Init()
+{
+    m_background.Init();
+    ForEachPage([](Layer& page) { page.Init(); });
+}
+
+void CMainMenu::Load()
+{
+    ForEachPage([](Layer& page) { page.Load(); });
+}
+
+void CMainMenu::Render()
+{
+    m_background.Render();
+    if (m_currentPage != nullptr) {
+        m_currentPage->Render();
+    }
+}
+
+void CMainMenu::OnResize(CPanel* pPanel)
+{
+    ForEachPage([pPanel](Layer& page) { page.OnResize(pPanel); });
+}
+
+void CMainMenu::Release()
+{
+    ForEachPage([](Layer& page) { page.Release(); });
+}
+
+bool CMainMenu::Update(int32_t* pResult)
+{
+    SwitchLayer();
+    if (!UpdateLayer()) {
+        return false;
+    }
+    if (m_targetPage == kMainExitHost) {
+        *pResult = kHostCode;
+        return true;
+    }
+    if (m_targetPage == kMainExitJoin) {
+        *pResult = kJoinCode;
+        return true;
+    }
+    return false;
+}
+
+CMainMenu::Layer* CMainMenu::GetLayer(int32_t id)
+{
+    switch (id) {
+    case kMainSplash:
+        return &m_splash;
+    case kMainStartScreen:
+        return &m_startScreen;
+    case kMainMainMenu:
+        return &m_mainPage;
+    case kMainStartGame:
+        return &m_startGame;
+    case kMainNewGame:
+    case kMainEditGame:
+        m_newGame.m_mode = id == kMainEditGame ? CMMNewGame::kModeEdit : CMMNewGame::kModeNew;
+        return &m_newGame;
+    case kMainJoinGame:
+        return &m_joinGame;
+    case kMainConnecting:
+        return &m_connecting;
+    case kMainAddServer:
+    case kMainEditServer:
+        m_addServer.m_mode = id == kMainEditServer ? CMMAddServer::kModeEdit : CMMAddServer::kModeAdd;
+        return &m_addServer;
+    case kMainGeneralOptions:
+        return &m_generalOptions;
+    case kMainConfirm:
+        return &m_confirm;
+    case kMainNotice:
+        return &m_notice;
+    default:
+        return nullptr;
+    }
+}
+
+}  // namespace App

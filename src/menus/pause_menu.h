@@ -1,0 +1,57 @@
+#pragma once
+// The pause menu over a running game: the pause page, the option pages, the Confirm and Notice pages and the
+// signal-lost page, over a dimming quad. Opening it pauses the game (state 6: input leaves the player controller and
+// the cursor is freed) and only while the game is playing; resuming returns to state 0. It handles its resume exit
+// itself and reports the leave exit to the game layer. Main thread.
+
+#include <cstdint>
+
+#include "menus/gm_confirm.h"
+#include "menus/gm_notice.h"
+#include "menus/gm_options_to_come.h"
+#include "menus/menu.h"
+#include "menus/pause_menu_layer.h"
+#include "menus/pm_pause_menu.h"
+#include "menus/pm_signal_lost.h"
+#include "ui/screen_quad.h"
+
+namespace App {
+
+using CPMConfirm = CGMConfirm<PauseMenuLayer>;
+using CPMNotice = CGMNotice<PauseMenuLayer>;
+
+class CPauseMenu final : public CMenu<PauseMenuLayer> {
+public:
+    // The result reported for the leave exit.
+    static constexpr int32_t kLeaveResult = 1;
+
+    CPauseMenu();
+    ~CPauseMenu() override = default;
+
+    void Init() override;
+    void Load() override;
+    void Render() override;
+    void OnResize(CPanel* pPanel) override;
+    void Release() override;
+
+    // Only while playing: the game pauses, the select sound plays and the page is opened.
+    bool Open(int32_t id) override;
+    // Only while paused: back to playing, inactive.
+    void Close() override;
+    // The frame: the resume exit returns to playing; the leave exit is reported with result 1.
+    bool Update(int32_t* pResult) override;
+    Layer* GetLayer(int32_t id) override;
+
+    CPMPauseMenu m_pausePage;
+    CGMOptionsToCome<PauseMenuLayer> m_generalOptions;
+    CPMConfirm m_confirm;
+    CPMNotice m_notice;
+    CPMSignalLost m_signalLost;
+    UI::CUIScreenQuad m_dimming;
+
+private:
+    template <typename F>
+    void ForEachPage(F&& action);
+};
+
+}  // namespace App
