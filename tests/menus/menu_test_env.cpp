@@ -7,6 +7,7 @@
 
 #include "core/utf.h"
 #include "game/game_info.h"
+#include "menus/menu_notices.h"
 #include "platform/input_controls.h"
 #include "ui/ui_resources.h"
 #include "util/local_text.h"
@@ -56,6 +57,11 @@ void MenuTest::SetUp()
     App::CGameInfo& info = App::CGameInfo::Get();
     info.Init();
     info.m_gameState.m_state = App::CGameState::kPlaying;
+    static const bool notices = [] {
+        App::CMenuNotices::Get().Init();
+        return true;
+    }();
+    (void)notices;
 }
 
 bool MenuTest::Step(App::CMenuBase& menu, int32_t* pResult)
@@ -64,8 +70,10 @@ bool MenuTest::Step(App::CMenuBase& menu, int32_t* pResult)
     int32_t result = 0;
     Frame([&] {
         reported = menu.Update(&result);
+        App::CMenuNotices::Get().Update();
         menu.Render();
         UI::CUIResources::Get().RenderBatches();
+        App::CMenuNotices::Get().RenderOverlay();
     });
     if (pResult != nullptr) {
         *pResult = result;
