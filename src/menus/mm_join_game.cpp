@@ -26,9 +26,6 @@ namespace App {
 
 namespace {
 
-constexpr uint32_t kMessageServerInfo = 1;
-constexpr uint32_t kMessageAcknowledge = 3;
-constexpr uint32_t kMessageOpening = 7;
 // The acknowledgement does not change the row's answer, so a socket that keeps refusing it is not waited on.
 constexpr int kAcknowledgeAttempts = 3;
 constexpr UI::Colour kWhite{1.0f, 1.0f, 1.0f, 1.0f};
@@ -334,12 +331,12 @@ int CMMJoinGame::OnPingReply(uint64_t socket, Network::CNetPing::ExternalData& c
         }
         const uint32_t type = Network::GetU32(answer.m_header);
         const uint32_t length = Network::GetU32(answer.m_header + 4);
-        if (type == kMessageOpening) {
+        if (type == Network::kMsgPing) {
             waitingForFirst = false;
             return Network::CNetPing::kReplyWait;
         }
         // The information record has one size; a longer or shorter body is no answer of this game.
-        if (type == kMessageServerInfo && length == kServerInfoSize) {
+        if (type == Network::kMsgServerInfo && length == kServerInfoSize) {
             answer.m_acceptedType = type;
             answer.m_acceptedLength = length;
             std::fill(std::begin(answer.m_body), std::end(answer.m_body), uint8_t{0});
@@ -355,7 +352,7 @@ int CMMJoinGame::OnPingReply(uint64_t socket, Network::CNetPing::ExternalData& c
         return Network::CNetPing::kReplyFailed;
     }
     uint8_t acknowledge[8] = {};
-    Network::CWireWriter(acknowledge).U32(kMessageAcknowledge).U32(0);
+    Network::CWireWriter(acknowledge).U32(Network::kMsgEnquiryDone).U32(0);
     for (int attempt = 0; attempt < kAcknowledgeAttempts; ++attempt) {
         if (m_pinger->Write(socket, acknowledge, sizeof(acknowledge)) == Network::kSocketDone) {
             break;
