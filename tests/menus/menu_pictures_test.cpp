@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/utf.h"
 #include "game/game_info.h"
 #include "menus/main_menu.h"
 #include "support/gpu_readback.h"
@@ -86,7 +88,7 @@ TEST_F(MenuPicturesTest, TheStartGamePageListsTheWorldsWithTheSelectedOneHighlig
         GTEST_SKIP() << "no Vulkan device or no baked resources";
     }
     App::CGameWorldList& worlds = App::CGameInfo::Get().m_worldList;
-    App::CGameInfo::Get().Init();
+    std::filesystem::create_directories(Util::WideToUtf8(worlds.WorldsDir()));
     for (const char16_t* name : {u"Verdant Hollow", u"Iron Reach", u"Glass Shore"}) {
         App::WorldEntry entry;
         entry.m_name = name;
