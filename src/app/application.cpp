@@ -6,6 +6,7 @@
 #include "graphics/resource_walks.h"
 #include "graphics/vk_graphics.h"
 #include "resources/resource_pack.h"
+#include "world/game_loader.h"
 
 namespace App {
 
@@ -31,6 +32,8 @@ void CApplication::Create()
     m_graphics->m_clearColour[1] = 1.0f;
     m_graphics->m_clearColour[2] = 1.0f;
     m_graphics->m_clearColour[3] = 0.0f;
+    // The world's job pool, with a graphics builder for each of its threads.
+    CGameLoader::Get().Init();
 }
 
 void CApplication::CreateResources()
@@ -52,6 +55,8 @@ void CApplication::Render()
 
 void CApplication::Shutdown()
 {
+    // The job pool's threads and builders go first: nothing may record on a builder once the device is going.
+    CGameLoader::Get().Release();
     // Vulkan objects must go before their device: the GPU is let finish, the registries and the scene release
     // their objects, and only then does the backend shut down and destroy the device.
     if (m_graphics != nullptr) {

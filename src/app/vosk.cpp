@@ -2,11 +2,13 @@
 
 #include "core/linear_arena.h"
 #include "game/game_info.h"
+#include "network/packet_chunk.h"
 #include "network/vosk_client.h"
 #include "network/vosk_server.h"
 #include "platform/input_controls.h"
 #include "platform/platform.h"
 #include "platform/service_locator.h"
+#include "world/game_loader.h"
 #include "world/played_world.h"
 
 namespace App {
@@ -71,6 +73,11 @@ void CVosk::Create()
     m_server->SetLink(&m_link);
     m_server->SetUserDirectory(&m_link);
     m_client->SetLink(&m_link);
+    // Each endpoint's chunk handler reaches the world of the universe.
+    m_server->GetPacketManager().SetTopicHandler(Network::CPacketManager::kTopicChunk,
+                                                 arena.New<Network::CPacketChunk>(m_server, &m_universe.m_world));
+    m_client->GetPacketManager().SetTopicHandler(Network::CPacketManager::kTopicChunk,
+                                                 arena.New<Network::CPacketChunk>(m_client, &m_universe.m_world));
 }
 
 void CVosk::Init()
@@ -137,6 +144,7 @@ bool CVosk::StartHost()
     bool started = false;
     if (pWorld != nullptr) {
         m_universe.m_currentWorld = pWorld;
+        m_universe.m_endpoint = m_server;
         // The host's own user record lies in the world's folder, checked before the world starts.
         Multiverse::GetPlayedWorld().SetFolder(pWorld->m_folder);
         m_server->SetHostSettings(HostSettingsOf(*pWorld));
@@ -168,6 +176,7 @@ bool CVosk::StartClient()
     const ServerEntry* pServer = CGameInfo::Get().m_serverList.m_selected;
     bool connected = false;
     if (pServer != nullptr) {
+        m_universe.m_endpoint = m_client;
         m_client->SetJoinSettings(JoinSettingsOf(*pServer));
         connected = m_client->Start();
     }
@@ -184,6 +193,7 @@ bool CVosk::StartClient()
 
 void CVosk::OnEnter(int32_t /*argument*/)
 {
+    CGameLoader::Get().EnterGame();
     CGameInfo::Get().m_gameState.Reset();
     m_loadingScreen->Open(kLoadingProgress);
     m_endpoint = m_mode == kModeHost ? static_cast<Network::CVoskNetwork*>(m_server)
@@ -244,12 +254,16 @@ void CVosk::OnLeave()
         if (m_endpoint->IsSocketOpen()) {
             m_endpoint->Stop();
         }
+        // The job pool stops once no network thread can queue chunk work any more, so nothing left in its queues
+        // reaches a chunk the world is about to release.
+        CGameLoader::Get().LeaveGame();
         // A game whose connection was already gone still had a world running: it is stopped (and on the host
         // saved) all the same, so the next game starts from nothing of this one.
         m_universe.Stop();
         m_universe.Reset();
         m_endpoint = nullptr;
     }
+    CGameLoader::Get().LeaveGame();
     m_pauseMenu->Close();
     m_loadingScreen->m_active = 0;
 }

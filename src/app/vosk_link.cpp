@@ -1,6 +1,7 @@
 #include "app/vosk_link.h"
 
 #include "core/md5.h"
+#include "network/connection_records.h"
 #include "world/universe.h"
 
 namespace App {
@@ -9,6 +10,17 @@ void CVoskLink::OnHostStarted(uint32_t /*playerId*/, const std::u16string& /*nam
 {
     m_universe->Start();
 }
+
+void CVoskLink::OnServerInfo(const Network::ServerInfoPacket& /*info*/) { m_universe->Start(); }
+
+void CVoskLink::ReadWorldClock(Multiverse::WorldClockPingPacket& clock) { m_universe->m_world.Clock().ReadInto(clock); }
+
+void CVoskLink::WriteWorldClock(const Multiverse::WorldClockPingPacket& clock)
+{
+    m_universe->m_world.Clock().WriteFrom(clock);
+}
+
+void CVoskLink::NetworkTick() { m_universe->m_world.NetworkTick(); }
 
 Network::IUserDirectory::Result CVoskLink::Authenticate(std::u16string_view name, uint8_t flag,
                                                         const std::array<uint8_t, 16>& credential, uint8_t newFlag,

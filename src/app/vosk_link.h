@@ -17,6 +17,11 @@ public:
     explicit CVoskLink(Multiverse::CUniverse* pUniverse) : m_universe(pUniverse) {}
 
     void OnHostStarted(uint32_t playerId, const std::u16string& name) override;
+    // A client's world starts when the host's server information arrives.
+    void OnServerInfo(const Network::ServerInfoPacket& info) override;
+    void ReadWorldClock(Multiverse::WorldClockPingPacket& clock) override;
+    void WriteWorldClock(const Multiverse::WorldClockPingPacket& clock) override;
+    void NetworkTick() override;
     Result Authenticate(std::u16string_view name, uint8_t flag, const std::array<uint8_t, 16>& credential,
                         uint8_t newFlag, const std::array<uint8_t, 16>& newCredential) override;
 

@@ -11,6 +11,9 @@ namespace Graphics {
 
 class CGraphicsBuilder : public IObject {
 public:
+    // A builder of the running backend, built in place in the linear arena (for a job thread of the world's pool).
+    static CGraphicsBuilder* Allocate();
+
     // Open the list for a job's recording.
     virtual void Begin() = 0;
     // Close, submit and wait until the GPU has run the list; answers one above the value it signalled.

@@ -1,9 +1,12 @@
 #include "graphics/vk_builder.h"
 
+#include "core/linear_arena.h"
 #include "platform/service_locator.h"
 #include "graphics/vk_graphics.h"
 
 namespace Graphics {
+
+CGraphicsBuilder* CGraphicsBuilder::Allocate() { return CLinearArena::Get().New<CVkBuilder>(); }
 
 CVkBuilder::~CVkBuilder()
 {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "graphics/graphics_builder.h"
+#include "platform/service_locator.h"
 
 namespace Multiverse {
 
@@ -15,12 +16,19 @@ CUWorker::CUWorker()
 
 CUWorker::~CUWorker() { Release(); }
 
+Graphics::CGraphicsBuilder* CUWorker::NewBuilder()
+{
+    if (App::CServiceLocator::Get().m_graphics == nullptr) {
+        return nullptr;
+    }
+    Graphics::CGraphicsBuilder* pBuilder = Graphics::CGraphicsBuilder::Allocate();
+    pBuilder->Init();
+    return pBuilder;
+}
+
 void CUWorker::Init()
 {
-    m_chunkThread.m_builder = m_newBuilder ? m_newBuilder() : nullptr;
-    if (m_chunkThread.m_builder != nullptr) {
-        m_chunkThread.m_builder->Init();
-    }
+    m_chunkThread.m_builder = NewBuilder();
     const uint32_t hardware = m_hardwareThreads != 0 ? m_hardwareThreads : std::thread::hardware_concurrency();
     const uint32_t limit = std::clamp<uint32_t>(hardware / 2, 1, 255);
     m_threadCount = static_cast<uint8_t>(std::min<uint32_t>(m_threadCount, limit));
@@ -30,10 +38,7 @@ void CUWorker::Init()
         CThread& thread = m_threads[i];
         thread.m_index = i;
         thread.m_owner = this;
-        thread.m_builder = m_newBuilder ? m_newBuilder() : nullptr;
-        if (thread.m_builder != nullptr) {
-            thread.m_builder->Init();
-        }
+        thread.m_builder = NewBuilder();
     }
 }
 

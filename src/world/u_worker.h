@@ -31,8 +31,6 @@ namespace Multiverse {
 class CUWorker : public IObject {
 public:
     using Job = std::function<void(Graphics::CGraphicsBuilder*)>;
-    // Makes one thread's builder; without it the threads run their jobs with no builder (headless tests).
-    using BuilderFactory = std::function<Graphics::CGraphicsBuilder*()>;
 
     static constexpr int kPriorityCount = 4;
     static constexpr uint8_t kDefaultThreadCount = 4;
@@ -85,7 +83,8 @@ public:
     CUWorker(const CUWorker&) = delete;
     CUWorker& operator=(const CUWorker&) = delete;
 
-    // The builders and the thread records; the thread count falls to half the hardware threads (1 to 4).
+    // The builders (when a graphics backend runs; headless, jobs get none) and the thread records; the thread count
+    // falls to half the hardware threads (1 to 4).
     void Init() override;
     // Stops whatever runs, drops the waiting jobs, releases the builders and frees the thread records.
     void Release() override;
@@ -104,7 +103,6 @@ public:
 
     uint8_t m_threadCount = kDefaultThreadCount;
     uint32_t m_hardwareThreads = 0;  // 0: ask the system (tests set it)
-    BuilderFactory m_newBuilder;
     CChunkThread m_chunkThread;
     std::mutex m_schedulerMutex;
     std::atomic<uint32_t> m_pending[kPriorityCount] = {};
@@ -114,6 +112,7 @@ public:
     uint32_t m_threadRecords = 0;
 
 private:
+    static Graphics::CGraphicsBuilder* NewBuilder();
     void DropQueued();
     void StopWorkers();
 };

@@ -1,9 +1,16 @@
 #include "world/universe.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
+#include "game/game_info.h"
 #include "gameinfo/save_file_io.h"
+#include "graphics/graphics_api.h"
+#include "graphics/material.h"
+#include "network/vosk_client.h"
+#include "platform/service_locator.h"
+#include "resources/resource_pack.h"
 #include "core/debug_log.h"
 #include "core/fatal_exit.h"
 #include "core/frame_context.h"
@@ -45,6 +52,15 @@ void WriteClock(App::CByteWriter& writer, const WorldTime& clock)
 
 }  // namespace
 
+CUniverse::CUniverse()
+{
+    // The universe file reads and writes the world's own clock; tests may put their own links in.
+    m_links.m_readClock = [this] { return m_world.Clock().Read(); };
+    m_links.m_writeClock = [this](const WorldTime& time) { m_world.Clock().Write(time); };
+    m_environment.m_readClock = [this] { return m_world.Clock().Read(); };
+    m_world.m_sourceBlocks = &m_state.m_sourceBlocks;
+}
+
 CUniverse::~CUniverse()
 {
     if (m_playTimeShared) {
@@ -62,8 +78,47 @@ std::u16string CUniverse::FilePath() const
     return m_state.m_world.m_folder + std::u16string(Util::kUniverseSuffix);
 }
 
+void CUniverse::Init()
+{
+    m_items.Init();
+    Actors::SetItemList(&m_items);
+    m_crafting.Init();
+    m_world.Init();
+    if (m_players != nullptr) {
+        m_players->Init();
+    }
+    m_environment.Init();
+}
+
+void CUniverse::Load()
+{
+    m_items.Load();
+    m_world.Load();
+    if (m_players != nullptr) {
+        m_players->Load();
+    }
+    Resources::CResourcePack& pack = Resources::CResourcePack::Get();
+    if (Graphics::CMaterial* pMaterial = pack.FindMaterial(HashName(std::string_view("lost_source_corrupt")))) {
+        pMaterial->SetTexture(0, pack.FindTexture(HashName(std::string_view("pixel_dissolve_cube"))));
+    }
+    m_environment.Load();
+}
+
+void CUniverse::Reset()
+{
+    m_world.Reset();
+    if (m_players != nullptr) {
+        m_players->Reset();
+    }
+    if (m_links.m_writeCreatureCounter) {
+        m_links.m_writeCreatureCounter(0);
+    }
+    m_environment.Reset();
+}
+
 void CUniverse::Start()
 {
+    m_world.m_endpoint = m_endpoint;
     if (m_isHost) {
         if (m_currentWorld == nullptr) {
             App::FatalExit(App::kFatalInternal, "a hosted game started without a world");
@@ -79,9 +134,36 @@ void CUniverse::Start()
         Util::EnsureFolder(m_state.m_usersFolder);
         LoadUniverseFile();
     }
+    StartViewDistance();
+    m_world.Start();
+    if (m_players != nullptr) {
+        m_players->Start();
+    }
+    m_environment.Start();
     if (m_startHook) {
         m_startHook();
     }
+}
+
+void CUniverse::StartViewDistance()
+{
+    // The world's range: the hosted world's own, or what the host's server information says.
+    if (m_isHost) {
+        m_world.m_worldRange = m_state.m_world.m_range;
+        m_world.m_worldType = m_state.m_world.m_worldType;
+    } else if (auto* pClient = dynamic_cast<Network::CVoskClient*>(m_endpoint); pClient != nullptr) {
+        m_world.m_worldRange = pClient->GetServerInfo().m_range;
+    }
+    App::CGameSettings& settings = App::CGameInfo::Get().m_settings;
+    m_world.m_viewDistance = std::min<uint32_t>(settings.m_video.m_pending.m_viewDistance, m_world.m_worldRange);
+    settings.m_viewDistance = m_world.m_viewDistance;
+    App::CGameInfo::Get().m_applyViewDistance = [this](uint32_t requested) {
+        m_world.m_viewDistance = std::min<uint32_t>(requested, m_world.m_worldRange);
+        if (std::shared_ptr<CWorldClient> local = m_world.LocalClient()) {
+            local->SetViewDistance(m_world.m_viewDistance);
+        }
+        return m_world.m_viewDistance;
+    };
 }
 
 void CUniverse::Update()
@@ -89,16 +171,79 @@ void CUniverse::Update()
     if (m_isHost) {
         AdvancePlayTime(App::CFrameContext::Get().m_frameClock.m_delta);
     }
+    m_world.Update();
+    if (m_players != nullptr) {
+        m_players->Update();
+    }
+    m_environment.Update();
+}
+
+void CUniverse::Render()
+{
+    m_environment.Render();
+    m_world.Render();
+    if (m_players != nullptr) {
+        m_players->Render();
+    }
+}
+
+void CUniverse::RenderOverlay()
+{
+    if (m_players != nullptr) {
+        m_players->RenderOverlay();
+    }
+}
+
+void CUniverse::OnResize(App::CPanel* pPanel)
+{
+    if (m_players != nullptr) {
+        m_players->OnResize(pPanel);
+    }
 }
 
 void CUniverse::Stop()
 {
+    if (Graphics::CGraphicsAPI* pGraphics = App::CServiceLocator::Get().m_graphics) {
+        pGraphics->WaitForGpu();
+    }
     if (m_stopHook) {
         m_stopHook();
     }
+    m_environment.Stop();
+    if (m_players != nullptr) {
+        m_players->Stop();
+    }
+    m_world.Stop();
+    App::CGameInfo::Get().m_applyViewDistance = nullptr;
     if (m_isHost) {
         SaveUniverseFile();
+        ForgetHostedWorld();
     }
+}
+
+void CUniverse::ForgetHostedWorld()
+{
+    {
+        std::unique_lock lock(m_state.m_lock);
+        m_state.m_record.m_playTime = PlayTimeStamp{};
+    }
+    m_state.m_record.m_converted = 0;
+    m_state.m_sourceBlocks.Clear();
+    if (m_playTimeShared) {
+        GetPlayedWorld().SetPlayTimeSource({});
+        m_playTimeShared = false;
+    }
+}
+
+void CUniverse::Release()
+{
+    m_environment.Release();
+    if (m_players != nullptr) {
+        m_players->Release();
+    }
+    m_world.Release();
+    m_crafting.Release();
+    m_items.Release();
 }
 
 void CUniverse::AdvancePlayTime(float delta)

@@ -1,23 +1,28 @@
 #pragma once
-// The running world's state block and the universe file. What a hosted world stores beside its chunks lives here:
-// the play time, a snapshot of the world clock, the creature-id counter, the user records and the map of source
-// blocks (beacons and terminals). The host reads the universe file when a game starts and writes it when it stops.
-// The world, environment, item lists and player registry join this object with their own code; what the file needs
-// of them (the clock, the creature counter, the chunk convertor) it reaches through UniverseLinks.
+// The running world: the one object through which the game layer initialises, starts, updates, draws, stops and
+// releases everything that lives in a played world. It owns the item and crafting lists, the environment and the
+// world, and drives the player registry the game hands it. Its state block keeps what a hosted world stores beside
+// its chunks: the play time, a snapshot of the world clock, the creature-id counter, the user records and the map of
+// source blocks (beacons and terminals), read from the universe file when a hosted game starts and written when it
+// stops. What the file needs of the creature registry and the chunk convertor it reaches through UniverseLinks.
 //
-// Threads: Start, Stop, Update and the file operations run on the main thread. The universe lock guards the play
-// time and is never held while another lock is taken; the user registry and the source-block map have their own.
+// Threads: the phases and the file operations run on the main thread. The universe lock guards the play time and is
+// never held while another lock is taken; the user registry and the source-block map have their own.
 
 #include <cstdint>
 #include <functional>
 #include <shared_mutex>
 #include <string>
 
+#include "blocks/crafting_list.h"
+#include "blocks/item_list.h"
 #include "gameinfo/game_world_list.h"
 #include "core/locked_map.h"
 #include "core/object.h"
 #include "world/chunk_records.h"
+#include "world/environment.h"
 #include "world/user_records.h"
+#include "world/world.h"
 #include "world/world_time.h"
 
 namespace Multiverse {
@@ -71,7 +76,7 @@ public:
     static constexpr uint16_t kFileVersion = 3;
     static constexpr size_t kSourceBlockBytes = 14;
 
-    CUniverse() = default;
+    CUniverse();
     // Chunk files stop reading this universe's play time.
     ~CUniverse() override;
     CUniverse(const CUniverse&) = delete;
@@ -80,13 +85,24 @@ public:
     // The world seed of a seed text: FNV-1a over its UTF-16 units, each zero-extended.
     static uint64_t SeedFromText(const std::u16string& seedText);
 
-    // On the host: takes the world (without one the process ends with the internal fatal code), seeds the
-    // generator from its seed text, makes the users folder and loads the universe file; then the start hook.
+    // The items and blueprints with their trees, the world, the player registry and the environment.
+    void Init() override;
+    void Load() override;
+    // The clock and the fade, the player registry and the environment back to their start; not the play time.
+    void Reset() override;
+    // The endpoint reaches the world; on the host the world is taken (without one the process ends with the
+    // internal fatal code), the generator seeded from its seed text, the users folder made and the universe file
+    // loaded; then the player registry and the environment start, and the start hook runs.
     void Start() override;
-    // On the host: advances the play time by the frame's delta.
+    // On the host the play time advances; then the world, the player registry and the environment.
     void Update() override;
-    // The stop hook, then on the host the universe file is written.
+    void Render() override;
+    void RenderOverlay() override;
+    void OnResize(App::CPanel* pPanel) override;
+    // The stop hook, the environment and the player registry, the world; on the host the universe file is written.
+    // What a hosted world kept (play time, source blocks, converted flag) goes with it, so the next one starts clean.
     void Stop() override;
+    void Release() override;
 
     void AdvancePlayTime(float delta);
     PlayTimeStamp CopyPlayTime() const;
@@ -103,6 +119,14 @@ public:
     UniverseState m_state;
     std::function<void()> m_startHook;
     std::function<void()> m_stopHook;
+    Actors::CItemList m_items;
+    Actors::CCraftingList m_crafting{m_items};
+    CEnvironment m_environment;
+    CWorld m_world;
+    // The player registry, driven through its phases; set by the game layer that owns it.
+    IObject* m_players = nullptr;
+    // Set by the owner before Start.
+    Network::CVoskNetwork* m_endpoint = nullptr;
     UniverseLinks m_links;
     bool m_isHost = false;
     const App::WorldEntry* m_currentWorld = nullptr;  // the game information's selected world, set by the owner
@@ -110,6 +134,9 @@ public:
 private:
     bool m_playTimeShared = false;
     void TakeOverOlderRecord(uint16_t version, class App::CByteReader& reader);
+    // The range and view distance the world streams with, and the settings' view-distance hook.
+    void StartViewDistance();
+    void ForgetHostedWorld();
 };
 
 }  // namespace Multiverse

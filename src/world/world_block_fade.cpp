@@ -8,8 +8,7 @@
 #include "core/frame_context.h"
 #include "graphics/material.h"
 #include "graphics/mesh_renderer.h"
-#include "resources/resource_pack.h"
-#include "world/world_graphics.h"
+#include "platform/service_locator.h"
 
 namespace Multiverse {
 
@@ -26,11 +25,11 @@ void CWorldBlockFade::Init()
     // The one vertex: the atlas tile's size in texture space, for u and v.
     const float tile[2] = {Actors::kAtlasTileSize, Actors::kAtlasTileSize};
     std::memcpy(m_mesh.m_vertices, tile, sizeof(tile));
-    if (GetWorldGraphics().m_newMeshRenderer) {
-        m_renderer = GetWorldGraphics().m_newMeshRenderer(this, true);
+    if (App::CServiceLocator::Get().m_graphics != nullptr) {
+        m_renderer = Graphics::CMeshRenderer::Allocate(this, true);
         m_renderer->m_dynamicInstances = 1;
         m_renderer->m_meshData = &m_mesh;
-        m_renderer->m_material = Resources::CResourcePack::Get().FindMaterial(kMaterialKey);
+        Graphics::BindMaterialByKey(m_renderer, kMaterialKey);
         m_renderer->Init();
     }
 }

@@ -15,12 +15,12 @@
 #include "core/debug_log.h"
 #include "core/hash_name.h"
 #include "graphics/graphics_builder.h"
+#include "graphics/material.h"
 #include "graphics/mesh_data.h"
 #include "graphics/mesh_renderer.h"
-#include "resources/resource_pack.h"
 #include "world/chunk_mesh_tables.h"
 #include "world/world_chunk.h"
-#include "world/world_graphics.h"
+#include "platform/service_locator.h"
 
 namespace Multiverse {
 
@@ -378,14 +378,14 @@ void CWorldChunk::BuildMesh(Graphics::CGraphicsBuilder* pBuilder, uint8_t buffer
     if (pBuilder != nullptr) {
         pBuilder->Begin();
     }
-    const WorldGraphics& graphics = GetWorldGraphics();
-    if (pMesh->m_vertexCount != 0 && graphics.m_newMeshRenderer) {
-        Graphics::CMeshRenderer* pRenderer = graphics.m_newMeshRenderer(this, false);
+    // Headless (no graphics backend) the mesh stays on the CPU.
+    if (pMesh->m_vertexCount != 0 && App::CServiceLocator::Get().m_graphics != nullptr) {
+        Graphics::CMeshRenderer* pRenderer = Graphics::CMeshRenderer::Allocate(this, false);
         pRenderer->m_builder = pBuilder;
         pRenderer->m_meshData = pMesh;
         pRenderer->m_debugName = solid ? u"Chunk" : u"Chunk Liquid";
         if (solid) {
-            pRenderer->m_material = Resources::CResourcePack::Get().FindMaterial(kChunkMaterialKey);
+            Graphics::BindMaterialByKey(pRenderer, kChunkMaterialKey);
         }
         (solid ? m_solidRenderers : m_liquidRenderers)[buffer] = pRenderer;
         pRenderer->Init();

@@ -100,6 +100,7 @@ TEST_F(UniverseFixture, SaveAndLoadRestoreClockPlayTimeCounterAndSourceBlocks)
     creatureCounter = 77;
     universe.m_state.m_sourceBlocks.Insert({1, 2, 3}, 10);
     universe.m_state.m_sourceBlocks.Insert({-5, 60, 9}, 20);
+    const PlayTimeStamp played = universe.CopyPlayTime();
     universe.Stop();
     EXPECT_EQ(std::filesystem::file_size(FilePath()), 42u + 28u);
 
@@ -111,13 +112,36 @@ TEST_F(UniverseFixture, SaveAndLoadRestoreClockPlayTimeCounterAndSourceBlocks)
     again.m_links.m_writeClock = [&](const WorldTime& time) { loadedClock = time; };
     again.m_links.m_writeCreatureCounter = [&](int32_t value) { loadedCounter = value; };
     again.Start();
-    EXPECT_EQ(again.CopyPlayTime(), universe.CopyPlayTime());
+    EXPECT_EQ(again.CopyPlayTime(), played);
     EXPECT_EQ(loadedClock, clock);
     EXPECT_EQ(loadedCounter, 77);
     EXPECT_EQ(again.m_state.m_sourceBlocks.Size(), 2u);
     uint16_t id = 0;
     EXPECT_TRUE(again.m_state.m_sourceBlocks.VisitDirect({-5, 60, 9}, [&](uint16_t value) { id = value; }));
     EXPECT_EQ(id, 20);
+}
+
+TEST_F(UniverseFixture, AWorldHostedNextStartsWithoutTheLastOnesPlayTimeOrSourceBlocks)
+{
+    universe.Start();
+    universe.AdvancePlayTime(5.5f);
+    universe.m_state.m_sourceBlocks.Insert({1, 2, 3}, 10);
+    universe.Stop();
+
+    std::filesystem::create_directories(folder.Path() / "Other");
+    App::WorldEntry other = world;
+    other.m_name = u"Other";
+    other.m_folder = folder.WidePath() + u"Other";
+    universe.m_currentWorld = &other;
+    universe.Start();
+    EXPECT_EQ(universe.CopyPlayTime(), PlayTimeStamp{});
+    EXPECT_EQ(universe.m_state.m_sourceBlocks.Size(), 0u);
+    universe.Stop();
+    // The first world's file still has its own.
+    universe.m_currentWorld = &world;
+    universe.Start();
+    EXPECT_EQ(universe.CopyPlayTime().m_seconds, 5u);
+    EXPECT_EQ(universe.m_state.m_sourceBlocks.Size(), 1u);
 }
 
 TEST_F(UniverseFixture, OlderVersionsAreMigratedWithOrWithoutAConversionWalk)
