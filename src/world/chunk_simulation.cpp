@@ -1,5 +1,6 @@
 #include "world/chunk_simulation.h"
 
+#include "core/frame_context.h"
 #include "network/block_records.h"
 #include "network/wire_bytes.h"
 #include "world/world_chunk.h"
@@ -34,9 +35,9 @@ uint32_t CollectLostRecords(CWorldChunk& /*chunk*/, std::vector<uint8_t>& /*out*
     return 0;
 }
 
-void DrawItemDrops(CWorldChunk& /*chunk*/)
+void DrawItemDrops(CWorldChunk& chunk)
 {
-    // The drops' drawing joins here.
+    chunk.m_physics.m_itemDrops.DrawDrops(App::CFrameContext::Get().m_frameClock.m_delta);
 }
 
 void ApplyBreakGroup(Physics::CPhysicsChunk& chunk, const BlockBreakGroupPacket& packet)

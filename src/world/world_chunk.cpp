@@ -625,7 +625,8 @@ void CWorldChunk::Render()
             }
         }
     }
-    if (solidDone && pCamera != nullptr && BoxInFrustum(*pCamera, m_cullMin, m_cullMax)) {
+    if (solidDone && pCamera != nullptr && m_physics.m_itemDrops.Count() > 0 &&
+        BoxInFrustum(*pCamera, m_cullMin, m_cullMax)) {
         DrawItemDrops(*this);
     }
 }
