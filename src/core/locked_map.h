@@ -49,6 +49,19 @@ public:
         return true;
     }
 
+    // The same under the exclusive lock, for a caller that must not run beside the map's readers.
+    template <typename Fn>
+    bool VisitExclusive(const K& key, Fn fn)
+    {
+        std::scoped_lock lock(m_lock);
+        auto found = m_map.find(key);
+        if (found == m_map.end()) {
+            return false;
+        }
+        fn(found->second);
+        return true;
+    }
+
     // Move the value out and remove the entry: 1 when removed, 0 when absent.
     int Erase(const K& key, V& out)
     {

@@ -50,6 +50,21 @@ bool ReadInto(Record& record, std::span<const uint8_t> body)
     return record.Read(body);
 }
 
+bool ValidLostMoves(std::span<const uint8_t> body)
+{
+    Actors::LostEntityMovePacket r;
+    if (!ReadInto(r, body)) {
+        return false;
+    }
+    for (uint32_t i = 0; i < r.m_count; ++i) {
+        const auto record = Actors::LostMoveRecord::Read(r.m_records.data() + i * Actors::LostMoveRecord::kSize);
+        if (!Finite(record.m_position)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool ValidateClientToHost(uint32_t type, std::span<const uint8_t> body)
 {
     switch (type) {
@@ -139,6 +154,9 @@ bool ValidateClientToHost(uint32_t type, std::span<const uint8_t> body)
         Actors::TerminalOpenPacket r;
         return ReadInto(r, body) && ColumnKey(r.m_chunk);
     }
+    case kMsgLostMove:
+        // A client broadcasts its creatures' moves as the host does; the host lets them pass unused.
+        return ValidLostMoves(body);
     default:
         // The empty messages, and types with no record from a client, carry nothing.
         return body.empty() && MaxBodyLength(type, Direction::kClientToHost) == 0;
@@ -291,19 +309,8 @@ bool ValidateHostToClient(uint32_t type, std::span<const uint8_t> body)
         Actors::LostEntitySpawnPacket r;
         return ReadInto(r, body) && ColumnKey(r.m_chunk);
     }
-    case kMsgLostMove: {
-        Actors::LostEntityMovePacket r;
-        if (!ReadInto(r, body)) {
-            return false;
-        }
-        for (uint32_t i = 0; i < r.m_count; ++i) {
-            const auto record = Actors::LostMoveRecord::Read(r.m_records.data() + i * Actors::LostMoveRecord::kSize);
-            if (!Finite(record.m_position)) {
-                return false;
-            }
-        }
-        return true;
-    }
+    case kMsgLostMove:
+        return ValidLostMoves(body);
     case kMsgLostKill: {
         Actors::LostEntityKillPacket r;
         return ReadInto(r, body);
@@ -377,6 +384,7 @@ uint64_t MaxClientToHost(uint32_t type)
     case kMsgStoragePut: return Actors::StorageModPacket::kSize;
     case kMsgTerminalOpen:
     case kMsgTerminalClose: return Actors::TerminalOpenPacket::kSize;
+    case kMsgLostMove: return Actors::LostEntityMovePacket::kFixedSize + Actors::LostMoveRecord::kSize * 0xFFFFull;
     default: return 0;
     }
 }

@@ -1,8 +1,11 @@
 #include "world/chunk_simulation.h"
 
+#include <algorithm>
+
 #include "core/frame_context.h"
 #include "network/block_records.h"
 #include "network/wire_bytes.h"
+#include "world/world.h"
 #include "world/world_chunk.h"
 
 namespace Multiverse {
@@ -29,10 +32,21 @@ uint32_t CollectDropRecords(CWorldChunk& chunk, std::vector<uint8_t>& out)
     return static_cast<uint32_t>(count);
 }
 
-uint32_t CollectLostRecords(CWorldChunk& /*chunk*/, std::vector<uint8_t>& /*out*/)
+uint32_t CollectLostRecords(CWorldChunk& chunk, std::vector<uint8_t>& out)
 {
-    // The chunk's creatures join here.
-    return 0;
+    CWorld* pWorld = chunk.m_map != nullptr ? chunk.m_map->GetWorld() : nullptr;
+    if (pWorld == nullptr || pWorld->m_creatures == nullptr) {
+        return 0;
+    }
+    std::vector<LostRecord> losts;
+    pWorld->m_creatures->CollectLosts(chunk.m_physics, losts);
+    // The message counts its creatures in a byte.
+    const size_t count = std::min<size_t>(losts.size(), 255);
+    out.resize(count * sizeof(LostRecord));
+    for (size_t i = 0; i < count; ++i) {
+        std::copy(losts[i].begin(), losts[i].end(), out.begin() + static_cast<std::ptrdiff_t>(i * losts[i].size()));
+    }
+    return static_cast<uint32_t>(count);
 }
 
 void DrawItemDrops(CWorldChunk& chunk)

@@ -111,7 +111,40 @@ struct DecodeGuard {
 };
 
 struct CWorldChunk::HeapParts {
-    explicit HeapParts(Physics::CPhysicsChunk& physics) : m_persistence(physics) {}
+    // The chunk's creatures are the creature registry's: its file, its data and its release reach them there.
+    struct Losts final : IChunkLostRecords, IChunkActorRelease {
+        explicit Losts(CWorldChunk& chunk) : m_chunk(chunk) {}
+        IWorldCreatures* Registry() const
+        {
+            CWorld* pWorld = m_chunk.World();
+            return pWorld != nullptr ? pWorld->m_creatures : nullptr;
+        }
+        void RestoreLost(const LostRecord& record) override
+        {
+            if (IWorldCreatures* pCreatures = Registry()) {
+                pCreatures->RestoreLost(m_chunk.m_physics, record);
+            }
+        }
+        void CollectLosts(std::vector<LostRecord>& out) const override
+        {
+            if (IWorldCreatures* pCreatures = Registry()) {
+                pCreatures->CollectLosts(m_chunk.m_physics, out);
+            }
+        }
+        void DeregisterLosts() override
+        {
+            if (IWorldCreatures* pCreatures = Registry()) {
+                pCreatures->DeregisterLosts(m_chunk.m_physics);
+            }
+        }
+        CWorldChunk& m_chunk;
+    };
+
+    HeapParts(CWorldChunk& chunk, Physics::CPhysicsChunk& physics)
+        : m_losts(chunk), m_persistence(physics, &m_losts, &m_losts)
+    {
+    }
+    Losts m_losts;
     CChunkPersistence m_persistence;
     CLockedQueue<ChunkSendRequest> m_sendRequests;
     CLockedMap<uint32_t, PawnPtr> m_pawns;
@@ -120,7 +153,7 @@ struct CWorldChunk::HeapParts {
 
 // The heap parts only keep the physics chunk's address until it is built.
 CWorldChunk::CWorldChunk(const Math::VectorInt3& key, BlockCell* pCells, uint32_t* pLight, uint32_t* pSnapshot)
-    : m_heapParts(std::make_unique<HeapParts>(m_physics)),
+    : m_heapParts(std::make_unique<HeapParts>(*this, m_physics)),
       m_sendRequests(m_heapParts->m_sendRequests),
       m_pawns(m_heapParts->m_pawns),
       m_physics(pCells, pSnapshot, this, key),

@@ -6,13 +6,19 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "world/block_change.h"
 #include "core/math_types.h"
 #include "world/chunk_owner.h"
+#include "world/chunk_records.h"
 
 namespace Actors {
 class IItemReceiver;
+}
+
+namespace Physics {
+class CPhysicsChunk;
 }
 
 namespace Multiverse {
@@ -67,13 +73,21 @@ public:
     virtual void CloseOwnTerminal() {}
 };
 
-// The host's creature registry.
+// The creature registry.
 class IWorldCreatures {
 public:
     virtual ~IWorldCreatures() = default;
-    // A creature spawn at a world point that veto(point) allows; the new, registered creature with its id, or none.
+    // Host: a creature spawn at a world point that veto(point) allows; the new, registered creature with its id,
+    // which the caller lists in its chunk, or none.
     virtual Physics::IChunkActor* TrySpawnLost(const float point[3], const std::function<bool(const float*)>& veto,
                                                uint32_t& id) = 0;
+    // A creature record of a chunk's file or data: the creature, made and listed in the chunk (a refused record
+    // makes none).
+    virtual void RestoreLost(Physics::CPhysicsChunk& chunk, const LostRecord& record) = 0;
+    // The records of the creatures the chunk lists, as its file and its data carry them.
+    virtual void CollectLosts(const Physics::CPhysicsChunk& chunk, std::vector<LostRecord>& out) = 0;
+    // The chunk is released: its creatures leave its list and the world.
+    virtual void DeregisterLosts(Physics::CPhysicsChunk& chunk) = 0;
 };
 
 class IWorldSounds {

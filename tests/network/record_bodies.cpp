@@ -86,6 +86,7 @@ std::vector<MessageCase> BuildCases()
         Index(Row(kMsgStoragePut, kUp, 21), 15, 6),
         Index(Row(kMsgTerminalOpen, kUp, 16), 4, 1),
         Index(Row(kMsgTerminalClose, kUp, 16), 4, 1),
+        Float(Count(Row(kMsgLostMove, kUp, 70), 0, 2), 12),
         // Host to client.
         Row(kMsgServerInfo, kDown, 23),
         Keep(Keep(Float(Index(Count(Row(kMsgConnect, kDown, 371), 339, 4), 205, 8), 5), 0, 1), 276, 324),
