@@ -20,7 +20,13 @@ void CLife::Init()
     m_controller.m_selector.Init();
 }
 
-void CLife::Load() { m_controller.m_selector.Load(); }
+void CLife::Load()
+{
+    m_controller.m_selector.Load();
+    if (m_lost != nullptr) {
+        m_lost->Load();
+    }
+}
 
 void CLife::Reset()
 {
@@ -28,12 +34,18 @@ void CLife::Reset()
     if (const PawnPtr& pawn = LocalPawn()) {
         pawn->Reset();
     }
+    if (m_lost != nullptr) {
+        m_lost->Reset();
+    }
 }
 
 void CLife::Start()
 {
     m_controller.m_network = m_network;
     m_controller.m_blockStore = m_world.m_blockStore;
+    if (m_lost != nullptr) {
+        m_lost->Start();
+    }
     const PawnPtr& pawn = LocalPawn();
     if (pawn == nullptr) {
         return;
@@ -49,6 +61,9 @@ void CLife::Start()
 
 void CLife::Update()
 {
+    if (m_lost != nullptr) {
+        m_lost->Update();
+    }
     ProcessDeregistrations();
     m_controller.Update();
     ForEachPlayer([](const PawnPtr& pawn) { pawn->Update(); });
@@ -56,6 +71,9 @@ void CLife::Update()
 
 void CLife::Render()
 {
+    if (m_lost != nullptr) {
+        m_lost->Render();
+    }
     if (m_controller.m_selectorFlag != 0) {
         m_controller.m_selector.Render();
     }

@@ -110,6 +110,9 @@ public:
     // What the pawns reach of the running game; set by the owner before Start.
     Actors::PawnWorld m_world;
     Network::CVoskNetwork* m_network = nullptr;
+    // The creature registry, which lives above the players: the game that owns it sets it, and the registry drives
+    // it through its phases (its update and drawing come first; it takes the network when the game starts).
+    IObject* m_lost = nullptr;
 
 private:
     CLockedMap<uint32_t, PawnPtr> m_pawns;
