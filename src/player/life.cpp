@@ -80,7 +80,10 @@ void CLife::Render()
     ForEachPlayer([](const PawnPtr& pawn) { pawn->Render(); });
 }
 
-void CLife::RenderOverlay() {}
+void CLife::RenderOverlay()
+{
+    ForEachPlayer([](const PawnPtr& pawn) { pawn->RenderOverlay(); });
+}
 
 void CLife::Stop()
 {

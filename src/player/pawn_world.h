@@ -10,6 +10,10 @@
 #include "graphics/block_break_mark.h"
 #include "world/universe.h"
 
+namespace Multiverse {
+class CEnvFog;
+}
+
 namespace Physics {
 class CPhysicalWorld;
 }
@@ -30,6 +34,8 @@ struct PawnWorld {
     // without the pawn's lock.
     std::function<void(CPlayerPawn&)> m_loadPlayerFiles;
     std::function<void(CPlayerPawn&)> m_savePlayerFiles;
+    // The running world's fog, which the name tags fade with.
+    const Multiverse::CEnvFog* m_fog = nullptr;
 };
 
 }  // namespace Actors

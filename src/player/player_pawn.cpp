@@ -216,6 +216,12 @@ void CPlayerPawn::Register()
     m_transformRecord.m_position = Vector3Of(m_transform.m_worldPosition);
     m_transformRecord.m_pitch = m_transform.m_worldEuler.x;
     m_transformRecord.m_yaw = m_transform.m_worldEuler.y;
+    if (!local) {
+        m_avatar.SetName(m_name);
+        m_avatar.m_nameTag.m_fog = m_world != nullptr ? m_world->m_fog : nullptr;
+        m_avatar.Init();
+        PlaceAvatarLocked(0.0f);
+    }
     m_registered = 1;
 }
 
@@ -234,6 +240,9 @@ void CPlayerPawn::Deregister()
         }
         m_move = Math::kVecZero;
         m_lookPitch = m_lookYaw = 0.0f;
+        if (m_local == 0) {
+            m_avatar.Release();
+        }
         // The registry's handles were the last ones that kept a leaving pawn: it is freed once its world client
         // and the caller let go.
         m_self.reset();
@@ -274,6 +283,8 @@ void CPlayerPawn::Update()
     UpdateTransformLocked();
     if (m_local == 0) {
         m_yaw = m_transform.m_worldEuler.y;
+        PlaceAvatarLocked(0.05f * m_transform.m_worldEuler.x);
+        m_avatar.Update();
     }
     m_laser.Update();
     m_interface->Update();
@@ -312,6 +323,26 @@ void CPlayerPawn::Render()
             break;
         }
     }
+    if (m_inView != 0 && m_avatar.IsBuilt()) {
+        m_avatar.Render();
+    }
+}
+
+void CPlayerPawn::RenderOverlay()
+{
+    std::unique_lock lock(m_lock);
+    if (m_active != 0 && m_local == 0 && m_inView != 0 && m_vitals->IsAlive()) {
+        m_avatar.RenderOverlay();
+    }
+}
+
+void CPlayerPawn::PlaceAvatarLocked(float pitch)
+{
+    Math::Vector4 feet = m_transform.m_worldPosition;
+    feet.y -= m_height * 0.5f;
+    m_avatar.m_transform.m_worldPosition = feet;
+    m_avatar.m_transform.m_localPosition = feet;
+    m_avatar.SetWorldRotation(Math::Vector4{pitch, m_yaw, 0.0f, 0.0f});
 }
 
 // Records

@@ -23,6 +23,7 @@
 #include "player/actor.h"
 #include "player/pawn_parts.h"
 #include "player/pawn_world.h"
+#include "player/player_avatar.h"
 #include "player/player_laser.h"
 #include "player/player_ping.h"
 #include "player/player_skills.h"
@@ -67,6 +68,8 @@ public:
     void Reset() override;
     void Update() override;
     void Render() override;
+    // The name tag of a remote pawn in view, when the player shows name tags.
+    void RenderOverlay() override;
 
     // CActor
     void Register() override;
@@ -149,6 +152,7 @@ public:
     CPlayerSkills& Skills() { return m_skills; }
     CPawnItems& Interface() { return *m_interface; }
     CPawnVitals& Vitals() { return *m_vitals; }
+    CPlayerAvatar& Avatar() { return m_avatar; }
 
 private:
     // Both boxes follow the position.
@@ -168,6 +172,8 @@ private:
                          std::vector<Multiverse::ItemDropRecord>& drops, bool& dropped);
     double RandomUnit() const;
     void SendLocked(uint32_t type, const Network::IPacketObj* pPacket, int32_t mode, int32_t target);
+    // A remote pawn's avatar stands at its feet, turned by its yaw and a little of its pitch.
+    void PlaceAvatarLocked(float pitch);
 
     mutable std::shared_mutex m_lock;
     uint8_t m_active = 0;
@@ -232,6 +238,7 @@ private:
     std::shared_ptr<CPlayerPawn> m_fileSelf;
 
     // Parts.
+    CPlayerAvatar m_avatar;
     CPlayerLaser m_laser;
     std::unique_ptr<CPawnItems> m_interface;
     std::unique_ptr<CPawnVitals> m_vitals;
