@@ -4,6 +4,7 @@
 
 #include "core/frame_context.h"
 #include "game/game_info.h"
+#include "graphics/post_inputs.h"
 
 namespace Multiverse {
 
@@ -93,6 +94,10 @@ void CEnvironment::Reset()
 void CEnvironment::Start()
 {
     m_particles.Start();
+    Graphics::SetEnvironmentReader([this](Graphics::EnvironmentRecords& records) {
+        FillRecords(records);
+        return true;
+    });
 }
 
 void CEnvironment::Update()
@@ -106,6 +111,7 @@ void CEnvironment::Advance(const WorldTime& time, float delta, float proximity, 
 {
     const float hours = TimeOfDay(time);
     const float day = DayFactor(hours);
+    m_hour = time.m_hour;
     m_dayNight.m_dayFactor = day;
     m_proximity = proximity;
 
@@ -132,6 +138,22 @@ void CEnvironment::Stop()
 {
     m_particles.Stop();
     m_audio.m_started = 0;
+    Graphics::SetEnvironmentReader({});
+}
+
+void CEnvironment::FillRecords(Graphics::EnvironmentRecords& records) const
+{
+    const auto copy = [](const Math::Vector4& from, float (&to)[4]) {
+        to[0] = from.x;
+        to[1] = from.y;
+        to[2] = from.z;
+        to[3] = from.w;
+    };
+    copy(m_fog.m_fogRecord, records.fog);
+    copy(m_fog.m_skyRecord, records.sky);
+    copy(m_lighting.m_colour1, records.colour1);
+    copy(m_lighting.m_colour2, records.colour2);
+    records.hour = m_hour;
 }
 
 void CEnvironment::Release()

@@ -18,6 +18,10 @@ namespace App {
 class CGameSettings;
 }
 
+namespace Graphics {
+struct EnvironmentRecords;
+}
+
 namespace Multiverse {
 
 // The time of day in hours, minutes and the running minute included.
@@ -74,6 +78,7 @@ public:
     void Init() override;
     void Load() override;
     void Reset() override;
+    // The dust starts, and the lighting pass reads this environment's records until Stop.
     void Start() override;
     // Reads the clock, the settings and the local player's nearness to a signal source, then Advance.
     void Update() override;
@@ -83,6 +88,8 @@ public:
 
     // One frame at the given time: day factor, fog, lighting, dust, the sky objects' turn and the ambience.
     void Advance(const WorldTime& time, float delta, float proximity, const App::CGameSettings& settings);
+    // What the lighting pass reads: the fog and sky records, the two colours and the hour of the last update.
+    void FillRecords(Graphics::EnvironmentRecords& records) const;
 
     CEnvLighting m_lighting;
     CEnvFog m_fog;
@@ -98,6 +105,7 @@ public:
     // lit as if one stood by a source.
     std::function<float()> m_sourceProximity;
     float m_proximity = 1.0f;  // the value of the last update
+    int32_t m_hour = 0;        // of the clock at the last update
 };
 
 }  // namespace Multiverse

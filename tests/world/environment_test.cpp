@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "gameinfo/game_settings.h"
+#include "graphics/post_inputs.h"
 #include "support/temp_folder.h"
 #include "world/environment.h"
 #include "world/world_block_selector.h"
@@ -40,6 +41,7 @@ protected:
         m_environment.Init();
         m_environment.Load();
     }
+    void TearDown() override { m_environment.Stop(); }
 
     void Advance(const WorldTime& time, float proximity = 1.0f, float delta = 0.0f)
     {
@@ -233,6 +235,23 @@ TEST_F(EnvironmentTest, DustTakesTheSoftMaterialWhileTheCommittedSettingIsOn)
     m_environment.Start();
     EXPECT_EQ(dust.m_registered, 1);
     EXPECT_EQ(dust.m_active, 1);
+}
+
+TEST_F(EnvironmentTest, TheLightingPassReadsTheRecordsOnlyWhileTheGameRuns)
+{
+    Graphics::EnvironmentRecords records;
+    EXPECT_FALSE(Graphics::ReadEnvironment(records));
+    m_environment.Start();
+    Advance(At(18, 30), 0.5f);
+    ASSERT_TRUE(Graphics::ReadEnvironment(records));
+    EXPECT_EQ(records.hour, 18);
+    EXPECT_EQ(records.fog[1], m_environment.m_fog.m_fogRecord.y);
+    EXPECT_EQ(records.sky[0], 0.25f);
+    EXPECT_EQ(records.sky[1], 0.5f);
+    EXPECT_EQ(records.colour1[0], m_environment.m_lighting.m_colour1.x);
+    EXPECT_EQ(records.colour2[2], m_environment.m_lighting.m_colour2.z);
+    m_environment.Stop();
+    EXPECT_FALSE(Graphics::ReadEnvironment(records));
 }
 
 TEST(WorldBlockSelector, TheOutlineIsAUnitSquareAroundTheOriginInTheXYPlane)
