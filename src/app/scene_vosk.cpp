@@ -2,8 +2,10 @@
 
 #include "core/frame_context.h"
 #include "game/game_info.h"
+#include "graphics/debug_overlay.h"
 #include "graphics/deferred_quad.h"
 #include "graphics/graphics_api.h"
+#include "graphics/particle_system.h"
 #include "graphics/resource_manifest.h"
 #include "menus/menu_notices.h"
 #include "platform/input_controls.h"
@@ -98,6 +100,7 @@ void CSceneVosk::Load()
     m_menu->Init();
     m_game->Init();
     m_menuLayer.m_gameFailure = &m_game->m_failure;
+    Graphics::CParticleSystem::Get();
     UI::CUITooltipOverlay::Get().Init();
     CMenuNotices::Get().Init();
 }
@@ -165,16 +168,16 @@ void CSceneVosk::SwitchLayer(int32_t code)
 
 void CSceneVosk::Update()
 {
-    if (m_layer == nullptr) {
-        return;
-    }
-    m_argument = m_layer->Update(&m_nextCode);
-    if (m_argument != kStayInLayer) {
-        m_leavingLayer = m_layer;
-        m_switchPending = 1;
+    if (m_layer != nullptr) {
+        m_argument = m_layer->Update(&m_nextCode);
+        if (m_argument != kStayInLayer) {
+            m_leavingLayer = m_layer;
+            m_switchPending = 1;
+        }
+        Graphics::CParticleSystem::Get().Update();
+        UpdateViewer();
     }
     CMenuNotices::Get().Update();
-    UpdateViewer();
 }
 
 void CSceneVosk::Render()
@@ -189,6 +192,7 @@ void CSceneVosk::Render()
     if (m_layer != nullptr) {
         m_layer->Render();
     }
+    CDebug::Get().Render();
     gbuffer.EndRender();
     gbuffer.RenderPostEffects();
 

@@ -5,6 +5,7 @@
 
 #include "gameinfo/game_settings.h"
 #include "graphics/post_inputs.h"
+#include "support/fake_platform.h"
 #include "support/temp_folder.h"
 #include "world/environment.h"
 #include "world/world_block_selector.h"
@@ -37,6 +38,7 @@ class EnvironmentTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        TestSupport::EnsureArena();
         m_settings.m_viewDistance = 8;
         m_environment.Init();
         m_environment.Load();
@@ -213,28 +215,38 @@ TEST_F(EnvironmentTest, StarsLieInAShellAndTurnByTheFrameTimeAlone)
     EXPECT_EQ(stars.m_transform.m_worldRotation, Math::kQuatIdentity);
 }
 
-TEST_F(EnvironmentTest, DustTakesTheSoftMaterialWhileTheCommittedSettingIsOn)
+TEST_F(EnvironmentTest, DustTakesTheSoftMaterialWhileTheCommittedSettingIsOnAndRunsOnlyWithTheGame)
 {
     Multiverse::CEnvDust& dust = m_environment.m_particles.m_dust;
+    EXPECT_EQ(dust.m_emitter.m_particleCount, 64u);
+    EXPECT_EQ(dust.m_emitter.m_looping, 1);
     int soft = 0;
     int plain = 0;
     dust.m_soft = reinterpret_cast<Graphics::CMaterial*>(&soft);
     dust.m_plain = reinterpret_cast<Graphics::CMaterial*>(&plain);
     Advance(At(12, 0));
-    EXPECT_EQ(dust.m_current, dust.m_soft);
+    EXPECT_EQ(dust.m_emitter.m_material, dust.m_soft);
     m_settings.SetVideoQuality(12, 0);  // pending only: the dust keeps the committed choice
     Advance(At(12, 0));
-    EXPECT_EQ(dust.m_current, dust.m_soft);
+    EXPECT_EQ(dust.m_emitter.m_material, dust.m_soft);
     m_settings.CommitVideo();
     Advance(At(12, 0));
-    EXPECT_EQ(dust.m_current, dust.m_plain);
+    EXPECT_EQ(dust.m_emitter.m_material, dust.m_plain);
 
+    Graphics::CParticleSystem& particles = Graphics::CParticleSystem::Get();
+    const uint32_t before = particles.Count();
+    const uint64_t id = dust.m_emitter.m_id;
     m_environment.Start();
+    EXPECT_EQ(particles.Count(), before + 1);
     m_environment.Stop();
-    EXPECT_EQ(dust.m_registered, 0);
+    EXPECT_EQ(particles.Count(), before);
+    EXPECT_EQ(dust.m_emitter.m_active, 0);
     m_environment.Start();
-    EXPECT_EQ(dust.m_registered, 1);
-    EXPECT_EQ(dust.m_active, 1);
+    EXPECT_EQ(particles.Count(), before + 1);
+    EXPECT_EQ(dust.m_emitter.m_id, id);
+    EXPECT_EQ(dust.m_emitter.m_active, 1);
+    m_environment.Reset();
+    EXPECT_EQ(particles.Count(), before);
 }
 
 TEST_F(EnvironmentTest, TheLightingPassReadsTheRecordsOnlyWhileTheGameRuns)
