@@ -25,8 +25,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kWindowWait = 20s;
-constexpr auto kExitWait = 20s;
+// Upper bounds only, generous for a loaded machine and a sanitizer build: the program reads its close only once its
+// start-up (every shader compiled, every resource built) is over.
+constexpr auto kWindowWait = 120s;
+constexpr auto kExitWait = 240s;
 // Set in the environment of the run that xvfb-run starts.
 constexpr const char* kInsideXvfb = "ORRIVANE_SMOKE_INSIDE_XVFB";
 
