@@ -74,10 +74,10 @@ void CVosk::Create()
     m_server->SetUserDirectory(&m_link);
     m_client->SetLink(&m_link);
     // Each endpoint's chunk handler reaches the world of the universe.
-    m_server->GetPacketManager().SetTopicHandler(Network::CPacketManager::kTopicChunk,
-                                                 arena.New<Network::CPacketChunk>(m_server, &m_universe.m_world));
-    m_client->GetPacketManager().SetTopicHandler(Network::CPacketManager::kTopicChunk,
-                                                 arena.New<Network::CPacketChunk>(m_client, &m_universe.m_world));
+    m_chunkHandlers[0] = arena.New<Network::CPacketChunk>(m_server, &m_universe.m_world);
+    m_chunkHandlers[1] = arena.New<Network::CPacketChunk>(m_client, &m_universe.m_world);
+    m_server->GetPacketManager().SetTopicHandler(Network::CPacketManager::kTopicChunk, m_chunkHandlers[0]);
+    m_client->GetPacketManager().SetTopicHandler(Network::CPacketManager::kTopicChunk, m_chunkHandlers[1]);
 }
 
 void CVosk::Init()
@@ -130,6 +130,13 @@ void CVosk::Release()
         m_server->Shutdown();
         m_server->~CVoskServer();
         m_server = nullptr;
+    }
+    // Their memory stays in the arena, but what they hold outside it (the ring, the worker's state) goes now.
+    for (Network::CPacketChunk*& pHandler : m_chunkHandlers) {
+        if (pHandler != nullptr) {
+            pHandler->~CPacketChunk();
+            pHandler = nullptr;
+        }
     }
     m_universe.Release();
     m_pauseMenu->Release();

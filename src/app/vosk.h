@@ -18,6 +18,7 @@ namespace Network {
 class CVoskNetwork;
 class CVoskServer;
 class CVoskClient;
+class CPacketChunk;
 }  // namespace Network
 
 namespace App {
@@ -68,6 +69,8 @@ private:
     void SetCursorMode(int32_t mode);
 
     CVoskLink m_link{&m_universe};
+    // The endpoints' chunk handlers (host, client), built beside them and gone with them.
+    Network::CPacketChunk* m_chunkHandlers[2] = {nullptr, nullptr};
 };
 
 }  // namespace App

@@ -141,6 +141,9 @@ TEST(SmokeTest, RealProgramOpensItsWindowAndClosingItEndsWithStatusZero)
     Display* display = XOpenDisplay(displayName);
     ASSERT_NE(display, nullptr);
     std::vector<char*> env = EnvironmentWithout("SDL_VIDEODRIVER");
+    // Read only by sanitizer builds of the program: the arena's resources and Mesa's own blocks (see the file).
+    std::string leakOptions = "LSAN_OPTIONS=suppressions=" ORRIVANE_APP_TEST_DIR "/arena_objects.supp";
+    env.insert(env.end() - 1, leakOptions.data());
     const pid_t game = Spawn({ORRIVANE_GAME_PATH}, env);
     ASSERT_GT(game, 0);
 
