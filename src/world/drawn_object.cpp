@@ -3,6 +3,7 @@
 #include "core/frame_context.h"
 #include "graphics/mat_sky.h"
 #include "graphics/mesh_renderer.h"
+#include "platform/service_locator.h"
 
 namespace Multiverse {
 
@@ -53,6 +54,16 @@ void CDrawnObject::SetSkyParameter(uint32_t index, float value)
     }
 }
 
-void CDrawnObject::CreateRenderer(const char16_t* /*debugName*/) {}
+void CDrawnObject::CreateRenderer(const char16_t* debugName)
+{
+    if (App::CServiceLocator::Get().m_graphics == nullptr) {
+        return;
+    }
+    m_renderer = Graphics::CMeshRenderer::Allocate(this, true);
+    m_renderer->m_meshData = &m_mesh;
+    m_renderer->m_material = m_material;
+    m_renderer->m_debugName = debugName;
+    m_renderer->Init();
+}
 
 }  // namespace Multiverse
