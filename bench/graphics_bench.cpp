@@ -1,169 +1,194 @@
 // Start-up cost and drawing speed of the renderer on whatever Vulkan device there is (lavapipe on our machines):
-// compiling every engine shader instance the game has so far, and drawing a small instanced mesh.
+// building every shader instance the game registers (on one thread and on all of them), the harness scene's whole
+// frame through both chains at 1280 × 720 and each effect of the game chain on its own, and instanced sprite draws.
+// Frame figures are medians and 95th percentiles over 300 frames (counters median_ms and p95_ms).
 // Run from a built tree: the package and textures are read from ../Resources beside the bench folder.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
+#include <algorithm>
+#include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "platform/service_locator.h"
-#include "core/linear_arena.h"
-#include "graphics/mesh_data.h"
-#include "graphics/shader_deferred_quad.h"
-#include "graphics/shader_screen_quad.h"
-#include "graphics/shader_ui_sprite.h"
-#include "graphics/shader_ui_text.h"
-#include "graphics/vk_constant_buffer.h"
+#include "graphics/resource_walks.h"
+#include "graphics/shader_instance.h"
 #include "graphics/vk_graphics.h"
-#include "graphics/vk_mesh_renderer.h"
-#include "graphics/vk_uniform_ring.h"
+#include "graphics/vk_render_texture.h"
 #include "resources/resource_pack.h"
+#include "support/gpu_world.h"
+#include "support/harness_scene.h"
 
 namespace {
 
-using Defines = std::vector<std::pair<std::string, std::string>>;
+using Clock = std::chrono::steady_clock;
+using TestSupport::CGpuWorld;
 
-std::string ResourcesFolder()
-{
-    std::error_code error;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (exe.parent_path().parent_path() / "Resources").string();
-}
+constexpr uint32_t kFrameWidth = 1280;
+constexpr uint32_t kFrameHeight = 720;
+constexpr int kFrames = 300;
 
-// One headless backend and the package for the whole program.
-Graphics::CVkGraphics* Backend()
+CGpuWorld* World(benchmark::State& state)
 {
-    static Graphics::CVkGraphics* s_backend = [] {
-        CLinearArena::Get().Create(256u << 20);
-        auto* pBackend = new Graphics::CVkGraphics();
-        pBackend->CreateDevice();
-        pBackend->CreateOffscreenSwapChain(64, 64);
-        App::CServiceLocator::Get().m_graphics = pBackend;
-        Resources::CResourcePack::Get().LoadIndex((ResourcesFolder() + "/Packages/pack.vxp").c_str());
-        return pBackend;
-    }();
-    return s_backend;
-}
-
-bool Ready(benchmark::State& state)
-{
-    if (!Backend()->HasDevice() || Resources::CResourcePack::Get().m_index[4].empty()) {
+    CGpuWorld& world = CGpuWorld::Get();
+    if (!world.Ready()) {
         state.SkipWithError("no Vulkan device or no baked package");
-        return false;
+        return nullptr;
     }
-    return true;
+    world.MakeCurrent();
+    return &world;
 }
 
-// Every engine shader instance variant the game registers so far.
-std::vector<std::unique_ptr<Graphics::CShaderInstance>> AllInstances()
+// Median and 95th percentile of the iteration times, as counters.
+void ReportPercentiles(benchmark::State& state, std::vector<double> milliseconds)
 {
-    std::vector<std::unique_ptr<Graphics::CShaderInstance>> instances;
-    auto add = [&](std::unique_ptr<Graphics::CShaderInstance> instance, const Defines& defines) {
-        instance->SetDefines(defines);
-        instances.push_back(std::move(instance));
-    };
-    auto deferred = std::make_unique<Graphics::CShaderDeferredQuad>();
-    deferred->m_textureCount = 1;
-    add(std::move(deferred), {});
-    add(std::make_unique<Graphics::CShaderScreenQuad>(), {{"COLORED", ""}});
-    add(std::make_unique<Graphics::CShaderScreenQuad>(), {{"TEXTURED", ""}});
-    for (const Defines& defines : {Defines{}, Defines{{"INSTANCED", ""}}, Defines{{"TEXTURED", ""}},
-                                   Defines{{"INSTANCED", ""}, {"TEXTURED", ""}}}) {
-        add(std::make_unique<Graphics::CShaderUISprite>(), defines);
-    }
-    add(std::make_unique<Graphics::CShaderUIText>(), {});
-    add(std::make_unique<Graphics::CShaderUIText>(), {{"TEXT3D", ""}});
-    return instances;
-}
-
-void BM_CompileAllShaderInstances(benchmark::State& state)
-{
-    if (!Ready(state)) {
+    if (milliseconds.empty()) {
         return;
     }
-    size_t count = 0;
-    for (auto _ : state) {
-        auto instances = AllInstances();
-        for (auto& instance : instances) {
-            instance->Create();
+    std::sort(milliseconds.begin(), milliseconds.end());
+    state.counters["median_ms"] = milliseconds[milliseconds.size() / 2];
+    state.counters["p95_ms"] = milliseconds[std::min(milliseconds.size() - 1, milliseconds.size() * 95 / 100)];
+}
+
+// Every registered instance built again from its description and defines, on state.range(0) threads (0: all).
+void BM_BuildAllShaderInstances(benchmark::State& state)
+{
+    if (World(state) == nullptr) {
+        return;
+    }
+    std::vector<Graphics::CShaderInstance*> shaders;
+    Resources::CResourcePack::Get().m_shaders.ForEach([&](Graphics::CShaderInstance* pShader) {
+        shaders.push_back(pShader);
+    });
+    std::vector<std::vector<std::pair<std::string, std::string>>> defines;
+    for (Graphics::CShaderInstance* pShader : shaders) {
+        auto& list = defines.emplace_back();
+        for (const Graphics::ShaderMacro* pDefine = pShader->Defines(); pDefine != nullptr && pDefine->name != nullptr;
+             ++pDefine) {
+            list.emplace_back(pDefine->name, pDefine->value);
         }
+    }
+    for (auto _ : state) {
         state.PauseTiming();
-        count = instances.size();
-        for (auto& instance : instances) {
-            instance->Release();
+        for (size_t i = 0; i < shaders.size(); ++i) {
+            shaders[i]->Release();
+            shaders[i]->SetDefines(defines[i]);
         }
         state.ResumeTiming();
+        Graphics::BuildShaderInstances(shaders, static_cast<unsigned>(state.range(0)));
     }
-    state.counters["instances"] = static_cast<double>(count);
+    state.counters["instances"] = static_cast<double>(shaders.size());
+    state.counters["first_build_s"] = CGpuWorld::Get().m_buildSeconds;
 }
-BENCHMARK(BM_CompileAllShaderInstances)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BuildAllShaderInstances)->Arg(1)->Arg(0)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// 64 instanced sprites per draw, drawn state.range(0) times per frame into a 64 × 64 back buffer.
-void BM_InstancedDraws(benchmark::State& state)
+// The harness scene's whole frame: the cubes into the G-buffer, both chains, the back buffer.
+void BM_HarnessFrame(benchmark::State& state)
 {
-    if (!Ready(state)) {
+    CGpuWorld* pWorld = World(state);
+    if (pWorld == nullptr) {
         return;
     }
-    Graphics::CVkGraphics& backend = *Backend();
-    Graphics::CShaderUISprite shader;
-    shader.SetDefines({{"INSTANCED", ""}});
-    // The screen scale of a 64 × 64 back buffer and 10 pixels per unit.
-    float frame[64] = {2.0f / 64.0f, 2.0f / 64.0f, 10.0f};
-    Graphics::CVkConstantBuffer frameBuffer;
-    frameBuffer.m_static = 1;
-    frameBuffer.m_size = sizeof(frame);
-    frameBuffer.m_data = frame;
-    Graphics::CMeshData mesh;
-    mesh.m_vertexCount = 6;
-    mesh.m_vertexStride = 8;
-    mesh.m_instanceStride = 40;
-    mesh.m_instanceCapacity = 64;
-    mesh.m_instanceCount = 64;
-    mesh.Init();
-    const float corners[12] = {0, 0, 0, 1, 1, 0, 1, 0, 0, 1, 1, 1};
-    std::memcpy(mesh.m_vertices, corners, sizeof(corners));
-    for (uint32_t i = 0; i < 64; ++i) {
-        const float x = static_cast<float>(i % 8) * 8.0f;
-        const float y = static_cast<float>(i / 8) * 8.0f;
-        // A 6-pixel sprite whose corner is pixel (x, y): units of 10 pixels from the centre, y up.
-        const float record[10] = {0.6f, 0, 0, -0.6f, x - 32, 32 - y, 1, 0.5f, 0.25f, 1};
-        std::memcpy(mesh.m_instances + i * 40, record, sizeof(record));
+    pWorld->Resize(kFrameWidth, kFrameHeight);
+    std::vector<double> times;
+    {
+        TestSupport::CHarnessScene scene(*pWorld);
+        for (int warm = 0; warm < 3; ++warm) {
+            scene.RenderFrame();
+        }
+        for (auto _ : state) {
+            const auto start = Clock::now();
+            scene.RenderFrame();
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            state.SetIterationTime(seconds);
+            times.push_back(seconds * 1000.0);
+        }
     }
-    Graphics::CVkMeshRenderer renderer;
-    renderer.m_meshData = &mesh;
-    backend.CreateResources([&] {
-        shader.Create();
-        frameBuffer.Create();
-        renderer.Init();
-    });
-    frameBuffer.CreateViews();
-    renderer.Load();
+    ReportPercentiles(state, times);
+}
+BENCHMARK(BM_HarnessFrame)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// One effect of the game chain recorded alone in a frame of its own, over the harness scene's G-buffer and the
+// outputs the chain left from a full frame; an empty frame (state.range(0) = the effect count) is the baseline.
+void BM_GameChainEffect(benchmark::State& state)
+{
+    CGpuWorld* pWorld = World(state);
+    if (pWorld == nullptr) {
+        return;
+    }
+    pWorld->Resize(kFrameWidth, kFrameHeight);
+    std::vector<Graphics::CPostEffect*>& effects = pWorld->m_post.m_quad.m_effects;
+    const auto index = static_cast<size_t>(state.range(0));
+    std::vector<double> times;
+    {
+        TestSupport::CHarnessScene scene(*pWorld);
+        for (int warm = 0; warm < 3; ++warm) {
+            scene.RenderFrame();
+        }
+        // What each effect saw as previous in the full frame: the last one before it that produced an image.
+        Graphics::CPostEffect* pPrevious = nullptr;
+        for (size_t i = 0; i < index && i < effects.size(); ++i) {
+            if (effects[i] == &pWorld->m_post.m_lighting || effects[i] == &pWorld->m_post.m_final ||
+                effects[i] == &pWorld->m_post.m_toneMap || effects[i] == &pWorld->m_post.m_antiAliasing) {
+                pPrevious = effects[i];
+            }
+        }
+        for (auto _ : state) {
+            const auto start = Clock::now();
+            pWorld->RenderFrame([&] {
+                // The per-frame queue of the effect that draws from one, as the scene would have filled it.
+                if (index == 0) {
+                    pWorld->m_post.m_blockBreak.AddMark({-1.5f, 1.5f, -0.5f, 1.0f, 1.0f, 1.0f, 0.7f});
+                } else if (index == 1) {
+                    pWorld->m_post.m_sourceSignal.AddSource(Math::VectorInt3{0, 0, 0}, scene.m_camera, 0x2FEu, 4.0f);
+                }
+                if (index < effects.size()) {
+                    effects[index]->Render(pPrevious,
+                                           static_cast<Graphics::CRenderTexture*>(pWorld->m_post.m_quad.m_renderTexture));
+                }
+            });
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            state.SetIterationTime(seconds);
+            times.push_back(seconds * 1000.0);
+        }
+    }
+    ReportPercentiles(state, times);
+}
+// 0 block break, 1 source signal, 2 lighting, 3 SSAO, 4 edge detect, 5 bloom, 6 final, 7 tone map, 8 AA; 9 empty.
+BENCHMARK(BM_GameChainEffect)->DenseRange(0, 9)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// 64 instanced sprites per draw through the registered instanced sprite material, drawn state.range(0) times per
+// frame.
+void BM_InstancedDraws(benchmark::State& state)
+{
+    CGpuWorld* pWorld = World(state);
+    if (pWorld == nullptr) {
+        return;
+    }
+    const float corners[8] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    TestSupport::CHostMesh sprites;
+    sprites.Make(Graphics::kTopologyTriangles, corners, 4, 8, indices, 6, 2, 40, 64);
+    sprites.renderer.m_material = CGpuWorld::Material("ui_sprite_instanced");
     const auto drawsPerFrame = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        backend.RenderFrame(
-            [&] {
-                for (int i = 0; i < drawsPerFrame; ++i) {
-                    shader.Bind();
-                    uint32_t parameter = 0;
-                    frameBuffer.Bind(&parameter);
-                    renderer.Draw(false);
-                    renderer.m_firstInstance = 0;
-                }
-            },
-            0, nullptr);
+        pWorld->RenderFrame([&] {
+            sprites.mesh.m_instanceCount = 0;
+            for (uint32_t i = 0; i < 64; ++i) {
+                // A 6-pixel sprite on an 8-pixel grid from the centre.
+                const float record[10] = {0.6f, 0, 0, 0.6f, static_cast<float>(i % 8) * 8.0f - 32.0f,
+                                          static_cast<float>(i / 8) * 8.0f - 32.0f, 1, 0.5f, 0.25f, 1};
+                std::memcpy(sprites.renderer.AddInstance(), record, sizeof(record));
+            }
+            for (int i = 0; i < drawsPerFrame; ++i) {
+                sprites.renderer.Draw(false);
+                sprites.renderer.m_firstInstance = 0;
+            }
+            sprites.renderer.m_currentInstanceBuffer ^= 1;
+        });
     }
-    backend.WaitForGpu();
     state.SetItemsProcessed(state.iterations() * drawsPerFrame);
-    renderer.Release();
-    frameBuffer.Release();
-    shader.Release();
-    Graphics::CVkUniformRing::Get().Release();
 }
 // A fixed, modest number of frames: lavapipe's queue thread has been seen to crash after several hundred
 // back-to-back off-screen frames, with or without anything drawn in them.

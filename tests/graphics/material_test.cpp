@@ -155,6 +155,53 @@ TEST_F(InterfaceMaterials, EachDrawKeepsTheTextureColourAndRectangleItWasApplied
     EXPECT_NEAR(rightPixel[2], 128, 1);
 }
 
+TEST_F(InterfaceMaterials, AWriteStencilSpriteClipsTheReadStencilSpriteDrawnAfterThePush)
+{
+    CGpuWorld& world = CGpuWorld::Get();
+    auto* pMask = dynamic_cast<Graphics::CMatUISprite*>(CGpuWorld::Material("ui_sprite_wstencil"));
+    auto* pClipped = dynamic_cast<Graphics::CMatUISprite*>(CGpuWorld::Material("ui_sprite_rstencil"));
+    ASSERT_NE(pMask, nullptr);
+    ASSERT_NE(pClipped, nullptr);
+    const float corners[8] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    TestSupport::CHostMesh quad;
+    quad.Make(Graphics::kTopologyTriangles, corners, 4, 8, indices, 6, 2);
+    Graphics::CVkRenderTexture& canvas = *world.m_canvas;
+    auto setSprite = [](Graphics::CMatUISprite& material, float size, float red, float green) {
+        const float sprite[12] = {size, 0, 0, size, 0, 0, 0, 0, red, green, 0, 1};
+        std::memcpy(material.m_spriteConstants, sprite, sizeof(sprite));
+        material.m_screenScale[0] = 2.0f / 32;
+        material.m_screenScale[1] = 2.0f / 32;
+    };
+    world.RenderFrame([&] {
+        canvas.BeginRender(Graphics::kClearAll, 0, nullptr);
+        // The mask: the middle 16 × 16 pixels, into the stencil only.
+        setSprite(*pMask, 1.6f, 0, 1);
+        quad.renderer.m_material = pMask;
+        quad.renderer.Draw(false);
+        world.Backend().PushStencilRef();
+        // The whole canvas in red, drawn only where the mask raised the stencil to the new reference.
+        setSprite(*pClipped, 3.2f, 1, 0);
+        quad.renderer.m_material = pClipped;
+        quad.renderer.Draw(false);
+        world.Backend().PopStencilRef();
+        canvas.EndRender();
+    });
+    for (Graphics::CMatUISprite* pMaterial : {pMask, pClipped}) {
+        pMaterial->OnResize(nullptr);
+    }
+    const std::vector<uint8_t> rgba = world.ReadColour(canvas.ColourTexture(0), 32, 32, 4);
+    ASSERT_EQ(rgba.size(), 32u * 32 * 4);
+    for (uint32_t y = 0; y < 32; ++y) {
+        for (uint32_t x = 0; x < 32; ++x) {
+            const bool inside = x >= 8 && x < 24 && y >= 8 && y < 24;
+            const uint8_t* pixel = &rgba[(y * 32 + x) * 4];
+            ASSERT_EQ(pixel[0], inside ? 255 : 0) << x << "," << y;
+            ASSERT_EQ(pixel[1], 0) << x << "," << y;
+        }
+    }
+}
+
 TEST_F(InterfaceMaterials, AGlyphDrawsFromTheFontsDistanceField)
 {
     CGpuWorld& world = CGpuWorld::Get();

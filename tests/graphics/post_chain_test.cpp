@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "core/frame_context.h"
 #include "core/game_object.h"
 #include "graphics/camera_data.h"
+#include "graphics/constant_buffer.h"
 #include "graphics/mat_post_final.h"
 #include "graphics/post_inputs.h"
 #include "graphics/vk_graphics.h"
@@ -263,6 +266,59 @@ TEST_F(PostChains, GrainMovesWithTimeAndStaysWithinItsStrength)
         for (size_t i = 0; i < pImage->size(); i += 4) {
             ASSERT_NEAR((*pImage)[i], 128, 0.02 * 255 + 1.5) << i;
         }
+    }
+}
+
+TEST_F(PostChains, AResizeRemakesFittedTargetsInTheirSlotsAndTellsTheMaterials)
+{
+    CGpuWorld& world = CGpuWorld::Get();
+    struct Target {
+        Graphics::CVkRenderTexture* pTarget;
+        uint32_t shift;
+        uint32_t slot;
+    };
+    std::vector<Target> targets;
+    for (Graphics::CPostEffect* pEffect : world.m_post.m_quad.m_effects) {
+        for (uint32_t pass = 0; pass < pEffect->m_passCount; ++pass) {
+            Graphics::CVkRenderTexture* pTarget = pEffect->TargetOf(pass);
+            targets.push_back({pTarget, pTarget->m_downscaleShift, pTarget->ColourTexture(0)->m_slot});
+        }
+    }
+    Graphics::CVkRenderTexture* pGrain = world.m_chaos.m_grain.TargetOf(0);
+    targets.push_back({pGrain, 0, pGrain->ColourTexture(0)->m_slot});
+    Graphics::CVkRenderTexture* pGBuffer = world.m_post.m_quad.m_renderTexture;
+    const uint32_t depthSlot = pGBuffer->DepthTexture()->m_slot;
+
+    world.Resize(200, 120);
+    for (const Target& target : targets) {
+        EXPECT_EQ(target.pTarget->ColourTexture(0)->m_slot, target.slot);
+        EXPECT_EQ(target.pTarget->TargetWidth(), std::max(200u >> target.shift, 4u));
+        EXPECT_EQ(target.pTarget->TargetHeight(), std::max(120u >> target.shift, 4u));
+    }
+    EXPECT_EQ(pGBuffer->TargetWidth(), 200u);
+    EXPECT_EQ(pGBuffer->DepthTexture()->m_slot, depthSlot);
+    // Fixed-size targets keep their size.
+    EXPECT_EQ(world.m_gbuffer->TargetWidth(), 32u);
+    // The materials that follow the viewport carry its new size before the next frame.
+    auto floatAt = [](std::string_view material, uint32_t buffer, uint32_t offset) {
+        float value = 0.0f;
+        const auto* pData =
+            static_cast<const uint8_t*>(CGpuWorld::Material(material)->m_constantBuffers[buffer]->GetData());
+        std::memcpy(&value, pData + offset, sizeof(value));
+        return value;
+    };
+    EXPECT_FLOAT_EQ(floatAt("ui_sprite", 0, 0), 2.0f / 200);
+    EXPECT_FLOAT_EQ(floatAt("ui_default_text_default", 0, 4), 2.0f / 120);
+    EXPECT_FLOAT_EQ(floatAt("post_ssao_step2", 1, 40), 200.0f);
+    EXPECT_FLOAT_EQ(floatAt("post_ssao_step2", 1, 44), 120.0f);
+    EXPECT_FLOAT_EQ(floatAt("post_edge_detect", 0, 0), 1.0f / 200);
+    EXPECT_FLOAT_EQ(floatAt("source_signal", 1, 16), 1.0f / 200);
+    EXPECT_FLOAT_EQ(floatAt("block_break_backface", 1, 4), 1.0f / 120);
+
+    world.Resize(kW, kH);
+    for (const Target& target : targets) {
+        EXPECT_EQ(target.pTarget->ColourTexture(0)->m_slot, target.slot);
+        EXPECT_EQ(target.pTarget->TargetWidth(), std::max(kW >> target.shift, 4u));
     }
 }
 
