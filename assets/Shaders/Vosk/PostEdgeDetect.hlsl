@@ -34,15 +34,26 @@ EdgeVertex VShader(uint id : SV_VertexID)
     return output;
 }
 
-float ViewDepth(float2 uv)
+// The targets read here are the G-buffer's, larger than this pass when it is shrunk: a pass pixel reads the
+// G-buffer texel under its centre, and its neighbours one pass texel away.
+int2 SourceTexel(float2 uv)
 {
-    return 1.0 / (g_depthRatio.x + g_depth.SampleLevel(g_sampler, uv, 0) * g_depthRatio.y);
+    uint width;
+    uint height;
+    g_depth.GetDimensions(width, height);
+    return int2(uv * float2(width, height));
+}
+
+float ViewDepth(int2 texel)
+{
+    return 1.0 / (g_depthRatio.x + g_depth.Load(int3(texel, 0)) * g_depthRatio.y);
 }
 
 float PShader(EdgeVertex input) : SV_Target
 {
-    const float centreDepth = ViewDepth(input.uv);
-    const float3 centreNormal = g_normals.SampleLevel(g_sampler, input.uv, 0).xyz;
+    const int2 centre = SourceTexel(input.uv);
+    const float centreDepth = ViewDepth(centre);
+    const float3 centreNormal = g_normals.Load(int3(centre, 0)).xyz;
     const float2 offsets[4] = {float2(g_texel.x, 0.0), float2(-g_texel.x, 0.0), float2(0.0, g_texel.y),
                                float2(0.0, -g_texel.y)};
     float depthEdge = 0.0;
@@ -50,9 +61,9 @@ float PShader(EdgeVertex input) : SV_Target
     [unroll]
     for (int i = 0; i < 4; ++i)
     {
-        const float depth = ViewDepth(input.uv + offsets[i]);
-        depthEdge += abs(depth - centreDepth) / max(centreDepth, 1e-5);
-        normalEdge += 1.0 - saturate(dot(g_normals.SampleLevel(g_sampler, input.uv + offsets[i], 0).xyz, centreNormal));
+        const int2 texel = SourceTexel(input.uv + offsets[i]);
+        depthEdge += abs(ViewDepth(texel) - centreDepth) / max(centreDepth, 1e-5);
+        normalEdge += 1.0 - saturate(dot(g_normals.Load(int3(texel, 0)).xyz, centreNormal));
     }
     float edge = saturate(max(depthEdge * 4.0 - 0.2, 0.0) + normalEdge * 0.75);
 #ifdef USE_FOG

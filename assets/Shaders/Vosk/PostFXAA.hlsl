@@ -42,31 +42,24 @@ float LumaAt(float2 uv)
     return Luma(g_picture.SampleLevel(g_sampler, uv, 0));
 }
 
+// The luma of a neighbouring texel, read exactly.
+float LumaNear(int2 pixel, int2 offset)
+{
+    return Luma(g_picture.Load(int3(pixel + offset, 0)));
+}
+
 FullScreenVertex VShader(uint id : SV_VertexID)
 {
     return FullScreenCorner(id);
 }
 
-float4 PShader(FullScreenVertex input) : SV_Target
+// The edge search, for a pixel whose neighbourhood has the contrast of an edge.
+float4 Smooth(int2 pixel, float2 uv, float4 centre, float m, float n, float s, float e, float w, float contrast)
 {
-    const float2 uv = input.uv;
-    const float4 centre = g_picture.SampleLevel(g_sampler, uv, 0);
-    const float m = Luma(centre);
-    const float n = LumaAt(uv + float2(0.0, -g_texel.y));
-    const float s = LumaAt(uv + float2(0.0, g_texel.y));
-    const float e = LumaAt(uv + float2(g_texel.x, 0.0));
-    const float w = LumaAt(uv + float2(-g_texel.x, 0.0));
-    const float highest = max(m, max(max(n, s), max(e, w)));
-    const float lowest = min(m, min(min(n, s), min(e, w)));
-    const float contrast = highest - lowest;
-    if (contrast < max(kEdgeThresholdMin, highest * kEdgeThreshold))
-    {
-        return float4(centre.rgb, 1.0);
-    }
-    const float nw = LumaAt(uv + float2(-g_texel.x, -g_texel.y));
-    const float ne = LumaAt(uv + float2(g_texel.x, -g_texel.y));
-    const float sw = LumaAt(uv + float2(-g_texel.x, g_texel.y));
-    const float se = LumaAt(uv + float2(g_texel.x, g_texel.y));
+    const float nw = LumaNear(pixel, int2(-1, -1));
+    const float ne = LumaNear(pixel, int2(1, -1));
+    const float sw = LumaNear(pixel, int2(-1, 1));
+    const float se = LumaNear(pixel, int2(1, 1));
 
     // A horizontal edge changes most from north to south.
     const float horizontalChange = abs(n + s - 2.0 * m) * 2.0 + abs(ne + se - 2.0 * e) + abs(nw + sw - 2.0 * w);
@@ -79,7 +72,8 @@ float4 PShader(FullScreenVertex input) : SV_Target
     const float edgeLuma = 0.5 * (m + (steeperBefore ? before : after));
     const float gradient = 0.25 * max(abs(before - m), abs(after - m));
 
-    // Walk along the edge, half a pixel across it, until the luma leaves the edge's.
+    // Walk along the edge, half a pixel across it, until the luma leaves the edge's; the walk ends as soon as
+    // both ends are found.
     const float2 along = horizontal ? float2(g_texel.x, 0.0) : float2(0.0, g_texel.y);
     const float2 onEdge = uv + (horizontal ? float2(0.0, across * 0.5) : float2(across * 0.5, 0.0));
     float2 end1 = onEdge - along;
@@ -88,8 +82,8 @@ float4 PShader(FullScreenVertex input) : SV_Target
     float delta2 = LumaAt(end2) - edgeLuma;
     bool done1 = abs(delta1) >= gradient;
     bool done2 = abs(delta2) >= gradient;
-    [unroll]
-    for (int i = 1; i < kSearchSteps; ++i)
+    [loop]
+    for (int i = 1; i < kSearchSteps && !(done1 && done2); ++i)
     {
         const float stride = i < 3 ? 1.0 : 2.0;
         if (!done1)
@@ -120,4 +114,28 @@ float4 PShader(FullScreenVertex input) : SV_Target
 
     const float2 moved = uv + (horizontal ? float2(0.0, offset * across) : float2(offset * across, 0.0));
     return float4(g_picture.SampleLevel(g_sampler, moved, 0).rgb, 1.0);
+}
+
+float4 PShader(FullScreenVertex input) : SV_Target
+{
+    const float2 uv = (floor(input.position.xy) + 0.5) * g_texel;
+    const int2 pixel = int2(input.position.xy);
+    const float4 centre = g_picture.Load(int3(pixel, 0));
+    const float m = Luma(centre);
+    const float n = LumaNear(pixel, int2(0, -1));
+    const float s = LumaNear(pixel, int2(0, 1));
+    const float e = LumaNear(pixel, int2(1, 0));
+    const float w = LumaNear(pixel, int2(-1, 0));
+    const float highest = max(m, max(max(n, s), max(e, w)));
+    const float lowest = min(m, min(min(n, s), min(e, w)));
+    const float contrast = highest - lowest;
+    float4 result = float4(centre.rgb, 1.0);
+    // Most of a picture is not on an edge: a loop that no pixel of a group enters skips the search for all of
+    // them, where a plain branch would be worked through with the others masked off.
+    [loop]
+    for (int edge = 0; edge < 1 && contrast >= max(kEdgeThresholdMin, highest * kEdgeThreshold); ++edge)
+    {
+        result = Smooth(pixel, uv, centre, m, n, s, e, w, contrast);
+    }
+    return result;
 }

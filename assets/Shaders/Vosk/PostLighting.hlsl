@@ -59,21 +59,12 @@ float3 SkyColour(float3 direction)
     return sky * (1.0 - up * 0.35) + glow.rgb * glow.a * (1.0 - up) * twilight;
 }
 
-float4 PShader(LightingVertex input) : SV_Target
+// A surface the world drew at this pixel, lit and fogged.
+float3 LitSurface(int3 pixel, float depth, float3 ray, float3 direction, float3 sky, float4 albedo)
 {
-    const int3 pixel = int3(int2(input.position.xy), 0);
-    const float depth = g_depth.Load(pixel);
-    const float3 direction = normalize(input.ray);
-    const float3 sky = SkyColour(direction);
-    const float4 signal = g_signal.Load(pixel);
-    const float4 albedo = g_albedo.Load(pixel);
-    if (depth >= 1.0)
-    {
-        return float4(sky + albedo.rgb * albedo.a + signal.rgb, 1.0);
-    }
     const float4 emissive = g_emissive.Load(pixel);
     const float3 normal = normalize(g_normals.Load(pixel).xyz);
-    const float3 position = input.ray * LinearDepth01(depth, g_constants.w);
+    const float3 position = ray * LinearDepth01(depth, g_constants.w);
     const float skyLight = emissive.a;
 
     const float diffuse = saturate(dot(normal, g_light.xyz));
@@ -85,6 +76,24 @@ float4 PShader(LightingVertex input) : SV_Target
 
     const float eyeDistance = length(position);
     const float fog = saturate((eyeDistance - g_fog.x) / max(g_fog.y - g_fog.x, 1e-3)) * g_fog.z;
-    colour = lerp(colour, sky, fog);
-    return float4(colour + signal.rgb, 1.0);
+    return lerp(colour, sky, fog);
+}
+
+float4 PShader(LightingVertex input) : SV_Target
+{
+    const int3 pixel = int3(int2(input.position.xy), 0);
+    const float depth = g_depth.Load(pixel);
+    const float3 direction = normalize(input.ray);
+    const float3 sky = SkyColour(direction);
+    const float4 albedo = g_albedo.Load(pixel);
+    // The sky with its objects where nothing was drawn.
+    float3 colour = sky + albedo.rgb * albedo.a;
+    // A loop that no pixel of a group enters skips the surface lighting for all of them, where a plain branch
+    // would be worked through with the sky's pixels masked off.
+    [loop]
+    for (int surface = 0; surface < 1 && depth < 1.0; ++surface)
+    {
+        colour = LitSurface(pixel, depth, input.ray, direction, sky, albedo);
+    }
+    return float4(colour + g_signal.Load(pixel).rgb, 1.0);
 }

@@ -14,7 +14,7 @@
 cbuffer OcclusionFrame : register(b1)
 {
     float4 g_fog;
-    float4 g_fixed;         // the random texture's scale (1/64), 1, 1, the depth bias (0.01)
+    float4 g_fixed;         // the random texture's scale (1/64: it tiles every 64 pixels), 1, 1, the depth bias
     float2 g_tuning;        // screen radius, strength
     float2 g_viewportSize;  // pixels
     float2 g_depthRatio;    // far / near, 1 - far / near
@@ -56,16 +56,12 @@ FullScreenVertex VShader(uint id : SV_VertexID)
     return FullScreenCorner(id);
 }
 
-float PShader(FullScreenVertex input) : SV_Target
+// The occlusion around a surface point: 1 where nothing occludes it.
+float Occlusion(FullScreenVertex input)
 {
-    const float depth = SceneDepth(input.uv);
-    if (depth >= 1.0)
-    {
-        return 1.0;
-    }
     const float3 centre = ScenePoint(input.uv);
-    const float3 normal = normalize(g_normals.SampleLevel(g_clampSampler, input.uv, 0).xyz);
-    const float2 turn = normalize(g_randomNormals.SampleLevel(g_wrapSampler, input.uv * g_viewportSize * g_fixed.x, 0).xy * 2.0 - 1.0 + 1e-4);
+    const float3 normal = normalize(g_normals.Load(int3(int2(input.uv * g_viewportSize), 0)).xyz);
+    const float2 turn = normalize(g_randomNormals.Load(int3(int2(input.position.xy) & 63, 0)).xy * 2.0 - 1.0 + 1e-4);
     const float radius = g_tuning.x / (1.0 + length(centre) * 0.05);
     float occlusion = 0.0;
     [unroll]
@@ -82,4 +78,16 @@ float PShader(FullScreenVertex input) : SV_Target
         occlusion += saturate(above) * saturate(1.0 - gap / (1.0 + length(centre) * 0.1));
     }
     return saturate(1.0 - occlusion / float(kSamples) * g_tuning.y * 2.0);
+}
+
+float PShader(FullScreenVertex input) : SV_Target
+{
+    float result = 1.0;
+    // The sky is not occluded; a loop that no pixel of a group enters skips the samples for all of them.
+    [loop]
+    for (int surface = 0; surface < 1 && SceneDepth(input.uv) < 1.0; ++surface)
+    {
+        result = Occlusion(input);
+    }
+    return result;
 }
