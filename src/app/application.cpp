@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "platform/scene.h"
 #include "platform/service_locator.h"
+#include "graphics/particle_system.h"
 #include "graphics/resource_walks.h"
 #include "graphics/vk_graphics.h"
 #include "resources/resource_pack.h"
@@ -34,6 +35,10 @@ void CApplication::Create()
     m_graphics->m_clearColour[3] = 0.0f;
     // The world's job pool, with a graphics builder for each of its threads.
     CGameLoader::Get().Init();
+    // Particle emitters made as jobs build their GPU objects on the loader's chunk thread.
+    Graphics::CParticleEmitter::SetJobSubmitter([](Graphics::CParticleEmitter::BuilderJob job) {
+        return CGameLoader::Get().SubmitGraphicsJob(std::move(job));
+    });
 }
 
 void CApplication::CreateResources()

@@ -30,8 +30,10 @@ class CVkUAVBuffer;
 class CParticleEmitter : public CGameObject {
 public:
     static constexpr uint32_t kParticleBytes = 60;
-    // Runs a builder job on the chunk thread and hands back its future; the game loader installs it.
-    using JobSubmitter = std::function<std::future<uint64_t>(std::function<uint64_t(CGraphicsBuilder*)>)>;
+    // Runs a builder job on the chunk thread and hands back its future; the application installs the game
+    // loader's.
+    using BuilderJob = std::function<uint64_t(CGraphicsBuilder*)>;
+    using JobSubmitter = std::function<std::future<uint64_t>(BuilderJob)>;
     static void SetJobSubmitter(JobSubmitter submitter);
 
     // Takes the next id; makes the GPU objects at once, or as a job on the chunk thread.
