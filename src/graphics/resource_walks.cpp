@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "graphics/material.h"
@@ -61,7 +62,12 @@ void ReleaseRegisteredResources(Resources::CResourcePack& pack)
 {
     pack.m_materials.ForEach([](CMaterial* pMaterial) { pMaterial->Destroy(); });
     pack.m_shaders.ForEach([](CShaderInstance* pShader) { pShader->Release(); });
-    pack.m_textures.ForEach([](CTexture* pTexture) { pTexture->Release(); });
+    // The walk runs when the program ends and the arena holding the textures is never destroyed object by object,
+    // so each texture's path goes back to the heap here.
+    pack.m_textures.ForEach([](CTexture* pTexture) {
+        pTexture->Release();
+        std::u16string().swap(pTexture->m_path);
+    });
 }
 
 }  // namespace Graphics

@@ -24,7 +24,7 @@ void CreateRegisteredResources(Resources::CResourcePack& pack);
 void CreateRegisteredViews(Resources::CResourcePack& pack);
 // Materials, shader instances, textures: OnResize.
 void ResizeRegisteredResources(Resources::CResourcePack& pack, App::CPanel* pPanel);
-// Materials: Destroy; shader instances: Release; textures: Release.
+// Materials: Destroy; shader instances: Release; textures: Release, then their paths go back to the heap.
 void ReleaseRegisteredResources(Resources::CResourcePack& pack);
 
 // Builds the instances: each is described on this thread in the given order, then their stages compile and their

@@ -41,4 +41,10 @@ void CShaderDebug::Describe()
     MakeBackend(*this, settings);
 }
 
+void CShaderDebug::Release()
+{
+    CShaderInstance::Release();
+    std::string().swap(m_cachePath);
+}
+
 }  // namespace Graphics

@@ -12,6 +12,8 @@ namespace Graphics {
 class CShaderDebug final : public CShaderInstance {
 public:
     void Describe() override;
+    // The instance's own release, then the cache path (the arena never destroys the instance).
+    void Release() override;
 
     // Stored with the description; nothing reads it.
     std::string m_cachePath;

@@ -188,9 +188,19 @@ void CShaderInstance::Release()
         m_backend->~CShader();
         m_backend = nullptr;
     }
+    // Likewise the description: the arena never destroys the instance.
     std::vector<ShaderInputElement>().swap(m_inputElements);
     std::vector<std::pair<std::string, std::string>>().swap(m_defineText);
     std::vector<ShaderMacro>().swap(m_defineList);
+    std::vector<ShaderConstantRange>().swap(m_constants);
+    std::vector<ShaderUAVRange>().swap(m_unordered);
+    std::vector<ShaderSampler>().swap(m_samplers);
+    std::vector<ShaderTextureRange>().swap(m_textures);
+    std::string().swap(m_logPath);
+    for (size_t slot = 0; slot < kStageSlots; ++slot) {
+        std::string().swap(m_stageSources[slot]);
+        std::string().swap(m_stageEntryPoints[slot]);
+    }
 }
 
 }  // namespace Graphics
