@@ -49,9 +49,9 @@ protected:
         m_camera.SetProjection(static_cast<float>(CGpuWorld::kWidth) / static_cast<float>(CGpuWorld::kHeight));
         m_camera.UpdateView();
         m_saved = App::CFrameContext::Get().m_camera;
-        App::CFrameContext::Get().m_camera = &m_camera;
+        CGpuWorld::UseCamera(&m_camera);
     }
-    void TearDown() override { App::CFrameContext::Get().m_camera = m_saved; }
+    void TearDown() override { CGpuWorld::UseCamera(m_saved); }
 
     CCameraData m_camera;
     CCameraData* m_saved = nullptr;

@@ -48,8 +48,9 @@ TEST(MaterialBinding, BuffersTakeTheRangeOffsetsOfTheShadersTables)
     if (CLinearArena::Get().m_block == nullptr) {
         CLinearArena::Get().Create(256u << 20);  // the buffers are placed in the arena
     }
-    // Registered objects stay for the whole process (the registries are walked later).
-    static CTableShader shader;
+    // Registered objects live in the arena for the whole process, as the game's do (the registries are walked
+    // until the end).
+    CTableShader& shader = *CLinearArena::Get().New<CTableShader>();
     shader.m_constants = {{Graphics::kRangeRootConstants, 0x1F, 1, 16, 0, 0},
                           {Graphics::kRangeTable, 0x1F, 1, 256, 1, 0},
                           {Graphics::kRangeTable, 0x10, 1, 256, 2, 0}};
@@ -65,6 +66,7 @@ TEST(MaterialBinding, BuffersTakeTheRangeOffsetsOfTheShadersTables)
         EXPECT_EQ(material.m_constantBuffers[i]->m_rangeEntry, &shader.m_constants[i]);
     }
     material.Destroy();
+    shader.Release();
 }
 
 TEST(MaterialBinding, EmptySlotsBindNothingAndKeepTheRootIndex)

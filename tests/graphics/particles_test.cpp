@@ -96,7 +96,7 @@ TEST(Particles, TheParticleEffectDrawsAnEmittersQuadsOverThePreviousPicture)
     camera.SetProjection(static_cast<float>(CGpuWorld::kWidth) / static_cast<float>(CGpuWorld::kHeight));
     camera.UpdateView();
     CCameraData* pSaved = App::CFrameContext::Get().m_camera;
-    App::CFrameContext::Get().m_camera = &camera;
+    CGpuWorld::UseCamera(&camera);
 
     auto* pMaterial = dynamic_cast<Graphics::CMatParticle*>(CGpuWorld::Material("particle_looped"));
     ASSERT_NE(pMaterial, nullptr);
@@ -132,7 +132,7 @@ TEST(Particles, TheParticleEffectDrawsAnEmittersQuadsOverThePreviousPicture)
     Graphics::CParticleSystem::Get().Unregister(emitter.m_id);
     emitter.Release();
     builder.Release();
-    App::CFrameContext::Get().m_camera = pSaved;
+    CGpuWorld::UseCamera(pSaved);
 
     ASSERT_EQ(drawn.size(), size_t{CGpuWorld::kWidth} * CGpuWorld::kHeight * 4);
     const uint32_t lit = static_cast<uint32_t>(

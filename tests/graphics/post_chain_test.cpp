@@ -41,7 +41,7 @@ protected:
         m_camera.SetProjection(static_cast<float>(kW) / static_cast<float>(kH));
         m_camera.UpdateView();
         m_savedCamera = App::CFrameContext::Get().m_camera;
-        App::CFrameContext::Get().m_camera = &m_camera;
+        CGpuWorld::UseCamera(&m_camera);
     }
 
     void TearDown() override
@@ -50,7 +50,7 @@ protected:
         ApplySettings();
         Graphics::SetVideoSettingsSource(nullptr);
         Graphics::SetEnvironmentReader({});
-        App::CFrameContext::Get().m_camera = m_savedCamera;
+        CGpuWorld::UseCamera(m_savedCamera);
         for (CTestPicture* pPicture : {&CGpuWorld::Get().m_floatPicture, &CGpuWorld::Get().m_bytePicture}) {
             pPicture->m_spots.clear();
             std::fill(std::begin(pPicture->m_background), std::end(pPicture->m_background), 0.0f);

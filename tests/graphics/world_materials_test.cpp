@@ -50,9 +50,9 @@ protected:
         m_camera.SetProjection(1.0f);
         m_camera.UpdateView();
         m_savedCamera = App::CFrameContext::Get().m_camera;
-        App::CFrameContext::Get().m_camera = &m_camera;
+        CGpuWorld::UseCamera(&m_camera);
     }
-    void TearDown() override { App::CFrameContext::Get().m_camera = m_savedCamera; }
+    void TearDown() override { CGpuWorld::UseCamera(m_savedCamera); }
 
     CCameraData m_camera;
     CCameraData* m_savedCamera = nullptr;

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/frame_context.h"
 #include "core/hash_name.h"
 #include "core/linear_arena.h"
 #include "graphics/debug_overlay.h"
+#include "graphics/material.h"
 #include "graphics/resource_manifest.h"
 #include "graphics/resource_walks.h"
 #include "graphics/texture.h"
@@ -267,6 +269,16 @@ void CGpuWorld::Resize(uint32_t width, uint32_t height)
 void CGpuWorld::MakeCurrent()
 {
     App::CServiceLocator::Get().m_graphics = m_backend;
+}
+
+void CGpuWorld::UseCamera(CCameraData* pCamera)
+{
+    App::CFrameContext::Get().m_camera = pCamera;
+    Resources::CResourcePack::Get().m_materials.ForEach([](Graphics::CMaterial* pMaterial) {
+        if (auto* pWorldMaterial = dynamic_cast<Graphics::CWorldMaterial*>(pMaterial)) {
+            pWorldMaterial->m_camera = nullptr;
+        }
+    });
 }
 
 Graphics::CMaterial* CGpuWorld::Material(std::string_view name)

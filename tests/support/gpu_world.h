@@ -14,6 +14,8 @@
 #include "graphics/mesh_data.h"
 #include "graphics/vk_mesh_renderer.h"
 
+class CCameraData;
+
 namespace Graphics {
 class CMaterial;
 class CTexture;
@@ -72,6 +74,9 @@ public:
     void MakeCurrent();
     Graphics::CVkGraphics& Backend() { return *m_backend; }
 
+    // Makes the camera the frame context's active one, and has every material forget the camera it kept from
+    // earlier draws (a test's camera does not outlive its test).
+    static void UseCamera(CCameraData* pCamera);
     // The registered material or texture of the name (its reference count rises, as any lookup's does).
     static Graphics::CMaterial* Material(std::string_view name);
     static Graphics::CTexture* Texture(std::string_view name);

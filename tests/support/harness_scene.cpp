@@ -129,13 +129,13 @@ CHarnessScene::CHarnessScene(CGpuWorld& world) : m_world(world)
     m_camera.UpdateView();
     m_camera.SetProjection(m_world.Backend().GetAspectRatio());
     m_savedCamera = App::CFrameContext::Get().m_camera;
-    App::CFrameContext::Get().m_camera = &m_camera;
+    CGpuWorld::UseCamera(&m_camera);
     Graphics::SetEnvironmentReader(DaylightEnvironment);
 }
 
 CHarnessScene::~CHarnessScene()
 {
-    App::CFrameContext::Get().m_camera = m_savedCamera;
+    CGpuWorld::UseCamera(m_savedCamera);
     Graphics::SetEnvironmentReader({});
 }
 

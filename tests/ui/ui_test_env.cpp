@@ -5,7 +5,9 @@
 #include <memory>
 #include <string_view>
 
+#include "core/destroy_queue.h"
 #include "core/frame_context.h"
+#include "graphics/resource_walks.h"
 #include "graphics/texture.h"
 #include "platform/service_locator.h"
 #include "resources/resource_pack.h"
@@ -28,6 +30,15 @@ void InstallTextureHook()
         return textures.back().get();
     };
 }
+
+// The interface resource set registered by the first test lives in the arena, which never destroys it: the release
+// walk gives back what it holds when the process's tests are done, as the program's shutdown does.
+class CRegistryRelease final : public ::testing::Environment {
+public:
+    void TearDown() override { Graphics::ReleaseRegisteredResources(Resources::CResourcePack::Get()); }
+};
+[[maybe_unused]] ::testing::Environment* const kRegistryRelease =
+    ::testing::AddGlobalTestEnvironment(new CRegistryRelease);
 
 void LoadResourcesOnce()
 {
@@ -115,6 +126,8 @@ void UiTest::SetUp()
 
 void UiTest::TearDown()
 {
+    // What a test handed to the deferred-destruction queue goes now, as the program's exit drains it.
+    CDestroyQueue::Get().DrainAll();
     App::CServiceLocator& services = App::CServiceLocator::Get();
     services.m_graphics = nullptr;
     services.m_platform = nullptr;
