@@ -20,8 +20,9 @@
 
 namespace NetTest {
 
-// Poll the condition every millisecond for at most the limit.
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(3));
+// Poll the condition every millisecond for at most the limit. The default limits are generous because a
+// sanitizer build on a busy two-core machine can take seconds for a join; they only cost time when a test fails.
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(15));
 
 class CFakeLink : public Network::IGameLink {
 public:
@@ -109,14 +110,14 @@ public:
     bool SendFrame(uint32_t type, const std::vector<uint8_t>& body);
     bool SendHeader(uint32_t type, uint32_t length);
     // Read one frame within the limit; false on a timeout or a closed connection.
-    bool ReadFrame(uint32_t& type, std::vector<uint8_t>& body, std::chrono::milliseconds limit = std::chrono::seconds(2));
+    bool ReadFrame(uint32_t& type, std::vector<uint8_t>& body, std::chrono::milliseconds limit = std::chrono::seconds(15));
     // Read frames until one of the type arrives.
-    bool ReadUntil(uint32_t type, std::vector<uint8_t>& body, std::chrono::milliseconds limit = std::chrono::seconds(2));
+    bool ReadUntil(uint32_t type, std::vector<uint8_t>& body, std::chrono::milliseconds limit = std::chrono::seconds(15));
     // True when the host sent the first bytes of its welcome (message 7); false when it closed the connection
     // without a word.
-    bool Welcomed(std::chrono::milliseconds limit = std::chrono::seconds(2));
+    bool Welcomed(std::chrono::milliseconds limit = std::chrono::seconds(15));
     // True once the host has closed this connection (reads end), within the limit.
-    bool WaitClosed(std::chrono::milliseconds limit = std::chrono::seconds(3));
+    bool WaitClosed(std::chrono::milliseconds limit = std::chrono::seconds(15));
     // The whole welcome: 7, server information, 2, the join request; true when message 4 arrives.
     bool Join(const std::u16string& name, uint64_t version = 0);
     // Stop reading: shrink the receive buffer so the host's writes back up.
