@@ -311,6 +311,10 @@ void CChunkMap::ReleasePending()
     Node* pNode = nullptr;
     while (m_releaseQueue.TryPop(pNode)) {
         pNode->m_chunk->Release();
+        // A neighbour's decoration may still be writing into this chunk through a pointer it found before the
+        // removal: the memory is reused only once no such job runs. (Not around Release, which waits for the
+        // chunk's own jobs, and they take this lock too.)
+        std::unique_lock useLock(m_neighbourUseLock);
         pNode->m_chunk->~CWorldChunk();
         {
             std::unique_lock lock(m_mapLock);

@@ -117,6 +117,10 @@ public:
         }
     }
 
+    // Held (shared) by a job that writes into neighbouring chunks it looked up, for as long as it holds them: a
+    // chunk unloaded meanwhile is released only once no such job is running. Taken before the map lock.
+    std::shared_lock<std::shared_mutex> LockNeighbourUse() const { return std::shared_lock(m_neighbourUseLock); }
+
     void SetNetwork(Network::CVoskNetwork* pNetwork) { m_network = pNetwork; }
     void SetWorld(CWorld* pWorld) { m_world = pWorld; }
     CWorld* GetWorld() const { return m_world; }
@@ -135,6 +139,7 @@ private:
     uint64_t m_chunkCount = 0;
     mutable std::shared_mutex m_mapLock;
     mutable std::shared_mutex m_listLock;
+    mutable std::shared_mutex m_neighbourUseLock;
     uint64_t m_preallocatedCount = 0;
     uint64_t m_preallocatedSize = 0;
     uint64_t m_blocksInUse = 0;

@@ -602,6 +602,7 @@ void CWorldChunk::DecorateJob()
     if (m_released.load() != 0) {
         return;
     }
+    const auto neighbourUse = m_map != nullptr ? m_map->LockNeighbourUse() : std::shared_lock<std::shared_mutex>();
     if (m_physics.m_state.load() == Physics::kStateDecorated) {
         CTerrainGenerator::LinkNeighbours(m_physics, NeighbourFinder(World()));
     } else if (!CTerrainGenerator::Decorate(m_physics, NeighbourFinder(World()))) {
@@ -615,6 +616,7 @@ void CWorldChunk::LinkJob()
     if (m_released.load() != 0) {
         return;
     }
+    const auto neighbourUse = m_map != nullptr ? m_map->LockNeighbourUse() : std::shared_lock<std::shared_mutex>();
     CTerrainGenerator::LinkNeighbours(m_physics, NeighbourFinder(World()));
     RaiseStateTo(m_physics.m_state, Physics::kStateDecorated);
 }
