@@ -324,13 +324,32 @@ void CChunkMap::ReleasePending()
     }
 }
 
+void CChunkMap::ReleaseChunks()
+{
+    // Release waits for each chunk's own jobs, and a link or decoration job looks its neighbours up under the map
+    // lock: releasing under that lock could wait forever. The chunks are collected under it and released outside.
+    std::vector<CWorldChunk*> chunks;
+    {
+        std::shared_lock lock(m_mapLock);
+        chunks.reserve(m_chunkCount);
+        for (uint64_t b = 0; b < m_bucketCount; ++b) {
+            for (Node* pNode = m_buckets[b]; pNode != nullptr; pNode = pNode->m_next) {
+                chunks.push_back(pNode->m_chunk);
+            }
+        }
+    }
+    for (CWorldChunk* pChunk : chunks) {
+        pChunk->Release();
+    }
+}
+
 void CChunkMap::FreeNodes()
 {
+    // Every chunk is released by now, so no job of theirs still runs.
     for (uint64_t b = 0; b < m_bucketCount; ++b) {
         Node* pNode = m_buckets[b];
         while (pNode != nullptr) {
             Node* pNext = pNode->m_next;
-            pNode->m_chunk->Release();
             pNode->m_chunk->~CWorldChunk();
             ReturnBlock(pNode->m_block);
             delete pNode;
@@ -348,6 +367,7 @@ void CChunkMap::ReleaseAll()
     // A release job still queued would run after the map has moved on; the network thread has stopped by now.
     App::CGameLoader::Get().WaitForJob(m_releaseJob);
     ReleasePending();
+    ReleaseChunks();
     std::unique_lock lock(m_mapLock);
     FreeNodes();
 }
@@ -356,6 +376,7 @@ void CChunkMap::Clear()
 {
     App::CGameLoader::Get().WaitForJob(m_releaseJob);
     ReleasePending();
+    ReleaseChunks();
     std::unique_lock lock(m_mapLock);
     FreeNodes();
     delete[] m_buckets;

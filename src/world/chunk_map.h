@@ -132,6 +132,7 @@ private:
     void ReturnBlock(uint8_t* pBlock);
     void UnlinkFromList(CWorldChunk* pChunk);
     void RehashLocked(uint32_t primeIndex);
+    void ReleaseChunks();
     void FreeNodes();
 
     uint64_t m_primeIndex = 0;
