@@ -1,12 +1,27 @@
 #include "blocks/crafting_list.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 
 #include "blocks/item.h"
 #include "blocks/item_list.h"
 
 namespace Actors {
+
+namespace {
+std::atomic<const CCraftingList*> g_craftingList{nullptr};
+}
+
+void SetCraftingList(const CCraftingList* pList)
+{
+    g_craftingList.store(pList);
+}
+
+const CCraftingList* GetCraftingList()
+{
+    return g_craftingList.load();
+}
 
 CCraftingList::CCraftingList(CItemList& items)
     : m_items(items),

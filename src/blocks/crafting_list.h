@@ -95,4 +95,8 @@ public:
     ICraftingBlueprint* m_blueprints[kBlueprintCount];
 };
 
+// The running crafting list, set by its owner once it is initialised and read from any thread; null before.
+void SetCraftingList(const CCraftingList* pList);
+const CCraftingList* GetCraftingList();
+
 }  // namespace Actors

@@ -91,6 +91,13 @@ float CPawnVitals::CreatureInfluence() const
     return Network::GetF32(m_record.data() + kInfluenceOffset);
 }
 
+void CPawnVitals::WriteInputs(float signal, float influence)
+{
+    std::unique_lock lock(m_lock);
+    Network::PutF32(m_record.data() + kSignalOffset, signal);
+    Network::PutF32(m_record.data() + kInfluenceOffset, influence);
+}
+
 void CPawnVitals::Reset()
 {
     std::unique_lock lock(m_lock);

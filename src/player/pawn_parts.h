@@ -13,6 +13,8 @@
 #include <span>
 #include <vector>
 
+#include "blocks/crafting_list.h"
+#include "blocks/terminal_binding.h"
 #include "core/math_types.h"
 #include "world/chunk_records.h"
 
@@ -23,6 +25,7 @@ class CVoskNetwork;
 namespace Actors {
 
 class IItemReceiver;
+struct PawnWorld;
 struct PlayerVitalsKillPacket;
 
 inline constexpr uint32_t kItemBarSlotCount = 8;
@@ -73,6 +76,8 @@ public:
     }
 
     virtual void SetOwner(int32_t /*playerId*/, bool /*local*/, Network::CVoskNetwork* /*pNetwork*/) {}
+    // What the pawn reaches of the running game, handed over as it registers.
+    virtual void SetWorld(const PawnWorld* /*pWorld*/) {}
     virtual void Reset()
     {
         std::unique_lock lock(m_lock);
@@ -90,11 +95,21 @@ public:
     virtual void SetDropPoint(const Math::Vector4& /*point*/) {}
     // Where picked-up items go; none while the interface has no item operations.
     virtual IItemReceiver* Receiver() { return nullptr; }
+    // The stack held on the cursor leaves the hand: a death drops it with the rest, and gives it back when no
+    // drop could be made.
+    virtual ItemSlot TakeHeld() { return {}; }
+    virtual void RestoreHeld(const ItemSlot& /*held*/) {}
+    // What the blocks under the crosshair tell the pawn each frame: the terminal it binds, the storage it may open
+    // and the crafting tree a construct block offers.
+    TerminalBinding& Binding() { return m_binding; }
+    virtual void ViewStorage(const Math::VectorInt3& /*chunk*/, uint16_t /*cell*/) {}
+    virtual void OfferCraftingTree(const CCraftingList::Tree* /*pTree*/) {}
 
 protected:
     mutable std::shared_mutex m_lock;
     PawnItemSlots m_slots;
     uint8_t m_changed = 0;
+    TerminalBinding m_binding;
 };
 
 // The link vital's commanded input of one movement step: written by the movement, handed back as the vitals let it
@@ -137,8 +152,12 @@ public:
     // Bytes 0 to 17 of a record (the mask is rebuilt by the vitals).
     virtual void ApplyRecord(const std::array<uint8_t, kVitalsRecordSize>& record);
     float CreatureInfluence() const;
+    // The world client's inputs: the signal strength (the link factor already applied) and the creatures'
+    // influence, 0 meaning none.
+    void WriteInputs(float signal, float influence);
 
     virtual void SetOwner(int32_t /*playerId*/, bool /*local*/, Network::CVoskNetwork* /*pNetwork*/) {}
+    virtual void SetWorld(const PawnWorld* /*pWorld*/) {}
     void BindDeathCallbacks(SpawnDropsFn spawnDrops, DropInventoryFn dropInventory)
     {
         std::unique_lock lock(m_lock);
@@ -173,6 +192,8 @@ public:
     virtual MotorSpeeds Speeds() const { return MotorSpeeds{}; }
     // The link's pass of the commanded input; the default lets it through unchanged.
     virtual LinkInput PassLink(const LinkInput& input) { return input; }
+    // What the world client scales the pawn's signal by.
+    virtual float LinkFactor() const { return 1.0f; }
     virtual void AddSignalSource(const Math::VectorInt3& /*block*/, uint16_t /*blockId*/) {}
     virtual void RemoveSignalSource(const Math::VectorInt3& /*block*/) {}
     virtual void FindNearestSource() {}
