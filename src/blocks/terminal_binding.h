@@ -1,11 +1,13 @@
 #pragma once
-// What a terminal block's Use needs of the pawn that aims at it, and of the world that holds the terminal cell.
+// What a block's Use needs of the pawn that aims at it (its terminal binding, storage view and crafting), and of the
+// world that holds the terminal cell.
 // The pawn and the block store live above the block types, so both reach this code through these interfaces.
 
 #include <cstdint>
 #include <functional>
 #include <shared_mutex>
 
+#include "blocks/crafting_list.h"
 #include "core/math_types.h"
 
 namespace Physics {
@@ -31,6 +33,10 @@ public:
     virtual uint32_t GetPlayerId() const = 0;
     virtual bool IsHost() const = 0;  // the pawn's endpoint is the host endpoint
     virtual TerminalBinding& GetTerminalBinding() = 0;
+    // The storage block in view, by its chunk's key and cell: the pawn's storage view follows it.
+    virtual void ViewStorage(const Math::VectorInt3& /*chunk*/, uint16_t /*cell*/) {}
+    // The crafting tree a construct block in view offers.
+    virtual void OfferCraftingTree(const CCraftingList::Tree* /*pTree*/) {}
 };
 
 // The ray pick's hit as Use reads it: the block and a world point inside the hit cell (never on a boundary).

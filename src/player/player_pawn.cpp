@@ -11,6 +11,8 @@
 #include "network/vosk_server.h"
 #include "network/wire_bytes.h"
 #include "physics/vector_ops.h"
+#include "player/player_interface.h"
+#include "player/player_vitals.h"
 
 namespace Actors {
 
@@ -41,7 +43,7 @@ Math::Quaternion RotationOf(float pitch, float yaw)
 
 CPlayerPawn::CPlayerPawn()
     : CActor(kActorPlayerPawn), m_interpolator(this), m_velocity(this), m_capsule(this),
-      m_interface(std::make_unique<CPawnItems>()), m_vitals(std::make_unique<CPawnVitals>()), m_skills(this)
+      m_interface(std::make_unique<CPlayerInterface>()), m_vitals(std::make_unique<CPlayerVitals>()), m_skills(this)
 {
     m_connect.m_vitals = CPawnVitals::DefaultRecord();
     m_connect.m_respawnData = kUnknownOrientation;
@@ -191,6 +193,8 @@ void CPlayerPawn::Register()
     const auto id = static_cast<int32_t>(GetId());
     const bool local = m_local != 0;
     m_ping.SetOwner(GetId(), local, m_network);
+    m_interface->SetWorld(m_world);
+    m_vitals->SetWorld(m_world);
     m_interface->SetOwner(id, local, m_network);
     m_vitals->SetOwner(id, local, m_network);
     m_skills.SetOwner(id, local, nullptr);

@@ -83,7 +83,9 @@ public:
     // IBlockUser
     uint32_t GetPlayerId() const override { return GetId(); }
     bool IsHost() const override;
-    TerminalBinding& GetTerminalBinding() override { return m_terminalBinding; }
+    TerminalBinding& GetTerminalBinding() override { return m_interface->Binding(); }
+    void ViewStorage(const Math::VectorInt3& chunk, uint16_t cell) override { m_interface->ViewStorage(chunk, cell); }
+    void OfferCraftingTree(const CCraftingList::Tree* pTree) override { m_interface->OfferCraftingTree(pTree); }
 
     // Set before Register, each under the pawn's lock.
     void SetName(const std::u16string& name);
@@ -92,7 +94,7 @@ public:
     void SetLocal(bool local);
     void SetWorld(const PawnWorld* pWorld);
     void SetSelf(const std::shared_ptr<CPlayerPawn>& self);
-    // The interface and the vitals, before Register (the defaults hold only what the records carry).
+    // The interface and the vitals, before Register (a new pawn has the player's own).
     void SetParts(std::unique_ptr<CPawnItems> pInterface, std::unique_ptr<CPawnVitals> pVitals);
 
     // Marks the pawn active (simulated and drawn); a client's own pawn tells the host it is ready (message 10).
@@ -245,7 +247,6 @@ private:
     CPlayerSkills m_skills;
     CPlayerAudio* m_audio = nullptr;
     CPlayerPing m_ping;
-    TerminalBinding m_terminalBinding;
 
     Network::CVoskNetwork* m_network = nullptr;
     const PawnWorld* m_world = nullptr;

@@ -321,6 +321,13 @@ Math::VectorInt3 CPlayerPawn::DropInventoryOnDeath(std::vector<Multiverse::ItemD
         slots.m_bar.fill(ItemSlot{});
         slots.m_grid.fill(ItemSlot{});
     });
+    // The stack on the cursor falls with the rest.
+    const ItemSlot held = m_interface->TakeHeld();
+    bool heldDropped = false;
+    PlaceDropNearby(held, free, d, drops, heldDropped);
+    if (!heldDropped && held.m_count != 0) {
+        m_interface->RestoreHeld(held);
+    }
     std::array<bool, kItemBarSlotCount> barKept = {};
     std::array<bool, kGridSlotCount> gridKept = {};
     for (uint32_t s = 0; s < kItemBarSlotCount; ++s) {
@@ -399,7 +406,13 @@ void CPlayerPawn::PlaceDropNearby(const ItemSlot& slot, const std::array<bool, 9
 void CPlayerPawn::SpawnDropsInChunks(const PlayerVitalsKillPacket& kill)
 {
     // Runs under the vitals' lock on the network thread; the pawn's lock is not needed (and, taken after the
-    // vitals' lock, would invert the pawn-before-part order).
+    // vitals' lock, would invert the pawn-before-part order). The host dropped this player's items: they leave
+    // this copy too, and lie in the world instead.
+    m_interface->Write([](PawnItemSlots& slots) {
+        slots.m_bar.fill(ItemSlot{});
+        slots.m_grid.fill(ItemSlot{});
+    });
+    m_interface->TakeHeld();
     Physics::CPhysicalWorld* pStore = StoreOf(m_world);
     if (pStore == nullptr) {
         return;

@@ -409,6 +409,7 @@ TEST_F(PawnWorldOps, ItemsThatCannotBecomeDropsStayInTheirSlots)
 TEST_F(PawnWorldOps, TheHostsDropsAreRestoredIntoTheClientsLoadedChunks)
 {
     auto pawn = MakePawn(&m_host, 1, false, {4.5f, 11.975f, 4.5f, 1.0f});
+    pawn->Interface().Write([](PawnItemSlots& slots) { slots.m_bar.fill(ItemSlot{}); });
     Hold(*pawn, 0, {3, Dirt});
     std::vector<Multiverse::ItemDropRecord> drops;
     pawn->DropInventoryOnDeath(drops);
