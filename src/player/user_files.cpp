@@ -1,0 +1,43 @@
+#include "player/user_files.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/utf.h"
+#include "util/file_system.h"
+#include "util/save_paths.h"
+#include "world/played_world.h"
+#include "world/user_records.h"
+
+namespace Actors {
+
+namespace {
+
+std::u16string UsersFolder() { return Multiverse::GetPlayedWorld().GetFolder() + std::u16string(Util::kUsersSuffix); }
+
+}  // namespace
+
+std::u16string UserFolderOf(const std::u16string& name)
+{
+    if (Multiverse::GetPlayedWorld().GetFolder().empty() || !Multiverse::IsSafeUserName(name)) {
+        return std::u16string();
+    }
+    return UsersFolder() + name;
+}
+
+SaveFileState SaveFileAt(const std::u16string& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(Util::WideToUtf8(path), error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return SaveFileState::kAbsent;
+    }
+    return status.type() == std::filesystem::file_type::regular ? SaveFileState::kPlainFile : SaveFileState::kOther;
+}
+
+bool EnsureUserFolder(const std::u16string& userFolder)
+{
+    return Util::EnsureFolder(UsersFolder()) && Util::EnsureFolder(userFolder) && Util::IsFolderPresent(userFolder);
+}
+
+}  // namespace Actors

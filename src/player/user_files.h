@@ -1,0 +1,26 @@
+#pragma once
+// Where a player's own files of the hosted world live: world folder + "/users/" + the player's name, the folder
+// the player's user record made. A name becomes a folder only when it stays inside "users/" (the rule of the user
+// records, which refuse such a name at the join already).
+//
+// A file is read only when it is a plain file, and a save never replaces anything else: a folder or a device where
+// a file should be is left alone.
+
+#include <string>
+
+namespace Actors {
+
+// The player's folder, or an empty text when no world is played or the name cannot name a folder.
+std::u16string UserFolderOf(const std::u16string& name);
+
+enum class SaveFileState {
+    kAbsent,     // nothing at the path
+    kPlainFile,  // a regular file
+    kOther,      // a folder, a device, a link to nowhere ...
+};
+SaveFileState SaveFileAt(const std::u16string& path);
+
+// The world's users folder and the player's folder, made when missing; false when either cannot be made.
+bool EnsureUserFolder(const std::u16string& userFolder);
+
+}  // namespace Actors

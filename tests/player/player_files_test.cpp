@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "blocks/item_id.h"
+#include "core/utf.h"
+#include "network/wire_bytes.h"
+#include "player/item_fixture.h"
+#include "player/player_file.h"
+#include "player/player_interface.h"
+#include "player/player_pawn.h"
+#include "support/file_bytes.h"
+#include "support/temp_folder.h"
+#include "world/played_world.h"
+
+namespace {
+
+using namespace Actors;
+using TestFiles::Bytes;
+namespace fs = std::filesystem;
+
+// A vitals record with a mark in every field: alive 1, signal lost 0, signal 0.5, influence 0.25, level 0.75,
+// countdown 9, mask 4.
+Bytes Vitals(Bytes b, bool withInfluence = true)
+{
+    b.U8(1).U8(0).F32(0.5f);
+    if (withInfluence) {
+        b.F32(0.25f);
+    }
+    return b.F32(0.75f).F32(9.0f).U64(4);
+}
+
+class PlayerFiles : public PlayerTest::ItemTestBase {
+protected:
+    void SetUp() override
+    {
+        ItemTestBase::SetUp();
+        m_worldFolder = m_temp.Path() / "world";
+        fs::create_directories(m_worldFolder);
+        Multiverse::GetPlayedWorld().SetFolder(Util::Utf8ToWide(m_worldFolder.string()));
+        m_pawn = std::make_shared<CPlayerPawn>();
+        m_pawn->SetName(u"Ann Lee");
+    }
+    void TearDown() override
+    {
+        Multiverse::GetPlayedWorld().SetFolder(u"");
+        ItemTestBase::TearDown();
+    }
+    fs::path UserFolder() const { return m_worldFolder / "users" / "Ann Lee"; }
+    fs::path PlayerPath() const { return UserFolder() / "player"; }
+    fs::path InventoryPath() const { return UserFolder() / "inventory"; }
+    void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes)
+    {
+        fs::create_directories(path.parent_path());
+        TestFiles::WriteBytes(path, bytes);
+    }
+    CPlayerInterface& Items() { return dynamic_cast<CPlayerInterface&>(m_pawn->Interface()); }
+
+    TestSupport::CTempFolder m_temp;
+    fs::path m_worldFolder;
+    std::shared_ptr<CPlayerPawn> m_pawn;
+};
+
+// Version 3 with a respawn terminal at (4, 12, -3) facing 0x02.
+std::vector<uint8_t> Version3(uint8_t reservedFill = 0)
+{
+    Bytes b;
+    b.U16(3).F32(1.5f).F32(20.0f).F32(-7.25f).F32(0.5f).F32(1.25f);
+    b = Vitals(b);
+    return b.Fill(48, reservedFill).U8(1).F32(4.0f).F32(12.0f).F32(-3.0f).U8(0x02).m_bytes;
+}
+
+TEST_F(PlayerFiles, ANewPlayersFileHolds110BytesAndPutsThePawnAtTheStartPoint)
+{
+    m_pawn->SetTransform({9.0f, 30.0f, 9.0f, 1.0f}, {0.2f, 0.4f, 0.0f, 0.0f});
+    ASSERT_TRUE(LoadPlayerFile(*m_pawn));
+    Bytes expected;
+    expected.U16(3).F32(0.0f).F32(258.0f).F32(0.0f).F32(0.0f).F32(0.0f);
+    const auto vitals = m_pawn->Vitals().Record();
+    expected.m_bytes.insert(expected.m_bytes.end(), vitals.begin(), vitals.end());
+    expected.Fill(48, 0).U8(0).Fill(12, 0).U8(0x20);
+    EXPECT_EQ(TestFiles::ReadBytes(PlayerPath()), expected.m_bytes);
+    EXPECT_EQ(m_pawn->Position(), (Math::Vector4{0.0f, 258.0f, 0.0f, 1.0f}));
+    EXPECT_EQ(m_pawn->Euler().y, 0.0f);
+}
+
+TEST_F(PlayerFiles, EveryVersionLoadsAndTheNextSaveWritesVersion3)
+{
+    struct Case {
+        uint16_t version;
+        std::vector<uint8_t> bytes;
+        float influence;
+        bool orientationKnown;
+    };
+    const auto body = [](uint16_t version, bool influence) {
+        Bytes b;
+        b.U16(version).F32(1.5f).F32(20.0f).F32(-7.25f).F32(0.5f).F32(1.25f);
+        return Vitals(b, influence);
+    };
+    const Case cases[] = {
+        {0, body(0, false).U8(1).F32(4.0f).F32(12.0f).F32(-3.0f).m_bytes, 0.0f, false},
+        {1, body(1, true).U8(1).F32(4.0f).F32(12.0f).F32(-3.0f).m_bytes, 0.25f, false},
+        {2, body(2, true).Fill(48, 0).U8(1).F32(4.0f).F32(12.0f).F32(-3.0f).m_bytes, 0.25f, false},
+        {3, Version3(), 0.25f, true},
+        {9, body(9, true).Fill(48, 0).U8(1).F32(4.0f).F32(12.0f).F32(-3.0f).U8(0x02).m_bytes, 0.25f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        m_pawn = std::make_shared<CPlayerPawn>();
+        m_pawn->SetName(u"Ann Lee");
+        WriteFile(PlayerPath(), c.bytes);
+        ASSERT_TRUE(LoadPlayerFile(*m_pawn));
+        EXPECT_EQ(m_pawn->Position(), (Math::Vector4{1.5f, 20.0f, -7.25f, 1.0f}));
+        EXPECT_EQ(m_pawn->Euler().x, 0.5f);
+        EXPECT_EQ(m_pawn->Euler().y, 1.25f);
+        const auto vitals = m_pawn->Vitals().Record();
+        EXPECT_EQ(Network::GetF32(vitals.data() + 2), 0.5f);
+        EXPECT_EQ(Network::GetF32(vitals.data() + 6), c.influence);
+        EXPECT_EQ(Network::GetF32(vitals.data() + 10), 0.75f);
+        EXPECT_EQ(Network::GetF32(vitals.data() + 14), 9.0f);
+        Math::Vector3 respawn;
+        uint8_t orientation = 0;
+        ASSERT_TRUE(m_pawn->GetRespawnPoint(respawn, &orientation));
+        EXPECT_EQ(respawn.x, 4.0f);
+        EXPECT_EQ(respawn.z, -3.0f);
+        EXPECT_EQ(orientation, c.orientationKnown ? 0x02 : 0x20);
+
+        ASSERT_TRUE(SavePlayerFile(*m_pawn));
+        const std::vector<uint8_t> saved = TestFiles::ReadBytes(PlayerPath());
+        ASSERT_EQ(saved.size(), kPlayerFileSize);
+        EXPECT_EQ(Network::GetU16(saved.data()), 3);
+        EXPECT_EQ(Network::GetF32(saved.data() + 22 + 6), c.influence);
+        EXPECT_EQ(saved[109], c.orientationKnown ? 0x02 : 0x20);
+    }
+}
+
+TEST_F(PlayerFiles, AVersion3FileRoundTripsButForItsReservedBlock)
+{
+    WriteFile(PlayerPath(), Version3(0xAB));
+    ASSERT_TRUE(LoadPlayerFile(*m_pawn));
+    ASSERT_TRUE(SavePlayerFile(*m_pawn));
+    // The vitals record is written as the vitals hold it: the mask starts over at 0 when a record is applied.
+    std::vector<uint8_t> expected = Version3(0);
+    std::fill(expected.begin() + 22 + 18, expected.begin() + 22 + 26, 0);
+    EXPECT_EQ(TestFiles::ReadBytes(PlayerPath()), expected);
+}
+
+TEST_F(PlayerFiles, ADamagedFileIsKeptBesideAndThePlayerStartsAnew)
+{
+    std::vector<uint8_t> nan = Version3();
+    Network::PutF32(nan.data() + 6, std::nanf(""));
+    std::vector<uint8_t> shortOne = Version3();
+    shortOne.pop_back();
+    const std::vector<uint8_t> cases[] = {
+        {},                                                       // empty
+        {3, 0},                                                   // a version alone
+        shortOne,                                                 // one byte short
+        nan,                                                      // a position that is no number
+        std::vector<uint8_t>(5000, 0),                            // far too large to be one
+    };
+    for (const std::vector<uint8_t>& bytes : cases) {
+        SCOPED_TRACE(bytes.size());
+        fs::remove_all(UserFolder());
+        WriteFile(PlayerPath(), bytes);
+        m_pawn->SetTransform({5.0f, 5.0f, 5.0f, 1.0f}, Math::kVecZero);
+        ASSERT_TRUE(LoadPlayerFile(*m_pawn));
+        EXPECT_EQ(m_pawn->Position(), (Math::Vector4{0.0f, 258.0f, 0.0f, 1.0f}));
+        EXPECT_EQ(TestFiles::ReadBytes(UserFolder() / "player.bad"), bytes);
+        EXPECT_EQ(TestFiles::ReadBytes(PlayerPath()).size(), kPlayerFileSize);
+    }
+}
+
+TEST_F(PlayerFiles, NothingButAPlainFileIsReadOrReplaced)
+{
+    fs::create_directories(PlayerPath());
+    fs::create_directories(InventoryPath());
+    m_pawn->SetTransform({5.0f, 5.0f, 5.0f, 1.0f}, Math::kVecZero);
+    EXPECT_FALSE(LoadPlayerFile(*m_pawn));
+    EXPECT_FALSE(SavePlayerFile(*m_pawn));
+    EXPECT_FALSE(Items().LoadInventoryFile(u"Ann Lee"));
+    EXPECT_FALSE(Items().SaveInventoryFile(u"Ann Lee"));
+    EXPECT_TRUE(fs::is_directory(PlayerPath()));
+    EXPECT_TRUE(fs::is_directory(InventoryPath()));
+    EXPECT_EQ(m_pawn->Position(), (Math::Vector4{5.0f, 5.0f, 5.0f, 1.0f}));
+}
+
+TEST_F(PlayerFiles, ASaveAfterTheFileWentKeepsThePawnWhereItStands)
+{
+    ASSERT_TRUE(LoadPlayerFile(*m_pawn));
+    m_pawn->SetTransform({3.0f, 40.0f, 3.0f, 1.0f}, Math::kVecZero);
+    fs::remove(PlayerPath());
+    ASSERT_TRUE(SavePlayerFile(*m_pawn));
+    EXPECT_EQ(m_pawn->Position(), (Math::Vector4{3.0f, 40.0f, 3.0f, 1.0f}));
+    EXPECT_EQ(Network::GetF32(TestFiles::ReadBytes(PlayerPath()).data() + 6), 40.0f);
+}
+
+TEST_F(PlayerFiles, ANameThatIsNoSafeFolderNameReachesNoFile)
+{
+    for (const char16_t* name : {u"../Ann", u"a/b", u"..", u"", u"x\\y"}) {
+        m_pawn->SetName(name);
+        EXPECT_FALSE(LoadPlayerFile(*m_pawn));
+        EXPECT_FALSE(SavePlayerFile(*m_pawn));
+        EXPECT_FALSE(Items().LoadInventoryFile(name));
+        EXPECT_FALSE(Items().SaveInventoryFile(name));
+    }
+    EXPECT_FALSE(fs::exists(m_worldFolder / "users"));
+    EXPECT_FALSE(fs::exists(m_temp.Path() / "Ann"));
+}
+
+// Inventory file
+
+std::vector<uint8_t> NewInventory()
+{
+    Bytes b;
+    b.U16(1).U16(1).Fill(180, 0).U16(0).U8(7).Fill(35, 0).U8(1).U32(Terminal).U16(0).U32(0);
+    return b.m_bytes;
+}
+
+TEST_F(PlayerFiles, AFirstVisitWritesTheNewPlayersInventory)
+{
+    ASSERT_TRUE(Items().LoadInventoryFile(u"Ann Lee"));
+    const std::vector<uint8_t> bytes = TestFiles::ReadBytes(InventoryPath());
+    EXPECT_EQ(bytes.size(), 233u);
+    EXPECT_EQ(bytes, NewInventory());
+}
+
+TEST_F(PlayerFiles, AVersion0InventoryIsReadAndReplacedByVersion1)
+{
+    Bytes b;
+    b.U16(0).U8(12).U32(Stone).Fill(175, 0).U8(2).Fill(35, 0).U8(3).U32(Sand);
+    WriteFile(InventoryPath(), b.m_bytes);
+    ASSERT_TRUE(Items().LoadInventoryFile(u"Ann Lee"));
+    EXPECT_EQ(At(Items(), kContainerInventory, 0), (ItemSlot{12, Stone}));
+    EXPECT_EQ(At(Items(), kContainerItemBar, 7), (ItemSlot{3, Sand}));
+    Bytes expected;
+    expected.U16(1).U16(1).U8(12).U32(Stone).Fill(175, 0).U16(0).U8(2).Fill(35, 0).U8(3).U32(Sand).U16(0).U32(0);
+    EXPECT_EQ(TestFiles::ReadBytes(InventoryPath()), expected.m_bytes);
+}
+
+TEST_F(PlayerFiles, AVersion1InventoryLoadsWithoutBeingRewrittenAndSavesInPlace)
+{
+    std::vector<uint8_t> bytes = NewInventory();
+    bytes[4] = 30;
+    Network::PutU32(bytes.data() + 5, Dirt);
+    Network::PutU32(bytes.data() + 229, 17);
+    WriteFile(InventoryPath(), bytes);
+    const auto stamp = fs::last_write_time(InventoryPath());
+    ASSERT_TRUE(Items().LoadInventoryFile(u"Ann Lee"));
+    EXPECT_EQ(At(Items(), kContainerInventory, 0), (ItemSlot{30, Dirt}));
+    PawnItemSlots slots;
+    Items().Read([&](const PawnItemSlots& read) { slots = read; });
+    EXPECT_EQ(slots.m_credits, 17);
+    EXPECT_EQ(fs::last_write_time(InventoryPath()), stamp);
+    EXPECT_EQ(TestFiles::ReadBytes(InventoryPath()), bytes);
+    Items().AddItems(Dirt, 4);
+    ASSERT_TRUE(Items().SaveInventoryFile(u"Ann Lee"));
+    EXPECT_EQ(TestFiles::ReadBytes(InventoryPath())[4], 34);
+}
+
+TEST_F(PlayerFiles, ADamagedInventoryBlockEndsTheReadingAndKeepsWhatCameBefore)
+{
+    struct Case {
+        const char* name;
+        size_t offset;  // the byte changed
+        uint8_t value;
+        size_t keep;    // the file cut to this many bytes (0: whole)
+        bool gridTaken;
+        bool barTaken;
+        bool creditsTaken;
+    };
+    const Case cases[] = {
+        {"whole", 0, 1, 0, true, true, true},
+        {"grid marker 0 is read too", 2, 0, 0, true, true, true},
+        {"grid marker 2", 2, 2, 0, false, false, false},
+        {"item bar marker 1", 184, 1, 0, true, false, false},
+        {"credits marker 3", 227, 3, 0, true, true, false},
+        {"a grid slot above a stack", 9, 65, 0, false, false, false},
+        {"a selected slot past the bar", 186, 8, 0, true, false, false},
+        {"cut inside the bar", 0, 1, 200, true, false, false},
+        {"cut inside the credits", 0, 1, 231, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = NewInventory();
+        bytes[4] = 5;
+        Network::PutU32(bytes.data() + 5, Dirt);
+        bytes[186] = 2;  // selected slot 2
+        Network::PutU32(bytes.data() + 229, 17);
+        bytes[c.offset] = c.value;
+        if (c.keep != 0) {
+            bytes.resize(c.keep);
+        }
+        WriteFile(InventoryPath(), bytes);
+        Items().Reset();
+        ASSERT_TRUE(Items().LoadInventoryFile(u"Ann Lee"));
+        PawnItemSlots slots;
+        Items().Read([&](const PawnItemSlots& read) { slots = read; });
+        EXPECT_EQ(slots.m_grid[0].m_count != 0, c.gridTaken);
+        EXPECT_EQ(slots.m_selected == 2, c.barTaken);
+        EXPECT_EQ(slots.m_credits == 17, c.creditsTaken);
+        for (const ItemSlot& slot : slots.m_grid) {
+            EXPECT_LE(slot.m_count, kStackLimit);
+        }
+        // The file stays as it is until the next save.
+        EXPECT_EQ(TestFiles::ReadBytes(InventoryPath()), bytes);
+    }
+}
+
+TEST_F(PlayerFiles, AnInventoryOfAnUnknownVersionIsKeptBesideBeforeANewOneIsWritten)
+{
+    Bytes b;
+    b.U16(7).Fill(300, 9);
+    WriteFile(InventoryPath(), b.m_bytes);
+    ASSERT_TRUE(Items().LoadInventoryFile(u"Ann Lee"));
+    EXPECT_EQ(TestFiles::ReadBytes(UserFolder() / "inventory.bad"), b.m_bytes);
+    EXPECT_EQ(TestFiles::ReadBytes(InventoryPath()), NewInventory());
+}
+
+}  // namespace
