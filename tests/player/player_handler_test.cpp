@@ -105,7 +105,11 @@ TEST_F(PlayerHandler, ARepeatedDeathRequestKillsOnceAndItsDropsAreNotCopies)
 {
     Network::CPacketPlayer handler(&m_host, &m_life);
     PawnPtr pawn = Join(3);
-    pawn->Interface().Write([](PawnItemSlots& slots) { slots.m_bar[0] = {10, Stone}; });
+    // Only this stack: a new player's own Terminal would be a second drop.
+    pawn->Interface().Write([](PawnItemSlots& slots) {
+        slots = PawnItemSlots{};
+        slots.m_bar[0] = {10, Stone};
+    });
     EXPECT_TRUE(OnServer(handler, 3, Network::kMsgVitalsKill, {}));
     EXPECT_TRUE(OnServer(handler, 3, Network::kMsgVitalsKill, {}));
     EXPECT_EQ(Deaths(*pawn), 1);
