@@ -78,6 +78,23 @@ void CPlayerStorage::Reset()
     m_contents = BlockStorageData{};
 }
 
+bool CPlayerStorage::Open()
+{
+    std::unique_lock lock(m_lock);
+    if (!m_target.has_value()) {
+        return false;
+    }
+    if (IsClientLocked()) {
+        StorageOpenPacket open;
+        open.m_chunk = m_target->m_chunk;
+        open.m_cell = m_target->m_cell;
+        m_network->Send(Network::kMsgStorageOpen, &open, Network::kSendAll, -1);
+        return true;
+    }
+    MoveViewerLocked(std::nullopt, m_target);
+    return true;
+}
+
 void CPlayerStorage::Close()
 {
     std::unique_lock lock(m_lock);

@@ -57,6 +57,9 @@ public:
     // No target; on the host the viewer registration goes with it.
     void Reset() override;
 
+    // The storage screen opens on the viewed block: a client asks the host for its contents (message 52), the host's
+    // own player registers as its viewer. False without a target.
+    bool Open();
     // The storage screen closed here: a client tells the host (message 53) and empties its copy; the host leaves
     // the viewers.
     void Close();

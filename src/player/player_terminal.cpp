@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "network/storage_records.h"
 #include "network/vosk_server.h"
 #include "world/physical_world.h"
 #include "world/physics_chunk.h"
@@ -52,6 +53,29 @@ void CPlayerTerminal::Reset()
     std::scoped_lock lock(m_binding.m_lock);
     ClearLocked();
     m_binding.m_flag = 1;
+}
+
+bool CPlayerTerminal::Open()
+{
+    std::scoped_lock lock(m_binding.m_lock);
+    if (m_binding.m_blockId == 0 || m_network == nullptr) {
+        return false;
+    }
+    if (dynamic_cast<Network::CVoskServer*>(m_network) == nullptr) {
+        TerminalOpenPacket open;
+        open.m_chunk = m_binding.m_chunkKey;
+        open.m_cell = m_binding.m_cellIndex;
+        open.m_screenValue = m_binding.m_blockId;
+        m_network->Send(Network::kMsgTerminalOpen, &open, Network::kSendAll, -1);
+        return true;
+    }
+    if (m_blockStore != nullptr) {
+        const uint16_t cell = m_binding.m_cellIndex;
+        const auto id = static_cast<uint32_t>(m_playerId);
+        m_blockStore->VisitChunk(m_binding.m_chunkKey,
+                                 [&](Physics::CPhysicsChunk& chunk) { chunk.AddTerminalUser(cell, id); });
+    }
+    return true;
 }
 
 TerminalTarget CPlayerTerminal::Target() const

@@ -37,6 +37,9 @@ public:
     void Update() override;
     void Reset() override;
     TerminalTarget Target() const;
+    // The terminal screen opens on the targeted block: a client tells the host (message 57), the host's own player
+    // joins the terminal's users. False without a target.
+    bool Open();
 
 private:
     void ClearLocked();
