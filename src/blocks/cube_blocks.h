@@ -83,26 +83,30 @@ public:
     bool ContainsPoint(const float[3], uint8_t) const override { return false; }
 };
 
-// The machine blocks keep a cube body here; their own models come with their behaviour.
-class CBlockStorage : public CBlockSingleTile {
+// The machine blocks: a cube body with their own tiles on each face.
+// A chest: while aimed at, the player's storage view points at its cell.
+class CBlockStorage : public CItemBlock {
 public:
-    CBlockStorage() : CBlockSingleTile(0) {}
+    TileUV GetTileUV(uint8_t face) const override;
+    void Use(IBlockUser& user, const BlockHit& hit) override;
 };
-class CBlockConstruct : public CBlockSingleTile {
+// The crafting station: while aimed at, crafting offers the full tree.
+class CBlockConstruct : public CItemBlock {
 public:
-    CBlockConstruct() : CBlockSingleTile(0) {}
+    TileUV GetTileUV(uint8_t face) const override;
+    void Use(IBlockUser& user, const BlockHit& hit) override;
 
     // The crafting list's full tree, set once by the list's Init; never owned.
     const CCraftingList::Tree* m_fullTree = nullptr;
 };
-class CBlockTerminal : public CBlockSingleTile {
+class CBlockTerminal : public CItemBlock {
 public:
-    CBlockTerminal() : CBlockSingleTile(0) {}
+    TileUV GetTileUV(uint8_t face) const override;
     float GetSourceRadius() const override { return 12.0f; }
 };
-class CBlockTerminalEx : public CBlockSingleTile {
+class CBlockTerminalEx : public CItemBlock {
 public:
-    CBlockTerminalEx() : CBlockSingleTile(0) {}
+    TileUV GetTileUV(uint8_t face) const override;
 };
 
 }  // namespace Actors

@@ -445,17 +445,23 @@ uint8_t CItemBlock::GetPlacementOrientation(uint8_t hitFace, const float f[3]) c
     return static_cast<uint8_t>(code * 16 + turn);
 }
 
+uint16_t CellOfHit(const BlockHit& hit, Math::VectorInt3& key)
+{
+    const int x = static_cast<int>(std::floor(hit.m_point[0]));
+    const int y = static_cast<int>(std::floor(hit.m_point[1]));
+    const int z = static_cast<int>(std::floor(hit.m_point[2]));
+    key = Math::VectorInt3{x >> 4, y >> 8, z >> 4};
+    return static_cast<uint16_t>((x & 15) * 4096 + (z & 15) * 256 + (255 - (y & 255)));
+}
+
 void CItemBlock::Use(IBlockUser& user, const BlockHit& hit)
 {
     ITerminalUsers* pUsers = GetTerminalUsers();
     if (m_terminal == 0 || pUsers == nullptr) {
         return;
     }
-    const int x = static_cast<int>(std::floor(hit.m_point[0]));
-    const int y = static_cast<int>(std::floor(hit.m_point[1]));
-    const int z = static_cast<int>(std::floor(hit.m_point[2]));
-    const auto cell = static_cast<uint16_t>((x & 15) * 4096 + (z & 15) * 256 + (255 - (y & 255)));
-    const Math::VectorInt3 key{x >> 4, y >> 8, z >> 4};
+    Math::VectorInt3 key;
+    const uint16_t cell = CellOfHit(hit, key);
     pUsers->VisitChunk(key, [&](Physics::CPhysicsChunk& chunk) {
         TerminalBinding& binding = user.GetTerminalBinding();
         std::scoped_lock lock(binding.m_lock);

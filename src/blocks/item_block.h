@@ -26,6 +26,9 @@ constexpr TileUV AtlasTile(uint32_t tile)
             static_cast<float>(tile / kAtlasTilesPerRow) * kAtlasTileSize};
 }
 
+// The cell a ray pick hit (its index in the chunk column) and the key of that column.
+uint16_t CellOfHit(const BlockHit& hit, Math::VectorInt3& key);
+
 class CItemBlock : public CItem {
 public:
     explicit CItemBlock(uint32_t variantCount = 1);

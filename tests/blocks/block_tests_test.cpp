@@ -147,8 +147,12 @@ public:
     uint32_t GetPlayerId() const override { return 7; }
     bool IsHost() const override { return m_host; }
     TerminalBinding& GetTerminalBinding() override { return m_binding; }
+    void ViewStorage(const Math::VectorInt3& chunk, uint16_t cell) override { m_viewed.emplace_back(chunk, cell); }
+    void OfferCraftingTree(const CCraftingList::Tree* pTree) override { m_offered.push_back(pTree); }
     bool m_host = true;
     TerminalBinding m_binding;
+    std::vector<std::pair<Math::VectorInt3, uint16_t>> m_viewed;
+    std::vector<const CCraftingList::Tree*> m_offered;
 };
 
 TEST_F(BlockHitTest, TerminalUseBindsThePawnWithFlooredCoordinates)
@@ -180,6 +184,28 @@ TEST_F(BlockHitTest, TerminalUseBindsThePawnWithFlooredCoordinates)
     users.m_loaded = false;
     s_list->m_terminal.Use(other, hit);
     EXPECT_EQ(other.m_binding.m_flag, 1);
+    SetTerminalUsers(nullptr);
+}
+
+TEST_F(BlockHitTest, AStorageInViewPointsTheViewAtItsCellAndAConstructOffersTheFullTree)
+{
+    RecordingTerminalUsers users;
+    SetTerminalUsers(&users);
+    FakeUser user;
+    const BlockHit hit{Storage, 0x20, {-0.5f, 10.5f, -17.25f}};
+    s_list->m_storage.Use(user, hit);
+    ASSERT_EQ(user.m_viewed.size(), 1u);
+    EXPECT_EQ(user.m_viewed[0].first, (Math::VectorInt3{-1, 0, -2}));
+    EXPECT_EQ(user.m_viewed[0].second, 15 * 4096 + 14 * 256 + 245);
+    // Neither binds a terminal; a storage in a chunk that is not loaded is not viewed.
+    EXPECT_EQ(user.m_binding.m_flag, 1);
+    users.m_loaded = false;
+    s_list->m_storage.Use(user, hit);
+    EXPECT_EQ(user.m_viewed.size(), 1u);
+    s_list->m_construct.Use(user, hit);
+    ASSERT_EQ(user.m_offered.size(), 1u);
+    EXPECT_EQ(user.m_offered[0], s_list->m_construct.m_fullTree);
+    EXPECT_TRUE(users.m_added.empty());
     SetTerminalUsers(nullptr);
 }
 
