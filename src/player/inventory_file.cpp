@@ -105,19 +105,14 @@ bool CPlayerInterface::LoadInventoryFile(const std::u16string& name)
         return false;
     }
     const std::u16string path = userFolder + std::u16string(Util::kInventorySuffix);
-    switch (SaveFileAt(path)) {
-    case SaveFileState::kAbsent:
-        return WriteInventoryFile(userFolder, path);
-    case SaveFileState::kOther:
-        DebugLog(kLogError, kLogChannelGeneral, "%s is not a file; it is left alone", Util::WideToUtf8(path).c_str());
-        return false;
-    case SaveFileState::kPlainFile:
-        break;
-    }
     std::vector<uint8_t> bytes;
-    if (App::ReadSaveFile(path, kMaxInventoryFile, bytes, Util::OpenFailure::kRefuse) ==
-        App::FileReadResult::kUnreadable) {
+    switch (ReadUserFile(path, kMaxInventoryFile, bytes)) {
+    case UserFileRead::kAbsent:
+        return WriteInventoryFile(userFolder, path);
+    case UserFileRead::kRefused:
         return false;
+    case UserFileRead::kRead:
+        break;
     }
     App::CByteReader in(bytes);
     uint16_t version = 0xFFFF;

@@ -157,18 +157,14 @@ bool LoadPlayerFile(CPlayerPawn& pawn)
         return false;
     }
     const std::u16string path = PlayerFileOf(userFolder);
-    switch (SaveFileAt(path)) {
-    case SaveFileState::kAbsent:
-        return StartNewPlayer(pawn, userFolder, path);
-    case SaveFileState::kOther:
-        DebugLog(kLogError, kLogChannelGeneral, "%s is not a file; it is left alone", Util::WideToUtf8(path).c_str());
-        return false;
-    case SaveFileState::kPlainFile:
-        break;
-    }
     std::vector<uint8_t> bytes;
-    if (App::ReadSaveFile(path, kMaxPlayerFile, bytes, Util::OpenFailure::kRefuse) == App::FileReadResult::kUnreadable) {
+    switch (ReadUserFile(path, kMaxPlayerFile, bytes)) {
+    case UserFileRead::kAbsent:
+        return StartNewPlayer(pawn, userFolder, path);
+    case UserFileRead::kRefused:
         return false;
+    case UserFileRead::kRead:
+        break;
     }
     PlayerRecord record;
     if (bytes.size() < 2 || !ReadPlayerRecord(std::span<const uint8_t>(bytes).subspan(2), Network::GetU16(bytes.data()),

@@ -3,7 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/debug_log.h"
 #include "core/utf.h"
+#include "gameinfo/save_file_io.h"
+#include "util/file_posix.h"
 #include "util/file_system.h"
 #include "util/save_paths.h"
 #include "world/played_world.h"
@@ -33,6 +36,22 @@ SaveFileState SaveFileAt(const std::u16string& path)
         return SaveFileState::kAbsent;
     }
     return status.type() == std::filesystem::file_type::regular ? SaveFileState::kPlainFile : SaveFileState::kOther;
+}
+
+UserFileRead ReadUserFile(const std::u16string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes)
+{
+    switch (SaveFileAt(path)) {
+    case SaveFileState::kAbsent:
+        return UserFileRead::kAbsent;
+    case SaveFileState::kOther:
+        DebugLog(kLogError, kLogChannelGeneral, "%s is not a file; it is left alone", Util::WideToUtf8(path).c_str());
+        return UserFileRead::kRefused;
+    case SaveFileState::kPlainFile:
+        break;
+    }
+    return App::ReadSaveFile(path, maxBytes, bytes, Util::OpenFailure::kRefuse) == App::FileReadResult::kUnreadable
+               ? UserFileRead::kRefused
+               : UserFileRead::kRead;
 }
 
 bool EnsureUserFolder(const std::u16string& userFolder)

@@ -6,7 +6,9 @@
 // A file is read only when it is a plain file, and a save never replaces anything else: a folder or a device where
 // a file should be is left alone.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Actors {
 
@@ -19,6 +21,14 @@ enum class SaveFileState {
     kOther,      // a folder, a device, a link to nowhere ...
 };
 SaveFileState SaveFileAt(const std::u16string& path);
+
+enum class UserFileRead {
+    kAbsent,   // nothing at the path
+    kRead,     // the plain file's bytes
+    kRefused,  // something else than a plain file (left alone and logged), or a file that could not be read
+};
+// The bytes of the plain file at the path, at most maxBytes of them.
+UserFileRead ReadUserFile(const std::u16string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes);
 
 // The world's users folder and the player's folder, made when missing; false when either cannot be made.
 bool EnsureUserFolder(const std::u16string& userFolder);
