@@ -62,7 +62,8 @@ void CLost::Reset()
     m_network = nullptr;
     m_table.ForEach([](const uint32_t&, Actors::CLostActor* pCreature) { pCreature->Deregister(); });
     DrainRemovals();
-    FreeRetired();
+    // A model job still running is waited for here rather than outliving the game.
+    FreeRetired(true);
 }
 
 void CLost::Start()
@@ -126,11 +127,12 @@ void CLost::DrainRemovals()
     }
 }
 
-void CLost::FreeRetired()
+void CLost::FreeRetired(bool waitForModels)
 {
     std::scoped_lock lock(m_retiredLock);
-    std::erase_if(m_retired, [](const std::unique_ptr<Actors::CLostActor>& pCreature) {
-        return pCreature->CanBeFreed();
+    std::erase_if(m_retired, [&](const std::unique_ptr<Actors::CLostActor>& pCreature) {
+        // A creature's destructor waits for its model job.
+        return waitForModels ? !pCreature->IsListed() && !pCreature->IsRegistered() : pCreature->CanBeFreed();
     });
 }
 

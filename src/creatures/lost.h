@@ -121,8 +121,9 @@ private:
     void Broadcast();
     // The removal queue's ids leave the table; the creatures they name wait to be freed.
     void DrainRemovals();
-    // Frees every creature that left the table and that nothing refers to any more.
-    void FreeRetired();
+    // Frees every creature that left the table and that nothing refers to any more; with waitForModels also those
+    // whose model job is still running, once it has ended.
+    void FreeRetired(bool waitForModels = false);
 
     CLife& m_life;
     CLockedQueue<uint32_t> m_removals;
