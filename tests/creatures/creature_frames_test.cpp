@@ -30,13 +30,41 @@ protected:
     static constexpr uint32_t kWidth = 1280;
     static constexpr uint32_t kHeight = 720;
 
+    // One scene for the suite: the world materials keep the camera of their first draw, so the scene that holds
+    // it lives as long as they draw.
+    static void SetUpTestSuite()
+    {
+        // The item list is built as the tests build it, before any device is current.
+        WorldTest::ItemListEnvironment::Get();
+        CGpuWorld& world = CGpuWorld::Get();
+        if (!world.Ready()) {
+            return;
+        }
+        world.MakeCurrent();
+        world.Resize(kWidth, kHeight);
+        s_scene = new TestSupport::CHarnessScene(world);
+        s_scene->m_queueEffects = false;
+        s_scene->m_camera.UpdateView();  // the frustum's planes with the projection of this frame's size
+    }
+    static void TearDownTestSuite()
+    {
+        CGpuWorld& world = CGpuWorld::Get();
+        if (!world.Ready()) {
+            return;
+        }
+        world.Backend().WaitForGpu();
+        delete s_scene;
+        s_scene = nullptr;
+        world.Resize(CGpuWorld::kWidth, CGpuWorld::kHeight);
+        App::CServiceLocator::Get().m_graphics = nullptr;
+    }
+
     void SetUp() override
     {
         CreatureTestBase::SetUp();
         ASSERT_TRUE(CGpuWorld::Get().Ready()) << "no Vulkan device or no baked package";
         CGpuWorld& world = CGpuWorld::Get();
         world.MakeCurrent();
-        world.Resize(kWidth, kHeight);
         // The models upload on the chunk thread's own builder, as in the game.
         m_builder = new Graphics::CVkBuilder();
         m_builder->Init();
@@ -46,9 +74,6 @@ protected:
         UI::CUIResources& ui = UI::CUIResources::Get();
         ui.m_fonts[0].Load("../Resources/Fonts/Iceland/Iceland-Regular.ufa");
         ui.m_interface.m_text3D = world.m_interface.m_text3D;
-        m_scene = std::make_unique<TestSupport::CHarnessScene>(world);
-        m_scene->m_queueEffects = false;
-        m_scene->m_camera.UpdateView();  // the frustum's planes with the projection of this frame's size
     }
     void TearDown() override
     {
@@ -56,7 +81,6 @@ protected:
         if (world.Ready()) {
             world.Backend().WaitForGpu();
         }
-        m_scene.reset();
         UI::CUIResources::Get().m_interface.m_text3D = nullptr;
         App::CGameLoader::Get().m_pool.m_chunkThread.m_builder = m_savedBuilder;
         if (m_builder != nullptr) {
@@ -64,10 +88,6 @@ protected:
             delete m_builder;
         }
         CreatureTestBase::TearDown();
-        if (world.Ready()) {
-            world.Resize(CGpuWorld::kWidth, CGpuWorld::kHeight);
-        }
-        App::CServiceLocator::Get().m_graphics = nullptr;
     }
 
     std::vector<uint8_t> Frame(bool creature, bool avatar = false, bool nameTags = false)
@@ -76,7 +96,7 @@ protected:
         App::CGameInfo::Get().m_settings.m_gameplay.m_committed.m_nameTags = nameTags ? 1 : 0;
         world.RenderGameFrame(
             [&] {
-                m_scene->DrawCubes();
+                s_scene->DrawCubes();
                 if (creature) {
                     m_lost.Render();
                 }
@@ -183,7 +203,7 @@ protected:
 
     Graphics::CVkBuilder* m_builder = nullptr;
     Graphics::CGraphicsBuilder* m_savedBuilder = nullptr;
-    std::unique_ptr<TestSupport::CHarnessScene> m_scene;
+    static inline TestSupport::CHarnessScene* s_scene = nullptr;
     Actors::CPlayerAvatar m_avatar;
 };
 
@@ -221,7 +241,7 @@ TEST_F(CreatureFrames, AnAvatarIsDrawnWithASmallNameTagAboveItWhileNameTagsAreOn
     // far wider than the tag may ever be at this distance.
     float x = 0.0f;
     float y = 0.0f;
-    Project(m_scene->m_camera, m_avatar.m_nameTag.m_text.m_transform.m_worldPosition, x, y);
+    Project(s_scene->m_camera, m_avatar.m_nameTag.m_text.m_transform.m_worldPosition, x, y);
     Difference window;
     window.left = static_cast<uint32_t>(std::max(0.0f, x - 100.0f));
     window.right = static_cast<uint32_t>(x + 100.0f);

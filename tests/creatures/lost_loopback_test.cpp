@@ -64,6 +64,11 @@ TEST_F(LostLoopback, HostAndClientAgreeOnACreaturesMovesAndItsDeath)
     const auto playerId = static_cast<uint32_t>(client.client.GetPlayerId());
     Life::PawnPtr pawn = MakePawn(&host.server, playerId, true, {0.0f, 12.0f, 30.0f, 1.0f});
     hostLife.InsertPlayer(playerId, pawn);
+    // The pawn leaves while the host it saves through is still there.
+    struct LeaveFirst {
+        Actors::CPlayerPawn& pawn;
+        ~LeaveFirst() { pawn.Deregister(); }
+    } leaveFirst{*pawn};
 
     // The host spawns; the client makes the same creature from the spawn message.
     SetDraws({0.75, 0.5, 0.25});
