@@ -172,7 +172,7 @@ TEST_F(MiningLaser, ARemotePlayersLaserShowsItsProgressButNeverBreaks)
 
 TEST_F(MiningLaser, AClientsRefusedBreakIsRetriedAndItsBreakSendsNoAbort)
 {
-    CRecordingClient client;
+    auto& client = Keep<CRecordingClient>();
     auto pawn = MakePawn(&client, 2, true, {4.5f, 12.0f, 2.5f, 1.0f});
     SetAction(CInputControls::kActionStrike, 1.0f);
     Strike(*pawn, Cell(Stone, 4.5f, 10.5f, 4.5f));

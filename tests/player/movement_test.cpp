@@ -198,7 +198,7 @@ TEST_F(Movement, TheLookStopsAtStraightUpAndTheYawWraps)
 
 TEST_F(Movement, AClientTakesOnlyCorrectionsLongerThanATenth)
 {
-    CRecordingClient client;
+    auto& client = Keep<CRecordingClient>();
     auto pawn = Stand(4.5f, 4.5f, &client);
     struct Case {
         float dx;
@@ -220,7 +220,7 @@ TEST_F(Movement, AClientTakesOnlyCorrectionsLongerThanATenth)
 
 TEST_F(Movement, TheClientSendsItsMovementSumsEveryTenthOfASecond)
 {
-    CRecordingClient client;
+    auto& client = Keep<CRecordingClient>();
     auto pawn = Stand(4.5f, -12.5f, &client);
     client.Clear();
     const Math::Vector4 start = pawn->Position();

@@ -29,7 +29,7 @@ TEST_F(PawnRecords, TheConnectRecordCarriesThePlayersStateAtItsOffsets)
 {
     m_world.m_sourceBlocks = &m_sources;
     m_sources.Insert({1, -2, 3}, Terminal);
-    CRecordingHost host;
+    auto& host = Keep<CRecordingHost>();
     auto pawn = MakePawn(&host, 3, false, {1.0f, 2.0f, 3.0f, 1.0f});
     pawn->SetTransform({1.0f, 2.0f, 3.0f, 1.0f}, {0.5f, 1.0f, 0.0f, 0.0f});
     pawn->Interface().Write([](PawnItemSlots& slots) {
@@ -148,7 +148,7 @@ TEST_F(PawnRecords, ReceivedPitchesAreClamped)
 
 TEST_F(PawnRecords, TheHostMovesAPawnByItsSumsInBoundedSteps)
 {
-    CRecordingHost host;
+    auto& host = Keep<CRecordingHost>();
     auto pawn = MakePawn(&host, 1, false, {0.0f, 20.0f, 0.0f, 1.0f});
     // Ten records summing to one unit along x move the pawn one unit, whatever positions the client reports.
     for (int i = 0; i < 10; ++i) {
@@ -176,7 +176,7 @@ TEST_F(PawnRecords, TheHostMovesAPawnByItsSumsInBoundedSteps)
 
 TEST_F(PawnRecords, AnActionStoresItsFlags)
 {
-    CRecordingHost host;
+    auto& host = Keep<CRecordingHost>();
     auto pawn = MakePawn(&host, 2, false, {0.0f, 20.0f, 0.0f, 1.0f});
     PlayerActionPacket action;
     action.m_playerId = 2;

@@ -150,7 +150,7 @@ TEST_F(PawnWorldOps, AnUnknownFacingIsReadFromTheTerminalBlock)
 
 TEST_F(PawnWorldOps, AClientAsksTheHostAndThenTakesTheHostsPosition)
 {
-    CRecordingClient client;
+    auto& client = Keep<CRecordingClient>();
     auto pawn = MakePawn(&client, 2, true, {3.0f, 40.0f, 3.0f, 1.0f});
     pawn->SetRespawnPoint({4.5f, 11.5f, 4.5f}, uint8_t{0x21});
     Kill(*pawn);

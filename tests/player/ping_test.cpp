@@ -14,7 +14,7 @@ class PlayerPing : public PlayerTestBase {};
 
 TEST_F(PlayerPing, AnUnansweredPingDisconnectsThePlayerWhenTheNextOneIsDue)
 {
-    TestHost host;
+    TestHost& host = Keep<TestHost>();
     ASSERT_NE(host.port, 0);
     CRawPeer answering(host.port);
     ASSERT_TRUE(answering.Join(u"answering"));
@@ -53,8 +53,8 @@ TEST_F(PlayerPing, AnUnansweredPingDisconnectsThePlayerWhenTheNextOneIsDue)
 
 TEST_F(PlayerPing, ClientsAndTheHostsOwnPawnNeverPing)
 {
-    CRecordingHost hostEndpoint;
-    CRecordingClient clientEndpoint;
+    auto& hostEndpoint = Keep<CRecordingHost>();
+    auto& clientEndpoint = Keep<CRecordingClient>();
     auto own = MakePawn(&hostEndpoint, 0, true, {0.0f, 20.0f, 0.0f, 1.0f});
     auto remoteOnClient = MakePawn(&clientEndpoint, 3, false, {0.0f, 20.0f, 0.0f, 1.0f});
     SetFrame(90.0f);

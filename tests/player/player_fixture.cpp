@@ -99,6 +99,7 @@ void PlayerTestBase::TearDown()
         pawn->Deregister();
     }
     m_pawns.clear();
+    m_kept.clear();
     CInputControls::Get().ResetValues();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "network/packet.h"
@@ -107,6 +108,14 @@ protected:
     static void SetFrame(float dt);
     static void SetAction(uint32_t action, float value, uint32_t scheme = 0, bool secondary = false);
 
+    // An endpoint (or anything else pawns send through) held by the test until its pawns are deregistered.
+    template <typename T, typename... Args>
+    T& Keep(Args&&... args)
+    {
+        auto kept = std::make_shared<T>(std::forward<Args>(args)...);
+        m_kept.push_back(kept);
+        return *kept;
+    }
     // A pawn on the endpoint, registered as the registry would: local or remote, with its id.
     std::shared_ptr<Actors::CPlayerPawn> MakePawn(Network::CVoskNetwork* pNetwork, uint32_t id, bool local,
                                                   const Math::Vector4& position);
@@ -116,6 +125,7 @@ protected:
     CBlockWorld m_blocks;
     Actors::PawnWorld m_world;
     std::vector<std::shared_ptr<Actors::CPlayerPawn>> m_pawns;
+    std::vector<std::shared_ptr<void>> m_kept;
 };
 
 }  // namespace PlayerTest
