@@ -333,34 +333,48 @@ Samples WaterEnter(uint64_t seed)
     return s;
 }
 
-// Encodes mono samples; a fixed stream serial keeps the bytes the same on every bake.
-bool Encode(const Samples& samples, bool loops, uint32_t serial, std::vector<uint8_t>& out)
+}  // namespace
+
+std::vector<std::string> LoopComments(int32_t start, int32_t end)
+{
+    std::string range(8, '\0');
+    for (int b = 0; b < 4; ++b) {
+        range[b] = static_cast<char>(static_cast<uint32_t>(start) >> (8 * b));
+        range[4 + b] = static_cast<char>(static_cast<uint32_t>(end) >> (8 * b));
+    }
+    return {std::string("VevuVuRe", 9), range};
+}
+
+bool EncodeVorbis(std::span<const float> samples, int channels, int rate, std::span<const std::string> comments,
+                  uint32_t serial, std::vector<uint8_t>& out)
 {
     vorbis_info info;
     vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, 1, kSoundRate, 0.4f) != 0) {
+    if (channels < 1 || vorbis_encode_init_vbr(&info, channels, rate, 0.4f) != 0) {
         vorbis_info_clear(&info);
         return false;
     }
     // The comment block is laid out by hand: the loop comment holds a zero byte and binary numbers, which the
     // string-based comment helpers cannot carry.
-    char loopName[9] = {'V', 'e', 'v', 'u', 'V', 'u', 'R', 'e', '\0'};
-    char loopRange[8] = {};
-    const auto end = static_cast<int32_t>(samples.size());
-    for (int b = 0; b < 4; ++b) {
-        loopRange[b] = 0;
-        loopRange[4 + b] = static_cast<char>(static_cast<uint32_t>(end) >> (8 * b));
+    std::vector<std::vector<char>> texts;
+    std::vector<char*> pointers;
+    std::vector<int> lengths;
+    for (const std::string& text : comments) {
+        texts.emplace_back(text.begin(), text.end());
+        texts.back().push_back('\0');
+        lengths.push_back(static_cast<int>(text.size()));
     }
-    char* comments[2] = {loopName, loopRange};
-    int lengths[2] = {9, 8};
+    for (std::vector<char>& text : texts) {
+        pointers.push_back(text.data());
+    }
     char vendor[] = "Orrivane asset baker";
     vorbis_comment comment;
     std::memset(&comment, 0, sizeof(comment));
     comment.vendor = vendor;
-    if (loops) {
-        comment.user_comments = comments;
-        comment.comment_lengths = lengths;
-        comment.comments = 2;
+    if (!texts.empty()) {
+        comment.user_comments = pointers.data();
+        comment.comment_lengths = lengths.data();
+        comment.comments = static_cast<int>(texts.size());
     }
 
     vorbis_dsp_state dsp;
@@ -384,15 +398,20 @@ bool Encode(const Samples& samples, bool loops, uint32_t serial, std::vector<uin
     while (ogg_stream_flush(&stream, &page) != 0) {
         emit(page);
     }
+    const size_t frames = samples.size() / static_cast<size_t>(channels);
     size_t at = 0;
     bool done = false;
     while (!done) {
-        const size_t chunk = std::min<size_t>(4096, samples.size() - at);
+        const size_t chunk = std::min<size_t>(4096, frames - at);
         if (chunk == 0) {
             vorbis_analysis_wrote(&dsp, 0);
         } else {
             float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(chunk));
-            std::copy_n(samples.begin() + static_cast<ptrdiff_t>(at), chunk, buffer[0]);
+            for (size_t i = 0; i < chunk; ++i) {
+                for (int c = 0; c < channels; ++c) {
+                    buffer[c][i] = samples[(at + i) * static_cast<size_t>(channels) + static_cast<size_t>(c)];
+                }
+            }
             vorbis_analysis_wrote(&dsp, static_cast<int>(chunk));
             at += chunk;
         }
@@ -417,8 +436,6 @@ bool Encode(const Samples& samples, bool loops, uint32_t serial, std::vector<uin
     vorbis_info_clear(&info);
     return true;
 }
-
-}  // namespace
 
 bool BakeSounds(std::vector<SoundFile>& sounds, std::string* pError)
 {
@@ -457,7 +474,10 @@ bool BakeSounds(std::vector<SoundFile>& sounds, std::string* pError)
         SoundFile file;
         file.path = recipe.path;
         file.loops = recipe.loops;
-        if (!Encode(recipe.make(), recipe.loops, serial++, file.ogg)) {
+        const Samples samples = recipe.make();
+        const std::vector<std::string> comments =
+            recipe.loops ? LoopComments(0, static_cast<int32_t>(samples.size())) : std::vector<std::string>{};
+        if (!EncodeVorbis(samples, 1, kSoundRate, comments, serial++, file.ogg)) {
             *pError = std::string("the Vorbis encoder refused ") + recipe.path;
             return false;
         }

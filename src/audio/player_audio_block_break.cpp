@@ -1,0 +1,58 @@
+#include "audio/player_audio_block_break.h"
+
+#include "audio/audio_source.h"
+#include "audio/platform_factory.h"
+#include "audio/sound_table.h"
+#include "audio/vosk_audio.h"
+#include "core/aligned_heap.h"
+#include "resources/resource_pack.h"
+
+namespace Audio {
+
+void CPlayerAudioBlockBreak::Init()
+{
+    Release();
+    CAudioSource& source = *CPlatformFactory::Get().CreateAudioSource(this, false);
+    m_source = &source;
+    source.m_looping = 1;
+    source.m_positional = 1;
+    source.m_overlap = 0;
+    source.m_playing = 1;
+    source.m_volume = 0.125f;
+    source.m_spatialBlend = 1.0f;
+    source.m_panBlend = 0.25f;
+    source.m_doppler = 0.0f;
+    source.m_innerRadius = 0.35f;
+    source.m_distanceScaler = 12.0f;
+    source.m_curveKind = CurveLinear;
+    source.m_voiceCount = 1;
+    source.m_buffer = Resources::CResourcePack::Get().FindAudioBuffer(kSoundBlockBreaking);
+    source.Init();
+}
+
+void CPlayerAudioBlockBreak::Reset()
+{
+    if (m_source == nullptr || m_source->m_fadingOut != 0) {
+        return;
+    }
+    m_source->m_fadingIn = 0;
+    m_source->m_fadingOut = 1;
+    m_source->m_fadeRate = kFadeOutRate;
+}
+
+void CPlayerAudioBlockBreak::Update()
+{
+    if (m_source == nullptr) {
+        return;
+    }
+    m_source->m_volume = CVoskAudio::Get().CategoryVolume(CategoryEffects);
+    m_source->Update();
+}
+
+void CPlayerAudioBlockBreak::Release()
+{
+    DeleteAligned(m_source);  // the source's destructor releases its voices
+    m_source = nullptr;
+}
+
+}  // namespace Audio
