@@ -62,7 +62,7 @@ void CBlockAmbientPool::Release()
 bool CBlockAmbientPool::Offer(const Math::Vector4& centre, const Math::VectorInt3& chunk, uint16_t cellIndex,
                               uint16_t blockId, float distanceSq)
 {
-    const Actors::CItemBlock* pType = m_itemList != nullptr ? m_itemList->FindBlock(blockId) : nullptr;
+    const Actors::CItemBlock* pType = Actors::FindBlockType(blockId);
     // A type that is no source (kind -1) has no emitters: nothing outside the eight may be touched.
     if (pType == nullptr || pType->m_sourceKind < 0 || static_cast<uint32_t>(pType->m_sourceKind) >= kKinds) {
         return false;

@@ -20,10 +20,6 @@
 #include "core/math_types.h"
 #include "core/object.h"
 
-namespace Actors {
-class CItemList;
-}
-
 namespace Audio {
 
 // What the ambience reads of a watched chunk.
@@ -69,14 +65,13 @@ public:
     void Release() override;
 
     // Offers a source block to the emitters of its kind; true when an emitter holds it afterwards. Ids without a
-    // block type, and types that are no source, are ignored.
+    // block type in the running universe's item list, and types that are no source, are ignored.
     bool Offer(const Math::Vector4& centre, const Math::VectorInt3& chunk, uint16_t cellIndex, uint16_t blockId,
                float distanceSq);
     // One pass of the world client: every age of 16 or less goes up by one.
     void AgeElements();
 
     std::array<CBlockAmbientElement, kPerKind * kKinds> m_elements;
-    const Actors::CItemList* m_itemList = nullptr;
 };
 
 class CAudioBlockAmbience : public IObject {
@@ -93,7 +88,6 @@ public:
     // The world client's side: replaces the watched chunks (null = an empty slot) and ages the emitters.
     void SetWatchedChunks(const std::array<const IAmbientChunk*, kWatchedChunks>& chunks);
     void AgeElements() { m_pool.AgeElements(); }
-    void SetItemList(const Actors::CItemList* pItems) { m_pool.m_itemList = pItems; }
 
     uint32_t m_index = 0;
     std::shared_mutex m_lock;

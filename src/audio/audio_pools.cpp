@@ -103,7 +103,7 @@ void CAudioPoolBlocks::Release()
 bool CAudioPoolBlocks::PlayBreak(uint32_t blockId, const Math::Vector4& position)
 {
     std::scoped_lock lock(m_mutex);
-    const Actors::CItemBlock* pType = m_itemList != nullptr ? m_itemList->FindBlock(blockId) : nullptr;
+    const Actors::CItemBlock* pType = Actors::FindBlockType(blockId);
     if (pType == nullptr || pType->m_breakSound >= kBreakKinds) {
         return false;
     }
@@ -119,12 +119,6 @@ bool CAudioPoolBlocks::PlayPickup(const Math::Vector4& position)
 {
     std::scoped_lock lock(m_mutex);
     return PlayNext(m_pickups, m_pickupCounter, position);
-}
-
-void CAudioPoolBlocks::SetItemList(const Actors::CItemList* pItems)
-{
-    std::scoped_lock lock(m_mutex);
-    m_itemList = pItems;
 }
 
 // Deaths.

@@ -13,10 +13,6 @@
 #include "audio/audio_droplet.h"
 #include "core/object.h"
 
-namespace Actors {
-class CItemList;
-}
-
 namespace Audio {
 
 // Block breaks (four droplets per break-sound kind, one counter shared by every kind) and item pickups.
@@ -30,18 +26,15 @@ public:
     void Reset() override;  // stops every droplet
     void Release() override;
 
-    // The break sound of the block id's type; nothing for an id without a block type.
+    // The break sound of the block id's type (the running universe's item list); nothing for an id without one.
     bool PlayBreak(uint32_t blockId, const Math::Vector4& position);
     bool PlayPickup(const Math::Vector4& position);
-    // The block types that give each id its break sound (set when a universe is built).
-    void SetItemList(const Actors::CItemList* pItems);
 
     std::mutex m_mutex;
     std::array<CAudioBlockBreak, kBreakKinds * kPerKind> m_breaks;
     std::array<CAudioItemPickup, 4> m_pickups;
     uint32_t m_breakCounter = 0;
     uint32_t m_pickupCounter = 0;
-    const Actors::CItemList* m_itemList = nullptr;
 };
 
 // Four death droplets of one sound, played round robin.

@@ -149,10 +149,4 @@ void CVoskAudio::UpdateHearing(bool afflicted)
     }
 }
 
-void CVoskAudio::SetItemList(const Actors::CItemList* pItems)
-{
-    m_blocksPool.SetItemList(pItems);
-    m_ambience.SetItemList(pItems);
-}
-
 }  // namespace Audio

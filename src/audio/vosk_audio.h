@@ -16,10 +16,6 @@
 #include "audio/audio_pools.h"
 #include "core/object.h"
 
-namespace Actors {
-class CItemList;
-}
-
 namespace Audio {
 
 class CAudioListener;
@@ -66,8 +62,6 @@ public:
 
     // The audio block of the settings (the pending values, so a slider is heard while it moves).
     void SetVolumes(const AudioVolumes& volumes) { m_volumes = volumes; }
-    // The block types that give block ids their break sound and source kind.
-    void SetItemList(const Actors::CItemList* pItems);
 
     uint8_t m_reverbOn = 0;
     CAudioPoolBlocks m_blocksPool;
