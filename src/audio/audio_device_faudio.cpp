@@ -136,6 +136,7 @@ std::shared_ptr<CAudioDevice> CAudioDeviceFAudio::Open()
                                          FAUDIO_DEFAULT_SAMPLERATE, 0, 0, nullptr);
     if (result != 0) {
         DebugLog(kLogWarning, kLogChannelGeneral, "Audio: no audio output device (0x%08X)", result);
+        FAudio_UnregisterForCallbacks(engine->m_audio, &g_engineCallback);
         FAudio_Release(engine->m_audio);
         return nullptr;
     }

@@ -264,3 +264,15 @@ TEST(AudioCapture, APlayedSoundIsHeardAndMutingSilencesIt)
 }
 
 }  // namespace
+
+// Read only by sanitizer builds: FAudio's own block for each effect's last parameters (see faudio.supp). FAudio
+// allocates through SDL, whose frames the fast unwinder cannot walk, so the slow one finds FAudio's frame.
+extern "C" const char* __lsan_default_options()
+{
+    return "suppressions=" ORRIVANE_AUDIO_TEST_DIR "/faudio.supp";
+}
+
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
