@@ -36,17 +36,7 @@ void CAudioDroplet::Release()
 
 void CAudioDroplet::ConfigureSource(CAudioSource& source)
 {
-    source.m_looping = m_config.m_looping;
-    source.m_positional = 1;
-    source.m_overlap = m_config.m_overlap;
-    source.m_volume = m_config.m_volumeIsGain ? m_gain : 1.0f;
-    source.m_spatialBlend = 1.0f;
-    source.m_panBlend = m_config.m_panBlend;
-    source.m_doppler = 0.0f;
-    source.m_innerRadius = m_config.m_innerRadius;
-    source.m_distanceScaler = m_config.m_distanceScaler;
-    source.m_curveKind = CurveLinear;
-    source.m_voiceCount = 1;
+    source.Configure(m_config.m_source);
 }
 
 void CAudioDroplet::Bind(CAudioDroplet& droplet, SoundKey key)

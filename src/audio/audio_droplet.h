@@ -7,12 +7,11 @@
 
 #include <cstdint>
 
+#include "audio/audio_source.h"
 #include "core/game_object.h"
 #include "core/math_types.h"
 
 namespace Audio {
-
-class CAudioSource;
 
 using SoundKey = uint64_t;
 
@@ -23,17 +22,25 @@ enum AudioCategory : uint32_t {
     CategoryUnused = 3,  // a fourth volume that no sound uses
 };
 
-// How a droplet class sets up its source. Every droplet source is positional, fully 3-D, without Doppler, on the
-// linear distance curve and with one voice.
+// Every droplet source is positional, fully 3-D, without Doppler, on the linear distance curve and with one voice.
+constexpr SourceSettings DropletSource(uint8_t overlap, float panBlend, float innerRadius, float distanceScaler,
+                                       uint8_t looping = 0, float volume = 1.0f)
+{
+    return SourceSettings{.m_looping = looping,
+                          .m_positional = 1,
+                          .m_overlap = overlap,
+                          .m_volume = volume,
+                          .m_panBlend = panBlend,
+                          .m_innerRadius = innerRadius,
+                          .m_distanceScaler = distanceScaler,
+                          .m_curveKind = CurveLinear};
+}
+
+// How a droplet class plays: its gain, its volume category and its source's settings.
 struct DropletConfig {
     float m_gain = 1.0f;
     AudioCategory m_category = CategoryEffects;
-    uint8_t m_looping = 0;
-    uint8_t m_overlap = 0;
-    float m_panBlend = 0.25f;
-    float m_innerRadius = 0.35f;
-    float m_distanceScaler = 16.0f;
-    bool m_volumeIsGain = false;  // the source's own volume is the gain (1 otherwise)
+    SourceSettings m_source;
 };
 
 class CAudioDroplet : public CGameObject {
@@ -65,14 +72,16 @@ private:
     const DropletConfig& m_config;
 };
 
-inline constexpr DropletConfig kBlockBreakConfig{1.0f, CategoryEffects, 0, 1, 0.25f, 0.35f, 16.0f, false};
-inline constexpr DropletConfig kItemPickupConfig{1.0f, CategoryEffects, 0, 0, 0.25f, 0.35f, 16.0f, false};
-inline constexpr DropletConfig kPlayerDeathConfig{1.0f, CategoryEffects, 0, 0, 0.25f, 0.5f, 32.0f, false};
-inline constexpr DropletConfig kLostDeathConfig{1.0f, CategoryEffects, 0, 0, 0.25f, 0.35f, 32.0f, false};
-inline constexpr DropletConfig kWaterFlowConfig{0.5f, CategoryAmbience, 0, 0, 0.5f, 0.5f, 16.0f, false};
-inline constexpr DropletConfig kWaterSplashConfig{1.0f, CategoryEffects, 0, 0, 0.5f, 0.5f, 16.0f, false};
-inline constexpr DropletConfig kWaterEnterConfig{1.0f, CategoryEffects, 0, 0, 0.5f, 0.5f, 16.0f, false};
-inline constexpr DropletConfig kAmbientElementConfig{0.25f, CategoryAmbience, 1, 0, 0.25f, 0.5f, 12.0f, true};
+inline constexpr DropletConfig kBlockBreakConfig{1.0f, CategoryEffects, DropletSource(1, 0.25f, 0.35f, 16.0f)};
+inline constexpr DropletConfig kItemPickupConfig{1.0f, CategoryEffects, DropletSource(0, 0.25f, 0.35f, 16.0f)};
+inline constexpr DropletConfig kPlayerDeathConfig{1.0f, CategoryEffects, DropletSource(0, 0.25f, 0.5f, 32.0f)};
+inline constexpr DropletConfig kLostDeathConfig{1.0f, CategoryEffects, DropletSource(0, 0.25f, 0.35f, 32.0f)};
+inline constexpr DropletConfig kWaterFlowConfig{0.5f, CategoryAmbience, DropletSource(0, 0.5f, 0.5f, 16.0f)};
+inline constexpr DropletConfig kWaterSplashConfig{1.0f, CategoryEffects, DropletSource(0, 0.5f, 0.5f, 16.0f)};
+inline constexpr DropletConfig kWaterEnterConfig{1.0f, CategoryEffects, DropletSource(0, 0.5f, 0.5f, 16.0f)};
+// Looping, with the source's own volume at the gain.
+inline constexpr DropletConfig kAmbientElementConfig{0.25f, CategoryAmbience,
+                                                     DropletSource(0, 0.25f, 0.5f, 12.0f, 1, 0.25f)};
 
 // A block's break sound (overlap left at the source's default, so a fifth break restarts the first).
 class CAudioBlockBreak : public CAudioDroplet {

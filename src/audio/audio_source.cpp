@@ -76,6 +76,22 @@ float CAudioSource::DistanceToListener(const AudioVector& position) const
     return Distance(position, m_listener != nullptr ? m_listener->m_listener3D.m_position : AudioVector{});
 }
 
+void CAudioSource::Configure(const SourceSettings& settings)
+{
+    m_looping = settings.m_looping;
+    m_positional = settings.m_positional;
+    m_overlap = settings.m_overlap;
+    m_volume = settings.m_volume;
+    m_pitch = settings.m_pitch;
+    m_spatialBlend = settings.m_spatialBlend;
+    m_panBlend = settings.m_panBlend;
+    m_doppler = settings.m_doppler;
+    m_innerRadius = settings.m_innerRadius;
+    m_distanceScaler = settings.m_distanceScaler;
+    m_curveKind = settings.m_curveKind;
+    m_voiceCount = settings.m_voiceCount;
+}
+
 void CAudioSource::Init()
 {
     Release();

@@ -32,6 +32,22 @@ enum DistanceCurveKind : uint32_t {
 // The points of a curve kind, evenly spaced from 0 to 1; empty for the inverse-distance kind and unknown kinds.
 std::span<const AudioCurvePoint> DistanceCurve(uint32_t kind);
 
+// How an owner sets a source up before its voices are made; the defaults are the source's own.
+struct SourceSettings {
+    uint8_t m_looping = 0;
+    uint8_t m_positional = 0;
+    uint8_t m_overlap = 1;
+    float m_volume = 1.0f;
+    float m_pitch = 1.0f;
+    float m_spatialBlend = 1.0f;
+    float m_panBlend = 0.0f;
+    float m_doppler = 0.0f;
+    float m_innerRadius = 0.0f;
+    float m_distanceScaler = 1.0f;
+    uint32_t m_curveKind = CurveInverse;
+    uint32_t m_voiceCount = 1;
+};
+
 class CAudioSource : public CComponent {
 public:
     static constexpr float kAudibleGain = 0.00001f;
@@ -39,6 +55,8 @@ public:
     explicit CAudioSource(IObject* pOwner);
     ~CAudioSource() override;
 
+    // Takes the settings' fields.
+    void Configure(const SourceSettings& settings);
     // Makes the voices once the owner has set the fields, the buffer and the stream. Without an active listener,
     // a working device or a buffer with audio the source has no voices and stays silent.
     void Init() override;

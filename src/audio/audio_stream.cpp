@@ -77,8 +77,8 @@ uint32_t FillBuffer(COggDecoder& decoder, uint8_t* pBuffer, uint64_t& position, 
     uint32_t fill = 0;
     endOfFile = false;
     while (fill < CAudioStream::kBufferBytes) {
-        const long got = decoder.Read(pBuffer + fill, static_cast<int>(std::min<uint32_t>(
-                                                          4096, CAudioStream::kBufferBytes - fill)));
+        const auto request = static_cast<int>(std::min<uint32_t>(4096, CAudioStream::kBufferBytes - fill));
+        const long got = decoder.Read(pBuffer + fill, request);
         if (got == 0) {
             endOfFile = true;
             break;
@@ -103,7 +103,8 @@ void CAudioStream::RunOgg(CAudioSource& source)
     }
     const CAudioBuffer& buffer = *pBuffer;
     const uint64_t blockAlign = buffer.m_blockAlign;
-    const uint64_t start = std::min<uint64_t>(static_cast<uint64_t>(buffer.m_loopStart) * blockAlign, buffer.m_dataBytes);
+    const uint64_t start =
+        std::min<uint64_t>(static_cast<uint64_t>(buffer.m_loopStart) * blockAlign, buffer.m_dataBytes);
     uint64_t end = buffer.m_dataBytes;
     if (source.m_looping != 0) {
         const uint64_t loopEnd = std::min<uint64_t>(static_cast<uint64_t>(buffer.m_loopEnd) * blockAlign,

@@ -14,18 +14,15 @@ void CPlayerAudioBlockBreak::Init()
     Release();
     CAudioSource& source = *CPlatformFactory::Get().CreateAudioSource(this, false);
     m_source = &source;
-    source.m_looping = 1;
-    source.m_positional = 1;
-    source.m_overlap = 0;
+    source.Configure({.m_looping = 1,
+                      .m_positional = 1,
+                      .m_overlap = 0,
+                      .m_volume = 0.125f,
+                      .m_panBlend = 0.25f,
+                      .m_innerRadius = 0.35f,
+                      .m_distanceScaler = 12.0f,
+                      .m_curveKind = CurveLinear});
     source.m_playing = 1;
-    source.m_volume = 0.125f;
-    source.m_spatialBlend = 1.0f;
-    source.m_panBlend = 0.25f;
-    source.m_doppler = 0.0f;
-    source.m_innerRadius = 0.35f;
-    source.m_distanceScaler = 12.0f;
-    source.m_curveKind = CurveLinear;
-    source.m_voiceCount = 1;
     source.m_buffer = Resources::CResourcePack::Get().FindAudioBuffer(kSoundBlockBreaking);
     source.Init();
 }

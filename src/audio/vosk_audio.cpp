@@ -21,16 +21,12 @@ CVoskAudio::CVoskAudio() = default;
 CAudioSource* CVoskAudio::MakeSource(uint64_t sound, bool looping, float volume, float pitch, uint32_t voices)
 {
     CAudioSource& source = *CPlatformFactory::Get().CreateAudioSource(this, true);
-    source.m_looping = looping ? 1 : 0;
-    source.m_positional = 0;
-    source.m_volume = volume;
-    source.m_pitch = pitch;
-    source.m_spatialBlend = 1.0f;
-    source.m_panBlend = 1.0f;
-    source.m_doppler = 0.0f;
-    source.m_innerRadius = 1.0f;
-    source.m_distanceScaler = 1.0f;
-    source.m_voiceCount = voices;
+    source.Configure({.m_looping = static_cast<uint8_t>(looping ? 1 : 0),
+                      .m_volume = volume,
+                      .m_pitch = pitch,
+                      .m_panBlend = 1.0f,
+                      .m_innerRadius = 1.0f,
+                      .m_voiceCount = voices});
     source.m_buffer = Resources::CResourcePack::Get().FindAudioBuffer(sound);
     source.Init();
     return &source;
