@@ -18,14 +18,16 @@
 #include <vector>
 
 #include "audio/audio_listener.h"
+#include "audio/audio_resource_hooks.h"
 #include "audio/audio_source.h"
 #include "audio/ogg_decoder.h"
 #include "audio/platform_factory.h"
-#include "audio/sound_table.h"
+#include "audio/sound_keys.h"
 #include "core/aligned_heap.h"
 #include "core/frame_context.h"
 #include "core/game_object.h"
 #include "core/linear_arena.h"
+#include "graphics/resource_manifest.h"
 #include "resources/resource_pack.h"
 
 namespace {
@@ -39,7 +41,12 @@ Resources::CResourcePack& Pack()
         const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
         const std::string package = (exe.parent_path().parent_path() / "Resources/Packages/pack.vxp").string();
         Resources::CResourcePack::Get().LoadIndex(package.c_str());
-        Audio::RegisterSoundBuffers(Resources::CResourcePack::Get());
+        Resources::CResourcePack& pack = Resources::CResourcePack::Get();
+        Audio::InstallResourceHooks(pack);
+        for (const App::ManifestSound& sound : App::ManifestSounds()) {
+            const std::string path = "../Resources/Audio/" + std::string(sound.file);
+            pack.m_hooks.m_newAudioBuffer(path.c_str(), HashName(sound.name), sound.streamed);
+        }
         return true;
     }();
     (void)ready;
@@ -57,8 +64,8 @@ double ProcessSeconds()
 void BM_DecodeBakedSounds(benchmark::State& state)
 {
     std::set<std::string> files;
-    for (const Audio::SoundEntry& sound : Audio::kSoundTable) {
-        files.insert(std::string(Audio::kAudioFolder) + std::string(sound.m_file));
+    for (const App::ManifestSound& sound : App::ManifestSounds()) {
+        files.insert("../Resources/Audio/" + std::string(sound.file));
     }
     Resources::CResourcePack& pack = Pack();
     uint8_t scratch[4096];

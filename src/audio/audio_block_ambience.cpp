@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "audio/audio_source.h"
-#include "audio/sound_table.h"
+#include "audio/sound_keys.h"
 #include "blocks/item_block.h"
 #include "blocks/item_list.h"
 #include "core/frame_context.h"

@@ -2,7 +2,7 @@
 
 #include "audio/audio_source.h"
 #include "audio/platform_factory.h"
-#include "audio/sound_table.h"
+#include "audio/sound_keys.h"
 #include "audio/vosk_audio.h"
 #include "core/aligned_heap.h"
 #include "resources/resource_pack.h"

@@ -5,7 +5,8 @@
 #include "audio/audio_listener.h"
 #include "audio/audio_source.h"
 #include "audio/platform_factory.h"
-#include "audio/sound_table.h"
+#include "audio/sound_keys.h"
+#include "game/game_info.h"
 #include "resources/resource_pack.h"
 
 namespace Audio {
@@ -125,10 +126,11 @@ void CVoskAudio::SetNoiseLevel(float level, bool active)
 
 float CVoskAudio::CategoryVolume(uint32_t category) const
 {
-    if (m_volumes.m_muted != 0) {
+    const App::AudioSettings& audio = App::CGameInfo::Get().m_settings.m_audio.m_pending;
+    if (audio.m_mute != 0) {
         return 0.0f;
     }
-    return category < 4 ? m_volumes.m_master * m_volumes.m_categories[category] : m_volumes.m_master;
+    return category < 4 ? audio.m_master * audio.m_category[category] : audio.m_master;
 }
 
 void CVoskAudio::UpdateHearing(bool afflicted)

@@ -21,13 +21,6 @@ namespace Audio {
 class CAudioListener;
 class CAudioSource;
 
-// The settings' audio block, as the option pages leave it pending.
-struct AudioVolumes {
-    uint8_t m_muted = 0;
-    float m_master = 0.5f;
-    float m_categories[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-};
-
 class CVoskAudio : public IObject {
 public:
     static constexpr float kSilence = 0.00001f;
@@ -55,13 +48,11 @@ public:
 
     // The noise loop that grows with signal loss: silent below a level of 0.25 while active, half volume otherwise.
     void SetNoiseLevel(float level, bool active);
-    // 0 while muted; master x category volume for categories 0-3; master alone for any other value.
+    // From the settings' pending audio block, so a volume is heard while its slider moves: 0 while muted; master x
+    // category volume for categories 0-3; master alone for any other value.
     float CategoryVolume(uint32_t category) const;
     // Switches the listener's reverb on while the player's hearing is afflicted and off when it is not.
     void UpdateHearing(bool afflicted);
-
-    // The audio block of the settings (the pending values, so a slider is heard while it moves).
-    void SetVolumes(const AudioVolumes& volumes) { m_volumes = volumes; }
 
     uint8_t m_reverbOn = 0;
     CAudioPoolBlocks m_blocksPool;
@@ -74,7 +65,6 @@ public:
     CAudioSource* m_menuBack = nullptr;
     CAudioSource* m_noise = nullptr;
     CAudioListener* m_listener = nullptr;
-    AudioVolumes m_volumes;
 
 private:
     // A source in the arena owned by this object: not positional, spatial and pan blend 1, on the buffer of the key.

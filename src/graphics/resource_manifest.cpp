@@ -351,6 +351,11 @@ void RegisterMaterials()
 
 }  // namespace
 
+std::span<const ManifestSound> ManifestSounds()
+{
+    return kSounds;
+}
+
 void LoadResourceManifest()
 {
     Resources::CResourcePack& pack = Resources::CResourcePack::Get();

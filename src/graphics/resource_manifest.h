@@ -5,6 +5,7 @@
 // creation happen later, in the registry walks. Main thread.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace App {
@@ -18,5 +19,8 @@ struct ManifestSound {
 
 // Sounds (through the audio-buffer hook), textures, shader instances, then materials, each in table order.
 void LoadResourceManifest();
+
+// The manifest's sounds in table order.
+std::span<const ManifestSound> ManifestSounds();
 
 }  // namespace App

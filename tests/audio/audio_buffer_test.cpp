@@ -10,10 +10,10 @@
 #include "audio/audio_buffer.h"
 #include "audio/baked_sounds.h"
 #include "audio/ogg_decoder.h"
-#include "audio/sound_table.h"
 #include "bake/sound_baker.h"
 #include "core/debug_log.h"
 #include "core/utf.h"
+#include "graphics/resource_manifest.h"
 #include "support/file_bytes.h"
 
 namespace {
@@ -38,29 +38,29 @@ TEST(AudioBuffer, EveryBakedSoundDecodesWholeWithItsLoopRegion)
 {
     TestAudio::EnsureBakedSounds();
     Resources::CResourcePack& pack = Resources::CResourcePack::Get();
-    EXPECT_EQ(pack.m_audioBuffers.Count(), Audio::kSoundTable.size());
-    for (const Audio::SoundEntry& sound : Audio::kSoundTable) {
-        const Resources::ResourceNode* pNode = pack.m_audioBuffers.FindNode(HashName(sound.m_name));
-        ASSERT_NE(pNode, nullptr) << sound.m_name;
+    EXPECT_EQ(pack.m_audioBuffers.Count(), App::ManifestSounds().size());
+    for (const App::ManifestSound& sound : App::ManifestSounds()) {
+        const Resources::ResourceNode* pNode = pack.m_audioBuffers.FindNode(HashName(sound.name));
+        ASSERT_NE(pNode, nullptr) << sound.name;
         const auto& buffer = *static_cast<const Audio::CAudioBuffer*>(pNode->m_object);
-        EXPECT_EQ(buffer.m_path, std::string(Audio::kAudioFolder) + std::string(sound.m_file));
+        EXPECT_EQ(buffer.m_path, "../Resources/Audio/" + std::string(sound.file));
         EXPECT_EQ(buffer.m_channels, 1);
         EXPECT_EQ(buffer.m_blockAlign, 2);
         EXPECT_EQ(buffer.m_sampleRate, 44100u);
         EXPECT_EQ(buffer.m_bytesPerSecond, 88200u);
         EXPECT_EQ(buffer.m_codec, Audio::CodecOggVorbis);
-        EXPECT_GT(buffer.Frames(), 1000u) << sound.m_name;
-        EXPECT_EQ(buffer.m_streamed != 0, sound.m_streamed) << sound.m_name;
-        EXPECT_EQ(buffer.m_samples == nullptr, sound.m_streamed) << sound.m_name;
+        EXPECT_GT(buffer.Frames(), 1000u) << sound.name;
+        EXPECT_EQ(buffer.m_streamed != 0, sound.streamed) << sound.name;
+        EXPECT_EQ(buffer.m_samples == nullptr, sound.streamed) << sound.name;
         // The baker gives every looping sound a loop over its whole length; the others carry no comment.
         if (buffer.m_loopEnd != 0) {
-            EXPECT_EQ(buffer.m_loopStart, 0) << sound.m_name;
-            EXPECT_EQ(static_cast<uint32_t>(buffer.m_loopEnd), buffer.Frames()) << sound.m_name;
+            EXPECT_EQ(buffer.m_loopStart, 0) << sound.name;
+            EXPECT_EQ(static_cast<uint32_t>(buffer.m_loopEnd), buffer.Frames()) << sound.name;
         }
-        if (!sound.m_streamed) {
+        if (!sound.streamed) {
             const auto* pSamples = reinterpret_cast<const int16_t*>(buffer.m_samples);
             EXPECT_TRUE(std::any_of(pSamples, pSamples + buffer.Frames(), [](int16_t s) { return s != 0; }))
-                << sound.m_name << " decodes to silence";
+                << sound.name << " decodes to silence";
         }
     }
 }

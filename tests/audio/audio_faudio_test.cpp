@@ -238,9 +238,9 @@ TEST(AudioCapture, APlayedSoundIsHeardAndMutingSilencesIt)
     engine.m_listener = ear.m_listener;
     engine.Init();
 
-    Audio::AudioVolumes muted;
-    muted.m_muted = 1;
-    engine.SetVolumes(muted);
+    App::AudioSettings muted;
+    muted.m_mute = 1;
+    TestAudio::SetPendingVolumes(muted);
     engine.UpdateMenu();
     engine.m_menuSelect->Play();
     PlayOut(*engine.m_menuSelect, file);
@@ -248,7 +248,7 @@ TEST(AudioCapture, APlayedSoundIsHeardAndMutingSilencesIt)
     ASSERT_FALSE(silent.empty());
     EXPECT_TRUE(std::all_of(silent.begin(), silent.end(), [](float s) { return s == 0.0f; }));
 
-    engine.SetVolumes({});
+    TestAudio::SetPendingVolumes({});
     engine.UpdateMenu();
     engine.m_menuSelect->Play();
     PlayOut(*engine.m_menuSelect, file);

@@ -5,10 +5,11 @@
 
 #include "audio/audio_buffer.h"
 #include "audio/audio_pools.h"
+#include "audio/baked_sounds.h"
 #include "audio/audio_source.h"
 #include "audio/player_audio.h"
 #include "audio/recording_audio_device.h"
-#include "audio/sound_table.h"
+#include "audio/sound_keys.h"
 #include "audio/vosk_audio.h"
 #include "blocks/item_list.h"
 #include "core/frame_context.h"
@@ -140,17 +141,17 @@ TEST_F(AudioPoolsTest, EnterAndSplashWaitOutTheirCooldown)
 
 TEST_F(AudioPoolsTest, DropletVolumeIsItsCategoryTimesItsGain)
 {
-    Audio::AudioVolumes volumes;
+    App::AudioSettings volumes;
     volumes.m_master = 0.5f;
-    volumes.m_categories[0] = 0.5f;
-    Audio::CVoskAudio::Get().SetVolumes(volumes);
+    volumes.m_category[0] = 0.5f;
+    TestAudio::SetPendingVolumes(volumes);
     App::CFrameContext::Get().m_frameClock.m_delta = 0.0f;
     m_liquid.Update();
     m_blocks.Update();
     EXPECT_FLOAT_EQ(m_liquid.m_flows[0].m_source->m_volume, 0.25f * 0.5f);   // ambience x 0.5
     EXPECT_FLOAT_EQ(m_liquid.m_enters[0].m_source->m_volume, 0.5f);          // effects x 1
     EXPECT_FLOAT_EQ(m_blocks.m_breaks[0].m_source->m_volume, 0.5f);
-    Audio::CVoskAudio::Get().SetVolumes({});
+    TestAudio::SetPendingVolumes({});
 }
 
 TEST(PlayerAudio, BreakingLoopIsSetUpFadesOutOnceAndTakesTheEffectsVolume)
@@ -182,13 +183,13 @@ TEST(PlayerAudio, BreakingLoopIsSetUpFadesOutOnceAndTakesTheEffectsVolume)
     component.Reset();  // already fading out: left alone
     EXPECT_EQ(source.m_fadeRate, 2.0f);
 
-    Audio::AudioVolumes volumes;
+    App::AudioSettings volumes;
     volumes.m_master = 0.6f;
-    volumes.m_categories[1] = 0.5f;
-    Audio::CVoskAudio::Get().SetVolumes(volumes);
+    volumes.m_category[1] = 0.5f;
+    TestAudio::SetPendingVolumes(volumes);
     component.Update();
     EXPECT_FLOAT_EQ(source.m_volume, 0.3f);
-    Audio::CVoskAudio::Get().SetVolumes({});
+    TestAudio::SetPendingVolumes({});
 
     component.Release();
     EXPECT_EQ(component.m_source, nullptr);

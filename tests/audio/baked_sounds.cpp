@@ -4,10 +4,12 @@
 
 #include <cmath>
 
-#include "audio/sound_table.h"
+#include "audio/audio_resource_hooks.h"
 #include "bake/package_writer.h"
 #include "bake/sound_baker.h"
 #include "core/linear_arena.h"
+#include "game/game_info.h"
+#include "graphics/resource_manifest.h"
 #include "support/file_bytes.h"
 
 namespace TestAudio {
@@ -25,10 +27,20 @@ void EnsureBakedSounds()
         }
         Resources::CResourcePack& pack = Resources::CResourcePack::Get();
         EXPECT_TRUE(pack.LoadIndex(BakedPackagePath().c_str()));
-        Audio::RegisterSoundBuffers(pack);
+        Audio::InstallResourceHooks(pack);
+        // The manifest's sounds, as its load makes them (its other resources are not needed here).
+        for (const App::ManifestSound& sound : App::ManifestSounds()) {
+            const std::string path = "../Resources/Audio/" + std::string(sound.file);
+            pack.m_hooks.m_newAudioBuffer(path.c_str(), HashName(sound.name), sound.streamed);
+        }
         return true;
     }();
     (void)done;
+}
+
+void SetPendingVolumes(const App::AudioSettings& volumes)
+{
+    App::CGameInfo::Get().m_settings.m_audio.m_pending = volumes;
 }
 
 std::vector<float> Tone(size_t frames, int channels)

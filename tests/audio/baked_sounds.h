@@ -8,17 +8,21 @@
 #include <utility>
 #include <vector>
 
+#include "gameinfo/settings_blocks.h"
 #include "resources/resource_pack.h"
 #include "support/temp_folder.h"
 
 namespace TestAudio {
 
 // Creates the arena, reads the baked package's index into the process's resource object and registers every sound
-// of the game; later calls do nothing.
+// of the manifest through the audio-buffer hook; later calls do nothing.
 void EnsureBakedSounds();
 
 // The baked package's path.
 std::string BakedPackagePath();
+
+// The settings' pending audio block, which every volume of the audio engine follows.
+void SetPendingVolumes(const App::AudioSettings& volumes);
 
 // A tone of the given length: interleaved samples, each channel at its own pitch.
 std::vector<float> Tone(size_t frames, int channels);

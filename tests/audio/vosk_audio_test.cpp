@@ -5,6 +5,7 @@
 
 #include "audio/audio_listener.h"
 #include "audio/audio_source.h"
+#include "audio/baked_sounds.h"
 #include "audio/platform_factory.h"
 #include "audio/recording_audio_device.h"
 #include "audio/vosk_audio.h"
@@ -169,7 +170,7 @@ protected:
     void SetUp() override
     {
         m_engine.m_listener = m_audio.m_listener;
-        m_engine.SetVolumes({});
+        TestAudio::SetPendingVolumes({});
         m_engine.Init();
     }
     void TearDown() override
@@ -177,6 +178,7 @@ protected:
         m_engine.Release();
         m_engine.m_listener = nullptr;
         m_engine.m_reverbOn = 0;
+        TestAudio::SetPendingVolumes({});
     }
     TestAudio::CRecordingVoice& VoiceOf(const Audio::CAudioSource* pSource)
     {
@@ -210,13 +212,13 @@ TEST_F(VoskAudioTest, InitAddsTheUnderwaterReverbSwitchedOffAndHearingSwitchesIt
 
 TEST_F(VoskAudioTest, CategoryVolumesFollowTheSettingsAndMutingSilencesWithoutStopping)
 {
-    Audio::AudioVolumes volumes;
+    App::AudioSettings volumes;
     volumes.m_master = 0.5f;
-    volumes.m_categories[0] = 0.2f;
-    volumes.m_categories[1] = 0.4f;
-    volumes.m_categories[2] = 0.6f;
-    volumes.m_categories[3] = 0.8f;
-    m_engine.SetVolumes(volumes);
+    volumes.m_category[0] = 0.2f;
+    volumes.m_category[1] = 0.4f;
+    volumes.m_category[2] = 0.6f;
+    volumes.m_category[3] = 0.8f;
+    TestAudio::SetPendingVolumes(volumes);
     const float expected[] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.5f};
     const uint32_t categories[] = {0, 1, 2, 3, 7, 0xFFFFFFFF};
     for (size_t i = 0; i < std::size(categories); ++i) {
@@ -228,8 +230,8 @@ TEST_F(VoskAudioTest, CategoryVolumesFollowTheSettingsAndMutingSilencesWithoutSt
 
     m_engine.m_menuSelect->Play();
     VoiceOf(m_engine.m_menuSelect).TakeCalls();
-    volumes.m_muted = 1;
-    m_engine.SetVolumes(volumes);
+    volumes.m_mute = 1;
+    TestAudio::SetPendingVolumes(volumes);
     for (uint32_t category : categories) {
         EXPECT_EQ(m_engine.CategoryVolume(category), 0.0f) << category;
     }
@@ -248,10 +250,10 @@ TEST_F(VoskAudioTest, MenuBackIsPitchedDown)
 
 TEST_F(VoskAudioTest, NoiseLevelDrivesThePinkNoiseLoop)
 {
-    Audio::AudioVolumes volumes;
+    App::AudioSettings volumes;
     volumes.m_master = 0.8f;
-    volumes.m_categories[1] = 0.5f;
-    m_engine.SetVolumes(volumes);
+    volumes.m_category[1] = 0.5f;
+    TestAudio::SetPendingVolumes(volumes);
     Audio::CAudioSource& noise = *m_engine.m_noise;
 
     m_engine.SetNoiseLevel(0.25f, true);
