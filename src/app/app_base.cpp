@@ -4,6 +4,7 @@
 #include "platform/input_controls.h"
 #include "platform/platform.h"
 #include "platform/scene.h"
+#include "audio/audio_resource_hooks.h"
 #include "core/destroy_queue.h"
 #include "core/frame_context.h"
 #include "core/linear_arena.h"
@@ -30,6 +31,7 @@ void CAppBase::Init()
     }
     // The registries create textures through the backend, so its hooks go in before anything registers one.
     Graphics::InstallResourceHooks(Resources::CResourcePack::Get());
+    Audio::InstallResourceHooks(Resources::CResourcePack::Get());
     if (CScene* pScene = Scene()) {
         pScene->Create();
     }

@@ -1,5 +1,8 @@
 #include "app/scene_vosk.h"
 
+#include "audio/audio_listener.h"
+#include "audio/platform_factory.h"
+#include "audio/vosk_audio.h"
 #include "core/frame_context.h"
 #include "game/game_info.h"
 #include "graphics/debug_overlay.h"
@@ -90,6 +93,9 @@ void CSceneVosk::Load()
     UI::CUIResources::Get().Load();
     CInputControls::Get().BuildTable();
     CGameInfo::Get().Init();
+    CPlatformFactory::Get().CreateAudioListener(&m_listener, &m_viewer);
+    m_listener->Init();
+    Audio::CVoskAudio::Get().m_listener = m_listener;
 
     m_viewer.m_data.m_type = CCameraData::kPerspective;
     m_viewer.UpdateProjection(FieldOfView(), BackBufferAspect());
@@ -103,6 +109,7 @@ void CSceneVosk::Load()
     Graphics::CParticleSystem::Get();
     UI::CUITooltipOverlay::Get().Init();
     CMenuNotices::Get().Init();
+    Audio::CVoskAudio::Get().Init();
 }
 
 void CSceneVosk::PostLoad()
@@ -180,6 +187,11 @@ void CSceneVosk::Update()
     CMenuNotices::Get().Update();
 }
 
+void CSceneVosk::LateUpdate()
+{
+    Audio::CVoskAudio::Get().UpdateMenu();
+}
+
 void CSceneVosk::Render()
 {
     CGameInfo& info = CGameInfo::Get();
@@ -222,6 +234,7 @@ void CSceneVosk::OnResize(CPanel* pPanel)
 
 void CSceneVosk::Shutdown()
 {
+    Audio::CVoskAudio::Get().Release();
     CVoskSceneLayer* pCurrent = m_switchPending != 0 ? m_leavingLayer : m_layer;
     if (pCurrent != nullptr) {
         pCurrent->OnLeave();
@@ -234,12 +247,18 @@ void CSceneVosk::Shutdown()
     m_game->Release();
     m_menu->Release();
     UI::CUIResources::Get().Release();
+    if (m_listener != nullptr) {
+        m_listener->Release();
+    }
     CGameInfo::Get().Release();
 }
 
 void CSceneVosk::UpdateViewer()
 {
     m_viewer.Follow(FieldOfView(), BackBufferAspect());
+    if (m_listener != nullptr) {
+        m_listener->Update();
+    }
 }
 
 void CSceneVosk::RequestHostOnStart()

@@ -13,6 +13,10 @@
 #include "app/vosk_menu.h"
 #include "platform/scene.h"
 
+namespace Audio {
+class CAudioListener;
+}
+
 namespace App {
 
 class CSceneVosk final : public CScene {
@@ -29,6 +33,8 @@ public:
     // Carries out a switch the current layer asked for in the last frame: it is left, the next one entered.
     void BeginFrame() override;
     void Update() override;
+    // The interface sounds take the volume the settings give them.
+    void LateUpdate() override;
     void Render() override;
     void OnResize(CPanel* pPanel) override;
     // A game still running is left first, so its world is stopped and saved as when the player leaves it.
@@ -44,6 +50,7 @@ public:
     CVoskSceneLayer* m_layer = nullptr;
     CVoskSceneLayer* m_leavingLayer = nullptr;
     CSceneCamera m_viewer;
+    Audio::CAudioListener* m_listener = nullptr;  // the viewer's ear
     CVoskMenu m_menuLayer;
     CVosk m_gameLayer;
     // A test aid: the name of a world to host right after start-up (made first when it does not exist).

@@ -1,5 +1,7 @@
 #include "app/vosk.h"
 
+#include "audio/audio_source.h"
+#include "audio/vosk_audio.h"
 #include "core/linear_arena.h"
 #include "game/game_info.h"
 #include "network/packet_chunk.h"
@@ -202,6 +204,7 @@ void CVosk::OnEnter(int32_t /*argument*/)
 {
     CGameLoader::Get().EnterGame();
     CGameInfo::Get().m_gameState.Reset();
+    Audio::CVoskAudio::Get().Reset();
     m_loadingScreen->Open(kLoadingProgress);
     m_endpoint = m_mode == kModeHost ? static_cast<Network::CVoskNetwork*>(m_server)
                  : m_mode == kModeClient ? static_cast<Network::CVoskNetwork*>(m_client)
@@ -252,6 +255,7 @@ int32_t CVosk::Update(int32_t* pCode)
     m_terminalOpen = state.m_state == CGameState::kTerminal ? 1 : 0;
     // The play time on the host, then the world and everything in it.
     m_universe.Update();
+    Audio::CVoskAudio::Get().UpdateWorld();
     return kStayInLayer;
 }
 
@@ -273,6 +277,7 @@ void CVosk::OnLeave()
     CGameLoader::Get().LeaveGame();
     m_pauseMenu->Close();
     m_loadingScreen->m_active = 0;
+    Audio::CVoskAudio::Get().Reset();
 }
 
 int32_t CVosk::EndAfterFailure(int32_t* pCode)
