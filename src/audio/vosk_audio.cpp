@@ -8,6 +8,7 @@
 #include "audio/sound_keys.h"
 #include "game/game_info.h"
 #include "resources/resource_pack.h"
+#include "ui/ui_sound.h"
 
 namespace Audio {
 
@@ -43,6 +44,8 @@ void CVoskAudio::Init()
     m_lostPool.Init();
     m_liquidPool.Init();
     m_ambience.Init();
+    // The widgets play the interface sources through the toolkit, which sits below this area.
+    UI::SetSoundPlayer([](CAudioSource* pSource) { pSource->Play(); });
 
     m_reverbOn = 0;
     if (m_listener != nullptr) {
@@ -98,6 +101,7 @@ void CVoskAudio::ReleaseSource(CAudioSource*& pSource)
 
 void CVoskAudio::Release()
 {
+    UI::SetSoundPlayer({});
     m_blocksPool.Release();
     m_playerPool.Release();
     m_lostPool.Release();

@@ -9,6 +9,7 @@
 #include "audio/platform_factory.h"
 #include "audio/recording_audio_device.h"
 #include "audio/vosk_audio.h"
+#include "ui/ui_sound.h"
 
 namespace {
 
@@ -240,6 +241,13 @@ TEST_F(VoskAudioTest, CategoryVolumesFollowTheSettingsAndMutingSilencesWithoutSt
     EXPECT_EQ(m_engine.m_menuBack->m_volume, 0.0f);
     EXPECT_TRUE(m_engine.m_menuSelect->IsPlaying());
     EXPECT_TRUE(VoiceOf(m_engine.m_menuSelect).TakeCalls().empty());
+}
+
+TEST_F(VoskAudioTest, WidgetsPlayTheInterfaceSourcesThroughTheToolkit)
+{
+    UI::PlaySound(m_engine.m_menuBack);
+    EXPECT_TRUE(m_engine.m_menuBack->IsPlaying());
+    EXPECT_FALSE(m_engine.m_menuSelect->IsPlaying());
 }
 
 TEST_F(VoskAudioTest, MenuBackIsPitchedDown)
