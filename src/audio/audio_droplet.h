@@ -3,7 +3,8 @@
 // bound to its sound at start-up, moved to where an event happens and played there. Each droplet class fixes how its
 // source is set up; pools (audio_pools.h) reuse them round robin.
 //
-// Threads: a droplet belongs to its pool and is only touched under that pool's mutex.
+// Threads: a droplet belongs to its pool and is only touched under that pool's mutex. A droplet's source is released
+// by its pool's Release, never by the droplet's destructor: the arena that holds the source may be gone by then.
 
 #include <cstdint>
 

@@ -370,8 +370,8 @@ void CAudioSource::Update3D(IAudioVoice& voice)
             pDevice->CalculateMatrix(m_listener->m_listener3D, m_emitter, m_destinationChannels, m_matrix.data());
         }
     }
-    // The panning matrix alone carries the platform's curve; blending in the source's own distance gain keeps far
-    // sounds from staying loud on one side.
+    // The pan blend mixes the source's own distance gain into every level, softening hard panning; a source that is
+    // not fully 3-D is lifted toward full level on every channel.
     const float gain = DistanceGain(DistanceToListener(m_emitter.m_position));
     for (float& level : m_matrix) {
         level = std::clamp(((1.0f - m_panBlend) * level + m_panBlend * gain) * m_spatialBlend + (1.0f - m_spatialBlend),

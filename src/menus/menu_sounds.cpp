@@ -1,17 +1,18 @@
 #include "menus/menu_sounds.h"
 
+#include "audio/vosk_audio.h"
 #include "ui/ui_sound.h"
 
 namespace App {
 
 Audio::CAudioSource* SelectSource()
 {
-    return nullptr;
+    return Audio::CVoskAudio::Get().m_menuSelect;
 }
 
 Audio::CAudioSource* BackSource()
 {
-    return nullptr;
+    return Audio::CVoskAudio::Get().m_menuBack;
 }
 
 void PlaySelectSound()
