@@ -2,6 +2,7 @@
 
 #include "audio/audio_source.h"
 #include "audio/vosk_audio.h"
+#include "audio/world_sounds.h"
 #include "core/linear_arena.h"
 #include "game/game_info.h"
 #include "network/packet_chunk.h"
@@ -80,6 +81,7 @@ void CVosk::Create()
     m_chunkHandlers[1] = arena.New<Network::CPacketChunk>(m_client, &m_universe.m_world);
     m_server->GetPacketManager().SetTopicHandler(Network::CPacketManager::kTopicChunk, m_chunkHandlers[0]);
     m_client->GetPacketManager().SetTopicHandler(Network::CPacketManager::kTopicChunk, m_chunkHandlers[1]);
+    m_universe.m_world.m_sounds = &Audio::WorldSounds();
 }
 
 void CVosk::Init()
