@@ -52,4 +52,20 @@ void CPlayerAudioBlockBreak::Release()
     m_source = nullptr;
 }
 
+bool CPlayerAudioBlockBreak::IsSounding() const
+{
+    return m_source != nullptr && m_source->IsPlaying();
+}
+
+void CPlayerAudioBlockBreak::PlayAt(const Math::Vector4& position)
+{
+    if (m_source == nullptr) {
+        return;
+    }
+    m_transform.m_worldPosition = {position.x, position.y, position.z, 1.0f};
+    m_transform.m_localPosition = m_transform.m_worldPosition;
+    UpdateWorldMatrix();
+    m_source->Play();
+}
+
 }  // namespace Audio

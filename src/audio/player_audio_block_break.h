@@ -4,6 +4,7 @@
 // pawn's thread (the main thread).
 
 #include "core/game_object.h"
+#include "core/math_types.h"
 
 namespace Audio {
 
@@ -23,6 +24,11 @@ public:
     void Update() override;
     // Releases and frees the source.
     void Release() override;
+
+    // Whether the loop's voice holds audio (false without a voice).
+    bool IsSounding() const;
+    // Moves the object to the position and plays the loop there.
+    void PlayAt(const Math::Vector4& position);
 
     CAudioSource* m_source = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "audio/player_audio.h"
 #include "core/frame_context.h"
 #include "core/math_rotation.h"
 #include "graphics/camera_data.h"
@@ -43,7 +44,8 @@ Math::Quaternion RotationOf(float pitch, float yaw)
 
 CPlayerPawn::CPlayerPawn()
     : CActor(kActorPlayerPawn), m_interpolator(this), m_velocity(this), m_capsule(this),
-      m_interface(std::make_unique<CPlayerInterface>()), m_vitals(std::make_unique<CPlayerVitals>()), m_skills(this)
+      m_interface(std::make_unique<CPlayerInterface>()), m_vitals(std::make_unique<CPlayerVitals>()), m_skills(this),
+      m_audio(std::make_unique<CPlayerAudio>(this))
 {
     m_connect.m_vitals = CPawnVitals::DefaultRecord();
     m_connect.m_respawnData = kUnknownOrientation;
@@ -69,6 +71,7 @@ void CPlayerPawn::Reset()
     m_laser.Reset();
     m_interface->Reset();
     m_vitals->Reset();
+    m_audio->Reset();
     m_ping.Reset();
     std::unique_lock lock(m_lock);
     m_active = 0;
@@ -204,12 +207,13 @@ void CPlayerPawn::Register()
                                      return DropInventoryOnDeath(drops);
                                  });
     m_vitals->Init();
+    m_audio->Init();
     if (IsHost() && m_world != nullptr && m_world->m_loadPlayerFiles) {
         lock.unlock();
         m_world->m_loadPlayerFiles(*this);
         lock.lock();
     }
-    m_laser.SetOwner(id, local, m_network, m_interface.get(), m_audio);
+    m_laser.SetOwner(id, local, m_network, m_interface.get(), m_audio.get());
     if (m_world != nullptr) {
         m_laser.m_blockStore = m_world->m_blockStore;
         m_laser.m_breakMarks = m_world->m_breakMarks;
@@ -252,6 +256,7 @@ void CPlayerPawn::Deregister()
         m_self.reset();
         m_fileSelf.reset();
     }
+    m_audio->Release();
     m_vitals->Release();
     m_interface->Read([](const PawnItemSlots&) {});
 }
@@ -293,6 +298,7 @@ void CPlayerPawn::Update()
     m_laser.Update();
     m_interface->Update();
     m_vitals->Update(m_transform.m_worldPosition);
+    m_audio->Update();
     const float dt = App::CFrameContext::Get().m_frameClock.m_delta;
     const Math::Vector4& p = m_transform.m_worldPosition;
     if (dt > 0.0f) {

@@ -245,7 +245,7 @@ private:
     std::unique_ptr<CPawnItems> m_interface;
     std::unique_ptr<CPawnVitals> m_vitals;
     CPlayerSkills m_skills;
-    CPlayerAudio* m_audio = nullptr;
+    std::unique_ptr<CPlayerAudio> m_audio;
     CPlayerPing m_ping;
 
     Network::CVoskNetwork* m_network = nullptr;

@@ -195,4 +195,29 @@ TEST(PlayerAudio, BreakingLoopIsSetUpFadesOutOnceAndTakesTheEffectsVolume)
     EXPECT_EQ(component.m_source, nullptr);
 }
 
+TEST(PlayerAudio, BreakingLoopSoundsWhereTheLaserPutsItUntilItHasFadedOut)
+{
+    TestAudio::CRecordingAudio audio;
+    CGameObject pawn;
+    Actors::CPlayerAudio component(&pawn);
+    component.Init();
+    Audio::CPlayerAudioBlockBreak& loop = component.m_blockBreak;
+    EXPECT_FALSE(loop.IsSounding());
+
+    loop.PlayAt(kNear);
+    EXPECT_TRUE(loop.IsSounding());
+    EXPECT_EQ(loop.m_transform.m_worldPosition.x, kNear.x);
+    EXPECT_EQ(loop.m_transform.m_worldPosition.z, kNear.z);
+
+    // Fading at 5 per second, the loop is silent after 0.2 s and halts in the frame after.
+    App::CFrameContext::Get().m_frameClock.m_delta = 0.1f;
+    component.Reset();
+    component.Update();
+    component.Update();
+    EXPECT_TRUE(loop.IsSounding());
+    component.Update();
+    EXPECT_FALSE(loop.IsSounding());
+    App::CFrameContext::Get().m_frameClock.m_delta = 0.0f;
+}
+
 }  // namespace
