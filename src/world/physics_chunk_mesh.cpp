@@ -2,6 +2,7 @@
 // mesh will need, so the meshing job allocates once.
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 
 #include "blocks/block_fence.h"
@@ -37,6 +38,24 @@ struct TypeTable {
 
     const Actors::CItemBlock* Find(uint16_t id) const { return id <= Actors::kBlockIdCount ? types[id] : nullptr; }
     bool Opaque(uint16_t id) const { return id <= Actors::kBlockIdCount && opaque[id]; }
+};
+
+// The quads of each face of a type that does not read its neighbours, for the last data byte asked, by id.
+struct QuadCounts {
+    int data[Actors::kBlockIdCount + 1];
+    uint8_t quads[Actors::kBlockIdCount + 1][6];
+
+    QuadCounts() { std::fill(std::begin(data), std::end(data), -1); }
+    const uint8_t* Of(uint16_t id, uint8_t cellData, const Actors::CItemBlock* type)
+    {
+        if (data[id] != cellData) {
+            data[id] = cellData;
+            for (uint8_t face = 0; face < 6; ++face) {
+                quads[id][face] = type->GetFaceQuadCount(face, &cellData, false, false, Actors::kNoNeighbours);
+            }
+        }
+        return quads[id];
+    }
 };
 
 // Face of a face bit: 1 -X, 2 +X, 4 -Y, 8 +Y, 16 -Z, 32 +Z.
@@ -192,6 +211,7 @@ void CPhysicsChunk::CountFacesHeld(uint32_t& count, uint8_t* pMasks, bool liquid
     count = 0;
     const TypeTable table;
     const auto find = [&table](uint16_t id) { return table.Find(id); };
+    QuadCounts counts;
     for (uint32_t cell = 0; cell < static_cast<uint32_t>(kChunkCells); ++cell) {
         const int index = SnapshotIndexOfCell(cell);
         const uint32_t entry = m_snapshot[index];
@@ -210,14 +230,19 @@ void CPhysicsChunk::CountFacesHeld(uint32_t& count, uint8_t* pMasks, bool liquid
             continue;
         }
         const uint8_t data = EntryData(entry);
-        const Actors::NeighbourIds ids{EntryId(m_snapshot[index - 4608]), EntryId(m_snapshot[index + 4608]),
-                                       EntryId(m_snapshot[index - 256]),  EntryId(m_snapshot[index + 256]),
-                                       EntryId(m_snapshot[index + 1]),    EntryId(m_snapshot[index - 1])};
+        // Only fences read their neighbours' ids; every other type's quad count follows from its data byte alone.
+        Actors::NeighbourIds ids = Actors::kNoNeighbours;
+        const uint8_t* quadCounts = nullptr;
         if (table.fence[id]) {
+            ids = {EntryId(m_snapshot[index - 4608]), EntryId(m_snapshot[index + 4608]),
+                   EntryId(m_snapshot[index - 256]),  EntryId(m_snapshot[index + 256]),
+                   EntryId(m_snapshot[index + 1]),    EntryId(m_snapshot[index - 1])};
             uint8_t orientation = kDefaultOrientation;
             uint32_t variant = 0;
             static_cast<const Actors::CBlockFence*>(type)->SelectVariant(ids, orientation, variant);
             StoreCellData(cell, static_cast<uint8_t>(variant * 16 + (orientation & 0x0F)));
+        } else if (!liquid) {
+            quadCounts = counts.Of(id, data, type);
         }
 
         const uint8_t* remap = kFaceRemap[OrientationIndex(data)];
@@ -225,7 +250,13 @@ void CPhysicsChunk::CountFacesHeld(uint32_t& count, uint8_t* pMasks, bool liquid
         uint8_t mask = 0;
         const auto emit = [&](int face) {
             mask |= static_cast<uint8_t>(1u << face);
-            count += liquid ? 1u : type->GetFaceQuadCount(static_cast<uint8_t>(face), &data, false, false, ids);
+            if (liquid) {
+                count += 1;
+            } else if (quadCounts != nullptr) {
+                count += quadCounts[face];
+            } else {
+                count += type->GetFaceQuadCount(static_cast<uint8_t>(face), &data, false, false, ids);
+            }
         };
         const auto culled = [&](int face) { return (type->m_culledFaces & (1u << remap[face])) != 0; };
 
@@ -237,7 +268,9 @@ void CPhysicsChunk::CountFacesHeld(uint32_t& count, uint8_t* pMasks, bool liquid
                 const uint32_t aboveEntry = m_snapshot[index - 1];
                 const Actors::CItemBlock* above = table.Find(EntryId(aboveEntry));
                 bool hidden = false;
-                if (above != nullptr) {
+                if (!liquid && table.Opaque(EntryId(aboveEntry))) {
+                    hidden = true;
+                } else if (above != nullptr) {
                     if (!liquid) {
                         const uint8_t down = kFaceRemap[OrientationIndex(EntryData(aboveEntry))][Actors::FaceNegY];
                         hidden = above->m_liquid == 0 && (above->m_occludingFaces & (1u << down)) != 0;
@@ -269,7 +302,16 @@ void CPhysicsChunk::CountFacesHeld(uint32_t& count, uint8_t* pMasks, bool liquid
                 emit(f.face);
                 continue;
             }
-            if (tested && !NeighbourHides(m_snapshot, index, index + f.offset, f.neighbourBit, data, liquid, find)) {
+            if (!tested) {
+                continue;
+            }
+            // In the solid pass an opaque neighbour hides the face whatever its orientation, and air hides nothing.
+            const uint16_t neighbourId = EntryId(m_snapshot[index + f.offset]);
+            if (!liquid && table.Opaque(neighbourId)) {
+                continue;
+            }
+            if (neighbourId == 0 ||
+                !NeighbourHides(m_snapshot, index, index + f.offset, f.neighbourBit, data, liquid, find)) {
                 emit(f.face);
             }
         }

@@ -5,10 +5,12 @@
 // the first counted.
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <mutex>
 
+#include "blocks/block_fence.h"
 #include "blocks/block_tables.h"
 #include "blocks/item_list.h"
 #include "core/aligned_heap.h"
@@ -63,16 +65,52 @@ uint32_t FaceLight(const uint32_t* snapshot, int index, uint8_t face)
     return ((snapshot[index + kNeighbourStep[face]] >> 7) & 1u) - 1u;
 }
 
-// Block types by id for one build.
+// Block types by id for one build. Only fences read their neighbours; every other type shows, for one data byte and
+// face, one run of consecutive vertex records, which is looked up once per id and data byte instead of per vertex.
+// A type whose records for that byte are not one whole run per face is written record by record.
 struct TypeLookup {
+    struct FaceRuns {
+        int m_data = -1;
+        bool m_whole = false;
+        const Actors::ItemVertex* m_first[6] = {};
+        uint8_t m_vertices[6] = {};
+    };
+
     const Actors::CItemBlock* types[Actors::kBlockIdCount + 1] = {};
+    bool fence[Actors::kBlockIdCount + 1] = {};
+    FaceRuns runs[Actors::kBlockIdCount + 1];
+
     TypeLookup()
     {
         for (uint32_t id = 1; id <= Actors::kBlockIdCount; ++id) {
             types[id] = Actors::FindBlockType(id);
+            fence[id] = dynamic_cast<const Actors::CBlockFence*>(types[id]) != nullptr;
         }
     }
     const Actors::CItemBlock* Find(uint16_t id) const { return id <= Actors::kBlockIdCount ? types[id] : nullptr; }
+    const FaceRuns& RunsOf(uint16_t id, uint8_t data)
+    {
+        FaceRuns& r = runs[id];
+        if (r.m_data != data) {
+            r.m_data = data;
+            r.m_whole = true;
+            for (uint8_t face = 0; face < 6; ++face) {
+                const Actors::CItemBlock* type = types[id];
+                const uint32_t vertices = 4u * type->GetFaceQuadCount(face, &data, false, false, Actors::kNoNeighbours);
+                const auto record = [&](uint32_t k) {
+                    return static_cast<const Actors::ItemVertex*>(type->GetFaceQuads(
+                        face, static_cast<uint8_t>(k), &data, false, false, Actors::kNoNeighbours));
+                };
+                r.m_first[face] = vertices != 0 ? record(0) : nullptr;
+                r.m_vertices[face] = static_cast<uint8_t>(vertices);
+                if (vertices != 0 && (vertices > 255 || r.m_first[face] == nullptr ||
+                                      record(vertices - 1) != r.m_first[face] + (vertices - 1))) {
+                    r.m_whole = false;
+                }
+            }
+        }
+        return r;
+    }
 };
 
 Actors::NeighbourIds NeighbourIdsAt(const uint32_t* snapshot, int index)
@@ -92,6 +130,17 @@ public:
     }
 
     void BeginCell() { m_cellFirst = m_v; }
+    // Room for the next n vertices, or none when they would not fit (they are then written one by one, and what
+    // does not fit is dropped and reported).
+    uint8_t* Room(uint32_t n)
+    {
+        if (m_v + n > m_vertexCount) {
+            return nullptr;
+        }
+        uint8_t* pAt = m_vertices + static_cast<size_t>(m_v) * sizeof(ChunkVertex);
+        m_v += n;
+        return pAt;
+    }
     void Vertex(const ChunkVertex& vertex)
     {
         if (m_v < m_vertexCount) {
@@ -142,9 +191,35 @@ Graphics::CMeshData* NewChunkMesh(IObject* pOwner, uint32_t quads)
     return pMesh;
 }
 
+// One vertex of a block's model record, moved to the cell and lit. The record's normal, texture coordinate and two
+// words lie where the chunk vertex keeps them (bytes 12 to 39 of both).
+inline void PutModelVertex(uint8_t* pOut, const Actors::ItemVertex& record, const float centre[3], uint32_t light)
+{
+    static_assert(offsetof(Actors::ItemVertex, m_normal) == offsetof(ChunkVertex, m_normal));
+    static_assert(offsetof(Actors::ItemVertex, m_palette) == offsetof(ChunkVertex, m_second));
+    static_assert(sizeof(Actors::ItemVertex) == offsetof(ChunkVertex, m_light));
+    const float position[3] = {centre[0] + record.m_position[0], centre[1] + record.m_position[1],
+                               centre[2] + record.m_position[2]};
+    std::memcpy(pOut, position, sizeof(position));
+    std::memcpy(pOut + offsetof(ChunkVertex, m_normal), &record.m_normal, offsetof(ChunkVertex, m_light) - 12);
+    std::memcpy(pOut + offsetof(ChunkVertex, m_light), &light, sizeof(light));
+}
+
+void WriteModelVertex(CMeshWriter& out, const Actors::ItemVertex* pRecord, const float centre[3], uint32_t light)
+{
+    ChunkVertex vertex{};
+    if (pRecord != nullptr) {
+        PutModelVertex(reinterpret_cast<uint8_t*>(&vertex), *pRecord, centre, light);
+    } else {
+        std::memcpy(vertex.m_position, centre, sizeof(vertex.m_position));
+        vertex.m_light = light;
+    }
+    out.Vertex(vertex);
+}
+
 void FillSolid(const uint32_t* snapshot, const uint8_t* masks, const Math::VectorInt3& origin, CMeshWriter& out)
 {
-    const TypeLookup types;
+    TypeLookup types;
     for (uint32_t cell = 0; cell < static_cast<uint32_t>(kChunkCells); ++cell) {
         const uint8_t mask = masks[cell];
         if (mask == 0) {
@@ -152,41 +227,53 @@ void FillSolid(const uint32_t* snapshot, const uint8_t* masks, const Math::Vecto
         }
         const int index = Physics::SnapshotIndexOfCell(cell);
         const uint32_t entry = snapshot[index];
-        const Actors::CItemBlock* type = types.Find(EntryId(entry));
+        const uint16_t id = EntryId(entry);
+        const Actors::CItemBlock* type = types.Find(id);
         if (type == nullptr || type->m_liquid != 0) {
             continue;
         }
         const uint8_t data = EntryData(entry);
-        const Actors::NeighbourIds ids = NeighbourIdsAt(snapshot, index);
         const float centre[3] = {static_cast<float>(origin.x + static_cast<int>(cell >> 12)) + 0.5f,
                                  static_cast<float>(origin.y + 255 - static_cast<int>(cell & 255)) + 0.5f,
                                  static_cast<float>(origin.z + static_cast<int>((cell >> 8) & 15)) + 0.5f};
         out.BeginCell();
-        for (uint8_t face : kFaceOrder) {
-            if ((mask & (1u << face)) == 0) {
-                continue;
-            }
-            const uint32_t light = FaceLight(snapshot, index, face);
-            const uint32_t vertices = 4u * type->GetFaceQuadCount(face, &data, false, false, ids);
-            for (uint32_t k = 0; k < vertices; ++k) {
-                const auto* pRecord =
-                    static_cast<const Actors::ItemVertex*>(type->GetFaceQuads(face, static_cast<uint8_t>(k), &data,
-                                                                              false, false, ids));
-                ChunkVertex vertex{};
-                if (pRecord != nullptr) {
-                    for (int a = 0; a < 3; ++a) {
-                        vertex.m_position[a] = centre[a] + pRecord->m_position[a];
-                        vertex.m_normal[a] = pRecord->m_normal[a];
-                    }
-                    vertex.m_uv[0] = pRecord->m_uv[0];
-                    vertex.m_uv[1] = pRecord->m_uv[1];
-                    vertex.m_second[0] = pRecord->m_palette[0];
-                    vertex.m_second[1] = pRecord->m_palette[1];
-                } else {
-                    std::memcpy(vertex.m_position, centre, sizeof(centre));
+        const TypeLookup::FaceRuns* runs = types.fence[id] ? nullptr : &types.RunsOf(id, data);
+        if (runs == nullptr || !runs->m_whole) {
+            const Actors::NeighbourIds ids =
+                types.fence[id] ? NeighbourIdsAt(snapshot, index) : Actors::kNoNeighbours;
+            for (uint8_t face : kFaceOrder) {
+                if ((mask & (1u << face)) == 0) {
+                    continue;
                 }
-                vertex.m_light = light;
-                out.Vertex(vertex);
+                const uint32_t light = FaceLight(snapshot, index, face);
+                const uint32_t vertices = 4u * type->GetFaceQuadCount(face, &data, false, false, ids);
+                for (uint32_t k = 0; k < vertices; ++k) {
+                    WriteModelVertex(out,
+                                     static_cast<const Actors::ItemVertex*>(type->GetFaceQuads(
+                                         face, static_cast<uint8_t>(k), &data, false, false, ids)),
+                                     centre, light);
+                }
+            }
+        } else {
+            uint32_t total = 0;
+            for (uint8_t face = 0; face < 6; ++face) {
+                total += (mask & (1u << face)) != 0 ? runs->m_vertices[face] : 0u;
+            }
+            uint8_t* pOut = out.Room(total);
+            for (uint8_t face : kFaceOrder) {
+                if ((mask & (1u << face)) == 0) {
+                    continue;
+                }
+                const uint32_t light = FaceLight(snapshot, index, face);
+                const Actors::ItemVertex* pFirst = runs->m_first[face];
+                for (uint32_t k = 0; k < runs->m_vertices[face]; ++k) {
+                    if (pOut != nullptr) {
+                        PutModelVertex(pOut, pFirst[k], centre, light);
+                        pOut += sizeof(ChunkVertex);
+                    } else {
+                        WriteModelVertex(out, pFirst + k, centre, light);
+                    }
+                }
             }
         }
         out.EndCell();
@@ -392,6 +479,10 @@ void CWorldChunk::BuildMesh(Graphics::CGraphicsBuilder* pBuilder, uint8_t buffer
     }
     if (pBuilder != nullptr) {
         pBuilder->SubmitAndWait();
+        // The mesh is on the GPU now; its counts stay for the draws, its arrays are not read again.
+        if ((solid ? m_solidRenderers : m_liquidRenderers)[buffer] != nullptr) {
+            pMesh->Release();
+        }
     }
     uint8_t state = m_physics.m_state.load();
     while (state < Physics::kStateLive && !m_physics.m_state.compare_exchange_weak(state, Physics::kStateLive)) {

@@ -122,6 +122,50 @@ TEST_F(ChunkMeshing, QuadCountsOfHandBuiltColumns)
     }
 }
 
+TEST_F(ChunkMeshing, SolidVerticesAreTheBlockModelsRecordsPlacedAtTheCell)
+{
+    // Stairs turned two ways, the first turn again after the second (a type's records are looked up by its data
+    // byte, so a change of byte between cells must not reuse the last one's), and a lone stone; all in the air.
+    const struct {
+        int x;
+        uint16_t id;
+        uint8_t data;
+    } blocks[] = {{2, Actors::StepsStone, 0x21}, {5, Actors::StepsStone, 0x33}, {8, Actors::StepsStone, 0x21},
+                  {11, Actors::Stone, 0x20}};
+    for (const auto& b : blocks) {
+        Set(b.x, 100, 4, b.id, b.data);
+    }
+    const Graphics::CMeshData& mesh = Solid();
+    constexpr uint8_t kOrder[6] = {Actors::FaceNegZ, Actors::FacePosZ, Actors::FaceNegY,
+                                   Actors::FacePosY, Actors::FaceNegX, Actors::FacePosX};
+    uint32_t v = 0;
+    for (const auto& b : blocks) {
+        const Actors::CItemBlock* type = Actors::FindBlockType(b.id);
+        ASSERT_NE(type, nullptr);
+        const float centre[3] = {b.x + 0.5f, 100.5f, 4.5f};
+        for (uint8_t face : kOrder) {
+            const uint32_t count = 4u * type->GetFaceQuadCount(face, &b.data, false, false, Actors::kNoNeighbours);
+            for (uint32_t k = 0; k < count; ++k, ++v) {
+                SCOPED_TRACE(testing::Message() << "block at x " << b.x << ", face " << int{face} << ", vertex " << k);
+                const auto* record = static_cast<const Actors::ItemVertex*>(type->GetFaceQuads(
+                    face, static_cast<uint8_t>(k), &b.data, false, false, Actors::kNoNeighbours));
+                ASSERT_NE(record, nullptr);
+                ASSERT_LT(v, mesh.m_vertexCount);
+                const Vertex& vertex = Vertices(mesh)[v];
+                for (int a = 0; a < 3; ++a) {
+                    EXPECT_EQ(vertex.position[a], centre[a] + record->m_position[a]);
+                    EXPECT_EQ(vertex.normal[a], record->m_normal[a]);
+                }
+                EXPECT_EQ(vertex.uv[0], record->m_uv[0]);
+                EXPECT_EQ(vertex.uv[1], record->m_uv[1]);
+                EXPECT_EQ(vertex.second[0], record->m_palette[0]);
+                EXPECT_EQ(vertex.second[1], record->m_palette[1]);
+            }
+        }
+    }
+    EXPECT_EQ(v, mesh.m_vertexCount);
+}
+
 TEST_F(ChunkMeshing, FacesAreLitFromTheSkyBitInFrontAndNeverFromBelow)
 {
     Set(8, 100, 8, Actors::Stone);
