@@ -12,10 +12,7 @@ namespace Multiverse {
 
 void RunRandomTick(CWorldChunk& chunk) { chunk.m_physics.RandomTick(); }
 
-void RunFluidFlow(CWorldChunk& /*chunk*/)
-{
-    // Fluid flow joins here.
-}
+void RunFluidFlow(CWorldChunk& chunk) { chunk.m_physics.FlowFluids(); }
 
 void TickPhysicsChunk(CWorldChunk& chunk, float dt) { chunk.m_physics.TickDropsAndRemovals(dt); }
 
@@ -75,9 +72,14 @@ void ApplyPlaceGroup(Physics::CPhysicsChunk& chunk, const BlockPlaceGroupPacket&
     chunk.ApplyPlaceGroup(placements);
 }
 
-void ApplyLiquidCells(Physics::CPhysicsChunk& /*chunk*/, std::span<const uint8_t> /*cells*/)
+void ApplyLiquidCells(Physics::CPhysicsChunk& chunk, std::span<const uint8_t> cells)
 {
-    // The client's liquid cells join here.
+    std::vector<Physics::LiquidCell> parsed(cells.size() / LiquidPlaceGroupData::kCellBytes);
+    for (size_t i = 0; i < parsed.size(); ++i) {
+        const uint8_t* record = cells.data() + i * LiquidPlaceGroupData::kCellBytes;
+        parsed[i] = {Network::GetU32(record), record[4], Network::GetU16(record + 5)};
+    }
+    chunk.ApplyLiquidGroup(parsed);
 }
 
 }  // namespace Multiverse

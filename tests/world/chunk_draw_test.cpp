@@ -19,15 +19,7 @@ namespace {
 
 using namespace Multiverse;
 using TestSupport::CGpuWorld;
-
-// A job slot whose job has ended, as a finished stage leaves it.
-void MarkDone(JobSlot& slot)
-{
-    std::promise<void> done;
-    done.set_value();
-    slot.Assign(done.get_future());
-    slot.Poll();
-}
+using WorldTest::MarkDone;
 
 // A chunk of hand-built ground meshed onto the GPU through a job thread's builder, drawn the way a world client
 // draws it into the G-buffer of a game frame.

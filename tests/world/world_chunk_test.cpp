@@ -2,6 +2,7 @@
 
 #include "network/block_records.h"
 #include "network/wire_bytes.h"
+#include "world/chunk_simulation.h"
 #include "world/chunk_coding.h"
 #include "world/chunk_persistence.h"
 #include "world/world_fixture.h"
@@ -10,6 +11,7 @@ namespace {
 
 using namespace Multiverse;
 using WorldTest::TestWorld;
+using WorldTest::MarkDone;
 using WorldTest::WaitUntil;
 
 bool JobsSettled(CWorldChunk& chunk)
@@ -229,6 +231,54 @@ TEST(WorldChunk, AnUnansweredClientChunkAsksAgainThenStopsWaiting)
         t.Tick(10.0f);
     }
     EXPECT_EQ(t.world.ChunkMap().ChunkCount(), 0u);
+}
+
+// A live chunk with a stone floor at height 60 and a water source on it; its stages are not marked done, so it runs
+// no simulation until a test marks them.
+CWorldChunk* PoolOnAFloor(TestWorld& t, const Math::VectorInt3& key)
+{
+    CWorldChunk* chunk = t.world.ChunkMap().GetOrCreateChunk(key, -1, nullptr, CChunkMap::kCreate);
+    for (int x = 0; x < 16; ++x) {
+        for (int z = 0; z < 16; ++z) {
+            chunk->m_physics.m_cells[MakeCellIndex(x, 60, z)] = BlockCell{0, 0x20, Actors::Stone};
+        }
+    }
+    chunk->m_physics.m_cells[MakeCellIndex(5, 61, 5)] = BlockCell{0, 15, Actors::Water};  // a source
+    chunk->m_physics.m_state.store(Physics::kStateLive);
+    chunk->m_physics.CopyBorderSnapshot();
+    return chunk;
+}
+
+TEST(WorldChunk, TheHostsFluidFlowRunsAsAChunkJobAndGoesOutAsALiquidGroup)
+{
+    TestWorld t;
+    CWorldChunk* chunk = PoolOnAFloor(t, {0, 0, 0});
+    for (JobSlot* slot : {&chunk->StageSlot(0), &chunk->StageSlot(1)}) {
+        MarkDone(*slot);
+    }
+    ASSERT_TRUE(t.TickUntil([&] { return !t.server.Sent(Network::kMsgLiquidPlaceGroup).empty(); }, 0.05f));
+    const std::vector<WorldTest::SentMessage> sent = t.server.Sent(Network::kMsgLiquidPlaceGroup);
+    LiquidPlaceGroupPacket groups;
+    ASSERT_TRUE(groups.Read(sent.front().body));
+    EXPECT_EQ(sent.front().mode, Network::kSendAll);
+    ASSERT_GE(groups.m_groupCount, 1u);
+    EXPECT_EQ(Network::GetI32(groups.m_groups.data() + 4), 0);
+    EXPECT_GT(Network::GetU32(groups.m_groups.data() + 16), 0u);
+    // The water has spread beside its source.
+    EXPECT_EQ(chunk->m_physics.ReadCell(MakeCellIndex(6, 61, 5)).m_blockId, Actors::Water);
+
+    // A client's copy of the chunk, given the group's cells, holds what the host sent.
+    const uint32_t count = Network::GetU32(groups.m_groups.data() + 16);
+    const std::span<const uint8_t> cells = groups.m_groups.subspan(LiquidPlaceGroupPacket::kGroupFixedSize,
+                                                                   count * LiquidPlaceGroupPacket::kCellSize);
+    CWorldChunk* replica = PoolOnAFloor(t, {4, 0, 0});
+    ApplyLiquidCells(replica->m_physics, cells);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* record = cells.data() + i * LiquidPlaceGroupPacket::kCellSize;
+        const BlockCell cell = replica->m_physics.ReadCell(Network::GetU32(record));
+        EXPECT_EQ(cell.m_data, record[4]) << "cell " << Network::GetU32(record);
+        EXPECT_EQ(cell.m_blockId, Network::GetU16(record + 5)) << "cell " << Network::GetU32(record);
+    }
 }
 
 }  // namespace

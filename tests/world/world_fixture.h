@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -36,6 +37,15 @@ inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::secon
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// A job slot whose job has ended, as a finished stage leaves it (for chunks built by hand).
+inline void MarkDone(Multiverse::JobSlot& slot)
+{
+    std::promise<void> done;
+    done.set_value();
+    slot.Assign(done.get_future());
+    slot.Poll();
 }
 
 // The job pool runs for the scope.
