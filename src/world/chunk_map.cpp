@@ -1,6 +1,5 @@
 #include "world/chunk_map.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -8,6 +7,7 @@
 
 #include "core/fatal_exit.h"
 #include "core/hash_name.h"
+#include "util/page_memory.h"
 #include "world/chunk_stores.h"
 #include "world/game_loader.h"
 #include "world/world_chunk.h"
@@ -43,8 +43,9 @@ void CChunkMap::Preallocate()
     std::unique_lock lock(m_mapLock);
     if (m_preallocated == nullptr) {
         m_freeRing.Grow(kPreallocatedBlocks + 1);
-        // calloc: the pages come zeroed and are committed only when a chunk first writes them.
-        m_preallocated = static_cast<uint8_t*>(std::calloc(kPreallocatedBlocks, kChunkBlockBytes));
+        // Whole pages from the system: they come zeroed and are committed only when a chunk first writes them
+        // (a chunk that is never meshed never touches its snapshot, and no chunk touches its light array).
+        m_preallocated = static_cast<uint8_t*>(Util::AllocatePages(kPreallocatedBlocks * kChunkBlockBytes));
         if (m_preallocated == nullptr) {
             App::FatalExit(App::kFatalInternal, "the chunk blocks cannot be allocated");
         }
@@ -100,7 +101,7 @@ uint8_t* CChunkMap::TakeBlock()
     if (m_freeRing.Pop(pBlock)) {
         return pBlock;
     }
-    pBlock = static_cast<uint8_t*>(std::calloc(1, kChunkBlockBytes));
+    pBlock = static_cast<uint8_t*>(Util::AllocatePages(kChunkBlockBytes));
     if (pBlock == nullptr) {
         App::FatalExit(App::kFatalInternal, "a chunk block cannot be allocated");
     }
@@ -386,10 +387,10 @@ void CChunkMap::Clear()
     uint8_t* pBlock = nullptr;
     while (m_freeRing.Pop(pBlock)) {
         if (!InPreallocated(pBlock, m_preallocated, m_preallocatedSize)) {
-            std::free(pBlock);
+            Util::FreePages(pBlock, kChunkBlockBytes);
         }
     }
-    std::free(m_preallocated);
+    Util::FreePages(m_preallocated, m_preallocatedSize);
     m_preallocated = nullptr;
     m_freeRing.Free();
     m_preallocatedCount = 0;

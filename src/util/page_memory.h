@@ -1,0 +1,15 @@
+#pragma once
+// Large blocks taken straight from the system in whole pages: they come zeroed, a page is committed only when it is
+// first written, and a freed block goes back to the system at once. A block of the heap instead may be served from
+// memory the heap recycled, which the heap must clear, so every page is committed whether it is used or not.
+
+#include <cstddef>
+
+namespace Util {
+
+// A zeroed block of at least `bytes` bytes, or null when the system has none.
+void* AllocatePages(size_t bytes);
+// Gives back a block of AllocatePages with the size it was asked for; null is ignored.
+void FreePages(void* pBlock, size_t bytes);
+
+}  // namespace Util
