@@ -64,6 +64,15 @@ void CGameLoader::BeginCounting()
     m_pending.store(0);
 }
 
+bool CGameLoader::CountWait()
+{
+    if (m_counting.load() == 0) {
+        return false;
+    }
+    m_pending.fetch_add(1);
+    return true;
+}
+
 void CGameLoader::EndCounting()
 {
     m_total.store(m_pending.load());

@@ -72,6 +72,10 @@ public:
     // The world client's first burst: counting starts with zeroed counters and ends with the total fixed.
     void BeginCounting();
     void EndCounting();
+    // A wait of the first burst that is no job (a client's chunk waiting for the host's data) is counted like one
+    // while counting: true when it was. Its end is reported once, whether the data came or the wait was given up.
+    bool CountWait();
+    void EndCountedWait() { m_pending.fetch_sub(1); }
     // (1 - pending / total) x 100; 0 while nothing was counted.
     float LoadingPercent() const;
 

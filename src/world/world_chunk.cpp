@@ -289,6 +289,10 @@ void CWorldChunk::BeginDataWait()
     m_dataPromise = std::promise<void>();
     m_dataSignalled.store(0);
     m_stageSlots[0].Assign(m_dataPromise.get_future());
+    // The client's first burst measures its loading by these waits: without them it would count nothing.
+    if (App::CGameLoader::Get().CountWait()) {
+        m_waitCounted.store(1);
+    }
     m_dataWait = 0.0f;
     if (m_dataTries != 0) {
         // A chunk that stopped waiting and is wanted again asks at once.
@@ -301,6 +305,14 @@ void CWorldChunk::SignalDataReady()
 {
     if (m_dataSignalled.exchange(1) == 0) {
         m_dataPromise.set_value();
+    }
+    EndCountedWait();
+}
+
+void CWorldChunk::EndCountedWait()
+{
+    if (m_waitCounted.exchange(0) != 0) {
+        App::CGameLoader::Get().EndCountedWait();
     }
 }
 
@@ -395,6 +407,7 @@ void CWorldChunk::UpdateDataWait(float dt, ChunkTickRecord& record)
         return;
     }
     // No answer after all the tries: stop waiting, so the chunk can idle out; a new stage request starts over.
+    EndCountedWait();
     m_stage.store(kStageNone);
     m_deferredLink = 0;
     m_deferredMesh = 0;

@@ -225,6 +225,8 @@ private:
     // keeps once the cells are in. Relinking and meshing asked for before then are done when it arrives.
     void BeginDataWait();
     void SignalDataReady();
+    // Ends the data wait's share of the loading count, once.
+    void EndCountedWait();
     void AskForData();
     void UpdateDataWait(float dt, ChunkTickRecord& record);
     void AnswerSendRequests(ChunkTickRecord& record);
@@ -242,6 +244,7 @@ private:
 
     std::promise<void> m_dataPromise;
     std::atomic<uint8_t> m_dataSignalled{0};
+    std::atomic<uint8_t> m_waitCounted{0};  // the data wait is one of the loader's counted jobs
     std::atomic<uint8_t> m_dataTaken{0};
     uint8_t m_dataTries = 0;
     uint8_t m_deferredLink = 0;

@@ -86,8 +86,14 @@ protected:
 
 TEST_F(WorldStreaming, AClientGetsAndMeshesTheChunksAroundItsPlayerWithTheHostsCells)
 {
+    // The host's own first burst is done before the client's is counted (both share the process's loader).
+    App::CGameLoader& pool = App::CGameLoader::Get();
+    ASSERT_TRUE(PumpUntil([&] { return pool.m_pending.load() == 0; }));
     StreamClient& client = Join(u"ann");
     CWorld& world = client.side.world;
+    // The client's chunks wait for the host's data without a job; the loading counts those waits.
+    ASSERT_TRUE(WaitUntil([&] { return pool.m_counting.load() == 0; }));
+    EXPECT_GT(pool.m_total.load(), 0);
     // A pawn at (8, 8) centres on chunk (1, 1); the client meshes the 4 x 4 chunks from (-1, -1).
     ASSERT_TRUE(PumpUntil([&] {
         for (int x = -1; x <= 2; ++x) {
@@ -108,6 +114,7 @@ TEST_F(WorldStreaming, AClientGetsAndMeshesTheChunksAroundItsPlayerWithTheHostsC
     }
     EXPECT_EQ(differing, 0);
     EXPECT_GT(TopOf(*mine, 8, 8), 0);
+    EXPECT_TRUE(PumpUntil([&] { return pool.LoadingPercent() == 100.0f; }));
 }
 
 TEST_F(WorldStreaming, ABlockBrokenOnAClientReachesTheHostAndTheOtherClients)
