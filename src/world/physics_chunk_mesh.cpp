@@ -24,12 +24,17 @@ struct TypeTable {
     bool fence[Actors::kBlockIdCount + 1] = {};
     bool opaque[Actors::kBlockIdCount + 1] = {};
     bool closed[Actors::kBlockIdCount + 1] = {};
+    uint8_t kind[Actors::kBlockIdCount + 1] = {};  // 0 no type, kSolid or kLiquid
+
+    static constexpr uint8_t kSolid = 1;
+    static constexpr uint8_t kLiquid = 2;
 
     TypeTable()
     {
         for (uint32_t id = 1; id <= Actors::kBlockIdCount; ++id) {
             const Actors::CItemBlock* type = Actors::FindBlockType(id);
             types[id] = type;
+            kind[id] = type == nullptr ? 0 : (type->m_liquid != 0 ? kLiquid : kSolid);
             fence[id] = dynamic_cast<const Actors::CBlockFence*>(type) != nullptr;
             opaque[id] = type != nullptr && type->m_liquid == 0 && type->m_occludingFaces == 0x3F;
             closed[id] = type != nullptr && type->m_culledFaces == 0x3F;
@@ -38,6 +43,7 @@ struct TypeTable {
 
     const Actors::CItemBlock* Find(uint16_t id) const { return id <= Actors::kBlockIdCount ? types[id] : nullptr; }
     bool Opaque(uint16_t id) const { return id <= Actors::kBlockIdCount && opaque[id]; }
+    bool IsKind(uint16_t id, uint8_t wanted) const { return id <= Actors::kBlockIdCount && kind[id] == wanted; }
 };
 
 // The quads of each face of a type that does not read its neighbours, for the last data byte asked, by id.
@@ -212,21 +218,23 @@ void CPhysicsChunk::CountFacesHeld(uint32_t& count, uint8_t* pMasks, bool liquid
     const TypeTable table;
     const auto find = [&table](uint16_t id) { return table.Find(id); };
     QuadCounts counts;
+    // Most cells are air or of the other pass's kind and show nothing: their masks are cleared here in one go, and
+    // the walk passes them with one look at the type table.
+    std::fill(pMasks, pMasks + kFaceMaskBytes, uint8_t{0});
+    const uint8_t wanted = liquid ? TypeTable::kLiquid : TypeTable::kSolid;
     for (uint32_t cell = 0; cell < static_cast<uint32_t>(kChunkCells); ++cell) {
         const int index = SnapshotIndexOfCell(cell);
         const uint32_t entry = m_snapshot[index];
         const uint16_t id = EntryId(entry);
-        const Actors::CItemBlock* type = table.Find(id);
-        if (type == nullptr || (type->m_liquid != 0) != liquid) {
-            pMasks[cell] = 0;
+        if (!table.IsKind(id, wanted)) {
             continue;
         }
+        const Actors::CItemBlock* type = table.types[id];
         // A closed block with an opaque block on all six sides shows nothing; most of a column's stone is such.
         if (!liquid && table.closed[id] && table.Opaque(EntryId(m_snapshot[index - 1])) &&
             table.Opaque(EntryId(m_snapshot[index + 1])) && table.Opaque(EntryId(m_snapshot[index - 256])) &&
             table.Opaque(EntryId(m_snapshot[index + 256])) && table.Opaque(EntryId(m_snapshot[index - 4608])) &&
             table.Opaque(EntryId(m_snapshot[index + 4608])) && !table.fence[id]) {
-            pMasks[cell] = 0;
             continue;
         }
         const uint8_t data = EntryData(entry);

@@ -221,6 +221,15 @@ void FillSolid(const uint32_t* snapshot, const uint8_t* masks, const Math::Vecto
 {
     TypeLookup types;
     for (uint32_t cell = 0; cell < static_cast<uint32_t>(kChunkCells); ++cell) {
+        // Eight hidden cells at a time: most masks are zero.
+        if ((cell & 7) == 0 && cell + 8 <= static_cast<uint32_t>(kChunkCells)) {
+            uint64_t eight = 0;
+            std::memcpy(&eight, masks + cell, sizeof(eight));
+            if (eight == 0) {
+                cell += 7;
+                continue;
+            }
+        }
         const uint8_t mask = masks[cell];
         if (mask == 0) {
             continue;
