@@ -564,6 +564,9 @@ bool CWorldChunk::RequestLiquidRemesh()
 
 void CWorldChunk::SubmitSolidMesh()
 {
+    if (m_released.load() != 0) {
+        return;
+    }
     const auto back = static_cast<uint8_t>(1 - m_currentSolid);
     m_solidSlots[back].Reset();
     m_solidSlots[back].Assign(SubmitMeshJob(true, back));
@@ -572,6 +575,9 @@ void CWorldChunk::SubmitSolidMesh()
 
 void CWorldChunk::SubmitLiquidMesh()
 {
+    if (m_released.load() != 0) {
+        return;
+    }
     const auto back = static_cast<uint8_t>(1 - m_currentLiquid);
     m_liquidSlots[back].Reset();
     m_liquidSlots[back].Assign(SubmitMeshJob(false, back));
@@ -759,6 +765,11 @@ int8_t CWorldChunk::ReleaseChunk()
     {
         std::scoped_lock lock(m_heapParts->m_decodeGuard->m_lock);
         m_heapParts->m_decodeGuard->m_chunk = nullptr;
+    }
+    // Other chunks' jobs ask this one for rebuilds under its buffer locks: once both have been held after the flag
+    // went up, every rebuild asked for is in a slot waited for below, and no later one is queued.
+    {
+        std::scoped_lock buffers(m_solidBufferLock, m_liquidBufferLock);
     }
     // A client's chunk still waiting for data has no job to wait for: its wait ends here.
     SignalDataReady();
