@@ -5,26 +5,20 @@
 
 #include "menus/ls_progress.h"
 #include "menus/menu.h"
-#include "ui/screen_quad.h"
 
 namespace App {
 
 class CLoadingScreen final : public CMenu<LoadingLayer> {
 public:
+    // The progress page over an opaque black quad.
     CLoadingScreen();
     ~CLoadingScreen() override = default;
-
-    // The quad, then the page.
-    void Init() override;
-    void Render() override;
-    void OnResize(CPanel* pPanel) override { m_progress.OnResize(pPanel); }
 
     // Never an exit of its own: the game layer runs the frame.
     bool Update(int32_t* /*pResult*/) override { return false; }
     Layer* GetLayer(int32_t id) override { return id == kLoadingProgress ? &m_progress : nullptr; }
 
     CLSProgress m_progress;
-    UI::CUIScreenQuad m_background;
 };
 
 }  // namespace App

@@ -1,62 +1,17 @@
 #include "menus/main_menu.h"
 
-#include "menus/menu_widgets.h"
-
 namespace App {
 
 CMainMenu::CMainMenu()
-    : m_splash(this), m_startScreen(this), m_mainPage(this, &m_startScreen), m_startGame(this, &m_mainPage),
+    : CMenu({&m_splash, &m_startScreen, &m_mainPage, &m_startGame, &m_newGame, &m_joinGame, &m_connecting,
+             &m_addServer, &m_generalOptions, &m_confirm, &m_notice},
+            {0.0f, 0.0f, 0.0f, 1.0f}),
+      m_splash(this), m_startScreen(this), m_mainPage(this, &m_startScreen), m_startGame(this, &m_mainPage),
       m_newGame(this, &m_startGame), m_joinGame(this, &m_mainPage), m_connecting(this, &m_joinGame),
       m_addServer(this, &m_joinGame), m_generalOptions(this, kMainGeneralOptions, &m_mainPage),
-      m_confirm(this, kMainConfirm, &m_request), m_notice(this, kMainNotice, &m_request),
-      m_background(kScreenQuadMaterial, {0.0f, 0.0f, 0.0f, 1.0f})
+      m_confirm(this, kMainConfirm, &m_request), m_notice(this, kMainNotice, &m_request)
 {
     m_defaultPage = kMainSplash;
-}
-
-template <typename F>
-void CMainMenu::ForEachPage(F&& action)
-{
-    action(m_splash);
-    action(m_startScreen);
-    action(m_mainPage);
-    action(m_startGame);
-    action(m_newGame);
-    action(m_joinGame);
-    action(m_connecting);
-    action(m_addServer);
-    action(m_generalOptions);
-    action(m_confirm);
-    action(m_notice);
-}
-
-void CMainMenu::Init()
-{
-    m_background.Init();
-    ForEachPage([](Layer& page) { page.Init(); });
-}
-
-void CMainMenu::Load()
-{
-    ForEachPage([](Layer& page) { page.Load(); });
-}
-
-void CMainMenu::Render()
-{
-    m_background.Render();
-    if (m_currentPage != nullptr) {
-        m_currentPage->Render();
-    }
-}
-
-void CMainMenu::OnResize(CPanel* pPanel)
-{
-    ForEachPage([pPanel](Layer& page) { page.OnResize(pPanel); });
-}
-
-void CMainMenu::Release()
-{
-    ForEachPage([](Layer& page) { page.Release(); });
 }
 
 bool CMainMenu::Update(int32_t* pResult)

@@ -20,7 +20,6 @@
 #include "menus/mm_splash_screen.h"
 #include "menus/mm_start_game.h"
 #include "menus/mm_start_screen.h"
-#include "ui/screen_quad.h"
 
 namespace App {
 
@@ -33,17 +32,9 @@ public:
     static constexpr int32_t kHostCode = 2;
     static constexpr int32_t kJoinCode = 4;
 
+    // Every page in id order, over an opaque black quad.
     CMainMenu();
     ~CMainMenu() override = default;
-
-    // The background quad, then every page in id order.
-    void Init() override;
-    // Every page's post-initialisation step.
-    void Load() override;
-    // The background quad, then the current page.
-    void Render() override;
-    void OnResize(CPanel* pPanel) override;
-    void Release() override;
 
     // The frame: the switch, the current page, and the exits 18 (result 2) and 19 (result 4).
     bool Update(int32_t* pResult) override;
@@ -60,12 +51,6 @@ public:
     CGMOptionsToCome<MainMenuLayer> m_generalOptions;
     CMMConfirm m_confirm;
     CMMNotice m_notice;
-    UI::CUIScreenQuad m_background;
-
-private:
-    // Every page object once, in id order.
-    template <typename F>
-    void ForEachPage(F&& action);
 };
 
 }  // namespace App

@@ -9,11 +9,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <utility>
+#include <vector>
 
+#include "core/hash_name.h"
 #include "core/object.h"
+#include "ui/screen_quad.h"
 
 namespace App {
+
+// The material of the menus' full-screen quads.
+inline constexpr uint64_t kScreenQuadMaterial = HashName(std::string_view("screen_quad_colored"));
 
 // A menu's question to its Confirm page, or its report to its Notice page. A requester overwrites only the fields
 // it relies on; every other field keeps the value of the previous request.
@@ -79,11 +86,44 @@ public:
     CMenuLayer* m_parent;
 };
 
-// A menu over the page enumeration L: the switch protocol on pages of that enumeration.
+// A menu over the page enumeration L: the switch protocol on pages of that enumeration, and the full-screen quad it
+// draws under its current page. The engine phases reach every page, shown or not, in the order the instance lists
+// them.
 template <typename L>
 class CMenu : public CMenuBase {
 public:
     using Layer = CMenuLayer<L>;
+
+    CMenu(std::vector<Layer*> pages, const UI::Colour& quadColour)
+        : m_screenQuad(kScreenQuadMaterial, quadColour), m_pages(std::move(pages))
+    {
+    }
+
+    void Init() override
+    {
+        m_screenQuad.Init();
+        ForEachPage([](Layer& page) { page.Init(); });
+    }
+    // The post-initialisation step.
+    void Load() override
+    {
+        ForEachPage([](Layer& page) { page.Load(); });
+    }
+    void Render() override
+    {
+        m_screenQuad.Render();
+        if (m_currentPage != nullptr) {
+            m_currentPage->Render();
+        }
+    }
+    void OnResize(CPanel* pPanel) override
+    {
+        ForEachPage([pPanel](Layer& page) { page.OnResize(pPanel); });
+    }
+    void Release() override
+    {
+        ForEachPage([](Layer& page) { page.Release(); });
+    }
 
     // The page object of an id, or none for 0, for exit ids and any id that names no page.
     virtual Layer* GetLayer(int32_t id) = 0;
@@ -111,6 +151,18 @@ public:
     }
 
     Layer* m_currentPage = nullptr;
+    UI::CUIScreenQuad m_screenQuad;
+
+private:
+    template <typename F>
+    void ForEachPage(F&& action)
+    {
+        for (Layer* pPage : m_pages) {
+            action(*pPage);
+        }
+    }
+
+    std::vector<Layer*> m_pages;
 };
 
 // The back action: action 2 active in either binding scheme, on either axis.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "menus/menu.h"
 #include "menus/menu_widgets.h"
 #include "ui/ui_input.h"
 #include "ui/ui_resources.h"

@@ -1,11 +1,14 @@
 #include "menus/menu_widgets.h"
 
 #include "core/version.h"
+#include "graphics/graphics_api.h"
+#include "menus/menu_sounds.h"
 #include "ui/button.h"
 #include "ui/container.h"
 #include "ui/label.h"
 #include "ui/sprite_frame.h"
 #include "ui/text_field.h"
+#include "ui/ui_input.h"
 #include "ui/ui_resources.h"
 #include "ui/ui_text.h"
 
@@ -18,6 +21,7 @@ constexpr uint32_t kLargeBatch = 5;
 constexpr float kCaptionSize = 8.0f;
 constexpr float kBottomInset = 35.0f;
 constexpr float kHoveredCaptionScale = 1.025f;
+constexpr int32_t kRowFrames = 32;
 
 }  // namespace
 
@@ -50,6 +54,55 @@ void SetUpMenuList(UI::CUIContainer& list, float gap, float contentInset)
     list.SetFrameReadStencilMaterial(kFrameReadStencilMaterial);
     list.SetFrameWriteStencilMaterial(kFrameWriteStencilMaterial);
     UI::CUIResources::Get().ApplyFont(UI::kTextDefault, list.m_text);
+}
+
+void SetUpRowList(UI::CUIContainer& list, UI::CUISpriteFrame& rowFrames, UI::CUISpriteFrame& highlight)
+{
+    rowFrames.m_frameCount = kRowFrames;
+    rowFrames.m_sprite.SetMaterial(kFrameReadStencilMaterial);
+    rowFrames.Init();
+    highlight.m_frameCount = 1;
+    highlight.m_sprite.SetMaterial(kHighlightMaterial);
+    highlight.Init();
+    SetUpMenuList(list, 0.0f, 0.0f);
+    list.m_highlight = &highlight;
+    list.Init();
+}
+
+void PostInitMenuList(UI::CUIContainer& list)
+{
+    list.m_selectSound = SelectSource();
+    list.m_backSound = BackSource();
+    list.PostInit();
+}
+
+void PostInitRowList(UI::CUIContainer& list, UI::CUISpriteFrame& rowFrames, UI::CUISpriteFrame& highlight)
+{
+    rowFrames.PostInit();
+    highlight.PostInit();
+    PostInitMenuList(list);
+}
+
+void ReleaseRowList(UI::CUIContainer& list, UI::CUISpriteFrame& rowFrames, UI::CUISpriteFrame& highlight)
+{
+    list.Release();
+    rowFrames.Release();
+    highlight.Release();
+}
+
+void DrawRowFrames(UI::CUISpriteFrame& rowFrames, UI::CUISpriteFrame& highlight, bool selected)
+{
+    Graphics::CGraphicsAPI* pBackend = UI::Backend();
+    if (pBackend != nullptr) {
+        pBackend->PushStencilRef();
+    }
+    rowFrames.m_sprite.Draw(UI::kSpritePlain, true);
+    if (selected) {
+        highlight.m_sprite.Draw(UI::kSpritePlain, true);
+    }
+    if (pBackend != nullptr) {
+        pBackend->PopStencilRef();
+    }
 }
 
 void SetUpLabel(UI::CUILabel& label, uint64_t key, UI::CUIText& batch, uint32_t hAlign, uint32_t vAlign, float size,

@@ -24,16 +24,27 @@ namespace App {
 UI::CUIText& SmallBatch();
 UI::CUIText& LargeBatch();
 
-// The materials of the menus' frames and of their full-screen quads.
+// The materials of the menus' frames.
 inline constexpr uint64_t kFrameMaterial = HashName(std::string_view("ui_frame_hollow_64"));
 inline constexpr uint64_t kFrameReadStencilMaterial = HashName(std::string_view("ui_frame_hollow_64_rstencil"));
 inline constexpr uint64_t kFrameWriteStencilMaterial = HashName(std::string_view("ui_frame_64_wstencil"));
 inline constexpr uint64_t kHighlightMaterial = HashName(std::string_view("ui_frame_hollow_thick_64_rstencil"));
-inline constexpr uint64_t kScreenQuadMaterial = HashName(std::string_view("screen_quad_colored"));
 
 // A list fitted to the viewport with margins 50, 100, 50, 100 and the menus' frame materials, its own batch bound
 // to the interface font; the content insets and extras are the same pair on both axes. Its Init still has to run.
 void SetUpMenuList(UI::CUIContainer& list, float gap, float contentInset);
+
+// The list of a page of selectable rows (worlds, servers): no gap or insets, the rows' shared frame with room for
+// 32 rows and the highlight around the selected one, drawn with the read-stencil frame materials. PostInitRowList
+// is its post-initialisation step, ReleaseRowList its release.
+void SetUpRowList(UI::CUIContainer& list, UI::CUISpriteFrame& rowFrames, UI::CUISpriteFrame& highlight);
+void PostInitRowList(UI::CUIContainer& list, UI::CUISpriteFrame& rowFrames, UI::CUISpriteFrame& highlight);
+void ReleaseRowList(UI::CUIContainer& list, UI::CUISpriteFrame& rowFrames, UI::CUISpriteFrame& highlight);
+// The rows' frames and, with a selection, the highlight, between their own stencil push and pop so that they are
+// clipped to the list's frame like the rows' text.
+void DrawRowFrames(UI::CUISpriteFrame& rowFrames, UI::CUISpriteFrame& highlight, bool selected);
+// A list's post-initialisation step with the interface sounds handed to it.
+void PostInitMenuList(UI::CUIContainer& list);
 
 // A label in the batch with the alignment, size and insets, white.
 void SetUpLabel(UI::CUILabel& label, uint64_t key, UI::CUIText& batch, uint32_t hAlign, uint32_t vAlign, float size,

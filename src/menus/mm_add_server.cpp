@@ -59,9 +59,7 @@ void CMMAddServer::Init()
 
 void CMMAddServer::Load()
 {
-    m_list.m_selectSound = SelectSource();
-    m_list.m_backSound = BackSource();
-    m_list.PostInit();
+    PostInitMenuList(m_list);
 }
 
 void CMMAddServer::OnResize(CPanel* /*pPanel*/)

@@ -94,9 +94,7 @@ void CMMNewGame::Init()
 
 void CMMNewGame::Load()
 {
-    m_list.m_selectSound = SelectSource();
-    m_list.m_backSound = BackSource();
-    m_list.PostInit();
+    PostInitMenuList(m_list);
     m_option.PostInit();
 }
 

@@ -1,12 +1,10 @@
 #include "menus/mm_start_game.h"
 
 #include "game/game_info.h"
-#include "graphics/graphics_api.h"
 #include "menus/menu_notices.h"
 #include "menus/menu_sounds.h"
 #include "menus/menu_widgets.h"
 #include "menus/world_folders.h"
-#include "ui/ui_input.h"
 
 namespace App {
 
@@ -17,17 +15,7 @@ CMMStartGame::CMMStartGame(IObject* pMenu, CMenuLayer* pParent)
 
 void CMMStartGame::Init()
 {
-    m_rowFrames.m_frameCount = kRowFrames;
-    m_rowFrames.m_sprite.SetMaterial(kFrameReadStencilMaterial);
-    m_rowFrames.Init();
-    m_highlight.m_frameCount = 1;
-    m_highlight.m_sprite.SetMaterial(kHighlightMaterial);
-    m_highlight.Init();
-
-    SetUpMenuList(m_list, 0.0f, 0.0f);
-    m_list.m_highlight = &m_highlight;
-    m_list.Init();
-
+    SetUpRowList(m_list, m_rowFrames, m_highlight);
     SetUpLabel(m_title, kTitleKey, SmallBatch(), UI::kAlignStart, UI::kAlignStart, 10.0f, 50.0f, 35.0f);
     m_versionStyle = VersionStyle(UI::kAlignStart, 50.0f, 35.0f);
     SetUpCaptionButton(m_back, kBackKey, UI::kAlignStart, 50.0f);
@@ -47,18 +35,12 @@ void CMMStartGame::PlaceButtons()
 
 void CMMStartGame::Load()
 {
-    m_rowFrames.PostInit();
-    m_highlight.PostInit();
-    m_list.m_selectSound = SelectSource();
-    m_list.m_backSound = BackSource();
-    m_list.PostInit();
+    PostInitRowList(m_list, m_rowFrames, m_highlight);
 }
 
 void CMMStartGame::Release()
 {
-    m_list.Release();
-    m_rowFrames.Release();
-    m_highlight.Release();
+    ReleaseRowList(m_list, m_rowFrames, m_highlight);
 }
 
 void CMMStartGame::OnResize(CPanel* /*pPanel*/)
@@ -228,18 +210,7 @@ void CMMStartGame::Render()
         pButton->Render();
     }
     DrawVersionText(m_versionStyle, SmallBatch());
-    // The rows' frames and the highlight, clipped to the list's frame like the rows' text.
-    Graphics::CGraphicsAPI* pBackend = UI::Backend();
-    if (pBackend != nullptr) {
-        pBackend->PushStencilRef();
-    }
-    m_rowFrames.m_sprite.Draw(UI::kSpritePlain, true);
-    if (m_selection != kNoSelection) {
-        m_highlight.m_sprite.Draw(UI::kSpritePlain, true);
-    }
-    if (pBackend != nullptr) {
-        pBackend->PopStencilRef();
-    }
+    DrawRowFrames(m_rowFrames, m_highlight, m_selection != kNoSelection);
 }
 
 }  // namespace App

@@ -34,7 +34,6 @@ public:
     static constexpr uint64_t kDeleteQuestionKey = 0xa4ec22fde5c785c3ull;
     static constexpr uint64_t kDeletingKey = 0x289ad2d3e6024637ull;
     static constexpr uint32_t kNoSelection = 0xFFFFFFFFu;
-    static constexpr int32_t kRowFrames = 32;
 
     // One world of the list: its entry in the world list and its two-line row.
     struct WorldRow {

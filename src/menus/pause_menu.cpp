@@ -2,55 +2,15 @@
 
 #include "game/game_info.h"
 #include "menus/menu_sounds.h"
-#include "menus/menu_widgets.h"
 
 namespace App {
 
 CPauseMenu::CPauseMenu()
-    : m_pausePage(this), m_generalOptions(this, kPauseGeneralOptions, &m_pausePage),
-      m_confirm(this, kPauseConfirm, &m_request), m_notice(this, kPauseNotice, &m_request), m_signalLost(this),
-      m_dimming(kScreenQuadMaterial, {0.0f, 0.0f, 0.0f, 0.975f})
+    : CMenu({&m_pausePage, &m_generalOptions, &m_confirm, &m_notice, &m_signalLost}, {0.0f, 0.0f, 0.0f, 0.975f}),
+      m_pausePage(this), m_generalOptions(this, kPauseGeneralOptions, &m_pausePage),
+      m_confirm(this, kPauseConfirm, &m_request), m_notice(this, kPauseNotice, &m_request), m_signalLost(this)
 {
     m_defaultPage = kPausePage;
-}
-
-template <typename F>
-void CPauseMenu::ForEachPage(F&& action)
-{
-    action(m_pausePage);
-    action(m_generalOptions);
-    action(m_confirm);
-    action(m_notice);
-    action(m_signalLost);
-}
-
-void CPauseMenu::Init()
-{
-    m_dimming.Init();
-    ForEachPage([](Layer& page) { page.Init(); });
-}
-
-void CPauseMenu::Load()
-{
-    ForEachPage([](Layer& page) { page.Load(); });
-}
-
-void CPauseMenu::Render()
-{
-    m_dimming.Render();
-    if (m_currentPage != nullptr) {
-        m_currentPage->Render();
-    }
-}
-
-void CPauseMenu::OnResize(CPanel* pPanel)
-{
-    ForEachPage([pPanel](Layer& page) { page.OnResize(pPanel); });
-}
-
-void CPauseMenu::Release()
-{
-    ForEachPage([](Layer& page) { page.Release(); });
 }
 
 bool CPauseMenu::Open(int32_t id)

@@ -13,7 +13,6 @@
 #include "menus/pause_menu_layer.h"
 #include "menus/pm_pause_menu.h"
 #include "menus/pm_signal_lost.h"
-#include "ui/screen_quad.h"
 
 namespace App {
 
@@ -25,14 +24,9 @@ public:
     // The result reported for the leave exit.
     static constexpr int32_t kLeaveResult = 1;
 
+    // Its pages over a quad that dims the game to black at alpha 0.975.
     CPauseMenu();
     ~CPauseMenu() override = default;
-
-    void Init() override;
-    void Load() override;
-    void Render() override;
-    void OnResize(CPanel* pPanel) override;
-    void Release() override;
 
     // Only while playing: the game pauses, the select sound plays and the page is opened.
     bool Open(int32_t id) override;
@@ -47,11 +41,6 @@ public:
     CPMConfirm m_confirm;
     CPMNotice m_notice;
     CPMSignalLost m_signalLost;
-    UI::CUIScreenQuad m_dimming;
-
-private:
-    template <typename F>
-    void ForEachPage(F&& action);
 };
 
 }  // namespace App

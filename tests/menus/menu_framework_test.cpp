@@ -47,7 +47,9 @@ public:
 
 class CTestMenu final : public App::CMenu<TestLayer> {
 public:
-    CTestMenu() : m_first(this, kFirst, &m_log), m_second(this, kSecond, &m_log)
+    CTestMenu()
+        : CMenu({&m_first, &m_second, &m_confirm, &m_notice}, {}), m_first(this, kFirst, &m_log),
+          m_second(this, kSecond, &m_log)
     {
         m_defaultPage = kFirst;
     }
@@ -83,8 +85,7 @@ protected:
     void SetUp() override
     {
         MenuTest::SetUp();
-        m_menu.m_confirm.Init();
-        m_menu.m_notice.Init();
+        m_menu.Init();
     }
     CTestMenu m_menu;
 };
