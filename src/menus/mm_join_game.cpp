@@ -8,10 +8,8 @@
 #include <string>
 
 #include "core/debug_log.h"
-#include "core/linear_arena.h"
 #include "core/version.h"
 #include "game/game_info.h"
-#include "graphics/graphics_api.h"
 #include "menus/form_values.h"
 #include "menus/menu_sounds.h"
 #include "menus/menu_widgets.h"
@@ -151,21 +149,13 @@ CMMJoinGame::CMMJoinGame(IObject* pMenu, CMenuLayer* pParent)
 
 void CMMJoinGame::Init()
 {
-    m_pinger = CLinearArena::Get().New<Network::CNetPingPosix>();
+    m_pinger = std::make_unique<Network::CNetPingPosix>();
     m_pinger->m_maxInFlight = 8;
     m_pinger->m_onReply = [this](uint64_t socket, Network::CNetPing::ExternalData& context, bool& waiting) {
         return OnPingReply(socket, context, waiting);
     };
 
-    m_rowFrames.m_frameCount = kRowFrames;
-    m_rowFrames.m_sprite.SetMaterial(kFrameReadStencilMaterial);
-    m_rowFrames.Init();
-    m_highlight.m_frameCount = 1;
-    m_highlight.m_sprite.SetMaterial(kHighlightMaterial);
-    m_highlight.Init();
-    SetUpMenuList(m_list, 0.0f, 0.0f);
-    m_list.m_highlight = &m_highlight;
-    m_list.Init();
+    SetUpRowList(m_list, m_rowFrames, m_highlight);
 
     SetUpLabel(m_title, kTitleKey, SmallBatch(), UI::kAlignStart, UI::kAlignStart, 10.0f, 50.0f, 35.0f);
     m_versionStyle = VersionStyle(UI::kAlignStart, 50.0f, 35.0f);
@@ -185,11 +175,7 @@ void CMMJoinGame::Init()
 
 void CMMJoinGame::Load()
 {
-    m_rowFrames.PostInit();
-    m_highlight.PostInit();
-    m_list.m_selectSound = SelectSource();
-    m_list.m_backSound = BackSource();
-    m_list.PostInit();
+    PostInitRowList(m_list, m_rowFrames, m_highlight);
 }
 
 void CMMJoinGame::StopPinger()
@@ -201,12 +187,13 @@ void CMMJoinGame::StopPinger()
     m_retired.clear();
 }
 
+CMMJoinGame::~CMMJoinGame() { StopPinger(); }
+
 void CMMJoinGame::Release()
 {
     StopPinger();
-    m_list.Release();
-    m_rowFrames.Release();
-    m_highlight.Release();
+    m_pinger.reset();
+    ReleaseRowList(m_list, m_rowFrames, m_highlight);
 }
 
 void CMMJoinGame::OnResize(CPanel* /*pPanel*/)
@@ -453,17 +440,7 @@ void CMMJoinGame::Render()
     }
     // In the small batch: the list's own batch is drawn clipped to its frame, which the version line lies outside.
     DrawVersionText(m_versionStyle, SmallBatch());
-    Graphics::CGraphicsAPI* pBackend = UI::Backend();
-    if (pBackend != nullptr) {
-        pBackend->PushStencilRef();
-    }
-    m_rowFrames.m_sprite.Draw(UI::kSpritePlain, true);
-    if (m_selectedRow >= 0) {
-        m_highlight.m_sprite.Draw(UI::kSpritePlain, true);
-    }
-    if (pBackend != nullptr) {
-        pBackend->PopStencilRef();
-    }
+    DrawRowFrames(m_rowFrames, m_highlight, m_selectedRow >= 0);
 }
 
 }  // namespace App

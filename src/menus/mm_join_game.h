@@ -44,7 +44,6 @@ public:
     static constexpr uint64_t kOtherVersionKey = 0xcfd9ca65d9a0b534ull;
     static constexpr uint64_t kNoAnswerKey = 0x5050b14f9fe90838ull;
     static constexpr uint32_t kServerInfoSize = 23;
-    static constexpr int32_t kRowFrames = 32;
 
     enum RowState : int32_t { kStateNone = 0, kWaiting = 1, kAnswered = 2, kNoAnswer = 3 };
 
@@ -89,9 +88,10 @@ public:
     };
 
     CMMJoinGame(IObject* pMenu, CMenuLayer* pParent);
-    ~CMMJoinGame() override = default;
+    // The pinger's worker writes into this page's answer blocks: it is stopped before any of them goes.
+    ~CMMJoinGame() override;
 
-    // The pinger in the arena (not started), the frames, the list, the title, the buttons and the version style.
+    // The pinger (not started), the frames, the list, the title, the buttons and the version style.
     void Init() override;
     void Load() override;
     void Release() override;
@@ -123,7 +123,7 @@ public:
     UI::CUIButton m_add;
     UI::CUIButton m_remove;
     UI::CUIContainer m_list;
-    Network::CNetPing* m_pinger = nullptr;
+    std::unique_ptr<Network::CNetPing> m_pinger;
     UI::TextStyle m_versionStyle;
     CGameServerList* m_servers = nullptr;
     // Requests of rows pinged again while still in flight, kept until they are over.

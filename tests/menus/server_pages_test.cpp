@@ -145,7 +145,9 @@ TEST_F(ServerPagesTest, RowsShowAnsweringHostsOnlineAndEveryOtherServerUnreachab
     const App::CMMJoinGame::ServerData& live = Row(0);
     EXPECT_EQ(live.m_state, App::CMMJoinGame::kAnswered);
     EXPECT_EQ(live.m_statusText.m_key, App::CMMJoinGame::kOnlineKey);
-    EXPECT_EQ(live.m_row.m_values[0].text, MenusTest::TextOf(App::CMMJoinGame::kOnlineKey) + u" (...)");
+    // The dots depend on how fast this machine answered; their table is checked on its own.
+    EXPECT_EQ(live.m_row.m_values[0].text,
+              MenusTest::TextOf(App::CMMJoinGame::kOnlineKey) + u" (" + std::u16string(live.m_bars, u'.') + u")");
     EXPECT_EQ(live.m_row.m_values[1].text, u"1/6");
     EXPECT_EQ(live.m_row.m_lines[1].text, u"127.0.0.1:" + App::DecimalText(host.port));
     for (size_t i = 1; i < 4; ++i) {

@@ -1,5 +1,6 @@
 #include "support/ui_stage.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "core/linear_arena.h"
@@ -39,6 +40,10 @@ bool CUiStage::Build(const std::function<void()>& init, const std::function<void
     if (!m_backend->HasDevice() || !pack.LoadIndex()) {
         return false;
     }
+    // Mesa's software driver is unloaded when the device goes, and LeakSanitizer could then name the blocks it
+    // keeps by no module at all; held open, they are reported (and suppressed) as that driver's own.
+    static void* const pinnedDriver = dlopen("libvulkan_lvp.so", RTLD_LAZY | RTLD_NOLOAD);
+    (void)pinnedDriver;
     Graphics::InstallResourceHooks(pack);
     m_backend->CreateResources([&] {
         App::LoadResourceManifest();
