@@ -83,6 +83,16 @@ void PostInitRowList(UI::CUIContainer& list, UI::CUISpriteFrame& rowFrames, UI::
     PostInitMenuList(list);
 }
 
+void AddFormRows(UI::CUIContainer& list, std::span<UI::CUIOption* const> rows)
+{
+    for (UI::CUIOption* pRow : rows) {
+        list.m_rows.push_back(pRow);
+        if (pRow != &list.m_separator) {
+            pRow->Init();
+        }
+    }
+}
+
 void ReleaseRowList(UI::CUIContainer& list, UI::CUISpriteFrame& rowFrames, UI::CUISpriteFrame& highlight)
 {
     list.Release();

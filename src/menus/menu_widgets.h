@@ -4,6 +4,7 @@
 // version line. Main thread.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "core/hash_name.h"
@@ -13,6 +14,7 @@ namespace UI {
 class CUIButton;
 class CUIContainer;
 class CUILabel;
+class CUIOption;
 class CUISpriteFrame;
 class CUIText;
 class CUITextField;
@@ -45,6 +47,9 @@ void ReleaseRowList(UI::CUIContainer& list, UI::CUISpriteFrame& rowFrames, UI::C
 void DrawRowFrames(UI::CUISpriteFrame& rowFrames, UI::CUISpriteFrame& highlight, bool selected);
 // A list's post-initialisation step with the interface sounds handed to it.
 void PostInitMenuList(UI::CUIContainer& list);
+// A form's rows appended to its list in order, each initialised except the list's own separator, which may stand
+// between groups more than once.
+void AddFormRows(UI::CUIContainer& list, std::span<UI::CUIOption* const> rows);
 
 // A label in the batch with the alignment, size and insets, white.
 void SetUpLabel(UI::CUILabel& label, uint64_t key, UI::CUIText& batch, uint32_t hAlign, uint32_t vAlign, float size,

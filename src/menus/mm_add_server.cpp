@@ -18,9 +18,6 @@ constexpr uint32_t kUserClasses = 23;
 constexpr uint32_t kDigits = 4;
 constexpr uint64_t kAddressLength = 64;
 
-
-
-
 }  // namespace
 
 CMMAddServer::CMMAddServer(IObject* pMenu, CMenuLayer* pParent)
@@ -45,12 +42,7 @@ void CMMAddServer::Init()
     UI::CUIOption* const rows[] = {&m_name,  &m_serverPassword,  &m_list.m_separator, &m_address,
                                    &m_port,  &m_list.m_separator, &m_user,            &m_currentPassword,
                                    &m_password, &m_confirmation};
-    for (UI::CUIOption* pRow : rows) {
-        m_list.m_rows.push_back(pRow);
-        if (pRow != &m_list.m_separator) {
-            pRow->Init();
-        }
-    }
+    AddFormRows(m_list, rows);
     m_list.Init();
     SetUpLabel(m_title, kTitleAddKey, SmallBatch(), UI::kAlignStart, UI::kAlignStart, 10.0f, 75.0f, 35.0f);
     SetUpCaptionButton(m_back, kBackKey, UI::kAlignStart, 75.0f);

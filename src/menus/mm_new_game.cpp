@@ -33,8 +33,6 @@ std::u16string RandomSeed()
     return seed;
 }
 
-
-
 bool PathExists(const std::u16string& path)
 {
     std::error_code error;
@@ -77,12 +75,7 @@ void CMMNewGame::Init()
                                    &m_user,    &m_currentPassword, &m_password,  &m_confirmation,
                                    &m_list.m_separator, &m_open, &m_joinPassword, &m_port,
                                    &m_playerLimit, &m_list.m_separator, &m_range};
-    for (UI::CUIOption* pRow : rows) {
-        m_list.m_rows.push_back(pRow);
-        if (pRow != &m_list.m_separator) {
-            pRow->Init();
-        }
-    }
+    AddFormRows(m_list, rows);
     m_option.Init();
     m_range.SetValue(8.0f);
     m_list.Init();
