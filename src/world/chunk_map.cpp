@@ -375,11 +375,8 @@ void CChunkMap::ReleaseAll()
 
 void CChunkMap::Clear()
 {
-    App::CGameLoader::Get().WaitForJob(m_releaseJob);
-    ReleasePending();
-    ReleaseChunks();
+    ReleaseAll();
     std::unique_lock lock(m_mapLock);
-    FreeNodes();
     delete[] m_buckets;
     m_buckets = nullptr;
     m_bucketCount = 0;

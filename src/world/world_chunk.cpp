@@ -616,12 +616,17 @@ void RaiseStateTo(std::atomic<uint8_t>& state, uint8_t to)
 
 }  // namespace
 
+std::shared_lock<std::shared_mutex> CWorldChunk::LockNeighbourUse() const
+{
+    return m_map != nullptr ? m_map->LockNeighbourUse() : std::shared_lock<std::shared_mutex>();
+}
+
 void CWorldChunk::DecorateJob()
 {
     if (m_released.load() != 0) {
         return;
     }
-    const auto neighbourUse = m_map != nullptr ? m_map->LockNeighbourUse() : std::shared_lock<std::shared_mutex>();
+    const auto neighbourUse = LockNeighbourUse();
     if (m_physics.m_state.load() == Physics::kStateDecorated) {
         CTerrainGenerator::LinkNeighbours(m_physics, NeighbourFinder(World()));
     } else if (!CTerrainGenerator::Decorate(m_physics, NeighbourFinder(World()))) {
@@ -635,7 +640,7 @@ void CWorldChunk::LinkJob()
     if (m_released.load() != 0) {
         return;
     }
-    const auto neighbourUse = m_map != nullptr ? m_map->LockNeighbourUse() : std::shared_lock<std::shared_mutex>();
+    const auto neighbourUse = LockNeighbourUse();
     CTerrainGenerator::LinkNeighbours(m_physics, NeighbourFinder(World()));
     RaiseStateTo(m_physics.m_state, Physics::kStateDecorated);
 }

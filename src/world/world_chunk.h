@@ -221,6 +221,8 @@ public:
     const CCameraData* m_camera = nullptr;
 
 private:
+    // Held by a job while it writes into neighbours it looked up (see the chunk map).
+    std::shared_lock<std::shared_mutex> LockNeighbourUse() const;
     // A client's wait for the host's data: the stage-0 slot holds the future of this promise, which the decode job
     // keeps once the cells are in. Relinking and meshing asked for before then are done when it arrives.
     void BeginDataWait();
