@@ -63,6 +63,9 @@ public:
     void ApplySystemFont(uint32_t kind, CUIText& batch);
 
     CUIText m_texts[kBatchCount];
+    // The head-up display's own five batches, published here while it exists so its panels reach them by number.
+    static constexpr uint32_t kHudBatchCount = 5;
+    CUIText* m_hudTexts[kHudBatchCount] = {};
     CGameFontLoader m_fonts[kFontCount];
     // The textures and materials, with the text-material table: family f, kind k.
     Graphics::InterfaceResourceSet m_interface;
