@@ -110,9 +110,10 @@ void CGameSettings::Load()
 
     const std::string narrowPath = Util::WideToUtf8(m_path);
     std::vector<uint8_t> bytes;
+    bool rewrite = false;
     switch (ReadSaveFile(m_path, kMaxFileBytes, bytes, Util::OpenFailure::kRefuse)) {
     case FileReadResult::kAbsent:
-        Save();
+        rewrite = true;
         break;
     case FileReadResult::kUnreadable:
         DebugLog(kLogError, kLogChannelGeneral, "Settings file %s cannot be read; the defaults are used",
@@ -123,7 +124,7 @@ void CGameSettings::Load()
                  narrowPath.c_str());
         break;
     case FileReadResult::kOk:
-        ParseFile(bytes);
+        rewrite = ParseFile(bytes);
         break;
     }
 
@@ -133,9 +134,13 @@ void CGameSettings::Load()
     m_gameplay.Commit();
     m_controls.Commit();
     m_bindings.Commit();
+    // The file holds the committed copies, so a missing or older file is written only once they hold what was read.
+    if (rewrite) {
+        Save();
+    }
 }
 
-void CGameSettings::ParseFile(const std::vector<uint8_t>& bytes)
+bool CGameSettings::ParseFile(const std::vector<uint8_t>& bytes)
 {
     const std::string narrowPath = Util::WideToUtf8(m_path);
     CByteReader reader(bytes);
@@ -143,14 +148,14 @@ void CGameSettings::ParseFile(const std::vector<uint8_t>& bytes)
     if (!reader.U16(version)) {
         DebugLog(kLogError, kLogChannelGeneral, "Settings file %s is empty; the defaults are used",
                  narrowPath.c_str());
-        return;
+        return false;
     }
     if (version > kFileVersion) {
         m_newerVersion = version;
         DebugLog(kLogWarning, kLogChannelGeneral,
                  "Settings file %s is of a later version (%u); the defaults are used and the file is kept",
                  narrowPath.c_str(), version);
-        return;
+        return false;
     }
 
     uint32_t rejected = ReadBlock(reader, &m_general.m_pending, kGeneral);
@@ -190,9 +195,7 @@ void CGameSettings::ParseFile(const std::vector<uint8_t>& bytes)
         DebugLog(kLogWarning, kLogChannelGeneral, "Settings file %s: %u values out of range keep their defaults",
                  narrowPath.c_str(), rejected);
     }
-    if (version < kFileVersion) {
-        Save();
-    }
+    return version < kFileVersion;
 }
 
 bool CGameSettings::Save()
@@ -215,15 +218,16 @@ bool CGameSettings::Write()
     CByteWriter writer;
     writer.m_bytes.reserve(kFileBytes);
     writer.U16(kFileVersion);
-    WriteBlock(writer, &m_general.m_pending, kGeneral);
-    WriteBlock(writer, &m_video.m_pending, kVideo);
-    WriteBlock(writer, &m_audio.m_pending, kAudio);
-    WriteBlock(writer, &m_gameplay.m_pending, kGameplay);
-    WriteBlock(writer, &m_controls.m_pending, kControls);
+    // Only what a page applied is stored: edits still pending on another page stay out of the file.
+    WriteBlock(writer, &m_general.m_committed, kGeneral);
+    WriteBlock(writer, &m_video.m_committed, kVideo);
+    WriteBlock(writer, &m_audio.m_committed, kAudio);
+    WriteBlock(writer, &m_gameplay.m_committed, kGameplay);
+    WriteBlock(writer, &m_controls.m_committed, kControls);
     for (uint32_t scheme = 0; scheme < kBindingSchemes; ++scheme) {
         for (uint32_t slot = 0; slot < kBindingSlots; ++slot) {
             for (uint32_t column = 0; column < kBindingColumns; ++column) {
-                const SettingsBinding& cell = m_bindings.m_pending.At(scheme, slot, column);
+                const SettingsBinding& cell = m_bindings.m_committed.At(scheme, slot, column);
                 writer.U8(cell.m_device);
                 writer.U16(cell.m_code);
             }

@@ -100,6 +100,11 @@ protected:
         settings.SetControls(0, 1.0f);
         settings.SetBinding(25, 0, {kPad, 3});
         settings.SetControls(0, 0.0f);
+        // The file holds what was applied.
+        settings.m_general.Commit();
+        settings.m_audio.Commit();
+        settings.m_gameplay.Commit();
+        settings.m_bindings.Commit();
         EXPECT_TRUE(settings.Save());
         return TestFiles::ReadBytes(FilePath());
     }
@@ -187,6 +192,7 @@ TEST_F(SettingsFileTest, OlderVersionsMoveTheirBindingSlotsAndAreRewrittenAsVers
         ASSERT_EQ(rewritten.size(), 396u);
         EXPECT_EQ(rewritten[0], 3);
         EXPECT_EQ(rewritten[1], 0);
+        EXPECT_EQ(rewritten[38 + 2], 0x40);  // the rewrite carries what was read, not the defaults
     }
 }
 
@@ -331,23 +337,27 @@ TEST_F(SettingsFileTest, FileErrorsAreRefusedWithoutEndingTheProgram)
     }
 }
 
-TEST_F(SettingsFileTest, PendingEditsOfEverySectionAreStoredWithEachSaveAndAtExit)
+TEST_F(SettingsFileTest, ASaveStoresOnlyAppliedSectionsAndExitKeepsNoUnappliedEdit)
 {
     {
         CGameSettings settings(WidePath());
         settings.Load();
-        settings.SetVideoValue(3, 12);  // pending video change
+        settings.SetVideoValue(3, 12);  // pending on another page, never applied
         settings.SetAudio(1, 0.3f);
         EXPECT_TRUE(settings.CommitAudio());
         CGameSettings reloaded(WidePath());
         reloaded.Load();
-        EXPECT_EQ(reloaded.m_video.m_committed.m_viewDistance, 12);
+        EXPECT_EQ(reloaded.m_video.m_committed.m_viewDistance, 8);
+        EXPECT_EQ(reloaded.m_audio.m_committed.m_master, 0.3f);
         settings.SetAudio(2, 0.4f);  // left on the page unapplied when the window closes
+        settings.SetControls(0, 1.0f);  // the scheme shown is no edit: it is stored with the next save
     }
     CGameSettings settings(WidePath());
     settings.Load();
-    EXPECT_EQ(settings.m_audio.m_committed.m_category[0], 0.4f);
+    EXPECT_EQ(settings.m_audio.m_committed.m_category[0], 1.0f);
     EXPECT_EQ(settings.m_audio.m_committed.m_master, 0.3f);
+    EXPECT_EQ(settings.m_video.m_committed.m_viewDistance, 8);
+    EXPECT_EQ(settings.m_controls.m_committed.m_scheme, 1);
 }
 
 }  // namespace
