@@ -4,8 +4,18 @@
 
 namespace App {
 
+namespace {
+
+constexpr uint16_t kEscapeKey = 0x1B;
+
+}  // namespace
+
 bool CInput::FireCapture(uint8_t kind, uint16_t code)
 {
+    if (m_captureArmed != 0 && kind == kDeviceKey && code == kEscapeKey) {
+        CancelCapture();
+        return true;
+    }
     const uint8_t kindBit = static_cast<uint8_t>(1u << (kind - 1));
     if (m_captureArmed == 0 || (m_captureKinds & kindBit) == 0) {
         return false;
@@ -18,6 +28,12 @@ bool CInput::FireCapture(uint8_t kind, uint16_t code)
         callback(INPUT_CAPTURE_DATA{kind, code});
     }
     return true;
+}
+
+void CInput::CancelCapture()
+{
+    m_captureCallback = nullptr;
+    m_captureArmed = 0;
 }
 
 }  // namespace App

@@ -84,8 +84,11 @@ public:
     // This frame's wheel movement in notches, positive away from the user.
     virtual float Wheel() const { return 0.0f; }
 
-    // When a capture for this kind is armed: fire it once with the code and disarm. True when it fired.
+    // When a capture for this kind is armed: fire it once with the code and disarm. True when it fired. Escape
+    // abandons any armed capture instead (true as well: the key is taken and does nothing else).
     bool FireCapture(uint8_t kind, uint16_t code);
+    // Disarms the capture without firing it; its owner keeps what it had.
+    void CancelCapture();
 
     uint8_t m_captureArmed = 0;
     uint8_t m_captureKinds = 0;

@@ -228,6 +228,18 @@ void CInputControls::CaptureNextInput(std::function<void(App::INPUT_CAPTURE_DATA
     m_device->m_captureArmed = 1;
 }
 
+bool CInputControls::IsCaptureArmed()
+{
+    return Device() != nullptr && m_device->m_captureArmed != 0;
+}
+
+void CInputControls::CancelCapture()
+{
+    if (Device() != nullptr) {
+        m_device->CancelCapture();
+    }
+}
+
 namespace App {
 
 void ApplyControlSettings(const ControlBindingTable& table)

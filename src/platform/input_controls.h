@@ -113,6 +113,9 @@ public:
     bool IsSecondaryActionActive();
     // Arms the device's capture unless one is armed already (then the new callable is dropped).
     void CaptureNextInput(std::function<void(App::INPUT_CAPTURE_DATA)> callback, uint8_t kinds);
+    // Whether a capture waits for its input; an abandoned one (Escape, focus lost, its page left) no longer does.
+    bool IsCaptureArmed();
+    void CancelCapture();
     // The input device, taken from the service locator once it exists.
     App::CInput* Device();
 

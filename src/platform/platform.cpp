@@ -10,6 +10,8 @@ namespace App {
 
 void CPlatform::OnFocusLost()
 {
+    // A key-binding capture waiting while the window is away is abandoned, not fed the first input on return.
+    CInputControls::Get().CancelCapture();
     CInputControls::Get().ResetInput();
 }
 

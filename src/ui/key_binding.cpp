@@ -160,6 +160,15 @@ void CUIKeyBinding::Update()
         SetPartState(kStateDisabled, kAllParts);
         return;
     }
+    if (IsCapturing() && !CInputControls::Get().IsCaptureArmed()) {
+        // The input table dropped the capture (Escape, focus lost, the page left): the cell keeps its binding.
+        for (const Cell& cell : {PrimaryCell(), SecondaryCell()}) {
+            if (CellCapturing(cell)) {
+                SetPartState(kStateIdle, cell.framePart);
+                SetPartState(kStateIdle, cell.textPart);
+            }
+        }
+    }
     const Point2 pointer = PointerPosition();
     const MouseTerms mouse = ReadMouse();
     const bool insideClip = InsideClip(m_clip, pointer);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -102,6 +103,33 @@ TEST_F(KeyBindingTest, LeftClickCapturesTheNextInput)
     EXPECT_EQ(m_reports[0].first, 7);
     EXPECT_TRUE(Same(m_reports[0].second, {App::kDeviceKey, 'Q'}));
     EXPECT_FALSE(m_device.KeyDown('Q'));  // the captured key went to the cell, not to the game
+}
+
+TEST_F(KeyBindingTest, AnAbandonedCaptureKeepsTheOldBindingAndLeavesTheCellIdle)
+{
+    const std::pair<const char*, std::function<void()>> abandons[] = {
+        {"Escape", [this] { Key(27, true); }},
+        {"focus lost", [this] { m_platform.OnFocusLost(); }},
+    };
+    for (const auto& [name, abandon] : abandons) {
+        SCOPED_TRACE(name);
+        m_row.m_primaryBinding = {App::kDeviceKey, 'W'};
+        Step(200.0f, 115.0f, false);
+        Step(200.0f, 115.0f, true);
+        ASSERT_TRUE(m_row.IsCapturing());
+        abandon();
+        Step(600.0f, 300.0f, false);
+        Key(27, false);
+        EXPECT_FALSE(m_row.IsCapturing());
+        EXPECT_EQ(m_row.m_partStates[UI::CUIKeyBinding::kPartPrimaryFrame], UI::kStateIdle);
+        EXPECT_FALSE(m_device.KeyDown(27));  // Escape only ended the capture
+        // The next key reaches the game, not the cell.
+        Key('Q', true);
+        Step(600.0f, 300.0f, false);
+        Key('Q', false);
+        EXPECT_TRUE(Same(m_row.m_primaryBinding, {App::kDeviceKey, 'W'}));
+        EXPECT_TRUE(m_reports.empty());
+    }
 }
 
 TEST_F(KeyBindingTest, RightClickClearsAndReportsAtOnce)
