@@ -4,11 +4,15 @@ namespace App {
 
 CMainMenu::CMainMenu()
     : CMenu({&m_splash, &m_startScreen, &m_mainPage, &m_startGame, &m_newGame, &m_joinGame, &m_connecting,
-             &m_addServer, &m_generalOptions, &m_confirm, &m_notice},
+             &m_addServer, &m_generalOptions, &m_videoOptions, &m_audioOptions, &m_gameplayOptions, &m_controls,
+             &m_confirm, &m_notice},
             {0.0f, 0.0f, 0.0f, 1.0f}),
       m_splash(this), m_startScreen(this), m_mainPage(this, &m_startScreen), m_startGame(this, &m_mainPage),
       m_newGame(this, &m_startGame), m_joinGame(this, &m_mainPage), m_connecting(this, &m_joinGame),
       m_addServer(this, &m_joinGame), m_generalOptions(this, kMainGeneralOptions, &m_mainPage),
+      m_videoOptions(this, kMainVideoOptions, &m_generalOptions),
+      m_audioOptions(this, kMainAudioOptions, &m_generalOptions),
+      m_gameplayOptions(this, kMainGameplayOptions, &m_generalOptions), m_controls(this, kMainControls, &m_generalOptions),
       m_confirm(this, kMainConfirm, &m_request), m_notice(this, kMainNotice, &m_request)
 {
     m_defaultPage = kMainSplash;
@@ -56,6 +60,14 @@ CMainMenu::Layer* CMainMenu::GetLayer(int32_t id)
         return &m_addServer;
     case kMainGeneralOptions:
         return &m_generalOptions;
+    case kMainVideoOptions:
+        return &m_videoOptions;
+    case kMainAudioOptions:
+        return &m_audioOptions;
+    case kMainGameplayOptions:
+        return &m_gameplayOptions;
+    case kMainControls:
+        return &m_controls;
     case kMainConfirm:
         return &m_confirm;
     case kMainNotice:

@@ -7,9 +7,13 @@
 
 #include <cstdint>
 
+#include "menus/gm_audio_options.h"
 #include "menus/gm_confirm.h"
+#include "menus/gm_controls.h"
+#include "menus/gm_gameplay_options.h"
+#include "menus/gm_general_options.h"
 #include "menus/gm_notice.h"
-#include "menus/gm_options_to_come.h"
+#include "menus/gm_video_options.h"
 #include "menus/main_menu_layer.h"
 #include "menus/menu.h"
 #include "menus/mm_add_server.h"
@@ -48,7 +52,11 @@ public:
     CMMJoinGame m_joinGame;
     CMMConnecting m_connecting;
     CMMAddServer m_addServer;
-    CGMOptionsToCome<MainMenuLayer> m_generalOptions;
+    CMMGeneralOptions m_generalOptions;
+    CMMVideoOptions m_videoOptions;
+    CMMAudioOptions m_audioOptions;
+    CMMGameplayOptions m_gameplayOptions;
+    CMMControls m_controls;
     CMMConfirm m_confirm;
     CMMNotice m_notice;
 };

@@ -6,8 +6,14 @@
 namespace App {
 
 CPauseMenu::CPauseMenu()
-    : CMenu({&m_pausePage, &m_generalOptions, &m_confirm, &m_notice, &m_signalLost}, {0.0f, 0.0f, 0.0f, 0.975f}),
+    : CMenu({&m_pausePage, &m_generalOptions, &m_videoOptions, &m_audioOptions, &m_gameplayOptions, &m_controls,
+             &m_confirm, &m_notice, &m_signalLost},
+            {0.0f, 0.0f, 0.0f, 0.975f}),
       m_pausePage(this), m_generalOptions(this, kPauseGeneralOptions, &m_pausePage),
+      m_videoOptions(this, kPauseVideoOptions, &m_generalOptions),
+      m_audioOptions(this, kPauseAudioOptions, &m_generalOptions),
+      m_gameplayOptions(this, kPauseGameplayOptions, &m_generalOptions),
+      m_controls(this, kPauseControls, &m_generalOptions),
       m_confirm(this, kPauseConfirm, &m_request), m_notice(this, kPauseNotice, &m_request), m_signalLost(this)
 {
     m_defaultPage = kPausePage;
@@ -60,6 +66,14 @@ CPauseMenu::Layer* CPauseMenu::GetLayer(int32_t id)
         return &m_pausePage;
     case kPauseGeneralOptions:
         return &m_generalOptions;
+    case kPauseVideoOptions:
+        return &m_videoOptions;
+    case kPauseAudioOptions:
+        return &m_audioOptions;
+    case kPauseGameplayOptions:
+        return &m_gameplayOptions;
+    case kPauseControls:
+        return &m_controls;
     case kPauseConfirm:
         return &m_confirm;
     case kPauseNotice:

@@ -6,9 +6,13 @@
 
 #include <cstdint>
 
+#include "menus/gm_audio_options.h"
 #include "menus/gm_confirm.h"
+#include "menus/gm_controls.h"
+#include "menus/gm_gameplay_options.h"
+#include "menus/gm_general_options.h"
 #include "menus/gm_notice.h"
-#include "menus/gm_options_to_come.h"
+#include "menus/gm_video_options.h"
 #include "menus/menu.h"
 #include "menus/pause_menu_layer.h"
 #include "menus/pm_pause_menu.h"
@@ -37,7 +41,11 @@ public:
     Layer* GetLayer(int32_t id) override;
 
     CPMPauseMenu m_pausePage;
-    CGMOptionsToCome<PauseMenuLayer> m_generalOptions;
+    CPMGeneralOptions m_generalOptions;
+    CPMVideoOptions m_videoOptions;
+    CPMAudioOptions m_audioOptions;
+    CPMGameplayOptions m_gameplayOptions;
+    CPMControls m_controls;
     CPMConfirm m_confirm;
     CPMNotice m_notice;
     CPMSignalLost m_signalLost;

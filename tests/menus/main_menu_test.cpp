@@ -80,7 +80,7 @@ TEST_F(MainMenuTest, MainPageButtonsLeadToTheirPagesAndQuitNoComesBack)
     Click(m_menu, m_menu.m_confirm.m_no);
     EXPECT_EQ(m_menu.m_currentPageId, App::kMainMainMenu);
     EXPECT_EQ(m_menu.m_mainPage.m_quit.m_state, UI::kStateIdle);
-    // The option pages are to come: their first page leads back with the back action.
+    // The general options page leads back with the back action.
     m_menu.Open(App::kMainGeneralOptions);
     Tap(m_menu, MenusTest::kKeyEscape);
     EXPECT_EQ(m_menu.m_currentPageId, App::kMainMainMenu);
