@@ -117,9 +117,16 @@ bool CGameSettings::SetControls(uint32_t entry, float value)
     if (entry > 3) {
         return false;
     }
-    // Entries 1-3 each hold one value per scheme, stored side by side after the scheme byte.
-    const size_t field = 1 + 2 * (entry - 1) + ActiveScheme();
-    return Store(m_controls, kControls, entry, field, {value, 0, static_cast<uint8_t>(value != 0.0f)});
+    // Entries 1-3 each hold one value per scheme, stored side by side after the scheme byte. Their one mark stays
+    // set while either scheme's value differs, so an edit in one scheme is not forgotten after an undo in the other.
+    const size_t first = 1 + 2 * (entry - 1);
+    const uint8_t markBefore = m_controls.m_dirty[entry];
+    Store(m_controls, kControls, entry, first + ActiveScheme(), {value, 0, static_cast<uint8_t>(value != 0.0f)});
+    const auto differs = [this](size_t field) {
+        return FieldDiffers(&m_controls.m_pending, &m_controls.m_committed, kControls[field]);
+    };
+    m_controls.Mark(entry, differs(first) || differs(first + 1));
+    return m_controls.m_dirty[entry] != markBefore;
 }
 
 bool CGameSettings::SetBinding(uint32_t slot, uint32_t column, SettingsBinding binding)

@@ -108,7 +108,8 @@ public:
     bool SetGameplay(uint32_t entry, uint8_t value);
     bool SetFieldOfView(float degrees);
     // Entry 0 switches the scheme shown (0 or 1), in the pending and the committed copy and without a mark; entries
-    // 1-3 address the look-x and look-y sensitivity and the look-y inversion of that scheme.
+    // 1-3 address the look-x and look-y sensitivity and the look-y inversion of that scheme. An entry's mark covers
+    // both schemes' values: it is set while either differs from its committed value.
     bool SetControls(uint32_t entry, float value);
     // The binding of a slot and column in the scheme shown.
     bool SetBinding(uint32_t slot, uint32_t column, SettingsBinding binding);

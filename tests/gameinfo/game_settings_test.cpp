@@ -97,6 +97,18 @@ TEST_F(GameSettingsTest, EachSetterStoresItsValueAsTheEntryKindAsks)
               0u);
 }
 
+TEST_F(GameSettingsTest, AControlsMarkStaysWhileEitherSchemesValueDiffers)
+{
+    m_settings.SetControls(1, 5.0f);  // scheme 0 changed
+    m_settings.SetControls(0, 1.0f);
+    m_settings.SetControls(1, 6.0f);  // scheme 1 changed, then undone
+    m_settings.SetControls(1, 3.0f);
+    EXPECT_EQ(m_settings.m_controls.m_dirtyCount, 1u);
+    m_settings.SetControls(0, 0.0f);
+    m_settings.SetControls(1, 3.0f);
+    EXPECT_EQ(m_settings.m_controls.m_dirtyCount, 0u);
+}
+
 TEST_F(GameSettingsTest, TheSchemeShownIsWrittenToBothCopiesAndAddressesThePerSchemeValues)
 {
     m_settings.SetControls(0, 1.0f);
