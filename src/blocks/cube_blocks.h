@@ -1,7 +1,6 @@
 #pragma once
 // The plain unit-cube blocks: they keep the block type's cube model and differ only in the atlas tile of each face.
 
-#include "blocks/crafting_list.h"
 #include "blocks/item_block.h"
 
 namespace Actors {
@@ -81,32 +80,6 @@ public:
     TileUV GetTileUV(uint8_t) const override { return AtlasTile(32); }
     // Item drops are never pushed out of water.
     bool ContainsPoint(const float[3], uint8_t) const override { return false; }
-};
-
-// The machine blocks: a cube body with their own tiles on each face.
-// A chest: while aimed at, the player's storage view points at its cell.
-class CBlockStorage : public CItemBlock {
-public:
-    TileUV GetTileUV(uint8_t face) const override;
-    void Use(IBlockUser& user, const BlockHit& hit) override;
-};
-// The crafting station: while aimed at, crafting offers the full tree.
-class CBlockConstruct : public CItemBlock {
-public:
-    TileUV GetTileUV(uint8_t face) const override;
-    void Use(IBlockUser& user, const BlockHit& hit) override;
-
-    // The crafting list's full tree, set once by the list's Init; never owned.
-    const CCraftingList::Tree* m_fullTree = nullptr;
-};
-class CBlockTerminal : public CItemBlock {
-public:
-    TileUV GetTileUV(uint8_t face) const override;
-    float GetSourceRadius() const override { return 12.0f; }
-};
-class CBlockTerminalEx : public CItemBlock {
-public:
-    TileUV GetTileUV(uint8_t face) const override;
 };
 
 }  // namespace Actors

@@ -26,6 +26,12 @@ constexpr TileUV AtlasTile(uint32_t tile)
             static_cast<float>(tile / kAtlasTilesPerRow) * kAtlasTileSize};
 }
 
+// The tile of a face from a block's six tiles (-X, +X, -Y, +Y, -Z, +Z); faces past 5 show the atlas origin.
+constexpr TileUV FaceTile(const uint32_t (&tiles)[6], uint8_t face)
+{
+    return face < 6 ? AtlasTile(tiles[face]) : TileUV{};
+}
+
 // The cell a ray pick hit (its index in the chunk column) and the key of that column.
 uint16_t CellOfHit(const BlockHit& hit, Math::VectorInt3& key);
 

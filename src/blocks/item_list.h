@@ -4,9 +4,12 @@
 
 #include <cstdint>
 
+#include "blocks/block_construct.h"
 #include "blocks/block_fence.h"
 #include "blocks/block_steps.h"
+#include "blocks/block_storage.h"
 #include "blocks/block_tall_grass.h"
+#include "blocks/block_terminal.h"
 #include "blocks/cube_blocks.h"
 #include "blocks/voxel_models.h"
 #include "core/object.h"

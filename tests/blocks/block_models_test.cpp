@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <set>
 #include <utility>
 
@@ -182,6 +183,145 @@ TEST_F(BlockModelsTest, UnbuiltOrientationFallsBackToUpright)
     }
     const uint8_t upright = 0x20;
     EXPECT_EQ(dirt.GetFaceQuadCount(6, &upright, false, false, kNoNeighbours), 0);
+}
+
+// The machine blocks: the counts of their surfaces' rectangles, and a surface with no hole: on every axis the quads
+// facing one way cover as much as those facing the other way.
+TEST_F(BlockModelsTest, MachineBlocksAreClosedSurfacesOfTheirQuadCounts)
+{
+    const struct {
+        const CItemBlock* block;
+        Counts counts;
+    } cases[] = {
+        {&s_list->m_terminal, {7, 7, 3, 9, 5, 11}},
+        {&s_list->m_terminalEx, {4, 4, 4, 4, 5, 7}},
+        {&s_list->m_construct, {8, 8, 15, 9, 8, 8}},
+        {&s_list->m_storage, {9, 9, 17, 17, 12, 7}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ModelCounts(*c.block, 0), c.counts) << c.block->m_id;
+        float area[6] = {};
+        for (uint8_t face = 0; face < 6; ++face) {
+            const std::vector<ItemVertex>& list = c.block->Variant(0).m_vertexLists[face];
+            for (size_t q = 0; q + 3 < list.size(); q += 4) {
+                float side[2][3];
+                for (int i = 0; i < 3; ++i) {
+                    side[0][i] = list[q + 1].m_position[i] - list[q].m_position[i];
+                    side[1][i] = list[q + 3].m_position[i] - list[q].m_position[i];
+                }
+                const float cross[3] = {side[0][1] * side[1][2] - side[0][2] * side[1][1],
+                                        side[0][2] * side[1][0] - side[0][0] * side[1][2],
+                                        side[0][0] * side[1][1] - side[0][1] * side[1][0]};
+                area[face] += std::fabs(cross[face / 2]);
+            }
+        }
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_FLOAT_EQ(area[axis * 2], area[axis * 2 + 1]) << c.block->m_id << " axis " << axis;
+        }
+    }
+    // The panel's surface spans only the back half of its cell.
+    for (const ItemVertex& v : s_list->m_terminalEx.Variant(0).Vertices()) {
+        EXPECT_GE(v.m_position[2], 0.0f);
+    }
+}
+
+// Chosen quads of the machine models by their centre: corner 0's position and texture coordinates and the palette
+// entry, as a mesh copies them.
+TEST_F(BlockModelsTest, MachineBlockQuadsCarryTheirTilesAndPaletteEntries)
+{
+    constexpr float t = 1.0f / 32.0f;
+    const struct {
+        const char* name;
+        const CItemBlock* block;
+        uint8_t face;
+        float centre[3];
+        float corner[3];
+        float uv[2];
+        uint32_t palette;
+    } cases[] = {
+        {"terminal screen", &s_list->m_terminal, FaceNegZ, {0, 0, -0.375f}, {-0.375f, -0.375f, -0.375f},
+         {0.875f * t, 0.875f * t}, 16},
+        {"terminal recess ceiling", &s_list->m_terminal, FaceNegY, {0, 0.375f, -0.4375f}, {-0.375f, 0.375f, -0.375f},
+         {0.875f * t, 0.125f * t}, 13},
+        {"terminal bottom under body and steps", &s_list->m_terminal, FaceNegY, {0, -0.5f, -0.0625f},
+         {-0.5f, -0.5f, 0.375f}, {(27 + 1.0f) * t, 0.875f * t}, 0},
+        {"terminal frame's bottom bar (tile of +Z)", &s_list->m_terminal, FaceNegZ, {0, -0.4375f, -0.5f},
+         {-0.5f, -0.5f, -0.5f}, {(29 + 1.0f) * t, 1.0f * t}, 0},
+        {"terminal top step's back (tile of -Z)", &s_list->m_terminal, FacePosZ, {0, -0.0625f, 0.5f},
+         {0.25f, -0.25f, 0.5f}, {(30 + 0.25f) * t, 0.75f * t}, 0},
+        {"panel screen", &s_list->m_terminalEx, FaceNegZ, {0, 0, 0.125f}, {-0.375f, -0.375f, 0.125f},
+         {(3 + 0.875f) * t, (1 + 0.875f) * t}, 0},
+        {"panel left side", &s_list->m_terminalEx, FaceNegX, {-0.5f, 0, 0.125f}, {-0.5f, -0.5f, 0.25f},
+         {(5 + 0.75f) * t, (1 + 1.0f) * t}, 0},
+        {"construct cap", &s_list->m_construct, FacePosY, {0, 0.5f, 0}, {-0.375f, 0.5f, -0.375f},
+         {(23 + 0.875f) * t, 0.125f * t}, 0},
+        {"construct ring's middle under the body", &s_list->m_construct, FaceNegY, {0, -0.25f, -0.4375f},
+         {-0.25f, -0.25f, -0.375f}, {0.75f * t, 0.125f * t}, 13},
+        {"construct ring's end under the body", &s_list->m_construct, FaceNegY, {-0.3125f, -0.25f, -0.4375f},
+         {-0.375f, -0.25f, -0.375f}, {0.875f * t, 0.125f * t}, 10},
+        {"storage latch top", &s_list->m_storage, FacePosY, {0, 0.25f, -0.4375f}, {-0.125f, 0.25f, -0.5f},
+         {0.625f * t, 0}, 13},
+        {"storage latch front (tile of +Z)", &s_list->m_storage, FaceNegZ, {0, 0.1875f, -0.5f},
+         {-0.125f, 0.125f, -0.5f}, {(19 + 0.625f) * t, 0.375f * t}, 0},
+        {"storage slot ceiling over the latch", &s_list->m_storage, FaceNegY, {0, 0.375f, -0.4375f},
+         {-0.125f, 0.375f, -0.375f}, {0.625f * t, 0.125f * t}, 13},
+        {"storage slot back wall", &s_list->m_storage, FaceNegZ, {0, 0.3125f, -0.375f}, {-0.25f, 0.25f, -0.375f},
+         {0.75f * t, 0.25f * t}, 16},
+        {"storage body top beside the latch", &s_list->m_storage, FacePosY, {0.1875f, 0.125f, -0.4375f},
+         {0.125f, 0.125f, -0.5f}, {0.375f * t, 0}, 14},
+        {"storage back strip's end", &s_list->m_storage, FacePosY, {0.3125f, 0.125f, 0.4375f},
+         {0.25f, 0.125f, 0.375f}, {0.25f * t, 0.875f * t}, 17},
+    };
+    for (const auto& c : cases) {
+        const std::vector<ItemVertex>& list = c.block->Variant(0).m_vertexLists[c.face];
+        int found = 0;
+        for (size_t q = 0; q + 3 < list.size(); q += 4) {
+            float centre[3];
+            for (int i = 0; i < 3; ++i) {
+                centre[i] = (list[q].m_position[i] + list[q + 2].m_position[i]) * 0.5f;
+            }
+            if (centre[0] != c.centre[0] || centre[1] != c.centre[1] || centre[2] != c.centre[2]) {
+                continue;
+            }
+            ++found;
+            const ItemVertex& v = list[q];
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_FLOAT_EQ(v.m_position[i], c.corner[i]) << c.name << " axis " << i;
+            }
+            EXPECT_FLOAT_EQ(v.m_uv[0], c.uv[0]) << c.name;
+            EXPECT_FLOAT_EQ(v.m_uv[1], c.uv[1]) << c.name;
+            EXPECT_EQ(v.m_palette[0], c.palette) << c.name;
+            EXPECT_EQ(v.m_palette[1], 0u) << c.name;
+        }
+        EXPECT_EQ(found, 1) << c.name;
+    }
+}
+
+TEST_F(BlockModelsTest, PanelBoundsAndCollisionAreTheBackHalf)
+{
+    const BlockBounds& b = s_list->m_terminalEx.m_bounds[0];
+    const float expectCentres[6][3] = {{-0.5f, 0, 0.25f}, {0.5f, 0, 0.25f}, {0, -0.5f, 0.25f},
+                                       {0, 0.5f, 0.25f},  {0, 0, 0},        {0, 0, 0.5f}};
+    const float expectSizes[6][3] = {{0.5f, 1, 1}, {0.5f, 1, 1}, {1, 0.5f, 1}, {1, 0.5f, 1}, {1, 1, 1}, {1, 1, 1}};
+    for (int k = 0; k < 6; ++k) {
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FLOAT_EQ(b.m_faceCentres[k][i], expectCentres[k][i]) << "face " << k;
+            EXPECT_FLOAT_EQ(b.m_faceSizes[k][i], expectSizes[k][i]) << "face " << k;
+        }
+    }
+    EXPECT_FLOAT_EQ(b.m_boxCentre[0][2], 0.25f);
+    EXPECT_FLOAT_EQ(b.m_boxSize[0][2], 0.5f);
+    EXPECT_EQ(CollisionCounts(s_list->m_terminalEx, 0), (Counts{1, 1, 1, 1, 1, 1}));
+    const auto* front = static_cast<const CollisionVertex*>(
+        s_list->m_terminalEx.GetFaceQuads(FaceNegZ, 0, &kDefaultOrientationByte, true, true, kNoNeighbours));
+    ASSERT_NE(front, nullptr);
+    EXPECT_FLOAT_EQ(front->m_position[2], 0.0f);
+    // The console keeps a cube's bounds and collides as one.
+    EXPECT_FLOAT_EQ(s_list->m_terminal.m_bounds[0].m_boxSize[0][2], 1.0f);
+    EXPECT_EQ(CollisionCounts(s_list->m_terminal, 0), (Counts{1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(CollisionCounts(s_list->m_storage, 0), (Counts{1, 1, 1, 1, 1, 1}));
+    EXPECT_FLOAT_EQ(s_list->m_terminal.GetSourceRadius(), 12.0f);
+    EXPECT_FLOAT_EQ(s_list->m_terminalEx.GetSourceRadius(), 0.0f);
 }
 
 TEST_F(BlockModelsTest, TurnedBoundsKeepPositiveSizesAndSwapOddTurns)

@@ -39,6 +39,16 @@ TEST_F(BlockHitTest, ContainsPoint)
         {"upside-down slab", StepsStone, {0, 0.25f, -0.25f}, 0x30, true},
         {"upside-down lower front", StepsStone, {0, -0.25f, -0.25f}, 0x30, true},
         {"upside-down lower back", StepsStone, {0, -0.25f, 0.25f}, 0x30, false},
+        {"terminal is a full cube", Terminal, {0.5f, 0.5f, 0.5f}, 0x22, true},
+        {"panel's empty front half", TerminalEx, {0, 0, -0.25f}, 0x20, false},
+        {"panel's back half", TerminalEx, {0, 0, 0.25f}, 0x20, true},
+        {"panel's front plane (strict)", TerminalEx, {0, 0, 0}, 0x20, false},
+        {"panel's back plane (strict)", TerminalEx, {0, 0, 0.5f}, 0x20, false},
+        {"panel's top (strict)", TerminalEx, {0, 0.5f, 0.25f}, 0x20, false},
+        {"panel turned once: back half at +X", TerminalEx, {0.25f, 0, 0}, 0x21, true},
+        {"panel turned once: -X is empty", TerminalEx, {-0.25f, 0, 0}, 0x21, false},
+        {"panel turned once: old back is empty", TerminalEx, {0, 0, 0.25f}, 0x21, false},
+        {"panel turned twice: back half at -Z", TerminalEx, {0, 0, -0.25f}, 0x22, true},
     };
     for (const PointCase& c : cases) {
         EXPECT_EQ(s_list->FindBlock(c.block)->ContainsPoint(c.point, c.data), c.inside) << c.name;
@@ -70,6 +80,12 @@ TEST_F(BlockHitTest, PushOut)
         {"sapling face is inside", Sapling, 0x3F, {0.25f, 0, 0}, 0x20, true, {m, 0, 0}, 99},
         {"steps slab front: not through front", StepsStone, 0x3F, {0, -0.1f, -0.45f}, 0x20, true, {0, 0.1f + m, 0},
          3},
+        {"terminal pushes as a cube", Terminal, 0x3F, {0, 0.45f, 0}, 0x20, true, {0, 0.05f + m, 0}, 3},
+        {"panel nearest side is its back", TerminalEx, 0x3F, {0.1f, 0, 0.4f}, 0x20, true, {0, 0, 0.1f + m}, 5},
+        {"panel never pushes up", TerminalEx, 0x3F, {0, 0.45f, 0.2f}, 0x20, true, {0, 0, -0.2f - m}, 4},
+        {"panel with only its top open", TerminalEx, 0x08, {0, 0.45f, 0.2f}, 0x20, false, {}, 99},
+        {"panel turned once leaves through -X", TerminalEx, 0x3F, {0.1f, 0, 0.3f}, 0x21, true, {-0.1f - m, 0, 0}, 0},
+        {"panel turned once: the front half holds nothing", TerminalEx, 0x3F, {-0.25f, 0, 0}, 0x21, false, {}, 99},
     };
     for (const PushCase& c : cases) {
         float push[3] = {7, 7, 7};

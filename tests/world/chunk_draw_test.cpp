@@ -55,6 +55,21 @@ protected:
         m_camera.UpdateView();
     }
 
+    // For a person to look at, four times larger.
+    static void WriteEnlarged(const char* path, const std::vector<uint8_t>& frame, uint32_t width, uint32_t height)
+    {
+        std::vector<uint8_t> picture(size_t{width} * 4 * height * 4 * 4);
+        for (uint32_t y = 0; y < height * 4; ++y) {
+            for (uint32_t x = 0; x < width * 4; ++x) {
+                for (uint32_t c = 0; c < 4; ++c) {
+                    picture[(size_t{y} * width * 4 + x) * 4 + c] =
+                        c == 3 ? 255 : frame[(size_t{y / 4} * width + x / 4) * 4 + c];
+                }
+            }
+        }
+        TestSupport::WritePng(path, picture, width * 4, height * 4);
+    }
+
     CCameraData m_camera;
     CCameraData* m_savedCamera = nullptr;
 };
@@ -114,17 +129,7 @@ TEST_F(ChunkDrawing, AMeshedChunkWithWaterDrawsIntoTheGameFrame)
     uint32_t height = 0;
     const std::vector<uint8_t> frame = gpu.ReadBackBuffer(width, height);
     ASSERT_EQ(frame.size(), size_t{width} * height * 4);
-    // For a person to look at, four times larger.
-    std::vector<uint8_t> picture(size_t{width} * 4 * height * 4 * 4);
-    for (uint32_t y = 0; y < height * 4; ++y) {
-        for (uint32_t x = 0; x < width * 4; ++x) {
-            for (uint32_t c = 0; c < 4; ++c) {
-                picture[(size_t{y} * width * 4 + x) * 4 + c] =
-                    c == 3 ? 255 : frame[(size_t{y / 4} * width + x / 4) * 4 + c];
-            }
-        }
-    }
-    TestSupport::WritePng("../chunk_frame.png", picture, width * 4, height * 4);
+    WriteEnlarged("../chunk_frame.png", frame, width, height);
 
     // The ground fills the lower half of the picture and differs from the empty frame's sky.
     gpu.RenderGameFrame([] {});
@@ -137,6 +142,54 @@ TEST_F(ChunkDrawing, AMeshedChunkWithWaterDrawsIntoTheGameFrame)
         }
     }
     EXPECT_GT(changed, static_cast<int>(width * height / 2) * 9 / 10);
+
+    gpu.Backend().WaitForGpu();
+    pBuilder->Release();
+}
+
+// The machine blocks meshed from their own models in a chunk: a panel turned a quarter, a console, a panel, a
+// crafting station and a chest on a stone floor, seen from the front.
+TEST_F(ChunkDrawing, MachineBlocksDrawTheirOwnModels)
+{
+    App::CServiceLocator::Get().m_graphics = nullptr;
+    WorldTest::TestWorld t;
+    CGpuWorld::Get().MakeCurrent();
+    CWorldChunk* chunk = t.world.ChunkMap().GetOrCreateChunk({0, 0, 0}, -1, nullptr, CChunkMap::kCreate);
+    const auto set = [&](int x, int y, int z, uint16_t id, uint8_t data = 0x20) {
+        chunk->m_physics.m_cells[MakeCellIndex(x, y, z)] = BlockCell{0, data, id};
+    };
+    for (int x = 0; x < 16; ++x) {
+        for (int z = 0; z < 16; ++z) {
+            set(x, 60, z, Actors::Stone);
+        }
+    }
+    set(3, 61, 8, Actors::TerminalEx, 0x21);
+    set(5, 61, 8, Actors::Terminal);
+    set(7, 61, 8, Actors::TerminalEx);
+    set(9, 61, 8, Actors::Construct);
+    set(11, 61, 8, Actors::Storage);
+    chunk->m_physics.m_state.store(Physics::kStateDecorated);
+
+    CGpuWorld& gpu = CGpuWorld::Get();
+    Graphics::CGraphicsBuilder* pBuilder = Graphics::CGraphicsBuilder::Allocate();
+    pBuilder->Init();
+    chunk->BuildSolidMesh(pBuilder, 0);
+    ASSERT_NE(chunk->SolidMesh(0), nullptr);
+    // The floor's top and the four models: every quad of a machine block is drawn, none culled by a neighbour.
+    const uint32_t floorQuads = 2 * 16 * 16 + 4 * 16;  // top, bottom and the chunk's outer sides
+    EXPECT_EQ(chunk->SolidMesh(0)->m_vertexCount, 4u * (floorQuads + 42 + 2 * 28 + 56 + 71));
+    for (JobSlot* slot : {&chunk->StageSlot(0), &chunk->StageSlot(1), &chunk->m_solidSlots[0]}) {
+        MarkDone(*slot);
+    }
+
+    PlaceCamera(7.5f, 63.2f, 4.2f, 0.35f);
+    gpu.RenderGameFrame([&] { chunk->Render(); });
+    gpu.RenderGameFrame([&] { chunk->Render(); });
+    uint32_t width = 0;
+    uint32_t height = 0;
+    const std::vector<uint8_t> frame = gpu.ReadBackBuffer(width, height);
+    ASSERT_EQ(frame.size(), size_t{width} * height * 4);
+    WriteEnlarged("../machine_blocks_frame.png", frame, width, height);
 
     gpu.Backend().WaitForGpu();
     pBuilder->Release();
