@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/audio_droplet.h"
+#include "audio/audio_source.h"
+#include "audio/vosk_audio.h"
 #include "core/frame_context.h"
 #include "game/game_info.h"
 #include "platform/input_controls.h"
 #include "ui/ui_sound.h"
-#include "util/local_text.h"
 
 namespace OS {
 
@@ -29,16 +31,6 @@ int32_t CountFitting(float length, float unit)
 }  // namespace
 
 COSTerminal::COSTerminal() { m_commands.SetTerminal(this); }
-
-void COSTerminal::Init()
-{
-    m_commands.Init();
-    Util::CLocalText welcome;
-    welcome.SetKey(kWelcomeKey);
-    if (welcome.m_text != nullptr) {
-        m_welcome.assign(welcome.m_text, welcome.m_length);
-    }
-}
 
 void COSTerminal::Reset()
 {
@@ -66,7 +58,8 @@ void COSTerminal::StartFor(std::u16string_view playerName)
     }
     PushLine(m_welcome, kNormalColour);
     PushLine(u"", kNormalColour);
-    m_directory = u"~";
+    // One unit assigned: g++ 12 misreads the assignment of the literal here as an overlapping copy.
+    m_directory.assign(1, u'~');
     BuildPrompt();
 }
 
@@ -80,8 +73,10 @@ void COSTerminal::SetMetrics(float charWidth, float lineHeight)
 
 void COSTerminal::Layout(float viewWidth, float viewHeight)
 {
-    m_areaWidth = viewWidth - 40.0f - 40.0f;
-    m_areaHeight = viewHeight - 40.0f - 22.0f;
+    m_panelWidth = viewWidth - 40.0f;
+    m_panelHeight = viewHeight - 40.0f;
+    m_areaWidth = m_panelWidth - 40.0f;
+    m_areaHeight = m_panelHeight - 22.0f;
     m_columns = CountFitting(m_areaWidth, m_charWidth);
     m_rows = CountFitting(m_areaHeight, m_lineHeight);
     TrimLines(0);
@@ -193,9 +188,15 @@ void COSTerminal::Update()
         m_typing = 0;
         return;
     }
+    const float volume = Audio::CVoskAudio::Get().CategoryVolume(Audio::CategoryInterface);
+    for (Audio::CAudioSource* pSource : {m_enteredSound, m_invalidSound}) {
+        if (pSource != nullptr) {
+            pSource->m_volume = volume;
+        }
+    }
     CInputControls& controls = CInputControls::Get();
     if (controls.IsActionActive(kActionBack)) {
-        UI::PlaySound(m_backSound);
+        UI::PlaySound(Audio::CVoskAudio::Get().m_menuBack);
         if (state.m_state == App::CGameState::kTerminal) {
             state.m_state = App::CGameState::kPlaying;
             state.ApplyState();
