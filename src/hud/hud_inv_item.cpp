@@ -1,0 +1,221 @@
+#include "hud/hud_inv_item.h"
+
+#include <cmath>
+
+#include "blocks/item.h"
+#include "blocks/item_list.h"
+#include "core/frame_context.h"
+#include "core/hash_name.h"
+#include "graphics/graphics_api.h"
+#include "graphics/material.h"
+#include "graphics/mesh_renderer.h"
+#include "hud/hud_text.h"
+#include "ui/ui_text.h"
+
+namespace Actors {
+
+namespace {
+
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kNear = 0.3f;
+constexpr float kFar = 10.0f;
+
+// The count in the icon's lower right corner.
+constexpr UI::TextStyle kCountStyle{UI::kAlignEnd, UI::kAlignEnd, 4.125f, 1.0f, 0.0f, 6.0f, 2.0f};
+
+}  // namespace
+
+CHUDInvItem::CHUDInvItem()
+{
+    m_lighting.m_materialKey = HashName("post_inventory_lighting");
+    m_final.m_materialKey = HashName("post_final_bloom_gluma");
+    m_toneMap.m_materialKey = HashName("post_tmo_reinhard_luminance");
+    m_antiAliasing.m_materialKey = HashName("post_aa_fxaa_ultra_gluma");
+    m_final.m_bloom = &m_bloom;
+}
+
+void CHUDInvItem::Init()
+{
+    // The icon's chain is its own: the video settings never reach it.
+    for (Graphics::CPostEffect* pEffect : {static_cast<Graphics::CPostEffect*>(&m_lighting),
+                                           static_cast<Graphics::CPostEffect*>(&m_bloom),
+                                           static_cast<Graphics::CPostEffect*>(&m_final),
+                                           static_cast<Graphics::CPostEffect*>(&m_toneMap),
+                                           static_cast<Graphics::CPostEffect*>(&m_antiAliasing)}) {
+        pEffect->m_fixedSettings = 1;
+        for (Graphics::CPostEffect::Pass& pass : pEffect->m_passes) {
+            pass.enabled = 1;
+        }
+    }
+    m_bloom.ApplyFixedSettings();
+    m_quad.m_drawToScreen = 0;
+    m_quad.m_fitToWindow = 0;
+    m_quad.m_width = kIconSide;
+    m_quad.m_height = kIconSide;
+    m_quad.m_targetCount = 3;
+    for (uint32_t i = 0; i < 3; ++i) {
+        m_quad.m_targetFormats[i] = Graphics::kFormatR32G32B32A32Float;
+    }
+    m_quad.m_depthFormat = Graphics::kFormatD32Float;
+    m_quad.m_effects = {&m_lighting, &m_bloom, &m_final, &m_toneMap, &m_antiAliasing};
+    m_quad.Init();
+
+    m_sprite.m_textured = 1;
+    m_sprite.SetMaterial(HashName("ui_sprite_textured_volatile"));
+    m_sprite.Init();
+    m_countBatch = HudText(kHudTextCounts);
+
+    m_camera.m_type = CCameraData::kPerspective;
+    m_camera.m_fov = kFieldOfView;
+    m_camera.m_near = kNear;
+    m_camera.m_far = kFar;
+    m_camera.SetProjection(1.0f);
+    m_camera.m_world = Math::Translation({0.0f, 0.0f, -m_cameraDistance, 1.0f});
+    m_camera.UpdateView();
+}
+
+void CHUDInvItem::Load()
+{
+    m_quad.Load();
+    m_sprite.PostInit();
+    ResetSpin();
+    m_dirty = 1;
+}
+
+void CHUDInvItem::Reset()
+{
+    m_dirty = 0;
+    ResetSpin();
+    m_slot = ItemSlot{};
+    m_countText[0] = 0;
+    m_item = nullptr;
+}
+
+void CHUDInvItem::ResetSpin()
+{
+    m_spinA = kRestSpinA;
+    m_spinB = kRestSpinB;
+}
+
+void CHUDInvItem::SetSlot(const ItemSlot& slot)
+{
+    if (slot.m_count == m_slot.m_count && slot.m_itemId == m_slot.m_itemId) {
+        return;
+    }
+    if (slot.m_count != m_slot.m_count) {
+        const uint8_t count = slot.m_count;
+        if (count >= 10) {
+            m_countText[0] = static_cast<char16_t>(u'0' + (count / 10) % 10);
+            m_countText[1] = static_cast<char16_t>(u'0' + count % 10);
+            m_countText[2] = 0;
+        } else if (count >= 1) {
+            m_countText[0] = static_cast<char16_t>(u'0' + count);
+            m_countText[1] = 0;
+        } else {
+            m_countText[0] = 0;
+        }
+    }
+    const bool itemChanged = slot.m_itemId != m_slot.m_itemId || slot.m_count == 0;
+    m_slot = slot;
+    if (!itemChanged) {
+        return;
+    }
+    m_dirty = 1;
+    if (slot.m_count != 0 && slot.m_itemId != 0) {
+        const CItemList* pList = GetItemList();
+        m_item = pList != nullptr ? pList->FindItemType(static_cast<uint32_t>(slot.m_itemId)) : nullptr;
+        if (m_item != nullptr) {
+            return;
+        }
+    }
+    m_item = nullptr;
+    ResetSpin();
+}
+
+void CHUDInvItem::Layout()
+{
+    m_iconPlacement = m_slotPlacement;
+    m_iconPlacement.colour = UI::Colour{1.0f, 1.0f, 1.0f, 1.0f};
+    m_iconPlacement.scale = 1.0f;
+    m_sprite.ApplyParams(m_iconPlacement);
+    m_sprite.Layout(nullptr, &m_bounds);
+    if (m_countBatch != nullptr && m_countText[0] != 0) {
+        m_countBatch->ApplyStyle(kCountStyle).AddString(m_countText, &m_bounds);
+    }
+}
+
+void CHUDInvItem::Update()
+{
+    if (m_item == nullptr) {
+        m_tooltip.m_overrideText = nullptr;
+    } else if (m_tooltipEnabled != 0) {
+        m_tooltip.m_overrideText = m_item->m_name.m_text;
+    }
+    const float dt = App::CFrameContext::Get().m_frameClock.m_delta;
+    m_spinA += dt;
+    m_spinB += 0.5f * dt;
+    if (m_spinA > kTwoPi) {
+        m_spinA -= kTwoPi;
+    }
+    if (m_spinB > kTwoPi) {
+        m_spinB -= kTwoPi;
+    }
+    m_dirty = 1;
+}
+
+void CHUDInvItem::Render()
+{
+    if (m_item == nullptr && m_dirty == 0) {
+        return;
+    }
+    if (m_dirty != 0) {
+        RenderIcon();
+        m_dirty = 0;
+    }
+    // The last effect that produced a picture; the lighting alone is no finished icon.
+    Graphics::CTexture* pPicture = nullptr;
+    if (m_quad.m_lastOutput > 0) {
+        pPicture = m_quad.m_effects[static_cast<size_t>(m_quad.m_lastOutput)]->Output();
+    }
+    if (m_sprite.m_material != nullptr) {
+        m_sprite.m_material->SetTexture(0, pPicture);
+    }
+    m_sprite.Draw(UI::kSpritePlain, false);
+}
+
+void CHUDInvItem::RenderIcon()
+{
+    m_quad.BeginRender(Graphics::kClearAll);
+    if (m_item != nullptr) {
+        CItem& item = *m_item;
+        Transform& transform = item.m_transform;
+        transform.m_worldPosition = {0.0f, 0.0f, 0.0f, 1.0f};
+        transform.m_localPosition = transform.m_worldPosition;
+        transform.m_worldScale = Math::kVecOne;
+        transform.m_localScale = Math::kVecOne;
+        transform.m_localMatrix = Math::kMatIdentity;
+        transform.m_worldMatrix = Math::kMatIdentity;
+        item.SetWorldRotation({0.5f * std::sin(m_spinA), m_spinB, 0.0f, 0.0f});
+        item.UpdateWorldMatrix();
+        // The item's renderers draw with the frame's camera: the icon's own for this one draw.
+        CCameraData*& frameCamera = App::CFrameContext::Get().m_camera;
+        CCameraData* pSceneCamera = frameCamera;
+        frameCamera = &m_camera;
+        if (item.m_displayVariant < item.m_variantCount) {
+            if (Graphics::CMeshRenderer* pRenderer = item.Variant(item.m_displayVariant).m_renderer) {
+                pRenderer->Draw(false);
+            }
+        }
+        frameCamera = pSceneCamera;
+    }
+    m_quad.EndRender();
+    m_quad.RenderPostEffects();
+}
+
+void CHUDInvItem::Release()
+{
+    m_sprite.Release();
+    m_quad.Release();
+}
+
+}  // namespace Actors
