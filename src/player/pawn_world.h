@@ -7,7 +7,7 @@
 
 #include "core/locked_map.h"
 #include "core/ring_queue.h"
-#include "graphics/block_break_mark.h"
+#include "graphics/post_block_break.h"
 #include "world/universe.h"
 
 namespace Multiverse {
@@ -27,7 +27,7 @@ class CPlayerPawn;
 struct PawnWorld {
     Physics::CPhysicalWorld* m_blockStore = nullptr;
     SourceBlockMap* m_sourceBlocks = nullptr;
-    CRingQueue<BlockBreakMark>* m_breakMarks = nullptr;
+    CRingQueue<Graphics::BlockBreakMark>* m_breakMarks = nullptr;
     // Uniform 64-bit draws; tests fix them.
     std::function<uint64_t()> m_random;
     // The host's player and inventory files of a pawn: loaded as it enters the world, saved as it leaves. Called

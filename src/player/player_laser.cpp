@@ -89,20 +89,23 @@ void CPlayerLaser::Update()
 
     // The mark covers the struck block's box as its orientation turns it.
     const uint8_t o = OrientationIndex(m_target.m_data);
-    BlockBreakMark mark;
-    for (int i = 0; i < 3; ++i) {
-        mark.m_centre[i] = m_target.m_position[i] + pType->m_bounds[0].m_boxCentre[1 + o][i];
-        mark.m_extent[i] = pType->m_bounds[0].m_boxSize[1 + o][i];
-    }
-    mark.m_progress = m_elapsed / hardness;
+    Graphics::BlockBreakMark mark;
+    const float* centre = pType->m_bounds[0].m_boxCentre[1 + o];
+    const float* size = pType->m_bounds[0].m_boxSize[1 + o];
+    mark.x = m_target.m_position[0] + centre[0];
+    mark.y = m_target.m_position[1] + centre[1];
+    mark.z = m_target.m_position[2] + centre[2];
+    mark.extentX = size[0];
+    mark.extentY = size[1];
+    mark.extentZ = size[2];
+    mark.progress = m_elapsed / hardness;
     if (m_breakMarks != nullptr) {
         m_breakMarks->Push(mark);
     }
     if (m_audio != nullptr && !IsBreakingLoopPlaying(*m_audio)) {
-        const Math::Vector4 centre{mark.m_centre[0], mark.m_centre[1], mark.m_centre[2], 1.0f};
-        PlayBreakingLoopAt(*m_audio, centre);
-        DebugLog(kLogInfo, kLogChannelGeneral, "Start, (%f, %f, %f)", static_cast<double>(centre.x),
-                 static_cast<double>(centre.y), static_cast<double>(centre.z));
+        PlayBreakingLoopAt(*m_audio, Math::Vector4{mark.x, mark.y, mark.z, 1.0f});
+        DebugLog(kLogInfo, kLogChannelGeneral, "Start, (%f, %f, %f)", static_cast<double>(mark.x),
+                 static_cast<double>(mark.y), static_cast<double>(mark.z));
     }
     if (m_local != 0 && m_elapsed >= hardness) {
         BreakTarget();

@@ -10,7 +10,7 @@
 
 #include "core/object.h"
 #include "core/ring_queue.h"
-#include "graphics/block_break_mark.h"
+#include "graphics/post_block_break.h"
 #include "world/block_ref.h"
 
 namespace Network {
@@ -51,7 +51,7 @@ public:
 
     // Set by the registry: the block store the laser breaks in and the block-break pass's ring (none: no marks).
     Physics::CPhysicalWorld* m_blockStore = nullptr;
-    CRingQueue<BlockBreakMark>* m_breakMarks = nullptr;
+    CRingQueue<Graphics::BlockBreakMark>* m_breakMarks = nullptr;
 
 private:
     static Physics::BlockRef NoTarget();

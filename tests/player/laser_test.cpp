@@ -42,14 +42,14 @@ protected:
     std::vector<float> TakeProgress()
     {
         std::vector<float> progress;
-        BlockBreakMark mark;
+        Graphics::BlockBreakMark mark;
         while (m_marks.Pop(mark)) {
-            progress.push_back(mark.m_progress);
+            progress.push_back(mark.progress);
         }
         return progress;
     }
 
-    CRingQueue<BlockBreakMark> m_marks;
+    CRingQueue<Graphics::BlockBreakMark> m_marks;
     CRecordingHost m_host;
 };
 
@@ -90,15 +90,19 @@ TEST_F(MiningLaser, TheMarkCoversTheStruckBlocksBox)
     auto pawn = MakePawn(&m_host, 1, false, {4.5f, 12.0f, 2.5f, 1.0f});
     Strike(*pawn, Cell(StepsStone, 4.5f, 11.5f, 4.5f, 0x21));
     pawn->Update();
-    BlockBreakMark mark;
+    Graphics::BlockBreakMark mark;
     ASSERT_TRUE(m_marks.Pop(mark));
     const CItemBlock* pType = FindBlockType(StepsStone);
     const uint8_t o = OrientationIndex(0x21);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_FLOAT_EQ(mark.m_centre[i], (i == 1 ? 11.5f : 4.5f) + pType->m_bounds[0].m_boxCentre[1 + o][i]);
-        EXPECT_FLOAT_EQ(mark.m_extent[i], pType->m_bounds[0].m_boxSize[1 + o][i]);
-    }
-    EXPECT_FLOAT_EQ(mark.m_progress, 0.25f / pType->m_hardness);
+    const float* centre = pType->m_bounds[0].m_boxCentre[1 + o];
+    const float* size = pType->m_bounds[0].m_boxSize[1 + o];
+    EXPECT_FLOAT_EQ(mark.x, 4.5f + centre[0]);
+    EXPECT_FLOAT_EQ(mark.y, 11.5f + centre[1]);
+    EXPECT_FLOAT_EQ(mark.z, 4.5f + centre[2]);
+    EXPECT_FLOAT_EQ(mark.extentX, size[0]);
+    EXPECT_FLOAT_EQ(mark.extentY, size[1]);
+    EXPECT_FLOAT_EQ(mark.extentZ, size[2]);
+    EXPECT_FLOAT_EQ(mark.progress, 0.25f / pType->m_hardness);
 }
 
 TEST_F(MiningLaser, LettingGoOfTheStrikeAbortsAndLosesTheProgress)
