@@ -6,6 +6,7 @@
 
 #include "network/vosk_server.h"
 #include "player/player_pawn.h"
+#include "world/physical_world.h"
 
 namespace Life {
 
@@ -314,6 +315,105 @@ void CLife::RespawnOnRequest(uint32_t playerId)
     if (PawnPtr pawn = FindPlayer(playerId)) {
         pawn->Respawn(false);
     }
+}
+
+// The world's side
+
+bool CLife::GetPawnPosition(int32_t playerId, float out[3])
+{
+    PawnPtr pawn = FindPlayer(static_cast<uint32_t>(playerId));
+    if (pawn == nullptr) {
+        return false;
+    }
+    const Math::Vector4 held = pawn->HostPosition();
+    out[0] = held.x;
+    out[1] = held.y;
+    out[2] = held.z;
+    return true;
+}
+
+bool CLife::ApproveBlockChange(int32_t playerId, const Multiverse::BlockChange& change)
+{
+    bool approved = false;
+    Visit(static_cast<uint32_t>(playerId), [&](Actors::CPlayerPawn& pawn) {
+        approved = pawn.ApproveBlockChange(change.m_newId, change.m_newData, change.m_slot, change.m_position);
+    });
+    return approved;
+}
+
+void CLife::SetRespawnPoint(int32_t playerId, const float cell[3], uint8_t orientation)
+{
+    if (PawnPtr pawn = FindPlayer(static_cast<uint32_t>(playerId))) {
+        pawn->SetRespawnPoint(Math::Vector3{cell[0], cell[1], cell[2]}, orientation);
+    }
+}
+
+bool CLife::StrikeBlock(int32_t playerId, const float cell[3])
+{
+    PawnPtr pawn = FindPlayer(static_cast<uint32_t>(playerId));
+    if (pawn == nullptr) {
+        return false;
+    }
+    if (dynamic_cast<Network::CVoskServer*>(m_network) != nullptr) {
+        return pawn->StrikeBlock(Math::Vector3{cell[0], cell[1], cell[2]});
+    }
+    // Another player's beam as the host forwarded it: shown on the block this client holds there.
+    Physics::BlockRef block;
+    if (m_world.m_blockStore == nullptr || !m_world.m_blockStore->GetBlock(cell, block, false)) {
+        return false;
+    }
+    std::unique_lock lock(pawn->Lock());
+    pawn->Laser().StartStrike(block);
+    return true;
+}
+
+bool CLife::StopStrike(int32_t playerId)
+{
+    PawnPtr pawn = FindPlayer(static_cast<uint32_t>(playerId));
+    if (pawn == nullptr) {
+        return false;
+    }
+    std::unique_lock lock(pawn->Lock());
+    return pawn->Laser().StopStrike(false);
+}
+
+void CLife::ReturnOneToBarSlot(uint8_t slot, uint16_t itemId)
+{
+    if (const PawnPtr& pawn = LocalPawn()) {
+        pawn->Interface().ReturnOneToBarSlot(slot, itemId);
+    }
+}
+
+void CLife::SetLocalRespawnPoint(const float cell[3])
+{
+    if (const PawnPtr& pawn = LocalPawn()) {
+        pawn->SetRespawnPoint(Math::Vector3{cell[0], cell[1], cell[2]});
+    }
+}
+
+void CLife::AddSignalSource(const Math::VectorInt3& block, uint16_t blockId)
+{
+    if (const PawnPtr& pawn = LocalPawn()) {
+        pawn->Vitals().AddSignalSource(block, blockId);
+    }
+}
+
+void CLife::RemoveSignalSource(const Math::VectorInt3& block)
+{
+    if (const PawnPtr& pawn = LocalPawn()) {
+        pawn->Vitals().RemoveSignalSource(block);
+    }
+}
+
+void CLife::SourceBlockChanged(const Math::VectorInt3& block, uint16_t newId)
+{
+    ForEachPlayer([&](const PawnPtr& pawn) {
+        if (newId != 0) {
+            pawn->Vitals().AddSignalSource(block, newId);
+        } else {
+            pawn->Vitals().RemoveSignalSource(block);
+        }
+    });
 }
 
 PawnPtr CLife::MakeRemotePawn(uint32_t id, const std::u16string& name)

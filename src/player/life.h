@@ -21,6 +21,7 @@
 #include "network/player_records.h"
 #include "player/pawn_world.h"
 #include "player/player_controller.h"
+#include "world/world_links.h"
 
 namespace Network {
 class CVoskNetwork;
@@ -34,7 +35,7 @@ namespace Life {
 
 using PawnPtr = std::shared_ptr<Actors::CPlayerPawn>;
 
-class CLife : public IObject, public Network::IPlayerLink {
+class CLife : public IObject, public Network::IPlayerLink, public Multiverse::IWorldPlayers {
 public:
     CLife();
     ~CLife() override;
@@ -105,6 +106,19 @@ public:
     void KillOnRequest(uint32_t playerId) override;
     void ApplyRespawn(uint32_t playerId, const Math::Vector3& position) override;
     void RespawnOnRequest(uint32_t playerId) override;
+
+    // Multiverse::IWorldPlayers
+    bool GetPawnPosition(int32_t playerId, float out[3]) override;
+    bool ApproveBlockChange(int32_t playerId, const Multiverse::BlockChange& change) override;
+    void SetRespawnPoint(int32_t playerId, const float cell[3], uint8_t orientation) override;
+    // Host: the pawn's own reach check; client: the laser starts on the block it holds at the cell.
+    bool StrikeBlock(int32_t playerId, const float cell[3]) override;
+    bool StopStrike(int32_t playerId) override;
+    void ReturnOneToBarSlot(uint8_t slot, uint16_t itemId) override;
+    void SetLocalRespawnPoint(const float cell[3]) override;
+    void AddSignalSource(const Math::VectorInt3& block, uint16_t blockId) override;
+    void RemoveSignalSource(const Math::VectorInt3& block) override;
+    void SourceBlockChanged(const Math::VectorInt3& block, uint16_t newId) override;
 
     Actors::CPlayerController m_controller;
     // What the pawns reach of the running game; set by the owner before Start.

@@ -12,6 +12,7 @@
 
 namespace Multiverse {
 class CEnvFog;
+class CWorld;
 }
 
 namespace Physics {
@@ -26,6 +27,8 @@ class CPlayerPawn;
 
 struct PawnWorld {
     Physics::CPhysicalWorld* m_blockStore = nullptr;
+    // The world whose clients stream the chunks around each pawn; none in tests without one.
+    Multiverse::CWorld* m_world = nullptr;
     SourceBlockMap* m_sourceBlocks = nullptr;
     CRingQueue<Graphics::BlockBreakMark>* m_breakMarks = nullptr;
     // Uniform 64-bit draws; tests fix them.

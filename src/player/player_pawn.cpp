@@ -14,6 +14,8 @@
 #include "physics/vector_ops.h"
 #include "player/player_interface.h"
 #include "player/player_vitals.h"
+#include "world/world.h"
+#include "world/world_client.h"
 
 namespace Actors {
 
@@ -131,6 +133,33 @@ void CPlayerPawn::UpdateBoxes()
     m_bodyBox.m_half = kBodyHalf;
     m_cullBox.m_centre = p + kCullOffset;
     m_cullBox.m_half = kCullHalf;
+    std::scoped_lock copy(m_copyLock);
+    m_positionCopy = p;
+    m_bodyBoxCopy = m_bodyBox;
+}
+
+void CPlayerPawn::ReadPosition(float out[3]) const
+{
+    std::scoped_lock copy(m_copyLock);
+    out[0] = m_positionCopy.x;
+    out[1] = m_positionCopy.y;
+    out[2] = m_positionCopy.z;
+}
+
+Physics::ActorBox CPlayerPawn::GetCollisionBox() const
+{
+    std::scoped_lock copy(m_copyLock);
+    Physics::ActorBox box;
+    for (int i = 0; i < 3; ++i) {
+        box.m_centre[i] = m_bodyBoxCopy.m_centre[i];
+        box.m_halfExtents[i] = m_bodyBoxCopy.m_half[i];
+    }
+    return box;
+}
+
+void CPlayerPawn::WriteVitalsInputs(float signalStrength, float creatureInfluence)
+{
+    m_vitals->WriteInputs(signalStrength, creatureInfluence);
 }
 
 void CPlayerPawn::UpdateTransformLocked()
@@ -168,7 +197,7 @@ void CPlayerPawn::SetLocal(bool local)
 void CPlayerPawn::SetWorld(const PawnWorld* pWorld)
 {
     std::unique_lock lock(m_lock);
-    m_world = pWorld;
+    m_game = pWorld;
 }
 
 void CPlayerPawn::SetSelf(const std::shared_ptr<CPlayerPawn>& self)
@@ -196,8 +225,8 @@ void CPlayerPawn::Register()
     const auto id = static_cast<int32_t>(GetId());
     const bool local = m_local != 0;
     m_ping.SetOwner(GetId(), local, m_network);
-    m_interface->SetWorld(m_world);
-    m_vitals->SetWorld(m_world);
+    m_interface->SetWorld(m_game);
+    m_vitals->SetWorld(m_game);
     m_interface->SetOwner(id, local, m_network);
     m_vitals->SetOwner(id, local, m_network);
     m_skills.SetOwner(id, local, nullptr);
@@ -208,15 +237,15 @@ void CPlayerPawn::Register()
                                  });
     m_vitals->Init();
     m_audio->Init();
-    if (IsHost() && m_world != nullptr && m_world->m_loadPlayerFiles) {
+    if (IsHost() && m_game != nullptr && m_game->m_loadPlayerFiles) {
         lock.unlock();
-        m_world->m_loadPlayerFiles(*this);
+        m_game->m_loadPlayerFiles(*this);
         lock.lock();
     }
     m_laser.SetOwner(id, local, m_network, m_interface.get(), m_audio.get());
-    if (m_world != nullptr) {
-        m_laser.m_blockStore = m_world->m_blockStore;
-        m_laser.m_breakMarks = m_world->m_breakMarks;
+    if (m_game != nullptr) {
+        m_laser.m_blockStore = m_game->m_blockStore;
+        m_laser.m_breakMarks = m_game->m_breakMarks;
     }
     m_interpolator.SetClock(&App::CFrameContext::Get(), kInterpolationRate);
     m_interpolator.Reset();
@@ -226,11 +255,17 @@ void CPlayerPawn::Register()
     m_transformRecord.m_yaw = m_transform.m_worldEuler.y;
     if (!local) {
         m_avatar.SetName(m_name);
-        m_avatar.m_nameTag.m_fog = m_world != nullptr ? m_world->m_fog : nullptr;
+        m_avatar.m_nameTag.m_fog = m_game != nullptr ? m_game->m_fog : nullptr;
         m_avatar.Init();
         PlaceAvatarLocked(0.0f);
     }
     m_registered = 1;
+    const std::shared_ptr<CPlayerPawn> self = m_self;
+    lock.unlock();
+    // The world client streams the chunks around the pawn from now on.
+    if (m_game != nullptr && m_game->m_world != nullptr && self != nullptr) {
+        m_game->m_world->RegisterWorldClient(self);
+    }
 }
 
 void CPlayerPawn::Deregister()
@@ -241,9 +276,9 @@ void CPlayerPawn::Deregister()
             return;
         }
         m_registered = 0;
-        if (IsHost() && m_world != nullptr && m_world->m_savePlayerFiles) {
+        if (IsHost() && m_game != nullptr && m_game->m_savePlayerFiles) {
             lock.unlock();
-            m_world->m_savePlayerFiles(*this);
+            m_game->m_savePlayerFiles(*this);
             lock.lock();
         }
         m_move = Math::kVecZero;
@@ -257,6 +292,10 @@ void CPlayerPawn::Deregister()
         m_fileSelf.reset();
     }
     m_audio->Release();
+    // On both sides: a client's world client of a player who left would keep its pawn and its chunks forever.
+    if (m_game != nullptr && m_game->m_world != nullptr) {
+        m_game->m_world->DeregisterWorldClient(GetId());
+    }
     m_vitals->Release();
     m_interface->Read([](const PawnItemSlots&) {});
 }
@@ -333,6 +372,18 @@ void CPlayerPawn::Render()
             break;
         }
     }
+    // Beyond the chunks the local player sees, another pawn is not drawn either.
+    if (m_inView != 0 && m_game != nullptr && m_game->m_world != nullptr) {
+        if (const auto local = m_game->m_world->LocalClient()) {
+            const Math::VectorInt3 centre = local->Centre();
+            const float limit = 16.0f * static_cast<float>(m_game->m_world->m_viewDistance);
+            const Math::Vector4& p = m_transform.m_worldPosition;
+            if (!(std::fabs(16.0f * static_cast<float>(centre.x) - p.x) < limit &&
+                  std::fabs(16.0f * static_cast<float>(centre.z) - p.z) < limit)) {
+                m_inView = 0;
+            }
+        }
+    }
     if (m_inView != 0 && m_avatar.IsBuilt()) {
         m_avatar.Render();
     }
@@ -377,8 +428,8 @@ const Network::IPacketObj* CPlayerPawn::GetPacket(int32_t packetKind)
         });
         m_connect.m_vitals = m_vitals->Record();
         m_sourceBlockBytes.clear();
-        if (m_world != nullptr && m_world->m_sourceBlocks != nullptr) {
-            m_world->m_sourceBlocks->ForEach([&](const Multiverse::WorldBlockIndexKey& key, uint16_t blockId) {
+        if (m_game != nullptr && m_game->m_sourceBlocks != nullptr) {
+            m_game->m_sourceBlocks->ForEach([&](const Multiverse::WorldBlockIndexKey& key, uint16_t blockId) {
                 uint8_t entry[kSourceBlockEntrySize];
                 Network::CWireWriter(entry).I32(key.x).I32(key.y).I32(key.z).U16(blockId);
                 m_sourceBlockBytes.insert(m_sourceBlockBytes.end(), entry, entry + kSourceBlockEntrySize);
@@ -465,10 +516,10 @@ bool CPlayerPawn::ApplyPacket(int32_t packetKind, std::span<const uint8_t> body)
         if (!record.Read(body)) {
             return false;
         }
-        if (m_world != nullptr && m_world->m_sourceBlocks != nullptr) {
+        if (m_game != nullptr && m_game->m_sourceBlocks != nullptr) {
             for (uint32_t i = 0; i < record.m_sourceBlockCount; ++i) {
                 const uint8_t* entry = record.m_sourceBlocks.data() + i * kSourceBlockEntrySize;
-                m_world->m_sourceBlocks->Insert(
+                m_game->m_sourceBlocks->Insert(
                     Multiverse::WorldBlockIndexKey{Network::GetI32(entry), Network::GetI32(entry + 4),
                                                    Network::GetI32(entry + 8)},
                     Network::GetU16(entry + 12));
@@ -491,8 +542,8 @@ bool CPlayerPawn::ApplyPacket(int32_t packetKind, std::span<const uint8_t> body)
         });
         m_vitals->ApplyRecord(record.m_vitals);
         m_vitals->SetRespawnPoint(record.m_hasRespawnTerminal != 0, record.m_respawnCell);
-        if (m_world != nullptr && m_world->m_sourceBlocks != nullptr) {
-            m_world->m_sourceBlocks->ForEach([&](const Multiverse::WorldBlockIndexKey& key, uint16_t blockId) {
+        if (m_game != nullptr && m_game->m_sourceBlocks != nullptr) {
+            m_game->m_sourceBlocks->ForEach([&](const Multiverse::WorldBlockIndexKey& key, uint16_t blockId) {
                 m_vitals->AddSignalSource(Math::VectorInt3{key.x, key.y, key.z}, blockId);
             });
         }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -28,6 +29,7 @@
 #include "player/player_ping.h"
 #include "player/player_skills.h"
 #include "world/block_ref.h"
+#include "world/world_links.h"
 
 namespace Network {
 class CVoskNetwork;
@@ -50,7 +52,7 @@ struct RespawnResult {
     float m_yaw = 0.0f;
 };
 
-class CPlayerPawn : public CActor, public IBlockUser {
+class CPlayerPawn : public CActor, public IBlockUser, public Multiverse::IWorldPawn {
 public:
     static constexpr float kMaxPitch = 1.5550884f;  // a received pitch is clamped to this
     static constexpr float kStrikeReach = 8.0f;
@@ -79,6 +81,13 @@ public:
     void WritePacket(int32_t packetKind, std::vector<uint8_t>& out) override;
     bool ApplyPacket(int32_t packetKind, std::span<const uint8_t> body) override;
     const Network::IPacketObj* GetPacket(int32_t packetKind) override;
+
+    // Multiverse::IWorldPawn: world code reads copies of the position and box, never waiting for the pawn's lock.
+    uint32_t GetObjectId() const override { return GetId(); }
+    void ReadPosition(float out[3]) const override;
+    Physics::ActorBox GetCollisionBox() const override;
+    void WriteVitalsInputs(float signalStrength, float creatureInfluence) override;
+    IItemReceiver* ItemReceiver() override { return m_interface->Receiver(); }
 
     // IBlockUser
     uint32_t GetPlayerId() const override { return GetId(); }
@@ -131,10 +140,10 @@ public:
     Math::Vector4 EyePosition() const;
     // Where the host holds the pawn: the transform it integrated from the client's movement, or the local pawn's own.
     Math::Vector4 HostPosition() const;
-    bool IsLocal() const;
+    bool IsLocal() const override;
     bool IsActive() const;
     bool IsRegistered() const;
-    bool IsAlive() const { return m_vitals->IsAlive(); }
+    bool IsAlive() const override { return m_vitals->IsAlive(); }
     PawnBox BodyBox() const;
     float Submersion() const;
     uint8_t JumpCounter() const;
@@ -208,6 +217,11 @@ private:
 
     PawnBox m_bodyBox;
     PawnBox m_cullBox;
+    // Copies of the position and the body box for world code, under their own leaf lock: the block store reads
+    // pawn boxes while holding its map lock, which the pawn's own operations may hold as well.
+    mutable std::mutex m_copyLock;
+    Math::Vector4 m_positionCopy = Math::kVecZero;
+    PawnBox m_bodyBoxCopy;
     Math::Vector4 m_eyeOffset{0.0f, 0.75f, 0.0f, 0.0f};
     Math::Vector4 m_move = Math::kVecZero;
     Math::Vector4 m_fallVelocity = Math::kVecZero;
@@ -249,7 +263,7 @@ private:
     CPlayerPing m_ping;
 
     Network::CVoskNetwork* m_network = nullptr;
-    const PawnWorld* m_world = nullptr;
+    const PawnWorld* m_game = nullptr;  // what the registry hands its pawns of the running game
 };
 
 }  // namespace Actors

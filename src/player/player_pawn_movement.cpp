@@ -185,7 +185,7 @@ void CPlayerPawn::StepBody(float dt)
 
 Math::Vector4 CPlayerPawn::Sweep(Math::Vector4 p, Math::Vector4 d, float dt)
 {
-    Physics::CPhysicalWorld* pStore = m_world != nullptr ? m_world->m_blockStore : nullptr;
+    Physics::CPhysicalWorld* pStore = m_game != nullptr ? m_game->m_blockStore : nullptr;
     bool stepAllowed = true;
     int iterations = 0;
     while (true) {
@@ -251,7 +251,7 @@ bool CPlayerPawn::ProbeStep(const Math::Vector4& contact, const Math::Vector4& n
     float earliest = FLT_MAX;
     uint8_t stairs = 0;
     float depth = 0.0f;
-    return !m_world->m_blockStore->CollideCapsule(probe, centre, motion, 2.0f * m_radius, m_radius,
+    return !m_game->m_blockStore->CollideCapsule(probe, centre, motion, 2.0f * m_radius, m_radius,
                                                   kStepSearchHalfSize, outContact, outSlide, outNormal, earliest,
                                                   stairs, depth);
 }

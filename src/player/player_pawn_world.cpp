@@ -21,6 +21,9 @@
 #include "world/item_drops.h"
 #include "world/physical_world.h"
 #include "world/physics_chunk.h"
+#include "world/world.h"
+#include "world/world_chunk.h"
+#include "world/world_client.h"
 
 namespace Actors {
 
@@ -71,7 +74,7 @@ RespawnResult CPlayerPawn::Respawn(bool fromHost, std::optional<Math::Vector3> h
         point = m_connect.m_respawnCell;
         known = m_connect.m_respawnOrientationKnown != 0;
         orientation = m_connect.m_respawnData;
-        pStore = StoreOf(m_world);
+        pStore = StoreOf(m_game);
     }
     if (hasPoint && !known && pStore != nullptr) {
         const float at[3] = {point.x, point.y, point.z};
@@ -83,6 +86,7 @@ RespawnResult CPlayerPawn::Respawn(bool fromHost, std::optional<Math::Vector3> h
     }
 
     std::unique_lock lock(m_lock);
+    Multiverse::CWorld* pWorld = m_game != nullptr ? m_game->m_world : nullptr;
     Math::Vector3 position{0.0f, kSpawnHeight, 0.0f};
     float yaw = 0.0f;
     if (hasPoint) {
@@ -144,6 +148,18 @@ RespawnResult CPlayerPawn::Respawn(bool fromHost, std::optional<Math::Vector3> h
     m_vitals->Reset();
     m_wasAlive = 1;
     UpdateTransformLocked();
+    lock.unlock();
+
+    // The world client moves with the pawn; until the ground under it has loaded, the pawn waits.
+    if (pWorld != nullptr) {
+        if (const auto client = pWorld->FindWorldClient(GetId())) {
+            Multiverse::JobSlot* pGround = nullptr;
+            const float at[3] = {position.x, position.y, position.z};
+            client->RecentreAt(at, &pGround);
+            SetPendingTask(pGround != nullptr ? std::function<bool()>([pGround] { return pGround->IsDone(); })
+                                              : std::function<bool()>());
+        }
+    }
     result.m_happened = true;
     result.m_position = position;
     result.m_yaw = yaw;
@@ -164,7 +180,7 @@ bool CPlayerPawn::StrikeBlock(const Math::Vector3& target)
     Physics::CPhysicalWorld* pStore = nullptr;
     {
         std::shared_lock lock(m_lock);
-        pStore = StoreOf(m_world);
+        pStore = StoreOf(m_game);
     }
     const float at[3] = {target.x, target.y, target.z};
     Physics::BlockRef block;
@@ -225,7 +241,7 @@ void CPlayerPawn::PlaceSelectedBlock(const Physics::BlockRef& hit)
     {
         std::shared_lock lock(m_lock);
         forward = m_transform.m_forward;
-        pStore = StoreOf(m_world);
+        pStore = StoreOf(m_game);
     }
     const float f[3] = {forward.x, forward.y, forward.z};
     const uint8_t data = pType->GetPlacementOrientation(hit.m_flags, f);
@@ -282,7 +298,7 @@ void CPlayerPawn::PlaceSelectedBlock(const Physics::BlockRef& hit)
 
 double CPlayerPawn::RandomUnit() const
 {
-    const uint64_t bits = (m_world != nullptr && m_world->m_random) ? m_world->m_random() : Math::RandomU64();
+    const uint64_t bits = (m_game != nullptr && m_game->m_random) ? m_game->m_random() : Math::RandomU64();
     return static_cast<double>(bits >> 11) * 0x1.0p-53;
 }
 
@@ -293,7 +309,7 @@ Math::VectorInt3 CPlayerPawn::DropInventoryOnDeath(std::vector<Multiverse::ItemD
     {
         std::shared_lock lock(m_lock);
         d = m_transform.m_worldPosition;
-        pStore = StoreOf(m_world);
+        pStore = StoreOf(m_game);
     }
     d.y += 1.0f;
     const Math::VectorInt3 deathCell{static_cast<int32_t>(d.x), static_cast<int32_t>(d.y), static_cast<int32_t>(d.z)};
@@ -396,8 +412,8 @@ void CPlayerPawn::PlaceDropNearby(const ItemSlot& slot, const std::array<bool, 9
     const float point[3] = {d.x + ox, d.y, d.z + oz};
     Multiverse::ItemDropRecord record = {};
     Math::VectorInt3 key;
-    if (m_world != nullptr && m_world->m_blockStore != nullptr &&
-        m_world->m_blockStore->SpawnItemDrop(point, slot.m_itemId, slot.m_count, record, key)) {
+    if (m_game != nullptr && m_game->m_blockStore != nullptr &&
+        m_game->m_blockStore->SpawnItemDrop(point, slot.m_itemId, slot.m_count, record, key)) {
         drops.push_back(record);
         dropped = true;
     }
@@ -413,7 +429,7 @@ void CPlayerPawn::SpawnDropsInChunks(const PlayerVitalsKillPacket& kill)
         slots.m_grid.fill(ItemSlot{});
     });
     m_interface->TakeHeld();
-    Physics::CPhysicalWorld* pStore = StoreOf(m_world);
+    Physics::CPhysicalWorld* pStore = StoreOf(m_game);
     if (pStore == nullptr) {
         return;
     }
