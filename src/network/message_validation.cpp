@@ -299,7 +299,8 @@ bool ValidateHostToClient(uint32_t type, std::span<const uint8_t> body)
     }
     case kMsgVitalsKill: {
         Actors::PlayerVitalsKillPacket r;
-        return ReadInto(r, body) && r.m_dropCount <= kMaxKillDrops && ColumnKey(r.m_chunk);
+        // The cell the pawn died in, not a column key: any layer.
+        return ReadInto(r, body) && r.m_dropCount <= kMaxKillDrops;
     }
     case kMsgReestablish: {
         Actors::PlayerReestablishPacket r;

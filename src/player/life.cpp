@@ -14,9 +14,18 @@ CLife::CLife() = default;
 
 CLife::~CLife() = default;
 
+PawnPtr CLife::MakePawn() const
+{
+    auto pawn = std::make_shared<Actors::CPlayerPawn>();
+    if (m_world.m_fitParts) {
+        m_world.m_fitParts(*pawn);
+    }
+    return pawn;
+}
+
 void CLife::Init()
 {
-    m_controller.SetPawn(std::make_shared<Actors::CPlayerPawn>());
+    m_controller.SetPawn(MakePawn());
     m_controller.m_selector.UpdateWorldMatrix();
     m_controller.m_selector.Init();
 }
@@ -251,7 +260,7 @@ void CLife::OnJoinAccepted(const Actors::PlayerConnectPacket& acceptance)
 
 void CLife::AddRemotePlayer(std::span<const uint8_t> introduction, Network::CVoskNetwork* pNetwork)
 {
-    auto pawn = std::make_shared<Actors::CPlayerPawn>();
+    PawnPtr pawn = MakePawn();
     if (!pawn->ApplyPacket(Actors::kPacketNewPlayer, introduction)) {
         return;
     }
@@ -418,7 +427,7 @@ void CLife::SourceBlockChanged(const Math::VectorInt3& block, uint16_t newId)
 
 PawnPtr CLife::MakeRemotePawn(uint32_t id, const std::u16string& name)
 {
-    auto pawn = std::make_shared<Actors::CPlayerPawn>();
+    PawnPtr pawn = MakePawn();
     pawn->SetId(id);
     pawn->SetName(name);
     pawn->SetNetwork(m_network);

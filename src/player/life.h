@@ -129,6 +129,9 @@ public:
     IObject* m_lost = nullptr;
 
 private:
+    // A new pawn with the parts of the running game.
+    PawnPtr MakePawn() const;
+
     CLockedMap<uint32_t, PawnPtr> m_pawns;
     CWakeRecord m_deregistrationWake;
     CLockedQueue<PawnPtr> m_deregistrations{&m_deregistrationWake};

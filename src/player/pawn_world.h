@@ -33,6 +33,9 @@ struct PawnWorld {
     CRingQueue<Graphics::BlockBreakMark>* m_breakMarks = nullptr;
     // Uniform 64-bit draws; tests fix them.
     std::function<uint64_t()> m_random;
+    // Gives a pawn the parts other code owns (its item interface and vitals) as the registry makes it, before it
+    // enters the world; without it a pawn keeps the parts that only hold what its records carry.
+    std::function<void(CPlayerPawn&)> m_fitParts;
     // The host's player and inventory files of a pawn: loaded as it enters the world, saved as it leaves. Called
     // without the pawn's lock.
     std::function<void(CPlayerPawn&)> m_loadPlayerFiles;

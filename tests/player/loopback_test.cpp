@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include "blocks/item_id.h"
+#include "network/block_records.h"
+#include "platform/input_controls.h"
+#include "player/loopback_fixture.h"
+
+namespace {
+
+using namespace PlayerTest;
+using namespace Actors;
+
+// The highest solid cell of a column, as a side holds it.
+float TopOf(GameSide& side, float x, float z)
+{
+    for (int y = 200; y > 0; --y) {
+        const uint16_t id = side.BlockAt({x, static_cast<float>(y) + 0.5f, z});
+        if (id != 0 && id != 0xFFFF && id != Water && id != TallGrass && id != Leaves) {
+            return static_cast<float>(y) + 0.5f;
+        }
+    }
+    return 0.0f;
+}
+
+TEST_F(Loopback, AJoinMakesThePawnOnBothSidesAndTheHostFollowsTheClientsWalk)
+{
+    LoopbackClient& ann = Join(u"ann");
+    GameSide& host = m_game->side;
+    const Life::PawnPtr mine = ann.side.life.LocalPawn();
+    ASSERT_EQ(mine->GetId(), 1u);
+    ASSERT_NE(host.Pawn(1), nullptr);
+    EXPECT_FALSE(host.Pawn(1)->IsLocal());
+    // The host and the client are introduced: the client holds the host's pawn, the host made ann's active.
+    ASSERT_TRUE(PumpUntil([&] { return ann.side.Pawn(0) != nullptr && host.Pawn(1)->IsActive(); }));
+    EXPECT_EQ(ann.side.Pawn(0)->GetName(), u"host");
+    EXPECT_EQ(host.world.FindWorldClient(1) != nullptr, true);
+
+    // Ann falls and walks; the host integrates what she says she moved and holds her where she is.
+    mine->SetMoveInput({0.0f, 0.0f, 1.0f, 0.0f}, false, 0.0f);
+    for (int frame = 0; frame < 60; ++frame) {
+        mine->UpdateMovement();
+        Pump();
+    }
+    mine->SetMoveInput(Math::kVecZero, false, 0.0f);
+    ASSERT_TRUE(Settle(ann));
+    const Math::Vector4 held = host.Pawn(1)->HostPosition();
+    const Math::Vector4 here = mine->Position();
+    EXPECT_LT(here.y, GameSide::kSpawn.y - 10.0f);
+    EXPECT_GT(here.z, GameSide::kSpawn.z);
+    EXPECT_NEAR(held.x, here.x, 1e-3f);
+    EXPECT_NEAR(held.z, here.z, 1e-3f);
+    // The host draws her where it holds her.
+    EXPECT_TRUE(PumpUntil([&] { return std::fabs(host.Pawn(1)->Position().y - here.y) < 0.01f; }));
+}
+
+TEST_F(Loopback, AClientsBreakAndPlacementReachEveryPeer)
+{
+    LoopbackClient& ann = Join(u"ann");
+    LoopbackClient& bob = Join(u"bob");
+    GameSide& host = m_game->side;
+    ASSERT_TRUE(PumpUntil([&] { return bob.side.Pawn(1) != nullptr && ann.side.Pawn(2) != nullptr; }));
+    const Life::PawnPtr mine = ann.side.life.LocalPawn();
+    ASSERT_TRUE(Settle(ann));
+
+    // Ann strikes the block under her feet, within reach of where the host holds her.
+    const Math::Vector4 feet = mine->Position();
+    const Math::Vector3 cell{std::floor(feet.x) + 0.5f, std::floor(feet.y - 0.975f - 0.5f) + 0.5f,
+                             std::floor(feet.z) + 0.5f};
+    const uint16_t struck = host.BlockAt(cell);
+    ASSERT_NE(struck, Air);
+    ASSERT_EQ(ann.side.BlockAt(cell), struck);
+    SetAction(CInputControls::kActionStrike, 1.0f);
+    Physics::BlockRef hit;
+    const float at[3] = {cell.x, cell.y, cell.z};
+    ASSERT_TRUE(ann.side.store.GetBlock(at, hit, true));
+    {
+        std::unique_lock lock(mine->Lock());
+        mine->Laser().StartStrike(hit);
+    }
+    // Every machine shows the beam; the host and bob each count the strike themselves.
+    ASSERT_TRUE(PumpUntil([&] {
+        std::unique_lock lock(bob.side.Pawn(1)->Lock());
+        return bob.side.Pawn(1)->Laser().IsStriking();
+    }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return host.BlockAt(cell) == Air && bob.side.BlockAt(cell) == Air && ann.side.BlockAt(cell) == Air;
+    }));
+    SetAction(CInputControls::kActionStrike, 0.0f);
+    ASSERT_TRUE(PumpUntil([&] {
+        std::unique_lock lock(bob.side.Pawn(1)->Lock());
+        return !bob.side.Pawn(1)->Laser().IsStriking();
+    }));
+
+    // Ann places sand back into the hole, from her item bar (the host's copy holds the same).
+    for (GameSide* side : {&host, &ann.side}) {
+        const Life::PawnPtr pawn = side == &host ? host.Pawn(1) : mine;
+        pawn->Interface().Write([](PawnItemSlots& slots) {
+            slots.m_selected = 2;
+            slots.m_bar[2] = {4, Sand};
+        });
+    }
+    Physics::BlockRef below;
+    const float underneath[3] = {cell.x, cell.y - 1.0f, cell.z};
+    ASSERT_TRUE(ann.side.store.GetBlock(underneath, below, false));
+    below.m_flags = FacePosY;
+    mine->PlaceSelectedBlock(below);
+    ASSERT_TRUE(PumpUntil([&] {
+        return host.BlockAt(cell) == Sand && bob.side.BlockAt(cell) == Sand && ann.side.BlockAt(cell) == Sand;
+    }));
+    host.Pawn(1)->Interface().Read([](const PawnItemSlots& slots) { EXPECT_EQ(slots.m_bar[2], (ItemSlot{3, Sand})); });
+}
+
+TEST_F(Loopback, AForgedReachChangesNothing)
+{
+    LoopbackClient& ann = Join(u"ann");
+    LoopbackClient& bob = Join(u"bob");
+    GameSide& host = m_game->side;
+    ASSERT_TRUE(PumpUntil([&] { return bob.side.Pawn(1) != nullptr; }));
+    ASSERT_TRUE(Settle(ann));
+    // Ann claims to stand beside a block twenty units away, strikes it and breaks it.
+    const float top = TopOf(host, 8.5f, 28.5f);
+    ASSERT_GT(top, 0.0f);
+    const Math::Vector3 far{8.5f, top, 28.5f};
+    const uint16_t before = host.BlockAt(far);
+    RigidTransformPacket claim;
+    claim.m_playerId = 1;
+    claim.m_position = {far.x, far.y + 1.5f, far.z - 1.0f};
+    ann.client.Send(Network::kMsgRigidMovement, &claim, Network::kSendAll, -1);
+    Multiverse::BlockStrikePacket strike;
+    strike.m_playerId = 1;
+    strike.m_cell = far;
+    ann.client.Send(Network::kMsgBlockStrike, &strike, Network::kSendAll, -1);
+    Multiverse::BlockBreakPacket brk;
+    brk.m_oldId = before;
+    brk.m_oldData = 0x20;
+    brk.m_cell = far;
+    ann.client.Send(Network::kMsgBlockBreak, &brk, Network::kSendAll, -1);
+    ASSERT_TRUE(Drain(ann));
+    for (int frame = 0; frame < 10; ++frame) {
+        Pump();
+    }
+    EXPECT_EQ(host.BlockAt(far), before);
+    EXPECT_GT(std::fabs(host.Pawn(1)->HostPosition().z - far.z), 8.0f);
+    {
+        std::unique_lock lock(host.Pawn(1)->Lock());
+        EXPECT_FALSE(host.Pawn(1)->Laser().IsStriking());
+    }
+    std::unique_lock lock(bob.side.Pawn(1)->Lock());
+    EXPECT_FALSE(bob.side.Pawn(1)->Laser().IsStriking());
+}
+
+TEST_F(Loopback, ARepeatedDeathRequestAndADoubleRespawnChangeNothing)
+{
+    LoopbackClient& ann = Join(u"ann");
+    LoopbackClient& bob = Join(u"bob");
+    GameSide& host = m_game->side;
+    ASSERT_TRUE(PumpUntil([&] { return bob.side.Pawn(1) != nullptr; }));
+    ASSERT_TRUE(Settle(ann));
+    const Life::PawnPtr held = host.Pawn(1);
+    held->Interface().Write([](PawnItemSlots& slots) { slots.m_bar[0] = {5, Dirt}; });
+    const auto deaths = [](const Life::PawnPtr& pawn) { return static_cast<CDyingVitals&>(pawn->Vitals()).Deaths(); };
+
+    ann.client.Send(Network::kMsgVitalsKill, nullptr, Network::kSendAll, -1);
+    ann.client.Send(Network::kMsgVitalsKill, nullptr, Network::kSendAll, -1);
+    ASSERT_TRUE(Drain(ann));
+    ASSERT_TRUE(PumpUntil([&] { return deaths(bob.side.Pawn(1)) == 1 && deaths(ann.side.life.LocalPawn()) == 1; }));
+    EXPECT_EQ(deaths(held), 1);
+    held->Interface().Read([](const PawnItemSlots& slots) { EXPECT_EQ(slots.m_bar[0], ItemSlot{}); });
+
+    ann.client.Send(Network::kMsgReestablish, nullptr, Network::kSendAll, -1);
+    ann.client.Send(Network::kMsgReestablish, nullptr, Network::kSendAll, -1);
+    ASSERT_TRUE(Drain(ann));
+    const Life::PawnPtr mine = ann.side.life.LocalPawn();
+    ASSERT_TRUE(PumpUntil([&] { return mine->IsAlive() && bob.side.Pawn(1)->IsAlive(); }));
+    ASSERT_TRUE(Drain(ann));
+    for (const Life::PawnPtr& pawn : {held, mine}) {
+        EXPECT_TRUE(pawn->IsAlive());
+        EXPECT_FLOAT_EQ(pawn->Position().y, 258.0f);
+    }
+    // Bob holds her where the host put her, and no second answer moved anyone to the origin.
+    EXPECT_FLOAT_EQ(bob.side.Pawn(1)->Position().y, 258.0f);
+    EXPECT_EQ(deaths(held), 1);
+}
+
+}  // namespace
