@@ -6,11 +6,13 @@
 #include "core/linear_arena.h"
 #include "game/game_info.h"
 #include "network/packet_chunk.h"
+#include "network/packet_player.h"
 #include "network/vosk_client.h"
 #include "network/vosk_server.h"
 #include "platform/input_controls.h"
 #include "platform/platform.h"
 #include "platform/service_locator.h"
+#include "player/player_pawn.h"
 #include "world/game_loader.h"
 #include "world/played_world.h"
 
@@ -63,6 +65,13 @@ CVosk::CVosk(Transform* pCameraTransform) : m_cameraTransform(pCameraTransform)
 {
     // The world counts no loading jobs yet: the first frame finds the load complete.
     m_loading.m_progress.m_readCounters = [] { return LoadCounters{0, 1}; };
+    // The universe drives the player registry through its phases, and the world asks it about the players.
+    m_universe.m_players = &m_life;
+    m_universe.m_world.m_players = &m_life;
+    m_life.m_world.m_blockStore = m_universe.m_world.m_blockStore;
+    m_life.m_world.m_world = &m_universe.m_world;
+    m_life.m_world.m_sourceBlocks = &m_universe.m_state.m_sourceBlocks;
+    m_life.m_world.m_breakMarks = &CGameInfo::Get().m_post.m_blockBreak.m_marks;
 }
 
 void CVosk::Create()
@@ -82,6 +91,11 @@ void CVosk::Create()
     m_server->GetPacketManager().SetTopicHandler(Network::CPacketManager::kTopicChunk, m_chunkHandlers[0]);
     m_client->GetPacketManager().SetTopicHandler(Network::CPacketManager::kTopicChunk, m_chunkHandlers[1]);
     m_universe.m_world.m_sounds = &Audio::WorldSounds();
+    // Each endpoint's player handler reaches the player registry.
+    m_server->GetPacketManager().SetTopicHandler(Network::CPacketManager::kTopicPlayer,
+                                                 arena.New<Network::CPacketPlayer>(m_server, &m_life));
+    m_client->GetPacketManager().SetTopicHandler(Network::CPacketManager::kTopicPlayer,
+                                                 arena.New<Network::CPacketPlayer>(m_client, &m_life));
 }
 
 void CVosk::Init()
@@ -156,6 +170,7 @@ bool CVosk::StartHost()
     if (pWorld != nullptr) {
         m_universe.m_currentWorld = pWorld;
         m_universe.m_endpoint = m_server;
+        m_life.m_network = m_server;
         // The host's own user record lies in the world's folder, checked before the world starts.
         Multiverse::GetPlayedWorld().SetFolder(pWorld->m_folder);
         m_server->SetHostSettings(HostSettingsOf(*pWorld));
@@ -188,6 +203,7 @@ bool CVosk::StartClient()
     bool connected = false;
     if (pServer != nullptr) {
         m_universe.m_endpoint = m_client;
+        m_life.m_network = m_client;
         m_client->SetJoinSettings(JoinSettingsOf(*pServer));
         connected = m_client->Start();
     }
@@ -226,6 +242,10 @@ int32_t CVosk::Update(int32_t* pCode)
         if (exited && next == kLoadingDone) {
             m_loadingScreen->m_active = 0;
             SetCursorMode(kCursorCaptured);
+            // Loaded: the local pawn is simulated and drawn from now on, and a client tells the host it is ready.
+            if (const Life::PawnPtr& pawn = m_life.LocalPawn()) {
+                pawn->SetReady();
+            }
         } else {
             SetCursorMode(kCursorFree);
             if (!m_endpoint->CheckLoadConnection()) {
@@ -257,6 +277,10 @@ int32_t CVosk::Update(int32_t* pCode)
     m_terminalOpen = state.m_state == CGameState::kTerminal ? 1 : 0;
     // The play time on the host, then the world and everything in it.
     m_universe.Update();
+    // The camera follows the local pawn after the registry's update, and the audio hears from where it now is.
+    if (m_cameraTransform != nullptr) {
+        m_life.m_controller.PlaceCamera(*m_cameraTransform);
+    }
     Audio::CVoskAudio::Get().UpdateWorld();
     return kStayInLayer;
 }

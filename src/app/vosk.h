@@ -10,6 +10,7 @@
 #include "app/vosk_link.h"
 #include "menus/loading_screen.h"
 #include "menus/pause_menu.h"
+#include "player/life.h"
 #include "world/universe.h"
 
 struct Transform;
@@ -57,6 +58,8 @@ public:
     CMenuBase* m_loadingScreen = &m_loading;
     CMenuBase* m_pauseMenu = &m_pause;
     Multiverse::CUniverse m_universe;
+    // The player registry the universe drives, with the local player's controller.
+    Life::CLife m_life;
     CPlatform* m_platform = nullptr;
     Network::CVoskServer* m_server = nullptr;
     Network::CVoskClient* m_client = nullptr;
@@ -68,7 +71,7 @@ private:
     void CopyFailure();
     void SetCursorMode(int32_t mode);
 
-    CVoskLink m_link{&m_universe};
+    CVoskLink m_link{&m_universe, &m_life};
     // The endpoints' chunk handlers (host, client), built beside them and gone with them.
     Network::CPacketChunk* m_chunkHandlers[2] = {nullptr, nullptr};
 };

@@ -2,14 +2,37 @@
 
 #include "core/md5.h"
 #include "network/connection_records.h"
+#include "player/life.h"
 #include "world/universe.h"
 
 namespace App {
 
-void CVoskLink::OnHostStarted(uint32_t /*playerId*/, const std::u16string& /*name*/)
+bool CVoskLink::IsPlayerActive(uint32_t playerId) { return m_players->HasPlayer(playerId); }
+
+bool CVoskLink::AdmitPlayer(uint32_t playerId, const std::u16string& name, Actors::PlayerConnectPacket& acceptance,
+                            std::vector<uint8_t>& storage)
 {
+    return m_players->AdmitPlayer(playerId, name, acceptance, storage);
+}
+
+bool CVoskLink::DescribePlayer(uint32_t playerId, Actors::PlayerNewPacket& intro, std::vector<uint8_t>& storage)
+{
+    return m_players->DescribePlayer(playerId, intro, storage);
+}
+
+void CVoskLink::MarkReady(uint32_t playerId) { m_players->MarkReady(playerId); }
+
+void CVoskLink::RemovePlayer(uint32_t playerId) { m_players->UnregisterPlayer(playerId); }
+
+void CVoskLink::OnHostStarted(uint32_t playerId, const std::u16string& name)
+{
+    m_players->OnHostStarted(playerId, name);
     m_universe->Start();
 }
+
+void CVoskLink::OnRoundTrip(uint32_t playerId, float seconds) { m_players->OnRoundTrip(playerId, seconds); }
+
+void CVoskLink::OnJoinAccepted(const Actors::PlayerConnectPacket& acceptance) { m_players->OnJoinAccepted(acceptance); }
 
 void CVoskLink::OnServerInfo(const Network::ServerInfoPacket& /*info*/) { m_universe->Start(); }
 

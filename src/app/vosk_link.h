@@ -1,7 +1,8 @@
 #pragma once
 // What the network endpoints reach of the game through the game layer: the universe starts the world of a game
-// when the host has started or the client has received the host's server information, and joining players (the
-// host's own included) are checked against the world's user records.
+// when the host has started or the client has received the host's server information, joining players (the
+// host's own included) are checked against the world's user records, and the player registry makes, introduces,
+// readies and removes their pawns.
 
 #include "network/game_link.h"
 #include "network/user_directory.h"
@@ -10,13 +11,27 @@ namespace Multiverse {
 class CUniverse;
 }
 
+namespace Life {
+class CLife;
+}
+
 namespace App {
 
 class CVoskLink final : public Network::IGameLink, public Network::IUserDirectory {
 public:
-    explicit CVoskLink(Multiverse::CUniverse* pUniverse) : m_universe(pUniverse) {}
+    CVoskLink(Multiverse::CUniverse* pUniverse, Life::CLife* pPlayers) : m_universe(pUniverse), m_players(pPlayers) {}
 
+    bool IsPlayerActive(uint32_t playerId) override;
+    bool AdmitPlayer(uint32_t playerId, const std::u16string& name, Actors::PlayerConnectPacket& acceptance,
+                     std::vector<uint8_t>& storage) override;
+    bool DescribePlayer(uint32_t playerId, Actors::PlayerNewPacket& intro, std::vector<uint8_t>& storage) override;
+    void MarkReady(uint32_t playerId) override;
+    void RemovePlayer(uint32_t playerId) override;
+    // The host's own pawn takes its id and name, then the world starts.
     void OnHostStarted(uint32_t playerId, const std::u16string& name) override;
+    void OnRoundTrip(uint32_t playerId, float seconds) override;
+    // The local pawn takes the host's acceptance and enters the world.
+    void OnJoinAccepted(const Actors::PlayerConnectPacket& acceptance) override;
     // A client's world starts when the host's server information arrives.
     void OnServerInfo(const Network::ServerInfoPacket& info) override;
     void ReadWorldClock(Multiverse::WorldClockPingPacket& clock) override;
@@ -27,6 +42,7 @@ public:
 
 private:
     Multiverse::CUniverse* m_universe;
+    Life::CLife* m_players;
 };
 
 }  // namespace App

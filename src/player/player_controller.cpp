@@ -152,18 +152,20 @@ void CPlayerController::Aim()
     }
 }
 
-void CPlayerController::PlaceCamera(CGameObject& camera)
+void CPlayerController::PlaceCamera(CGameObject& camera) { PlaceCamera(camera.m_transform); }
+
+void CPlayerController::PlaceCamera(Transform& camera)
 {
     if (m_pawn == nullptr) {
         return;
     }
     const Math::Vector4 eye = m_pawn->EyePosition();
-    camera.m_transform.m_worldPosition =
+    camera.m_worldPosition =
         Math::Vector4{eye.x + m_shake.m_offset.x, eye.y + m_shake.m_offset.y, eye.z + m_shake.m_offset.z, 1.0f};
-    camera.m_transform.m_localPosition = camera.m_transform.m_worldPosition;
+    camera.m_localPosition = camera.m_worldPosition;
     camera.SetWorldRotation(m_pawn->Euler());
     camera.UpdateWorldMatrix();
-    m_cameraTransform = &camera.m_transform;
+    m_cameraTransform = &camera;
 }
 
 }  // namespace Actors

@@ -51,6 +51,7 @@ public:
     void SetPawn(const std::shared_ptr<CPlayerPawn>& pawn);
     // The game layer's placement: the camera at the pawn's eye plus the shake, turned as the pawn.
     void PlaceCamera(CGameObject& camera);
+    void PlaceCamera(Transform& camera);
 
     float m_sensitivity[2] = {0.2f, 0.2f};  // yaw, pitch
     Math::Vector4 m_move = Math::kVecZero;

@@ -9,6 +9,7 @@
 #include "network/vosk_server.h"
 #include "platform/input_controls.h"
 #include "platform/service_locator.h"
+#include "player/player_pawn.h"
 #include "support/fake_platform.h"
 #include "util/file_system.h"
 
@@ -102,6 +103,30 @@ TEST_F(VoskTest, AHostedGameLoadsPlaysPausesAndSavesItsUniverseWhenLeft)
     EXPECT_FALSE(m_layer.m_server->IsSocketOpen());
     const std::filesystem::path universe = Util::WideToUtf8(m_world.m_folder) + "/universe";
     EXPECT_EQ(std::filesystem::file_size(universe), 42u);
+}
+
+TEST_F(VoskTest, TheHostsOwnPawnEntersTheWorldAndTheCameraFollowsItsEye)
+{
+    ASSERT_TRUE(m_layer.StartHost());
+    m_layer.OnEnter(App::kMenuBackFromGame);
+    Frame();
+    const Life::PawnPtr pawn = m_layer.m_life.LocalPawn();
+    ASSERT_NE(pawn, nullptr);
+    EXPECT_EQ(m_layer.m_life.FindPlayer(pawn->GetId()), pawn);
+    EXPECT_EQ(pawn->GetName(), u"Host");
+    EXPECT_TRUE(pawn->IsActive());
+    EXPECT_NE(m_layer.m_universe.m_world.FindWorldClient(pawn->GetId()), nullptr);
+
+    Frame();
+    const Math::Vector4 eye = pawn->EyePosition();
+    const Math::Vector4& camera = m_camera.m_transform.m_worldPosition;
+    EXPECT_FLOAT_EQ(camera.x, eye.x);
+    EXPECT_FLOAT_EQ(camera.y, eye.y);
+    EXPECT_FLOAT_EQ(camera.z, eye.z);
+
+    m_layer.OnLeave();
+    EXPECT_EQ(m_layer.m_life.PlayerCount(), 0u);
+    EXPECT_FALSE(pawn->IsRegistered());
 }
 
 TEST_F(VoskTest, ALostConnectionEndsTheGameAndTheWorldIsStillSaved)
