@@ -72,6 +72,7 @@ CVosk::CVosk(Transform* pCameraTransform) : m_cameraTransform(pCameraTransform)
     m_life.m_world.m_world = &m_universe.m_world;
     m_life.m_world.m_sourceBlocks = &m_universe.m_state.m_sourceBlocks;
     m_life.m_world.m_breakMarks = &CGameInfo::Get().m_post.m_blockBreak.m_marks;
+    m_life.m_world.m_fog = &m_universe.m_environment.m_fog;
 }
 
 void CVosk::Create()
@@ -277,6 +278,9 @@ int32_t CVosk::Update(int32_t* pCode)
     m_terminalOpen = state.m_state == CGameState::kTerminal ? 1 : 0;
     // The play time on the host, then the world and everything in it.
     m_universe.Update();
+    if (m_mode == kModeClient) {
+        RememberAcceptedPassword();
+    }
     // The camera follows the local pawn after the registry's update, and the audio hears from where it now is.
     if (m_cameraTransform != nullptr) {
         m_life.m_controller.PlaceCamera(*m_cameraTransform);
@@ -319,6 +323,24 @@ void CVosk::CopyFailure()
     m_failure = {};
     m_failure.m_kind = status.m_kind;
     m_failure.m_noticeKey = status.m_noticeKey;
+}
+
+void CVosk::RememberAcceptedPassword()
+{
+    // The local pawn is registered once the host's acceptance has arrived.
+    const Life::PawnPtr& pawn = m_life.LocalPawn();
+    CGameServerList& servers = CGameInfo::Get().m_serverList;
+    ServerEntry* pServer = servers.m_selected;
+    if (pawn == nullptr || !pawn->IsRegistered() || pServer == nullptr || pServer->m_userName.empty()) {
+        return;
+    }
+    if (pServer->m_hostKnownUserPasswordFlag == pServer->m_userPasswordFlag &&
+        pServer->m_hostKnownUserPassword == pServer->m_userPassword) {
+        return;
+    }
+    pServer->m_hostKnownUserPasswordFlag = pServer->m_userPasswordFlag;
+    pServer->m_hostKnownUserPassword = pServer->m_userPassword;
+    servers.Save();
 }
 
 void CVosk::SetCursorMode(int32_t mode)
