@@ -111,6 +111,8 @@ LoopbackClient::~LoopbackClient() { client.Stop(); }
 void Loopback::SetUp()
 {
     PlayerTestBase::SetUp();
+    // The game's working folder: the remote pawns' avatars load their model from "../Resources".
+    std::filesystem::current_path(std::string(ORRIVANE_RESOURCES_DIR) + "/../bin");
     static const bool s_loader = [] {
         App::CGameLoader::Get().Init();
         return true;

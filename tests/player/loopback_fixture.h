@@ -8,24 +8,15 @@
 #include <vector>
 
 #include "network/game_link.h"
+#include "network/net_fixture.h"
 #include "network/packet_chunk.h"
 #include "network/packet_player.h"
-#include "network/user_directory.h"
 #include "player/life.h"
 #include "player/player_fixture.h"
 #include "support/temp_folder.h"
 #include "world/world.h"
 
 namespace PlayerTest {
-
-class CAcceptAll : public Network::IUserDirectory {
-public:
-    Result Authenticate(std::u16string_view, uint8_t, const std::array<uint8_t, 16>&, uint8_t,
-                        const std::array<uint8_t, 16>&) override
-    {
-        return kAccepted;
-    }
-};
 
 // One side's game: what the endpoint asks of the game goes to the player registry and the world.
 struct GameSide : Network::IGameLink {
@@ -78,7 +69,7 @@ struct LoopbackHost {
     LoopbackHost();
     ~LoopbackHost();
 
-    CAcceptAll users;
+    NetTest::CFakeUsers users;
     Network::CVoskServer server;
     GameSide side{server, true};
     bool started = false;
