@@ -70,6 +70,8 @@ private:
     int32_t EndAfterFailure(int32_t* pCode);
     void CopyFailure();
     void SetCursorMode(int32_t mode);
+    // A client whose login the host accepted: the selected server entry keeps the user password the host now holds.
+    void RememberAcceptedPassword();
 
     CVoskLink m_link{&m_universe, &m_life};
     // The endpoints' chunk handlers (host, client), built beside them and gone with them.

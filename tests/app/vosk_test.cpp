@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "app/vosk.h"
 #include "core/game_object.h"
 #include "core/utf.h"
 #include "game/game_info.h"
+#include "network/net_fixture.h"
 #include "network/vosk_server.h"
 #include "platform/input_controls.h"
 #include "platform/service_locator.h"
@@ -127,6 +130,43 @@ TEST_F(VoskTest, TheHostsOwnPawnEntersTheWorldAndTheCameraFollowsItsEye)
     m_layer.OnLeave();
     EXPECT_EQ(m_layer.m_life.PlayerCount(), 0u);
     EXPECT_FALSE(pawn->IsRegistered());
+}
+
+TEST_F(VoskTest, AClientKeepsTheUserPasswordTheHostAcceptedInTheServerList)
+{
+    NetTest::TestHost host;
+    ASSERT_NE(host.port, 0);
+    App::CGameServerList& servers = App::CGameInfo::Get().m_serverList;
+    servers.Resize(1);
+    App::ServerEntry& entry = servers.m_entries.front();
+    entry.m_address = u"127.0.0.1";
+    entry.m_port = host.port;
+    entry.m_userName = u"Joiner";
+    entry.m_userPasswordFlag = 1;
+    entry.m_userPassword = Util::PasswordDigest::FromPassword(u"changed");
+    servers.m_selected = &entry;
+
+    ASSERT_TRUE(m_layer.StartClient());
+    m_layer.OnEnter(App::kMenuBackFromGame);
+    const Life::PawnPtr pawn = m_layer.m_life.LocalPawn();
+    for (int i = 0; i < 20000 && !pawn->IsRegistered(); ++i) {
+        ASSERT_EQ(Frame(), App::kStayInLayer);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(pawn->IsRegistered());
+    Frame();
+    EXPECT_EQ(entry.m_hostKnownUserPasswordFlag, 1);
+    EXPECT_EQ(entry.m_hostKnownUserPassword, entry.m_userPassword);
+    App::CGameServerList saved;
+    ASSERT_TRUE(saved.Load());
+    ASSERT_EQ(saved.m_entries.size(), 1u);
+    EXPECT_EQ(saved.m_entries.front().m_hostKnownUserPasswordFlag, 1);
+    EXPECT_EQ(saved.m_entries.front().m_hostKnownUserPassword, entry.m_userPassword);
+
+    m_layer.OnLeave();
+    servers.m_selected = nullptr;
+    servers.Resize(0);
+    servers.Save();
 }
 
 TEST_F(VoskTest, ALostConnectionEndsTheGameAndTheWorldIsStillSaved)
