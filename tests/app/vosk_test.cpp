@@ -134,6 +134,8 @@ TEST_F(VoskTest, TheHostsOwnPawnEntersTheWorldAndTheCameraFollowsItsEye)
 
 TEST_F(VoskTest, AClientKeepsTheUserPasswordTheHostAcceptedInTheServerList)
 {
+    // The game's working folder: pawns the host introduces load their avatar's model from "../Resources".
+    std::filesystem::current_path(std::string(ORRIVANE_RESOURCES_DIR) + "/../bin");
     NetTest::TestHost host;
     ASSERT_NE(host.port, 0);
     App::CGameServerList& servers = App::CGameInfo::Get().m_serverList;
