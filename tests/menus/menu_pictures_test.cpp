@@ -1,6 +1,6 @@
-// The main page and the start-game page drawn headless on the GPU with the game's fonts and texts: the pictures
-// are written to build/menu_main_page.png and build/menu_start_game.png for a person to look at, and a few pixels
-// are checked: the title's and a button frame's strokes, and the selected world's highlight.
+// The main page, the start-game page and the five option pages drawn headless on the GPU with the game's fonts and
+// texts: the pictures are written to build/menu_*.png for a person to look at, and a few pixels are checked: the
+// titles', a button frame's and the lists' strokes, and the selected world's highlight.
 
 #include <gtest/gtest.h>
 
@@ -104,6 +104,38 @@ TEST_F(MenuPicturesTest, TheStartGamePageListsTheWorldsWithTheSelectedOneHighlig
     // The first row is selected: its highlight frame runs along the row's top edge inside the list.
     const UI::Rect& row = s_menu->m_startGame.m_rows[0]->m_box.m_bounds;
     EXPECT_TRUE(Lit(rgba, {row.x + 20.0f, row.y, 100.0f, 4.0f}));
+}
+
+TEST_F(MenuPicturesTest, EveryOptionPageShowsItsTitleListAndButtons)
+{
+    if (!s_stage.Ready()) {
+        GTEST_SKIP() << "no Vulkan device or no baked resources";
+    }
+    struct Case {
+        const char* file;
+        int32_t page;
+        const App::CGMOptionsPage<App::MainMenuLayer>* options;
+    };
+    const Case cases[] = {
+        {"menu_options_general.png", App::kMainGeneralOptions, &s_menu->m_generalOptions},
+        {"menu_options_video.png", App::kMainVideoOptions, &s_menu->m_videoOptions},
+        {"menu_options_audio.png", App::kMainAudioOptions, &s_menu->m_audioOptions},
+        {"menu_options_gameplay.png", App::kMainGameplayOptions, &s_menu->m_gameplayOptions},
+        {"menu_options_controls.png", App::kMainControls, &s_menu->m_controls},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        s_menu->Open(c.page);
+        int32_t result = 0;
+        s_menu->Update(&result);  // one frame of the page, as the game runs it before drawing
+        const std::vector<uint8_t> rgba = DrawTo(c.file);
+        // The title at the top left, the list's frame along its top edge, Back and Apply along the bottom.
+        EXPECT_TRUE(Lit(rgba, {75.0f, 35.0f, 120.0f, 25.0f}));
+        const UI::Rect& frame = c.options->m_list.m_frameRect;
+        EXPECT_TRUE(Lit(rgba, {frame.x + 20.0f, frame.y, 200.0f, 4.0f}));
+        EXPECT_TRUE(Lit(rgba, {70.0f, 670.0f, 40.0f, 20.0f}));
+        EXPECT_TRUE(Lit(rgba, {1165.0f, 670.0f, 45.0f, 20.0f}));
+    }
 }
 
 }  // namespace
