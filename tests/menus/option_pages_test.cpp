@@ -358,7 +358,8 @@ TEST_F(OptionPagesTest, TheSchemeToggleShowsThePadSchemeWithoutMakingThePageDirt
     EXPECT_TRUE(look.IsEnabled());
     EXPECT_EQ(page.m_bindings[4].m_captureDevices, App::kCapturePad);
     EXPECT_EQ(page.m_bindings[4].m_primaryBinding.m_kind, App::kDevicePad);
-    EXPECT_EQ(page.m_bindings[4].m_primaryBinding.m_code, 18);
+    const uint16_t padCode = page.m_bindings[4].m_primaryBinding.m_code;  // a copy: the record is packed
+    EXPECT_EQ(padCode, 18);
     EXPECT_FALSE(page.IsDirty());
     EXPECT_FALSE(ApplyEnabled(page));
     // Sensitivities belong to the scheme shown.
@@ -388,7 +389,8 @@ TEST_F(OptionPagesTest, ACapturedBindingIsAppliedAndDrivesItsActionWhileAnAbando
     Tap(m_menu, MenusTest::kKeyEscape);
     EXPECT_EQ(m_menu.m_currentPageId, App::kMainControls);
     EXPECT_FALSE(pause.IsCapturing());
-    EXPECT_EQ(pause.m_primaryBinding.m_code, MenusTest::kKeyEscape);
+    const uint16_t keyCode = pause.m_primaryBinding.m_code;
+    EXPECT_EQ(keyCode, MenusTest::kKeyEscape);
     EXPECT_FALSE(page.IsDirty());
     // So does leaving the page while the capture waits.
     ClickAt({cell.x + cell.w / 2.0f, cell.y + cell.h / 2.0f});
