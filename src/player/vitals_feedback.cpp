@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "audio/vosk_audio.h"
 #include "game/game_info.h"
 
 namespace Actors {
@@ -18,13 +19,28 @@ void IVitalsFeedback::SetGrain(float first, float second, float third)
     grain[2] = third;
 }
 
+void IVitalsFeedback::SetNoiseLevel(float level, bool active)
+{
+    Audio::CVoskAudio::Get().SetNoiseLevel(level, active);
+}
+
+void IVitalsFeedback::SetReverb(bool on)
+{
+    Audio::CVoskAudio::Get().UpdateHearing(on);
+}
+
+void IVitalsFeedback::PlayDeath(const Math::Vector4& position)
+{
+    Audio::CVoskAudio::Get().m_playerPool.PlayDeath(position);
+}
+
 void SetVitalsFeedback(IVitalsFeedback* pFeedback) { g_feedback.store(pFeedback); }
 
 IVitalsFeedback& GetVitalsFeedback()
 {
-    static IVitalsFeedback grainOnly;
+    static IVitalsFeedback screenAndSound;
     IVitalsFeedback* pFeedback = g_feedback.load();
-    return pFeedback != nullptr ? *pFeedback : grainOnly;
+    return pFeedback != nullptr ? *pFeedback : screenAndSound;
 }
 
 }  // namespace Actors

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "audio/audio_listener.h"
+#include "audio/audio_source.h"
+#include "audio/recording_audio_device.h"
+#include "audio/vosk_audio.h"
 #include "network/player_records.h"
 #include "network/wire_bytes.h"
 #include "player/player_fixture.h"
@@ -141,6 +145,43 @@ TEST_F(Vitals, AfflictionsSetInOneSecondRollsAboveTheThresholdAndHealAfterTheirC
     PlayerVitalsDamagePacket mask;
     ASSERT_TRUE(mask.Read(damage[0].body));
     EXPECT_EQ(mask.m_afflictions, 15u);
+}
+
+// The local player hears its vitals through the audio engine: the listener's reverb follows its hearing, the noise
+// loop its level, and another player's death is heard where it happens.
+TEST_F(Vitals, HearingSwitchesTheReverbTheLevelSoundsTheNoiseAndOthersDeathsAreHeard)
+{
+    TestAudio::CRecordingAudio audio;
+    Audio::CVoskAudio& engine = Audio::CVoskAudio::Get();
+    engine.m_listener = audio.m_listener;
+    engine.Init();
+    audio.m_device->m_chainCalls.clear();
+
+    CPlayerVitals local;
+    Own(local, &m_client, true);
+    local.SetAfflictionMask(2);
+    Run(local, 2.0f / 60.0f);
+    EXPECT_EQ(engine.m_reverbOn, 1);
+    local.SetAfflictionMask(0);
+    Run(local, 2.0f / 60.0f);
+    EXPECT_EQ(engine.m_reverbOn, 0);
+    EXPECT_EQ(audio.m_device->m_chainCalls, (std::vector<std::string>{"enable 0", "disable 0"}));
+
+    EXPECT_FALSE(engine.m_noise->IsPlaying());
+    SetLevel(local, 0.9f);
+    Run(local, 1.0f / 60.0f);
+    EXPECT_TRUE(engine.m_noise->IsPlaying());
+    local.Release();
+    EXPECT_FALSE(engine.m_noise->IsPlaying());
+
+    CPlayerVitals other;
+    Own(other, &m_client, false);
+    other.Die({3.0f, 0.0f, 4.0f, 1.0f});
+    EXPECT_TRUE(engine.m_playerPool.m_deaths[0].m_source->IsPlaying());
+    EXPECT_EQ(engine.m_playerPool.m_counter, 1u);
+
+    engine.Release();
+    engine.m_listener = nullptr;
 }
 
 }  // namespace
