@@ -1,6 +1,7 @@
 #include "app/vosk.h"
 
 #include "audio/audio_source.h"
+#include "audio/night_ambience.h"
 #include "audio/vosk_audio.h"
 #include "audio/world_sounds.h"
 #include "core/linear_arena.h"
@@ -92,6 +93,7 @@ void CVosk::Create()
     m_server->GetPacketManager().SetTopicHandler(Network::CPacketManager::kTopicChunk, m_chunkHandlers[0]);
     m_client->GetPacketManager().SetTopicHandler(Network::CPacketManager::kTopicChunk, m_chunkHandlers[1]);
     m_universe.m_world.m_sounds = &Audio::WorldSounds();
+    m_universe.m_environment.m_audio.m_sound = &Audio::NightAmbience();
     // Each endpoint's player handler reaches the player registry.
     m_server->GetPacketManager().SetTopicHandler(Network::CPacketManager::kTopicPlayer,
                                                  arena.New<Network::CPacketPlayer>(m_server, &m_life));

@@ -63,6 +63,41 @@ float CEnvAudio::AmbienceVolume(float dayFactor, const App::CGameSettings& setti
     return (1.0f - dayFactor) * ambience * kBaseVolume;
 }
 
+void CEnvAudio::Load()
+{
+    if (m_sound != nullptr) {
+        m_sound->Load();
+    }
+}
+
+void CEnvAudio::Play(float dayFactor, const App::CGameSettings& settings)
+{
+    m_volume = AmbienceVolume(dayFactor, settings);
+    if (m_sound != nullptr) {
+        m_sound->SetVolume(m_volume);
+        m_sound->Update();
+        if (m_started == 0) {
+            m_sound->Start();
+        }
+    }
+    m_started = 1;
+}
+
+void CEnvAudio::Stop()
+{
+    if (m_sound != nullptr) {
+        m_sound->StopTails();
+    }
+    m_started = 0;
+}
+
+void CEnvAudio::Release()
+{
+    if (m_sound != nullptr) {
+        m_sound->Release();
+    }
+}
+
 void CEnvironment::Init()
 {
     const App::CGameSettings& settings = App::CGameInfo::Get().m_settings;
@@ -80,6 +115,7 @@ void CEnvironment::Init()
 void CEnvironment::Load()
 {
     m_particles.Load();
+    m_audio.Load();
     m_stars.Load();
     m_sunMoon.Load();
 }
@@ -123,8 +159,7 @@ void CEnvironment::Advance(const WorldTime& time, float delta, float proximity, 
     m_stars.Turn(delta);
     m_sunMoon.Turn(hours, day);
 
-    m_audio.m_volume = CEnvAudio::AmbienceVolume(day, settings);
-    m_audio.m_started = 1;
+    m_audio.Play(day, settings);
 }
 
 void CEnvironment::Render()
@@ -137,7 +172,7 @@ void CEnvironment::Render()
 void CEnvironment::Stop()
 {
     m_particles.Stop();
-    m_audio.m_started = 0;
+    m_audio.Stop();
     Graphics::SetEnvironmentReader({});
 }
 
@@ -160,6 +195,7 @@ void CEnvironment::Release()
 {
     m_sunMoon.Release();
     m_stars.Release();
+    m_audio.Release();
     m_particles.Release();
 }
 

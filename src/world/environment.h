@@ -61,6 +61,22 @@ public:
     CEnvDayNight* m_dayNight = nullptr;
 };
 
+// The night ambience's looping sound, filled in by the audio code; without one the night is silent.
+class IEnvAmbience {
+public:
+    virtual ~IEnvAmbience() = default;
+    // Sets the sound up and starts decoding it; a sound already set up stays as it is.
+    virtual void Load() = 0;
+    virtual void SetVolume(float volume) = 0;
+    // The sound's own step of the frame.
+    virtual void Update() = 0;
+    virtual void Start() = 0;
+    // Lets the playing sound end.
+    virtual void StopTails() = 0;
+    // Stops decoding and waits for it to end; a second call does nothing.
+    virtual void Release() = 0;
+};
+
 // The night ambience: louder as the night falls, silent by day and while the audio is muted.
 class CEnvAudio : public IObject {
 public:
@@ -68,9 +84,18 @@ public:
 
     static float AmbienceVolume(float dayFactor, const App::CGameSettings& settings);
 
+    void Load() override;
+    // One frame: the volume for the day factor, the sound's update, and its start on the first frame after Load
+    // or Stop.
+    void Play(float dayFactor, const App::CGameSettings& settings);
+    // The playing sound ends; the next frame starts it again.
+    void Stop() override;
+    void Release() override;
+
     uint8_t m_started = 0;
     float m_volume = kBaseVolume;
     CEnvDayNight* m_dayNight = nullptr;
+    IEnvAmbience* m_sound = nullptr;
 };
 
 class CEnvironment : public IObject {
