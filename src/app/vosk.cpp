@@ -74,6 +74,7 @@ CVosk::CVosk(Transform* pCameraTransform) : m_cameraTransform(pCameraTransform)
     m_life.m_world.m_sourceBlocks = &m_universe.m_state.m_sourceBlocks;
     m_life.m_world.m_breakMarks = &CGameInfo::Get().m_post.m_blockBreak.m_marks;
     m_life.m_world.m_fog = &m_universe.m_environment.m_fog;
+    m_life.m_controller.m_hud = &m_hud;
 }
 
 void CVosk::Create()

@@ -8,6 +8,7 @@
 
 #include "app/scene_layer.h"
 #include "app/vosk_link.h"
+#include "hud/player_hud.h"
 #include "menus/loading_screen.h"
 #include "menus/pause_menu.h"
 #include "player/life.h"
@@ -58,6 +59,8 @@ public:
     CMenuBase* m_loadingScreen = &m_loading;
     CMenuBase* m_pauseMenu = &m_pause;
     Multiverse::CUniverse m_universe;
+    // The local player's head-up display, which the registry's controller drives.
+    Actors::CPlayerHUD m_hud;
     // The player registry the universe drives, with the local player's controller.
     Life::CLife m_life;
     CPlatform* m_platform = nullptr;

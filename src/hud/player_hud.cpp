@@ -82,6 +82,7 @@ void CPlayerHUD::BindInterface(CPlayerInterface* pInterface)
         pPanel->m_held = &m_held;
     }
     m_held.m_interface = m_interface;
+    m_terminal.m_interface = m_interface;
 }
 
 void CPlayerHUD::Init()
@@ -104,6 +105,8 @@ void CPlayerHUD::Init()
     m_storage.Init();
     m_crafting.Init();
     m_held.Init();
+    m_terminal.m_network = m_network;
+    m_terminal.m_playerName = [pPawn = m_pawn] { return pPawn != nullptr ? pPawn->GetName() : std::u16string(); };
     m_terminal.Init();
 }
 
@@ -132,7 +135,8 @@ void CPlayerHUD::Reset()
 
 void CPlayerHUD::Start()
 {
-    m_terminal.StartFor(m_pawn != nullptr ? m_pawn->GetName() : std::u16string());
+    m_terminal.m_network = m_network;
+    m_terminal.Start();
 }
 
 void CPlayerHUD::Stop()
@@ -195,8 +199,8 @@ void CPlayerHUD::UpdateGameState()
         if (terminal.m_blockId != 0 && (interact || Fires(CInputControls::kActionTerminal)) &&
             (!interact || terminalBlock)) {
             OpenState(App::CGameState::kTerminal);
-            const UI::Rect viewport = UI::CurrentViewport();
-            m_terminal.Layout(viewport.w, viewport.h);
+            m_terminal.m_target = terminal;
+            m_terminal.Layout();
             m_interface->Terminal().Open();
         } else if (storage.has_value()) {
             if (interact) {
@@ -308,8 +312,7 @@ void CPlayerHUD::OnResize(App::CPanel* /*pPanel*/)
 {
     // The bar's slot size first: every other panel's room is measured above it.
     m_itemBar.ComputeSlotSize();
-    const UI::Rect viewport = UI::CurrentViewport();
-    m_terminal.Layout(viewport.w, viewport.h);
+    m_terminal.Layout();
     m_crafting.ComputeSlotSize();
     m_inventory.OnResize(nullptr);
     m_storage.OnResize(nullptr);

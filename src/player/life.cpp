@@ -26,12 +26,20 @@ PawnPtr CLife::MakePawn() const
 void CLife::Init()
 {
     m_controller.SetPawn(MakePawn());
+    if (Actors::IPlayerHUD* pHud = m_controller.m_hud) {
+        pHud->SetSources(m_controller.m_pawn.get());
+        pHud->SetNetwork(m_network);
+        pHud->Init();
+    }
     m_controller.m_selector.UpdateWorldMatrix();
     m_controller.m_selector.Init();
 }
 
 void CLife::Load()
 {
+    if (m_controller.m_hud != nullptr) {
+        m_controller.m_hud->Load();
+    }
     m_controller.m_selector.Load();
     if (m_lost != nullptr) {
         m_lost->Load();
@@ -41,6 +49,9 @@ void CLife::Load()
 void CLife::Reset()
 {
     m_controller.Reset();
+    if (m_controller.m_hud != nullptr) {
+        m_controller.m_hud->Reset();
+    }
     if (const PawnPtr& pawn = LocalPawn()) {
         pawn->Reset();
     }
@@ -53,6 +64,10 @@ void CLife::Start()
 {
     m_controller.m_network = m_network;
     m_controller.m_blockStore = m_world.m_blockStore;
+    if (m_controller.m_hud != nullptr) {
+        m_controller.m_hud->SetNetwork(m_network);
+        m_controller.m_hud->Start();
+    }
     if (m_lost != nullptr) {
         m_lost->Start();
     }
@@ -92,6 +107,9 @@ void CLife::Render()
 
 void CLife::RenderOverlay()
 {
+    if (m_controller.m_hud != nullptr) {
+        m_controller.m_hud->Render();
+    }
     ForEachPlayer([](const PawnPtr& pawn) { pawn->RenderOverlay(); });
 }
 
@@ -104,9 +122,25 @@ void CLife::Stop()
     while (m_deregistrations.TryPop(dropped)) {
     }
     m_controller.m_move = Math::kVecZero;
+    if (m_controller.m_hud != nullptr) {
+        m_controller.m_hud->Stop();
+    }
 }
 
-void CLife::Release() { m_controller.m_selector.Release(); }
+void CLife::OnResize(App::CPanel* pPanel)
+{
+    if (m_controller.m_hud != nullptr) {
+        m_controller.m_hud->OnResize(pPanel);
+    }
+}
+
+void CLife::Release()
+{
+    m_controller.m_selector.Release();
+    if (m_controller.m_hud != nullptr) {
+        m_controller.m_hud->Release();
+    }
+}
 
 bool CLife::RegisterPlayer(const PawnPtr& pawn)
 {

@@ -51,6 +51,8 @@ public:
     void Update() override;
     void Render() override;
     void RenderOverlay() override;
+    // The head-up display's layouts.
+    void OnResize(App::CPanel* pPanel) override;
     // Every pawn still registered or queued leaves; the map and the queue end empty.
     void Stop() override;
     void Release() override;

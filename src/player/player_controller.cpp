@@ -94,6 +94,9 @@ void CPlayerController::Update()
 
     m_shake.m_amplitude = std::min(0.075f * m_pawn->Vitals().CreatureInfluence(), kMaxShake);
     m_shake.Update(App::CFrameContext::Get().m_frameClock.m_delta, m_random);
+    if (m_hud != nullptr) {
+        m_hud->Update();
+    }
 
     if (m_cameraTransform != nullptr) {
         Aim();

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/object.h"
+#include "player/player_hud_link.h"
 #include "player/player_shake.h"
 #include "world/block_ref.h"
 #include "world/world_block_selector.h"
@@ -58,6 +59,8 @@ public:
     uint8_t m_selectorFlag = 0;
     Multiverse::CWorldBlockSelector m_selector;
     CPlayerShake m_shake;
+    // The head-up display, which lives above the player library: the game layer installs it; none in tests.
+    IPlayerHUD* m_hud = nullptr;
     std::shared_ptr<CPlayerPawn> m_pawn;
     CPawnItems* m_interface = nullptr;
     CPawnVitals* m_vitals = nullptr;
