@@ -18,6 +18,27 @@ namespace {
 
 constexpr int32_t kSystemSender = -1;
 
+// A line as the chat shows it: a peer may send any units, so control characters (which the font cannot draw and
+// which would end the drawn text at a zero) go, and the line is cut at the length a player can type, never between
+// the two halves of a surrogate pair.
+std::u16string ShownText(std::u16string_view text)
+{
+    std::u16string shown;
+    for (char16_t unit : text) {
+        if (unit >= 0x20 && (unit < 0x7F || unit > 0x9F)) {
+            shown.push_back(unit);
+        }
+    }
+    if (shown.size() > CChatLines::kMaxTypedUnits) {
+        size_t cut = CChatLines::kMaxTypedUnits;
+        if (shown[cut - 1] >= 0xD800 && shown[cut - 1] <= 0xDBFF) {
+            --cut;
+        }
+        shown.resize(cut);
+    }
+    return shown;
+}
+
 std::u16string Resolve(uint64_t key, const std::u16string& fallback)
 {
     Util::CLocalText text;
@@ -56,12 +77,13 @@ void CChatLines::AddPlayerLine(int32_t senderId, const std::u16string& text)
     }
     const Life::PawnPtr& local = m_life->LocalPawn();
     const bool own = local != nullptr && local->GetId() == static_cast<uint32_t>(senderId);
-    PushLine(ChatLine{ChatLine::kNewTimer, own ? kOwnLineColour : kOtherLineColour, pawn->GetName() + u": " + text});
+    PushLine(ChatLine{ChatLine::kNewTimer, own ? kOwnLineColour : kOtherLineColour,
+                      pawn->GetName() + u": " + ShownText(text)});
 }
 
 void CChatLines::AddSystemLine(const std::u16string& text)
 {
-    PushLine(ChatLine{ChatLine::kNewTimer, kSystemLineColour, text});
+    PushLine(ChatLine{ChatLine::kNewTimer, kSystemLineColour, ShownText(text)});
 }
 
 void CChatLines::AnnouncePlayer(uint32_t playerId, int kind)
