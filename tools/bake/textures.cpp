@@ -286,16 +286,17 @@ CImage Frame(int size, int border, Rgba edge, Rgba fill, bool roundCorners = fal
 
 CImage Crosshair()
 {
+    // Drawn at 7.5 × 7.5 px, so each screen pixel covers about four texels: the arms are eight texels thick and
+    // the gap at the centre eight wide, or they would fall between the samples and the cross would vanish.
     CImage image(32, 32, Rgba{0, 0, 0, 0});
     const Rgba white = MakeRgba(1, 1, 1, 0.9f);
-    for (int i = 4; i < 28; ++i) {
-        if (i >= 13 && i <= 18) {
+    for (int i = 0; i < 32; ++i) {
+        if (i >= 12 && i <= 19) {
             continue;  // a gap at the centre
         }
-        image.FillRect(i, 15, 1, 2, white);
-        image.FillRect(15, i, 2, 1, white);
+        image.FillRect(i, 12, 1, 8, white);
+        image.FillRect(12, i, 8, 1, white);
     }
-    image.FillRect(15, 15, 2, 2, white);
     return image;
 }
 
