@@ -27,8 +27,6 @@
 namespace {
 
 using TestSupport::CUiStage;
-using TestSupport::PixelAt;
-using TestSupport::Rgb;
 
 // The panels with the two display batches they write into, as the display would hold them.
 struct Panels {
@@ -125,18 +123,9 @@ protected:
         return rgba;
     }
 
-    // Any pixel of the rectangle brighter than the black background.
     static bool Lit(const std::vector<uint8_t>& rgba, const UI::Rect& rect)
     {
-        for (float y = rect.y; y < rect.y + rect.h; y += 1.0f) {
-            for (float x = rect.x; x < rect.x + rect.w; x += 1.0f) {
-                const Rgb pixel = PixelAt(rgba, x, y);
-                if (pixel.r + pixel.g + pixel.b > 150) {
-                    return true;
-                }
-            }
-        }
-        return false;
+        return TestSupport::AnyLit(rgba, rect.x, rect.y, rect.w, rect.h);
     }
 
     static void LoseSignal()
@@ -184,6 +173,7 @@ TEST_F(HudPicturesTest, TheOpenChatFramesItsLinesAndShowsTheEntryField)
         GTEST_SKIP() << "no Vulkan device or no baked resources";
     }
     App::CGameInfo::Get().m_gameState.m_state = App::CGameState::kChat;
+    s_panels->lines.AddSystemLine(u"ann joined the game");
     s_panels->chat.Update();
     s_panels->chat.m_entry.SetText(u"on my way");
     s_panels->chat.Update();

@@ -49,18 +49,9 @@ protected:
         return rgba;
     }
 
-    // Any pixel of the rectangle brighter than the black background.
     static bool Lit(const std::vector<uint8_t>& rgba, const UI::Rect& rect)
     {
-        for (float y = rect.y; y < rect.y + rect.h; y += 1.0f) {
-            for (float x = rect.x; x < rect.x + rect.w; x += 1.0f) {
-                const Rgb pixel = PixelAt(rgba, x, y);
-                if (pixel.r + pixel.g + pixel.b > 150) {
-                    return true;
-                }
-            }
-        }
-        return false;
+        return TestSupport::AnyLit(rgba, rect.x, rect.y, rect.w, rect.h);
     }
 
     static inline CUiStage s_stage;

@@ -113,4 +113,17 @@ Rgb PixelAt(const std::vector<uint8_t>& rgba, float x, float y)
     return {rgba[at], rgba[at + 1], rgba[at + 2]};
 }
 
+bool AnyLit(const std::vector<uint8_t>& rgba, float x, float y, float width, float height)
+{
+    for (float py = y; py < y + height; py += 1.0f) {
+        for (float px = x; px < x + width; px += 1.0f) {
+            const Rgb pixel = PixelAt(rgba, px, py);
+            if (pixel.r + pixel.g + pixel.b > 150) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace TestSupport

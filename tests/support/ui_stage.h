@@ -51,5 +51,7 @@ struct Rgb {
     int b;
 };
 Rgb PixelAt(const std::vector<uint8_t>& rgba, float x, float y);
+// Whether any pixel of the rectangle {x, y, width, height} is brighter than the black background.
+bool AnyLit(const std::vector<uint8_t>& rgba, float x, float y, float width, float height);
 
 }  // namespace TestSupport
