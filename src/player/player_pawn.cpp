@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "audio/pawn_motion_sound.h"
 #include "audio/player_audio.h"
 #include "core/frame_context.h"
 #include "core/math_rotation.h"
@@ -47,7 +48,7 @@ Math::Quaternion RotationOf(float pitch, float yaw)
 CPlayerPawn::CPlayerPawn()
     : CActor(kActorPlayerPawn), m_interpolator(this), m_velocity(this), m_capsule(this),
       m_interface(std::make_unique<CPlayerInterface>()), m_vitals(std::make_unique<CPlayerVitals>()), m_skills(this),
-      m_audio(std::make_unique<CPlayerAudio>(this))
+      m_audio(std::make_unique<CPlayerAudio>(this)), m_motionSound(std::make_unique<Audio::CPawnMotionSound>())
 {
     m_connect.m_vitals = CPawnVitals::DefaultRecord();
     m_connect.m_respawnData = kUnknownOrientation;
@@ -247,6 +248,7 @@ void CPlayerPawn::Register()
         m_laser.m_blockStore = m_game->m_blockStore;
         m_laser.m_breakMarks = m_game->m_breakMarks;
     }
+    m_motionSound->Create(*this);
     m_interpolator.SetClock(&App::CFrameContext::Get(), kInterpolationRate);
     m_interpolator.Reset();
     m_transformRecord.m_playerId = id;
@@ -283,6 +285,7 @@ void CPlayerPawn::Deregister()
         }
         m_move = Math::kVecZero;
         m_lookPitch = m_lookYaw = 0.0f;
+        m_motionSound->Release();
         if (m_local == 0) {
             m_avatar.Release();
         }
@@ -344,6 +347,7 @@ void CPlayerPawn::Update()
         m_velocity.m_velocity = (p - m_velocity.m_previousPosition) * (1.0f / dt);
     }
     m_velocity.m_previousPosition = p;
+    m_motionSound->Update(m_velocity.m_velocity, m_vitals->IsAlive(), dt);
 }
 
 void CPlayerPawn::Render()

@@ -31,6 +31,10 @@
 #include "world/block_ref.h"
 #include "world/world_links.h"
 
+namespace Audio {
+class CPawnMotionSound;
+}
+
 namespace Network {
 class CVoskNetwork;
 }
@@ -159,6 +163,7 @@ public:
 
     std::shared_mutex& Lock() const { return m_lock; }
     CPlayerLaser& Laser() { return m_laser; }
+    Audio::CPawnMotionSound& MotionSound() { return *m_motionSound; }
     CPlayerPing& Ping() { return m_ping; }
     CPlayerSkills& Skills() { return m_skills; }
     CPawnItems& Interface() { return *m_interface; }
@@ -261,6 +266,8 @@ private:
     CPlayerSkills m_skills;
     std::unique_ptr<CPlayerAudio> m_audio;
     CPlayerPing m_ping;
+    // The hum of the pawn's motion, heard by every player nearby; made by Register, freed by Deregister.
+    std::unique_ptr<Audio::CPawnMotionSound> m_motionSound;
 
     Network::CVoskNetwork* m_network = nullptr;
     const PawnWorld* m_game = nullptr;  // what the registry hands its pawns of the running game

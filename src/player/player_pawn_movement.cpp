@@ -8,6 +8,7 @@
 #include <mutex>
 #include <numbers>
 
+#include "audio/pawn_motion_sound.h"
 #include "core/frame_context.h"
 #include "network/vosk_client.h"
 #include "network/vosk_server.h"
@@ -258,6 +259,10 @@ bool CPlayerPawn::ProbeStep(const Math::Vector4& contact, const Math::Vector4& n
 
 void CPlayerPawn::Jump()
 {
+    // Out of the water a jump is heard, a remote pawn's too.
+    if (m_submersion == 0.0f) {
+        m_motionSound->Raise();
+    }
     if (m_local == 0) {
         return;
     }

@@ -3,6 +3,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "audio/audio_buffer.h"
+#include "audio/baked_sounds.h"
+#include "audio/pawn_motion_sound.h"
+#include "audio/recording_audio_device.h"
+#include "audio/sound_keys.h"
 #include "blocks/item_id.h"
 #include "network/player_records.h"
 #include "player/player_fixture.h"
@@ -258,6 +263,43 @@ TEST_F(Movement, JumpsAreSentAtMostOnceAQuarterSecond)
     }
     EXPECT_LE(m_host.Count(Network::kMsgPlayerAction), 8u);
     EXPECT_GE(m_host.Count(Network::kMsgPlayerAction), 1u);
+}
+
+// Every pawn hums as it moves: louder and higher while it runs than while it stands, lifted by a jump (a remote
+// pawn's too), and gone when the pawn leaves.
+TEST_F(Movement, APawnsHumSwellsWhileItRunsAndAJumpLiftsIt)
+{
+    TestAudio::CRecordingAudio audio;
+    App::AudioSettings volumes;
+    volumes.m_master = 1.0f;
+    TestAudio::SetPendingVolumes(volumes);
+    auto pawn = Stand(4.5f, -12.5f);
+    Audio::CLoopingSound& hum = pawn->MotionSound().m_loop;
+    ASSERT_TRUE(hum.Exists());
+    EXPECT_EQ(hum.m_source->m_buffer->m_key, Audio::kSoundPlayerAmbience);
+    EXPECT_TRUE(hum.IsPlaying());
+    const float standing = hum.Volume();
+    const float standingPitch = hum.Pitch();  // a little above 1 from the short fall onto the floor
+    EXPECT_GT(standing, 0.0f);
+    EXPECT_LT(standing, 0.025f);
+
+    pawn->SetMoveInput({0.0f, 0.0f, 1.0f, 0.0f}, false, 1.0f);
+    Step(*pawn, 60);
+    EXPECT_GT(hum.Volume(), standing);
+    EXPECT_GT(hum.Pitch(), standingPitch);
+
+    auto remote = MakePawn(&m_host, 5, false, {8.5f, kStanding, 8.5f, 1.0f});
+    Audio::CLoopingSound& remoteHum = remote->MotionSound().m_loop;
+    {
+        std::unique_lock lock(remote->Lock());
+        remote->Jump();
+    }
+    EXPECT_FLOAT_EQ(remoteHum.Volume(), 0.03125f);
+    EXPECT_FLOAT_EQ(remoteHum.Pitch(), 1.009375f);
+    remote->Deregister();
+    EXPECT_FALSE(remoteHum.Exists());
+    pawn->Deregister();
+    TestAudio::SetPendingVolumes({});
 }
 
 }  // namespace
