@@ -1,22 +1,30 @@
 // The program entry. It runs with its working folder at the executable's own folder, so the game's
 // "../Resources/..." paths find the baked resources wherever it is started from.
 //
-// Test aids: ORRIVANE_QUIT_AFTER_FRAMES=N ends the program with status 0 after N frames; ORRIVANE_HOST_WORLD=name
-// hosts the world of that name (made when it does not exist) right after start-up, before any menu.
+// Test aids:
+//   ORRIVANE_QUIT_AFTER_FRAMES=N ends the program with status 0 after N frames.
+//   ORRIVANE_HOST_WORLD=name hosts the world of that name (made when it does not exist) right after start-up, before
+//   any menu.
+//   ORRIVANE_INPUT_REPLAY=path or "--input-replay path" plays the timed input events of that file (see
+//   platform/input_replay.h); the window then counts as focused.
+//   ORRIVANE_FRAME_LOG=path appends a line per frame: the steady clock in microseconds and "menu", "loading" or
+//   "game".
 
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "app/application.h"
 #include "app/program_entry.h"
 #include "core/utf.h"
+#include "platform/input_replay.h"
 
 namespace {
 
-App::RunOptions ReadRunOptions()
+App::RunOptions ReadRunOptions(const App::CApplication& application)
 {
     App::RunOptions options;
     if (const char* text = std::getenv("ORRIVANE_QUIT_AFTER_FRAMES")) {
@@ -26,24 +34,58 @@ App::RunOptions ReadRunOptions()
             options.quitAfterFrames = frames;
         }
     }
+    if (const char* path = std::getenv("ORRIVANE_FRAME_LOG")) {
+        options.frameLog = path;
+        const App::CSceneVosk* pScene = &application.m_scene;
+        options.frameStage = [pScene]() -> const char* {
+            if (pScene->m_layer == nullptr) {
+                return "-";
+            }
+            if (pScene->m_layer != &pScene->m_gameLayer) {
+                return "menu";
+            }
+            return pScene->m_gameLayer.m_loadingScreen->m_active != 0 ? "loading" : "game";
+        };
+    }
     return options;
+}
+
+void ReadInputReplay(int argc, char** argv)
+{
+    if (const char* path = std::getenv("ORRIVANE_INPUT_REPLAY")) {
+        App::CInputReplay::SetPath(path);
+    }
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string_view(argv[i]) == "--input-replay") {
+            App::CInputReplay::SetPath(argv[i + 1]);
+        }
+    }
 }
 
 }  // namespace
 
-int main(int /*argc*/, char** /*argv*/)
+int main(int argc, char** argv)
 {
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        std::filesystem::current_path(executable.parent_path(), error);
-    }
     // The application (with the scene inside it, once there is one) is large: it lives on the heap, not the stack.
     auto application = std::make_unique<App::CApplication>();
     if (const char* world = std::getenv("ORRIVANE_HOST_WORLD")) {
         application->m_scene.m_hostOnStart = Util::Utf8ToWide(world);
     }
-    const int32_t exitCode = App::RunProgram(*application, ReadRunOptions());
+    App::RunOptions options = ReadRunOptions(*application);
+    ReadInputReplay(argc, argv);
+    // Files the test aids name relative to where the program was started are found from its own folder too.
+    std::error_code error;
+    if (!App::CInputReplay::Path().empty()) {
+        App::CInputReplay::SetPath(std::filesystem::absolute(App::CInputReplay::Path(), error).string());
+    }
+    if (!options.frameLog.empty()) {
+        options.frameLog = std::filesystem::absolute(options.frameLog, error).string();
+    }
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        std::filesystem::current_path(executable.parent_path(), error);
+    }
+    const int32_t exitCode = App::RunProgram(*application, options);
     application.reset();
     return exitCode;
 }

@@ -1,5 +1,9 @@
 #include "app/program_entry.h"
 
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+
 #include "app/app_base.h"
 #include "platform/input_controls.h"
 #include "platform/platform.h"
@@ -13,16 +17,27 @@ int32_t RunProgram(CAppBase& app, const RunOptions& options)
 {
     int32_t exitCode = 0;
     app.Init();
+    std::FILE* frameLog = options.frameLog.empty() ? nullptr : std::fopen(options.frameLog.c_str(), "w");
     if (app.m_platform != nullptr) {
         uint32_t frames = 0;
         while (true) {
             if (options.quitAfterFrames != 0 && ++frames == options.quitAfterFrames) {
                 app.m_platform->Quit(0);
             }
-            if (!app.RunFrame(exitCode)) {
+            const bool running = app.RunFrame(exitCode);
+            if (frameLog != nullptr) {
+                const auto now = std::chrono::steady_clock::now().time_since_epoch();
+                const int64_t micros = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+                std::fprintf(frameLog, "%" PRId64 " %s\n", micros, options.frameStage ? options.frameStage() : "-");
+                std::fflush(frameLog);
+            }
+            if (!running) {
                 break;
             }
         }
+    }
+    if (frameLog != nullptr) {
+        std::fclose(frameLog);
     }
     app.Shutdown();
     // Entries the render worker has not reached yet are released whatever their age.

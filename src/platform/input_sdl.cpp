@@ -307,13 +307,22 @@ void CInputSdl::OnMouseMove(const float* pDelta)
     }
     SetMouseButton(kMouseMotionX, m_motion.x != 0.0f);
     SetMouseButton(kMouseMotionY, m_motion.y != 0.0f);
-    if (m_window != nullptr) {
+    if (m_cursorHeld) {
+        SetCursorPosition(m_heldCursor.x, m_heldCursor.y);
+    } else if (m_window != nullptr) {
         // SDL keeps the cursor position relative to the window with the mouse focus: the client area's pixels.
         int x = 0;
         int y = 0;
         SDL_GetMouseState(&x, &y);
         SetCursorPosition(static_cast<float>(x), static_cast<float>(y));
     }
+}
+
+void CInputSdl::HoldCursor(float x, float y)
+{
+    m_cursorHeld = true;
+    m_heldCursor = InputPoint{x, y};
+    SetCursorPosition(x, y);
 }
 
 void CInputSdl::SetCursorPosition(float x, float y)

@@ -57,6 +57,8 @@ public:
     void AppendTyped(const char16_t* pUnits, uint32_t count);
     // The device's cursor position in window pixels (converted to back-buffer pixels).
     void SetCursorPosition(float x, float y);
+    // Replayed input: the cursor stays at this window pixel, whatever the desktop's pointer does.
+    void HoldCursor(float x, float y);
 
     void SetWindow(SDL_Window* pWindow) { m_window = pWindow; }
     CInputControllerSdl& Pad() { return m_pad; }
@@ -96,6 +98,8 @@ private:
 
     CInputControllerSdl m_pad;
     SDL_Window* m_window = nullptr;
+    bool m_cursorHeld = false;
+    InputPoint m_heldCursor;
 };
 
 }  // namespace App

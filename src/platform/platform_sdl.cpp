@@ -6,6 +6,7 @@
 #include "platform/input_sdl.h"
 #include "platform/panel_sdl.h"
 #include "platform/service_locator.h"
+#include "core/debug_log.h"
 #include "core/linear_arena.h"
 #include "core/utf.h"
 
@@ -140,6 +141,15 @@ void CPlatformSdl::Init()
     }
     SDL_StartTextInput();
     LoadCursors();
+
+    if (!CInputReplay::Path().empty()) {
+        m_replay = std::make_unique<CInputReplay>();
+        if (!m_replay->Open(CInputReplay::Path())) {
+            DebugLog(kLogError, kLogChannelGeneral, "Input replay %s cannot be opened", CInputReplay::Path().c_str());
+            m_replay.reset();
+        }
+        m_replayStart = std::chrono::steady_clock::now();
+    }
 }
 
 void CPlatformSdl::LoadCursors()
@@ -171,7 +181,7 @@ bool CPlatformSdl::PumpMessages(int32_t& exitCode)
             m_cursorShapeStale = 1;
         }
     }
-    m_hasFocus = (pPanel != nullptr && pPanel->HasFocus()) ? 1 : 0;
+    m_hasFocus = ((pPanel != nullptr && pPanel->HasFocus()) || m_replay != nullptr) ? 1 : 0;
 
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
@@ -189,6 +199,10 @@ bool CPlatformSdl::PumpMessages(int32_t& exitCode)
         if (m_hasFocus != 0 && m_input != nullptr) {
             m_input->OnEvent(event);
         }
+    }
+    if (m_replay != nullptr && m_input != nullptr) {
+        const auto elapsed = std::chrono::steady_clock::now() - m_replayStart;
+        m_replay->Deliver(*m_input, std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
     }
     if (pPanel != nullptr) {
         pPanel->SettleDeferredResize();

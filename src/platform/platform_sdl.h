@@ -1,10 +1,14 @@
 #pragma once
 // The SDL platform: monitors from SDL's displays, panel 0 as an SDL window, the SDL input device, the twelve system
 // cursors (SDL has no help cursor: the arrow stands in), the quit message as an SDL user event carrying its value,
-// and the clipboard as UTF-16. Main thread only.
+// and the clipboard as UTF-16. While input is replayed from a file the window counts as focused, so replayed play
+// works without a desktop. Main thread only.
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 
+#include "platform/input_replay.h"
 #include "platform/platform.h"
 
 struct SDL_Cursor;
@@ -52,6 +56,9 @@ private:
     uint32_t m_quitEvent = 0;
     bool m_relativeMouse = false;
     bool m_startedSdl = false;
+    // Replayed input (a test aid), when a file was named; its events count from the first pump.
+    std::unique_ptr<CInputReplay> m_replay;
+    std::chrono::steady_clock::time_point m_replayStart;
 };
 
 // UTF-16 (with surrogate pairs) to and from UTF-8, as the desktop's clipboard holds it.

@@ -1,0 +1,221 @@
+// The real game as a player runs it, on a virtual X display of its own with Mesa's software Vulkan device: the time
+// from start to the first frame of the main menu (every shader compiled), and a hosted world at 1280x720 with the
+// default settings but vertical sync off (under Xvfb it would pace every frame at the display's rate) and view
+// distance 8, first standing and then walking: frame times (median, 95th percentile) and resident memory once the
+// world has settled. The game writes a line per frame (its frame log); the frame time is the gap between two.
+//
+// Run by hand (bench/bench_game); each figure is one run of the game, so a loaded machine shows in them.
+
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/utf.h"
+#include "gameinfo/game_settings.h"
+#include "support/game_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// How long the world is left to fill view distance 8 around the pawn before anything is measured, and how long
+// each phase is measured.
+constexpr auto kStartLimit = 120s;
+constexpr auto kSettleTime = 20s;
+constexpr auto kStandTime = 20s;
+constexpr auto kWalkTime = 30s;
+constexpr double kMiB = 1024.0 * 1024.0;
+
+struct Frame {
+    int64_t micros = 0;
+    std::string stage;
+};
+
+// A game on its own display, with a fresh game-data folder whose settings turn vertical sync off.
+class CBenchGame {
+public:
+    explicit CBenchGame(bool hostWorld)
+    {
+        char pattern[] = "/tmp/orrivane-bench-XXXXXX";
+        m_folder = mkdtemp(pattern);
+        const std::filesystem::path gameData = m_folder / "orrivane" / "gamedata";
+        std::filesystem::create_directories(gameData);
+        {
+            App::CGameSettings settings(Util::Utf8ToWide((gameData / "settings").string()));
+            settings.SetGeneralBool(7, 0);  // vertical sync off; the frame cap (300) stays far above these frames
+            settings.Save();
+        }
+        std::ofstream(m_folder / "replay.txt").flush();
+        if (!m_display.Start()) {
+            return;
+        }
+        std::vector<std::string> env = {"DISPLAY=" + m_display.Name(), "XDG_DATA_HOME=" + m_folder.string(),
+                                        "ORRIVANE_FRAME_LOG=" + (m_folder / "frames.txt").string(),
+                                        "ORRIVANE_INPUT_REPLAY=" + (m_folder / "replay.txt").string(),
+                                        "SDL_AUDIODRIVER=dummy"};
+        if (hostWorld) {
+            env.push_back("ORRIVANE_HOST_WORLD=Benchmark");
+        }
+        m_started = Clock::now();
+        m_game.Start({ORRIVANE_GAME_PATH}, env, m_folder / "game.log");
+    }
+
+    ~CBenchGame()
+    {
+        if (m_game.IsRunning()) {
+            kill(m_game.Pid(), SIGTERM);
+            m_game.Wait(60s);
+        }
+        std::error_code error;
+        std::filesystem::remove_all(m_folder, error);
+    }
+
+    std::vector<Frame> Frames() const
+    {
+        std::vector<Frame> frames;
+        std::ifstream log(m_folder / "frames.txt");
+        Frame frame;
+        while (log >> frame.micros >> frame.stage) {
+            frames.push_back(frame);
+        }
+        return frames;
+    }
+
+    // Waits for the first frame of the stage; its time since start, or a negative time when it never came.
+    std::chrono::microseconds WaitForStage(const std::string& stage, std::chrono::seconds limit)
+    {
+        const auto deadline = Clock::now() + limit;
+        const int64_t start =
+            std::chrono::duration_cast<std::chrono::microseconds>(m_started.time_since_epoch()).count();
+        while (Clock::now() < deadline && m_game.IsRunning()) {
+            for (const Frame& frame : Frames()) {
+                if (frame.stage == stage) {
+                    return std::chrono::microseconds(frame.micros - start);
+                }
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return std::chrono::microseconds(-1);
+    }
+
+    // The window's picture under build/, for people to look at.
+    void SavePicture(const std::string& name)
+    {
+        const unsigned long window = TestSupport::FindWindow(m_display.Name(), "Orrivane");
+        TestSupport::SaveWindowPicture(m_display.Name(), window, TestSupport::BuildFolder() / name);
+    }
+
+    void Replay(const std::string& lines)
+    {
+        std::ofstream(m_folder / "replay.txt", std::ios::app) << lines;
+    }
+
+    static int64_t Now()
+    {
+        return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+    }
+
+    TestSupport::CChildProcess m_game;
+
+private:
+    std::filesystem::path m_folder;
+    TestSupport::CVirtualDisplay m_display;
+    Clock::time_point m_started;
+};
+
+// The gaps between the game frames that ended inside [from, to), in milliseconds, sorted.
+std::vector<double> FrameTimes(const std::vector<Frame>& frames, int64_t from, int64_t to)
+{
+    std::vector<double> times;
+    for (size_t i = 1; i < frames.size(); ++i) {
+        if (frames[i - 1].stage == "game" && frames[i].stage == "game" && frames[i - 1].micros >= from &&
+            frames[i].micros < to) {
+            times.push_back(static_cast<double>(frames[i].micros - frames[i - 1].micros) / 1000.0);
+        }
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+double Percentile(const std::vector<double>& sorted, double fraction)
+{
+    if (sorted.empty()) {
+        return 0.0;
+    }
+    const auto index = static_cast<size_t>(fraction * static_cast<double>(sorted.size() - 1) + 0.5);
+    return sorted[std::min(index, sorted.size() - 1)];
+}
+
+void BM_StartToMainMenu(benchmark::State& state)
+{
+    for (auto _ : state) {
+        CBenchGame game(false);
+        const std::chrono::microseconds time = game.WaitForStage("menu", kStartLimit);
+        if (time.count() < 0) {
+            state.SkipWithError("the main menu never drew a frame");
+            return;
+        }
+        state.SetIterationTime(static_cast<double>(time.count()) / 1e6);
+    }
+}
+BENCHMARK(BM_StartToMainMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One hosted world: settle, stand, then walk forward sprinting and jumping now and then, turning a little so the
+// walk does not end at the first wall.
+void BM_HostedWorldStandingThenWalking(benchmark::State& state)
+{
+    for (auto _ : state) {
+        CBenchGame game(true);
+        if (game.WaitForStage("game", kStartLimit).count() < 0) {
+            state.SkipWithError("the hosted world never finished loading");
+            return;
+        }
+        std::this_thread::sleep_for(kSettleTime);
+        const int64_t standFrom = CBenchGame::Now();
+        std::this_thread::sleep_for(kStandTime);
+        const int64_t standTo = CBenchGame::Now();
+        const uint64_t settledBytes = game.m_game.ResidentBytes();
+        game.SavePicture("bench_game_standing.png");
+
+        std::string walk = "0 key W down\n0 key Left Shift down\n";
+        for (auto t = 0s; t < kWalkTime; t += 1s) {
+            walk += "400 key Space down\n100 key Space up\n500 move 6 0\n";
+        }
+        game.Replay(walk);
+        const int64_t walkFrom = CBenchGame::Now();
+        std::this_thread::sleep_for(kWalkTime);
+        const int64_t walkTo = CBenchGame::Now();
+        const uint64_t walkedBytes = game.m_game.ResidentBytes();
+        game.SavePicture("bench_game_walking.png");
+        if (!game.m_game.IsRunning()) {
+            state.SkipWithError("the game ended while it was measured");
+            return;
+        }
+
+        const std::vector<Frame> frames = game.Frames();
+        const std::vector<double> standing = FrameTimes(frames, standFrom, standTo);
+        const std::vector<double> walking = FrameTimes(frames, walkFrom, walkTo);
+        state.SetIterationTime(Percentile(standing, 0.5) / 1000.0);
+        state.counters["stand_median_ms"] = Percentile(standing, 0.5);
+        state.counters["stand_p95_ms"] = Percentile(standing, 0.95);
+        state.counters["stand_frames"] = static_cast<double>(standing.size());
+        state.counters["walk_median_ms"] = Percentile(walking, 0.5);
+        state.counters["walk_p95_ms"] = Percentile(walking, 0.95);
+        state.counters["walk_frames"] = static_cast<double>(walking.size());
+        state.counters["rss_settled_MiB"] = static_cast<double>(settledBytes) / kMiB;
+        state.counters["rss_walked_MiB"] = static_cast<double>(walkedBytes) / kMiB;
+    }
+}
+BENCHMARK(BM_HostedWorldStandingThenWalking)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
