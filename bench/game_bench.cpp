@@ -53,7 +53,7 @@ public:
         {
             App::CGameSettings settings(Util::Utf8ToWide((gameData / "settings").string()));
             settings.SetGeneralBool(7, 0);  // vertical sync off; the frame cap (300) stays far above these frames
-            settings.Save();
+            settings.CommitGeneral();
         }
         std::ofstream(m_folder / "replay.txt").flush();
         if (!m_display.Start()) {

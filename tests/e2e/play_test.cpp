@@ -1,0 +1,443 @@
+// The whole game played as people play it: three copies of the real program, each on a virtual X display of its
+// own, driven with xdotool through their windows. One hosts a new world from the menus, two join it through the
+// join page on 127.0.0.1 with their own names; the host leaves the game (which saves the world), quits, starts
+// again and plays the saved world. Pictures of every stage go to build/e2e/ for people to look at.
+//
+// The game's frame log paces the input: a press is held for a few of the program's own frames, so a loaded machine
+// only makes the test slower, never lets a press fall between two frames.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/game_process.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Upper bounds only, for a loaded 2-core machine running three software-rendered games.
+constexpr auto kStartLimit = 180s;
+constexpr auto kStepLimit = 120s;
+constexpr auto kExitLimit = 120s;
+
+// Where the menus' widgets sit in the 1280x720 window.
+struct Point {
+    int x;
+    int y;
+};
+// A few pixels around a point, where a page shows something light (a frame's border, a ticked box) and the pages
+// before it show nothing.
+struct Probe {
+    Point at;
+    int radius = 3;
+};
+constexpr Probe kMainPageShown{{375, 350}};
+constexpr Probe kListPageShown{{51, 400}};
+constexpr Probe kNewWorldShown{{1181, 264}};
+constexpr Probe kAddServerShown{{705, 184}};
+constexpr Probe kPauseShown{{375, 500}};
+constexpr Probe kPauseResume{{375, 380}};  // the pause page has it, its leave question not
+constexpr Point kMainStart{640, 350};
+constexpr Point kMainJoin{640, 410};
+constexpr Point kMainQuit{640, 530};
+constexpr Point kWorldsNew{1143, 680};
+constexpr Point kWorldsPlay{1222, 680};
+constexpr Point kWorldsFirstRow{640, 117};
+constexpr Point kNewWorldName{950, 133};
+constexpr Point kNewUserName{950, 200};
+constexpr Point kNewOpen{1192, 264};
+constexpr Point kNewPort{950, 302};
+constexpr Point kNewCreate{1193, 680};
+constexpr Point kServersAdd{1144, 680};
+constexpr Point kServersJoin{1222, 680};
+constexpr Point kServersFirstRow{640, 117};
+constexpr Point kServerName{950, 133};
+constexpr Point kServerAddress{950, 184};
+constexpr Point kServerPort{950, 201};
+constexpr Point kServerUserName{950, 235};
+constexpr Point kServerAddButton{1197, 680};
+constexpr Point kPauseLeave{640, 500};
+constexpr Point kConfirmYes{640, 440};
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// One player: the game on its own display, with its own game-data folder, frame log and debug log.
+class CPlayer {
+public:
+    CPlayer(std::string name, const std::filesystem::path& dataFolder) : m_name(std::move(name)), m_data(dataFolder)
+    {
+        std::filesystem::create_directories(m_data);
+    }
+
+    // The game's logs stay beside the pictures, for whoever looks into a failure.
+    ~CPlayer()
+    {
+        Stop();
+        std::error_code error;
+        for (int run = 1; run <= m_runs; ++run) {
+            const std::string log = "game-" + std::to_string(run) + ".log";
+            std::filesystem::copy_file(m_data / log, PictureFolder() / (m_name + "-" + log),
+                                       std::filesystem::copy_options::overwrite_existing, error);
+        }
+    }
+
+    static std::filesystem::path PictureFolder()
+    {
+        const std::filesystem::path folder = TestSupport::BuildFolder() / "e2e";
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+
+    bool Start()
+    {
+        if (!m_display.Name().empty() || m_display.Start()) {
+            m_frameLog = m_data / ("frames-" + std::to_string(++m_runs) + ".txt");
+            m_debugLog = m_data / ("game-" + std::to_string(m_runs) + ".log");
+            m_game = std::make_unique<TestSupport::CChildProcess>();
+            const std::vector<std::string> env = {
+                "DISPLAY=" + m_display.Name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                "XDG_DATA_HOME=" + m_data.string(), "ORRIVANE_FRAME_LOG=" + m_frameLog.string(),
+                "ORRIVANE_DEBUG_LOG=1"};
+            if (m_game->Start({ORRIVANE_GAME_PATH}, env, m_debugLog)) {
+                return WaitForStage("menu", kStartLimit) && Focus() && ReachMainPage();
+            }
+        }
+        return false;
+    }
+
+    void Stop()
+    {
+        if (m_game != nullptr && m_game->IsRunning()) {
+            kill(m_game->Pid(), SIGTERM);
+            m_game->Wait(kExitLimit);
+        }
+    }
+
+    // The exit status once it has ended by itself; -1 when it is still running after the limit.
+    int WaitForExit() { return m_game->Wait(kExitLimit); }
+
+    std::vector<std::string> Frames() const
+    {
+        std::vector<std::string> stages;
+        std::ifstream log(m_frameLog);
+        std::string micros;
+        std::string stage;
+        while (log >> micros >> stage) {
+            stages.push_back(stage);
+        }
+        return stages;
+    }
+
+    bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit)
+    {
+        const auto deadline = Clock::now() + limit;
+        while (Clock::now() < deadline) {
+            if (condition()) {
+                return true;
+            }
+            if (!m_game->IsRunning()) {
+                return false;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+    bool WaitForStage(const std::string& stage, std::chrono::seconds limit)
+    {
+        return WaitUntil(
+            [&] {
+                const std::vector<std::string> frames = Frames();
+                return !frames.empty() && frames.back() == stage;
+            },
+            limit);
+    }
+
+    // Lets the game draw this many more frames.
+    bool WaitFrames(size_t count)
+    {
+        const size_t target = Frames().size() + count;
+        return WaitUntil([&] { return Frames().size() >= target; }, kStepLimit);
+    }
+
+    bool WaitForLog(const std::string& text, std::chrono::seconds limit)
+    {
+        return WaitUntil([&] { return ReadFile(m_debugLog).find(text) != std::string::npos; }, limit);
+    }
+
+    // The player id the host gave this client ("Connected: <id>" in its log), or an empty text.
+    std::string PlayerId() const
+    {
+        const std::string log = ReadFile(m_debugLog);
+        const std::string marker = "\nConnected: ";
+        const size_t at = log.find(marker);
+        return at == std::string::npos ? std::string() : log.substr(at + marker.size(), log.find('\n', at + 1) - at);
+    }
+
+    bool XDo(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> command = {"xdotool"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return TestSupport::RunCommand(command, {"DISPLAY=" + m_display.Name()}) == 0;
+    }
+
+    // The window takes the keyboard (there is no window manager to give it).
+    bool Focus()
+    {
+        m_window = TestSupport::FindWindow(m_display.Name(), "Orrivane");
+        return m_window != 0 && XDo({"windowfocus", "--sync", std::to_string(m_window)}) && WaitFrames(2);
+    }
+
+    // A click the game sees as a press in one frame and a release in a later one.
+    bool Click(Point at)
+    {
+        return XDo({"mousemove", std::to_string(at.x), std::to_string(at.y)}) && WaitFrames(2) &&
+               XDo({"mousedown", "1"}) && WaitFrames(2) && XDo({"mouseup", "1"}) && WaitFrames(3);
+    }
+
+    bool Key(const std::string& key)
+    {
+        return XDo({"keydown", key}) && WaitFrames(2) && XDo({"keyup", key}) && WaitFrames(2);
+    }
+
+    bool Type(const std::string& text) { return XDo({"type", "--delay", "40", text}) && WaitFrames(3); }
+
+    // A text field emptied and filled: click, clear what it holds, type.
+    bool Fill(Point field, const std::string& text, int clear = 0)
+    {
+        if (!Click(field)) {
+            return false;
+        }
+        for (int i = 0; i < clear; ++i) {
+            if (!XDo({"key", "BackSpace"})) {
+                return false;
+            }
+        }
+        return Type(text);
+    }
+
+    // Whether the window shows a light pixel (any channel over 90) near the probe's point.
+    bool ShowsLight(const Probe& probe)
+    {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        const std::vector<uint8_t> rgba = TestSupport::CaptureWindow(m_display.Name(), m_window, width, height);
+        for (int y = probe.at.y - probe.radius; y <= probe.at.y + probe.radius; ++y) {
+            for (int x = probe.at.x - probe.radius; x <= probe.at.x + probe.radius; ++x) {
+                if (x < 0 || y < 0 || x >= static_cast<int>(width) || y >= static_cast<int>(height)) {
+                    continue;
+                }
+                const uint8_t* pixel = &rgba[(static_cast<size_t>(y) * width + static_cast<size_t>(x)) * 4];
+                if (pixel[0] > 90 || pixel[1] > 90 || pixel[2] > 90) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    bool WaitForLight(const Probe& probe) { return WaitUntil([&] { return ShowsLight(probe); }, kStepLimit); }
+    bool WaitForDark(const Probe& probe) { return WaitUntil([&] { return !ShowsLight(probe); }, kStepLimit); }
+
+    // Past the splash and the start screen, which wait for their sound and for any input.
+    bool ReachMainPage()
+    {
+        return WaitUntil(
+            [&] {
+                if (ShowsLight(kMainPageShown)) {
+                    return true;
+                }
+                Key("shift");
+                return false;
+            },
+            kStartLimit);
+    }
+
+    void Picture(const std::string& stage)
+    {
+        TestSupport::SaveWindowPicture(m_display.Name(), m_window, PictureFolder() / (stage + "-" + m_name + ".png"));
+    }
+
+    const std::string m_name;
+    const std::filesystem::path m_data;
+
+private:
+    TestSupport::CVirtualDisplay m_display;
+    std::unique_ptr<TestSupport::CChildProcess> m_game;
+    std::filesystem::path m_frameLog;
+    std::filesystem::path m_debugLog;
+    unsigned long m_window = 0;
+    int m_runs = 0;
+};
+
+class PlayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (TestSupport::RunCommand({"sh", "-c", "command -v Xvfb && command -v xdotool"}) != 0) {
+            GTEST_SKIP() << "Xvfb and xdotool are needed (tools/install-deps.sh installs them)";
+        }
+    }
+
+    std::filesystem::path WorldFolder(const CPlayer& host) const
+    {
+        return host.m_data / "orrivane" / "gamedata" / "worlds" / "E2E_World";
+    }
+
+    // Main menu, the worlds page, a new world open to others on the port, back on the worlds page.
+    void CreateWorld(CPlayer& host, uint16_t port)
+    {
+        ASSERT_TRUE(host.Click(kMainStart));
+        ASSERT_TRUE(host.WaitForLight(kListPageShown));
+        ASSERT_TRUE(host.Click(kWorldsNew));
+        ASSERT_TRUE(host.WaitForLight(kNewWorldShown));
+        ASSERT_TRUE(host.Fill(kNewWorldName, "E2E World"));
+        ASSERT_TRUE(host.Fill(kNewUserName, "Hosta"));
+        ASSERT_TRUE(host.Click(kNewOpen));
+        ASSERT_TRUE(host.Fill(kNewPort, std::to_string(port), 6));
+        host.Picture("01-new-world");
+        ASSERT_TRUE(host.Click(kNewCreate));
+        ASSERT_TRUE(host.WaitUntil([&] { return std::filesystem::exists(WorldFolder(host) / "info"); }, kStepLimit))
+            << "the new world was not written";
+    }
+
+    void JoinThroughTheJoinPage(CPlayer& player, uint16_t port)
+    {
+        ASSERT_TRUE(player.Click(kMainJoin));
+        ASSERT_TRUE(player.WaitForLight(kListPageShown));
+        ASSERT_TRUE(player.Click(kServersAdd));
+        ASSERT_TRUE(player.WaitForLight(kAddServerShown));
+        ASSERT_TRUE(player.Fill(kServerName, "Local"));
+        ASSERT_TRUE(player.Fill(kServerAddress, "127.0.0.1"));
+        ASSERT_TRUE(player.Fill(kServerPort, std::to_string(port), 6));
+        ASSERT_TRUE(player.Fill(kServerUserName, player.m_name));
+        player.Picture("03-add-server");
+        ASSERT_TRUE(player.Click(kServerAddButton));
+        const std::filesystem::path list = player.m_data / "orrivane" / "gamedata" / "serverlist";
+        ASSERT_TRUE(player.WaitUntil([&] { return std::filesystem::file_size(list, m_error) > 0; }, kStepLimit))
+            << "the server was not added";
+        ASSERT_TRUE(player.Click(kServersFirstRow));
+        player.Picture("04-server-list");
+        ASSERT_TRUE(player.Click(kServersJoin));
+    }
+
+    // The pause menu's leave, answered yes: the game ends (on the host, saving the world) and the main page shows.
+    void LeaveGame(CPlayer& player)
+    {
+        ASSERT_TRUE(player.Key("Escape"));
+        ASSERT_TRUE(player.WaitForLight(kPauseShown)) << "the pause menu did not open";
+        ASSERT_TRUE(player.Click(kPauseLeave));
+        ASSERT_TRUE(player.WaitForDark(kPauseResume)) << "leaving did not ask first";
+        ASSERT_TRUE(player.Click(kConfirmYes));
+        ASSERT_TRUE(player.WaitForStage("menu", kStepLimit));
+        ASSERT_TRUE(player.WaitForLight(kMainPageShown));
+    }
+
+    // The main page's quit, answered yes: the program ends with status 0.
+    void QuitGame(CPlayer& player)
+    {
+        ASSERT_TRUE(player.Click(kMainQuit));
+        ASSERT_TRUE(player.WaitForDark(kMainPageShown)) << "quitting did not ask first";
+        ASSERT_TRUE(player.Click(kConfirmYes));
+        EXPECT_EQ(player.WaitForExit(), 0);
+    }
+
+    void PlayFirstWorld(CPlayer& host)
+    {
+        ASSERT_TRUE(host.Click(kMainStart));
+        ASSERT_TRUE(host.WaitForLight(kListPageShown));
+        ASSERT_TRUE(host.Click(kWorldsFirstRow));
+        ASSERT_TRUE(host.Click(kWorldsPlay));
+        ASSERT_TRUE(host.WaitForStage("game", kStepLimit)) << "the hosted world never finished loading";
+    }
+
+    TestSupport::CTempFolder m_folder;
+    std::error_code m_error;
+};
+
+TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
+{
+    const uint16_t port = TestSupport::FreeLocalPort();
+    ASSERT_NE(port, 0);
+    CPlayer host("Hosta", m_folder.Path() / "host");
+    CPlayer bea("Bea", m_folder.Path() / "bea");
+    CPlayer cid("Cid", m_folder.Path() / "cid");
+    ASSERT_TRUE(host.Start()) << "the host's main menu never drew";
+    ASSERT_TRUE(bea.Start()) << "the first joining player's main menu never drew";
+    ASSERT_TRUE(cid.Start()) << "the second joining player's main menu never drew";
+    host.Picture("00-main-menu");
+
+    // The host makes a world from the menus and plays it.
+    CreateWorld(host, port);
+    if (HasFatalFailure()) {
+        return;
+    }
+    PlayFirstWorld(host);
+    if (HasFatalFailure()) {
+        return;
+    }
+    ASSERT_TRUE(host.WaitForLog("Server running on", kStepLimit));
+    ASSERT_TRUE(host.WaitFrames(5));
+    host.Picture("02-hosting");
+
+    // Two players join by address, each under their own name.
+    for (CPlayer* pPlayer : {&bea, &cid}) {
+        JoinThroughTheJoinPage(*pPlayer, port);
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(pPlayer->WaitForStage("game", kStepLimit)) << pPlayer->m_name << " never got into the world";
+        ASSERT_TRUE(pPlayer->WaitForLog("Connected: ", kStepLimit));
+        ASSERT_TRUE(pPlayer->WaitFrames(5));
+        pPlayer->Picture("05-joined");
+    }
+    EXPECT_NE(bea.PlayerId(), cid.PlayerId()) << "the host gave both players one id";
+    const std::filesystem::path users = WorldFolder(host) / "users";
+    EXPECT_TRUE(std::filesystem::exists(users / "Bea" / "info"));
+    EXPECT_TRUE(std::filesystem::exists(users / "Cid" / "info"));
+
+    // The host leaves: the world is saved, the players are sent back to the menus, everybody quits cleanly.
+    LeaveGame(host);
+    if (HasFatalFailure()) {
+        return;
+    }
+    host.Picture("06-host-left");
+    EXPECT_TRUE(std::filesystem::exists(WorldFolder(host) / "universe"));
+    for (CPlayer* pPlayer : {&bea, &cid}) {
+        EXPECT_TRUE(pPlayer->WaitForStage("menu", kStepLimit)) << pPlayer->m_name << " stayed in a world without host";
+        pPlayer->Picture("07-host-gone");
+        pPlayer->Stop();
+        EXPECT_EQ(pPlayer->WaitForExit(), 0) << pPlayer->m_name;
+    }
+    QuitGame(host);
+
+    // The host starts again and plays the saved world.
+    ASSERT_TRUE(host.Start());
+    PlayFirstWorld(host);
+    if (HasFatalFailure()) {
+        return;
+    }
+    ASSERT_TRUE(host.WaitFrames(5));
+    host.Picture("08-saved-world-again");
+    LeaveGame(host);
+    QuitGame(host);
+}
+
+}  // namespace
