@@ -5,6 +5,8 @@
 //   ORRIVANE_QUIT_AFTER_FRAMES=N ends the program with status 0 after N frames.
 //   ORRIVANE_HOST_WORLD=name hosts the world of that name (made when it does not exist) right after start-up, before
 //   any menu.
+//   ORRIVANE_JOIN_SERVER=address:port joins that server right after start-up, under the user name in
+//   ORRIVANE_PLAYER_NAME ("Player" without one).
 //   ORRIVANE_INPUT_REPLAY=path or "--input-replay path" plays the timed input events of that file (see
 //   platform/input_replay.h); the window then counts as focused.
 //   ORRIVANE_FRAME_LOG=path appends a line per frame: the steady clock in microseconds and "menu", "loading" or
@@ -50,6 +52,23 @@ App::RunOptions ReadRunOptions(const App::CApplication& application)
     return options;
 }
 
+void ReadJoinOnStart(App::ServerEntry& server)
+{
+    const char* text = std::getenv("ORRIVANE_JOIN_SERVER");
+    const std::string_view address = text != nullptr ? text : "";
+    const size_t colon = address.rfind(':');
+    uint16_t port = 0;
+    if (colon == std::string_view::npos ||
+        std::from_chars(address.data() + colon + 1, address.data() + address.size(), port).ec != std::errc()) {
+        return;
+    }
+    const char* name = std::getenv("ORRIVANE_PLAYER_NAME");
+    server.m_name = u"Joined on start";
+    server.m_address = Util::Utf8ToWide(address.substr(0, colon));
+    server.m_port = port;
+    server.m_userName = Util::Utf8ToWide(name != nullptr ? name : "Player");
+}
+
 void ReadInputReplay(int argc, char** argv)
 {
     if (const char* path = std::getenv("ORRIVANE_INPUT_REPLAY")) {
@@ -71,6 +90,7 @@ int main(int argc, char** argv)
     if (const char* world = std::getenv("ORRIVANE_HOST_WORLD")) {
         application->m_scene.m_hostOnStart = Util::Utf8ToWide(world);
     }
+    ReadJoinOnStart(application->m_scene.m_joinOnStart);
     App::RunOptions options = ReadRunOptions(*application);
     ReadInputReplay(argc, argv);
     // Files the test aids name relative to where the program was started are found from its own folder too.

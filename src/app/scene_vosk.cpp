@@ -126,6 +126,8 @@ void CSceneVosk::PostLoad()
     CGameInfo::Get().Load();
     if (!m_hostOnStart.empty()) {
         RequestHostOnStart();
+    } else if (!m_joinOnStart.m_address.empty()) {
+        RequestJoinOnStart();
     }
 }
 
@@ -268,7 +270,18 @@ void CSceneVosk::RequestHostOnStart()
         return;
     }
     CGameInfo::Get().m_worldList.m_selected = pWorld;
-    m_nextCode = kSceneHost;
+    SwitchOnStart(kSceneHost);
+}
+
+void CSceneVosk::RequestJoinOnStart()
+{
+    CGameInfo::Get().m_serverList.m_selected = &m_joinOnStart;
+    SwitchOnStart(kSceneJoin);
+}
+
+void CSceneVosk::SwitchOnStart(int32_t code)
+{
+    m_nextCode = code;
     m_argument = kMenuBackFromGame;  // the game layer's entry argument
     m_leavingLayer = m_layer;
     m_switchPending = 1;

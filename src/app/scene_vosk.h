@@ -11,6 +11,7 @@
 #include "app/scene_layer.h"
 #include "app/vosk.h"
 #include "app/vosk_menu.h"
+#include "gameinfo/game_server_list.h"
 #include "platform/scene.h"
 
 namespace Audio {
@@ -53,12 +54,17 @@ public:
     Audio::CAudioListener* m_listener = nullptr;  // the viewer's ear
     CVoskMenu m_menuLayer;
     CVosk m_gameLayer;
-    // A test aid: the name of a world to host right after start-up (made first when it does not exist).
+    // Test aids: the name of a world to host right after start-up (made first when it does not exist), or else a
+    // server to join right after start-up (when its address is set).
     std::u16string m_hostOnStart;
+    ServerEntry m_joinOnStart;
 
 private:
     void UpdateViewer();
     void RequestHostOnStart();
+    void RequestJoinOnStart();
+    // The first frame switches to the layer of the code, as if the menu layer had asked for it.
+    void SwitchOnStart(int32_t code);
 
     CVoskSceneLayer* m_menu;
     CGameSceneLayer* m_game;

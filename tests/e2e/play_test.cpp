@@ -205,12 +205,13 @@ public:
         return m_window != 0 && XDo({"windowfocus", "--sync", std::to_string(m_window)}) && WaitFrames(2);
     }
 
-    // A click the game sees as a press in one frame and a release in a later one.
-    bool Click(Point at)
+    // A click the game sees as a press in one frame and a release in a later one; Click then lets it answer.
+    bool Press(Point at)
     {
         return XDo({"mousemove", std::to_string(at.x), std::to_string(at.y)}) && WaitFrames(2) &&
-               XDo({"mousedown", "1"}) && WaitFrames(2) && XDo({"mouseup", "1"}) && WaitFrames(3);
+               XDo({"mousedown", "1"}) && WaitFrames(2) && XDo({"mouseup", "1"});
     }
+    bool Click(Point at) { return Press(at) && WaitFrames(3); }
 
     bool Key(const std::string& key)
     {
@@ -355,7 +356,7 @@ protected:
     {
         ASSERT_TRUE(player.Click(kMainQuit));
         ASSERT_TRUE(player.WaitForDark(kMainPageShown)) << "quitting did not ask first";
-        ASSERT_TRUE(player.Click(kConfirmYes));
+        ASSERT_TRUE(player.Press(kConfirmYes));
         EXPECT_EQ(player.WaitForExit(), 0);
     }
 

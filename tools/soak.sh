@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# Soak run, by hand (not part of the test set): one host and 8 clients of the real program on loopback, headless,
+# walking, jumping, turning and striking blocks for 10 minutes. Every 10 s it prints the host's resident memory, its
+# CPU use and the traffic on its connections (TCP segments and bytes per second in and out: the game packs several
+# messages into a segment, so segments are a lower bound of messages). It fails on a dropped client (a client
+# process gone or back in the menus, or the host logging a disconnect), on a leak (the host's resident memory still
+# growing over the second half of the run by more than SOAK_LEAK_MIB, default 32) and on a program that does not end
+# with status 0 when asked to quit.
+#
+# Usage: bash tools/soak.sh [build folder, default build]. SOAK_MINUTES and SOAK_CLIENTS change the length and the
+# number of clients. The run's files (logs, samples) stay in the folder it prints.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-build}"
+game="$root/$build/bin/orrivane"
+minutes="${SOAK_MINUTES:-10}"
+clients="${SOAK_CLIENTS:-8}"
+leak_mib="${SOAK_LEAK_MIB:-32}"
+interval=10
+[ -x "$game" ] || { echo "soak: $game is missing; build first (bash tools/build.sh)"; exit 2; }
+
+work="$(mktemp -d /tmp/orrivane-soak-XXXXXX)"
+echo "soak: files in $work"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+# The last stage in a frame log ("menu", "loading" or "game").
+stage() { tail -n 1 "$1" 2>/dev/null | cut -d' ' -f2; }
+
+wait_for_game() {  # frame log, pid, limit in seconds
+  local waited=0
+  while [ "$(stage "$1")" != game ]; do
+    kill -0 "$2" 2>/dev/null || return 1
+    [ "$waited" -lt "$3" ] || return 1
+    sleep 1; waited=$((waited + 1))
+  done
+}
+
+start_game() {  # folder, extra environment ...
+  local folder="$1"; shift
+  mkdir -p "$folder"
+  : > "$folder/replay.txt"
+  env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ORRIVANE_DEBUG_LOG=1 XDG_DATA_HOME="$folder" \
+    ORRIVANE_FRAME_LOG="$folder/frames.txt" ORRIVANE_INPUT_REPLAY="$folder/replay.txt" "$@" \
+    nice -n 5 "$game" > "$folder/game.log" 2>&1 &
+  pids+=($!)
+}
+
+# A player's play for the whole run: walk and sprint, jump, turn, and strike whatever is ahead, differently for each
+# player so they spread out.
+write_play() {  # replay file, seed
+  local file="$1" seed="$2" t=0 end=$((minutes * 60 + 30))
+  {
+    echo "0 key W down"
+    while [ "$t" -lt "$end" ]; do
+      echo "700 key Space down"
+      echo "100 key Space up"
+      echo "200 move $(( (seed * 7 + t) % 40 - 20 )) $(( (t % 3) - 1 ))"
+      echo "0 button left down"
+      echo "1500 button left up"
+      echo "0 key Left Shift down"
+      echo "1500 key Left Shift up"
+      t=$((t + 4))
+    done
+    echo "0 key W up"
+  } >> "$file"
+}
+
+start_game "$work/host" ORRIVANE_HOST_WORLD=Soak
+host_pid="${pids[0]}"
+wait_for_game "$work/host/frames.txt" "$host_pid" 300 || { echo "soak: FAIL: the host never got into its world"; exit 1; }
+port=""
+for _ in $(seq 1 60); do
+  port="$(ss -ltnpH 2>/dev/null | grep "pid=$host_pid," | awk '{print $4}' | sed 's/.*://' | head -n 1)"
+  [ -n "$port" ] && break
+  sleep 1
+done
+[ -n "$port" ] || { echo "soak: FAIL: the host listens on no port"; exit 1; }
+echo "soak: host $host_pid listens on port $port"
+
+for i in $(seq 1 "$clients"); do
+  start_game "$work/client$i" ORRIVANE_JOIN_SERVER="127.0.0.1:$port" ORRIVANE_PLAYER_NAME="Soak$i"
+done
+for i in $(seq 1 "$clients"); do
+  wait_for_game "$work/client$i/frames.txt" "${pids[$i]}" 300 || { echo "soak: FAIL: client $i never got in"; exit 1; }
+done
+echo "soak: $clients clients are in; playing for $minutes minutes"
+write_play "$work/host/replay.txt" 0
+for i in $(seq 1 "$clients"); do write_play "$work/client$i/replay.txt" "$i"; done
+
+# Samples: seconds, resident MiB, CPU %, segments in/out per second, KiB in/out per second.
+traffic() {  # summed segs_in segs_out bytes_received bytes_acked of the host's connections
+  ss -tinH state established "( sport = :$port )" 2>/dev/null | tr ' ' '\n' | awk -F: '
+    $1 == "segs_in" { si += $2 } $1 == "segs_out" { so += $2 }
+    $1 == "bytes_received" { bi += $2 } $1 == "bytes_acked" { bo += $2 }
+    END { printf "%d %d %d %d\n", si, so, bi, bo }'
+}
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$host_pid/stat"; }
+hz="$(getconf CLK_TCK)"
+printf "%8s %10s %7s %9s %9s %9s %9s\n" seconds rss_MiB cpu_% segs_in/s segs_out/s KiB_in/s KiB_out/s | tee "$work/samples.txt"
+read -r si0 so0 bi0 bo0 < <(traffic)
+ticks0="$(cpu_ticks)"
+start="$(date +%s)"
+failure=""
+while [ $(( $(date +%s) - start )) -lt $((minutes * 60)) ]; do
+  sleep "$interval"
+  kill -0 "$host_pid" 2>/dev/null || { failure="the host ended"; break; }
+  read -r si so bi bo < <(traffic)
+  ticks="$(cpu_ticks)"
+  rss="$(awk '/VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$host_pid/status")"
+  awk -v t=$(( $(date +%s) - start )) -v rss="$rss" -v cpu=$((ticks - ticks0)) -v hz="$hz" -v dt="$interval" \
+    -v si=$((si - si0)) -v so=$((so - so0)) -v bi=$((bi - bi0)) -v bo=$((bo - bo0)) 'BEGIN {
+      printf "%8d %10s %7.1f %9d %9d %9.1f %9.1f\n", t, rss, cpu * 100 / hz / dt, si / dt, so / dt,
+             bi / 1024 / dt, bo / 1024 / dt }' | tee -a "$work/samples.txt"
+  si0=$si; so0=$so; bi0=$bi; bo0=$bo; ticks0=$ticks
+  for i in $(seq 1 "$clients"); do
+    if ! kill -0 "${pids[$i]}" 2>/dev/null || [ "$(stage "$work/client$i/frames.txt")" != game ]; then
+      failure="client $i dropped out"
+    fi
+  done
+  [ -z "$failure" ] || break
+done
+
+if [ -z "$failure" ] && grep -aq -e "Disconnected:" -e "Force Disconnect" "$work/host/game.log"; then
+  failure="the host disconnected a client: $(grep -a -m 1 -e "Disconnected:" -e "Force Disconnect" "$work/host/game.log")"
+fi
+if [ -z "$failure" ]; then
+  # Growth of the resident memory over the second half of the samples (the world settles in the first).
+  growth="$(awk 'NR > 1 { rss[++n] = $2 } END { h = int(n / 2) + 1; printf "%.1f", rss[n] - rss[h] }' "$work/samples.txt")"
+  echo "soak: host resident memory grew by $growth MiB over the second half"
+  if awk -v g="$growth" -v l="$leak_mib" 'BEGIN { exit !(g > l) }'; then
+    failure="the host's memory keeps growing ($growth MiB over the second half)"
+  fi
+fi
+
+# Everybody is asked to quit (as closing the window does) and must end with status 0.
+for i in $(seq "$clients" -1 0); do
+  pid="${pids[$i]}"
+  kill -TERM "$pid" 2>/dev/null || true
+  status=0
+  wait "$pid" || status=$?
+  if [ -z "$failure" ] && [ "$status" -ne 0 ]; then failure="program $i ended with status $status"; fi
+done
+pids=()
+if [ -n "$failure" ]; then
+  echo "soak: FAIL: $failure"
+  exit 1
+fi
+echo "soak: PASS"
