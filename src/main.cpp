@@ -9,6 +9,8 @@
 //   ORRIVANE_PLAYER_NAME ("Player" without one).
 //   ORRIVANE_INPUT_REPLAY=path or "--input-replay path" plays the timed input events of that file (see
 //   platform/input_replay.h); the window then counts as focused.
+//   ORRIVANE_CHUNK_DUMP=path writes the world's chunks (position and a digest of their blocks) to that file each
+//   time a game is left (see app/chunk_dump.h).
 //   ORRIVANE_FRAME_LOG=path appends a line per frame: the steady clock in microseconds and "menu", "loading" or
 //   "game".
 
@@ -95,6 +97,9 @@ int main(int argc, char** argv)
     ReadInputReplay(argc, argv);
     // Files the test aids name relative to where the program was started are found from its own folder too.
     std::error_code error;
+    if (const char* path = std::getenv("ORRIVANE_CHUNK_DUMP")) {
+        application->m_scene.m_gameLayer.m_chunkDumpPath = std::filesystem::absolute(path, error).string();
+    }
     if (!App::CInputReplay::Path().empty()) {
         App::CInputReplay::SetPath(std::filesystem::absolute(App::CInputReplay::Path(), error).string());
     }

@@ -4,8 +4,9 @@
 # CPU use and the traffic on its connections (TCP segments and bytes per second in and out: the game packs several
 # messages into a segment, so segments are a lower bound of messages). It fails on a dropped client (a client
 # process gone or back in the menus, or the host logging a disconnect), on a leak (the host's resident memory still
-# growing over the second half of the run by more than SOAK_LEAK_MIB, default 32) and on a program that does not end
-# with status 0 when asked to quit.
+# growing over the second half of the run by more than SOAK_LEAK_MIB, default 32), on a desync (a chunk whose blocks
+# differ between the host and a client when they quit: each writes its chunks on leaving) and on a program that does
+# not end with status 0 when asked to quit.
 #
 # Usage: bash tools/soak.sh [build folder, default build]. SOAK_MINUTES and SOAK_CLIENTS change the length and the
 # number of clients. The run's files (logs, samples) stay in the folder it prints.
@@ -44,7 +45,8 @@ start_game() {  # folder, extra environment ...
   mkdir -p "$folder"
   : > "$folder/replay.txt"
   env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ORRIVANE_DEBUG_LOG=1 XDG_DATA_HOME="$folder" \
-    ORRIVANE_FRAME_LOG="$folder/frames.txt" ORRIVANE_INPUT_REPLAY="$folder/replay.txt" "$@" \
+    ORRIVANE_FRAME_LOG="$folder/frames.txt" ORRIVANE_INPUT_REPLAY="$folder/replay.txt" \
+    ORRIVANE_CHUNK_DUMP="$folder/chunks.txt" "$@" \
     nice -n 5 "$game" > "$folder/game.log" 2>&1 &
   pids+=($!)
 }
@@ -52,7 +54,7 @@ start_game() {  # folder, extra environment ...
 # A player's play for the whole run: walk and sprint, jump, turn, and strike whatever is ahead, differently for each
 # player so they spread out.
 write_play() {  # replay file, seed
-  local file="$1" seed="$2" t=0 end=$((minutes * 60 + 30))
+  local file="$1" seed="$2" t=0 end=$((minutes * 60))
   {
     echo "0 key W down"
     while [ "$t" -lt "$end" ]; do
@@ -136,7 +138,9 @@ if [ -z "$failure" ]; then
   fi
 fi
 
-# Everybody is asked to quit (as closing the window does) and must end with status 0.
+# Everybody is asked to quit (as closing the window does) and must end with status 0: the clients first, once the
+# last strikes have settled, then the host.
+sleep 15
 for i in $(seq "$clients" -1 0); do
   pid="${pids[$i]}"
   kill -TERM "$pid" 2>/dev/null || true
@@ -145,6 +149,17 @@ for i in $(seq "$clients" -1 0); do
   if [ -z "$failure" ] && [ "$status" -ne 0 ]; then failure="program $i ended with status $status"; fi
 done
 pids=()
+if [ -z "$failure" ]; then
+  for i in $(seq 1 "$clients"); do
+    differing="$(awk 'NR == FNR { host[$1 " " $2 " " $3] = $4; next }
+                      ($1 " " $2 " " $3) in host && host[$1 " " $2 " " $3] != $4 { n++ } END { print n + 0 }' \
+                 "$work/host/chunks.txt" "$work/client$i/chunks.txt")"
+    shared="$(awk 'NR == FNR { host[$1 " " $2 " " $3] = 1; next } ($1 " " $2 " " $3) in host { n++ }
+                   END { print n + 0 }' "$work/host/chunks.txt" "$work/client$i/chunks.txt")"
+    echo "soak: client $i shares $shared chunks with the host; $differing differ"
+    if [ "$differing" -ne 0 ] || [ "$shared" -eq 0 ]; then failure="client $i is out of step with the host"; fi
+  done
+fi
 if [ -n "$failure" ]; then
   echo "soak: FAIL: $failure"
   exit 1

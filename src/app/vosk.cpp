@@ -1,5 +1,6 @@
 #include "app/vosk.h"
 
+#include "app/chunk_dump.h"
 #include "audio/audio_source.h"
 #include "audio/night_ambience.h"
 #include "audio/vosk_audio.h"
@@ -301,6 +302,9 @@ void CVosk::OnLeave()
         // The job pool stops once no network thread can queue chunk work any more, so nothing left in its queues
         // reaches a chunk the world is about to release.
         CGameLoader::Get().LeaveGame();
+        if (!m_chunkDumpPath.empty()) {
+            WriteChunkDump(m_universe.m_world, m_chunkDumpPath);
+        }
         // A game whose connection was already gone still had a world running: it is stopped (and on the host
         // saved) all the same, so the next game starts from nothing of this one.
         m_universe.Stop();

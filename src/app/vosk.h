@@ -6,6 +6,8 @@
 // world and, on the host, saves the universe. Main thread only; the endpoints run their own network threads between
 // the scene's start of the game and OnLeave.
 
+#include <string>
+
 #include "app/scene_layer.h"
 #include "app/vosk_link.h"
 #include "hud/player_hud.h"
@@ -67,6 +69,8 @@ public:
     Network::CVoskServer* m_server = nullptr;
     Network::CVoskClient* m_client = nullptr;
     Network::CVoskNetwork* m_endpoint = nullptr;  // the running game's endpoint; none between games
+    // A test aid: when set, leaving a game writes the world's chunks here first (see chunk_dump.h).
+    std::string m_chunkDumpPath;
 
 private:
     // The game ends after the endpoint's failure: back to the menus, with its notice when the failure was kind 2.

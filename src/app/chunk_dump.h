@@ -1,0 +1,16 @@
+#pragma once
+// A test aid: every chunk of a world whose blocks are in, as one line "<x> <y> <z> <MD5 of its block ids and data>",
+// so scripts can tell whether two players' worlds hold the same blocks. Transient cell flags are left out.
+
+#include <string>
+
+namespace Multiverse {
+class CWorld;
+}
+
+namespace App {
+
+// False when the file cannot be written.
+bool WriteChunkDump(Multiverse::CWorld& world, const std::string& path);
+
+}  // namespace App
