@@ -1,7 +1,9 @@
 // The whole game played as people play it: three copies of the real program, each on a virtual X display of its
 // own, driven with xdotool through their windows. One hosts a new world from the menus, two join it through the
-// join page on 127.0.0.1 with their own names; the host leaves the game (which saves the world), quits, starts
-// again and plays the saved world. Pictures of every stage go to build/e2e/ for people to look at.
+// join page on 127.0.0.1 with their own names; everybody walks and jumps; one breaks a block and another sees the
+// laser, and all three hold the same blocks afterwards; the host leaves the game (which saves the world), quits,
+// starts again and plays the saved world with the block still gone. Pictures of every stage go to build/e2e/ for
+// people to look at.
 //
 // The game's frame log paces the input: a press is held for a few of the program's own frames, so a loaded machine
 // only makes the test slower, never lets a press fall between two frames.
@@ -11,6 +13,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -110,11 +114,12 @@ public:
         if (!m_display.Name().empty() || m_display.Start()) {
             m_frameLog = m_data / ("frames-" + std::to_string(++m_runs) + ".txt");
             m_debugLog = m_data / ("game-" + std::to_string(m_runs) + ".log");
+            m_chunkDump = ChunkDump(m_runs);
             m_game = std::make_unique<TestSupport::CChildProcess>();
             const std::vector<std::string> env = {
                 "DISPLAY=" + m_display.Name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                 "XDG_DATA_HOME=" + m_data.string(), "ORRIVANE_FRAME_LOG=" + m_frameLog.string(),
-                "ORRIVANE_DEBUG_LOG=1"};
+                "ORRIVANE_DEBUG_LOG=1", "ORRIVANE_CHUNK_DUMP=" + m_chunkDump.string()};
             if (m_game->Start({ORRIVANE_GAME_PATH}, env, m_debugLog)) {
                 return WaitForStage("menu", kStartLimit) && Focus() && ReachMainPage();
             }
@@ -180,6 +185,43 @@ public:
     bool WaitForLog(const std::string& text, std::chrono::seconds limit)
     {
         return WaitUntil([&] { return ReadFile(m_debugLog).find(text) != std::string::npos; }, limit);
+    }
+
+    // The file a run writes its chunks to when it leaves a game (position and block digest per chunk).
+    std::filesystem::path ChunkDump(int run) const { return m_data / ("chunks-" + std::to_string(run) + ".txt"); }
+
+    // The block digest of the chunk column holding the cell in the run's chunk file; empty when it is not there.
+    std::string ChunkDigest(int run, int cellX, int cellZ) const
+    {
+        std::istringstream lines(ReadFile(ChunkDump(run)));
+        const int chunkX = cellX >= 0 ? cellX / 16 : (cellX - 15) / 16;
+        const int chunkZ = cellZ >= 0 ? cellZ / 16 : (cellZ - 15) / 16;
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        std::string digest;
+        while (lines >> x >> y >> z >> digest) {
+            if (x == chunkX && z == chunkZ) {
+                return digest;
+            }
+        }
+        return {};
+    }
+
+    // The centre of the block this player's laser struck first, as its log gives it ("x, y, z").
+    std::string FirstStrike() const
+    {
+        const std::string log = ReadFile(m_debugLog);
+        const std::string marker = "Start, (";
+        const size_t at = log.find(marker);
+        return at == std::string::npos ? std::string()
+                                       : log.substr(at + marker.size(), log.find(')', at) - at - marker.size());
+    }
+
+    // Holds a key down for this many of the game's frames.
+    bool Hold(const std::string& key, size_t frames)
+    {
+        return XDo({"keydown", key}) && WaitFrames(frames) && XDo({"keyup", key}) && WaitFrames(2);
     }
 
     // The player id the host gave this client ("Connected: <id>" in its log), or an empty text.
@@ -284,6 +326,7 @@ private:
     std::unique_ptr<TestSupport::CChildProcess> m_game;
     std::filesystem::path m_frameLog;
     std::filesystem::path m_debugLog;
+    std::filesystem::path m_chunkDump;
     unsigned long m_window = 0;
     int m_runs = 0;
 };
@@ -414,19 +457,58 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
     EXPECT_TRUE(std::filesystem::exists(users / "Bea" / "info"));
     EXPECT_TRUE(std::filesystem::exists(users / "Cid" / "info"));
 
+    // Everybody walks and jumps.
+    for (CPlayer* pPlayer : {&host, &bea, &cid}) {
+        ASSERT_TRUE(pPlayer->Hold("w", 10));
+        ASSERT_TRUE(pPlayer->Key("space"));
+        ASSERT_TRUE(pPlayer->Hold("d", 5));
+        pPlayer->Picture("06-walked");
+    }
+
+    // Bea looks at her feet and strikes the block there until it breaks; Cid sees her laser on that block.
+    ASSERT_TRUE(bea.XDo({"mousemove_relative", "--", "0", "600"}));
+    ASSERT_TRUE(bea.WaitFrames(3));
+    ASSERT_TRUE(bea.XDo({"mousedown", "1"}));
+    const bool struck = bea.WaitForLog("Start, (", kStepLimit);
+    const bool broken = struck && bea.WaitForLog("\nEnd\n", kStepLimit);
+    ASSERT_TRUE(bea.XDo({"mouseup", "1"}));
+    ASSERT_TRUE(struck) << "Bea's laser never reached a block";
+    ASSERT_TRUE(broken) << "the block Bea struck never broke";
+    const std::string strike = bea.FirstStrike();
+    EXPECT_TRUE(cid.WaitForLog("Start, (" + strike + ")", kStepLimit)) << "Cid never saw Bea's laser at " << strike;
+    ASSERT_TRUE(bea.WaitFrames(5));
+    ASSERT_TRUE(cid.WaitFrames(5));
+    bea.Picture("07-broke-a-block");
+    cid.Picture("07-saw-the-break");
+    double x = 0.0;
+    double z = 0.0;
+    ASSERT_EQ(std::sscanf(strike.c_str(), "%lf, %*f, %lf", &x, &z), 2) << strike;
+    const int cellX = static_cast<int>(std::floor(x));
+    const int cellZ = static_cast<int>(std::floor(z));
+
     // The host leaves: the world is saved, the players are sent back to the menus, everybody quits cleanly.
     LeaveGame(host);
     if (HasFatalFailure()) {
         return;
     }
-    host.Picture("06-host-left");
+    host.Picture("08-host-left");
     EXPECT_TRUE(std::filesystem::exists(WorldFolder(host) / "universe"));
+    size_t chunkFiles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(WorldFolder(host) / "regions", m_error)) {
+        chunkFiles += entry.path().extension() == ".chk" ? 1 : 0;
+    }
+    EXPECT_GT(chunkFiles, 0u) << "the changed chunk was not saved";
     for (CPlayer* pPlayer : {&bea, &cid}) {
         EXPECT_TRUE(pPlayer->WaitForStage("menu", kStepLimit)) << pPlayer->m_name << " stayed in a world without host";
-        pPlayer->Picture("07-host-gone");
+        pPlayer->Picture("09-host-gone");
         pPlayer->Stop();
         EXPECT_EQ(pPlayer->WaitForExit(), 0) << pPlayer->m_name;
     }
+    // All three held the same blocks in the chunk of the break when they left.
+    const std::string brokenChunk = host.ChunkDigest(1, cellX, cellZ);
+    EXPECT_FALSE(brokenChunk.empty()) << "the host did not hold the chunk of the break";
+    EXPECT_EQ(bea.ChunkDigest(1, cellX, cellZ), brokenChunk);
+    EXPECT_EQ(cid.ChunkDigest(1, cellX, cellZ), brokenChunk);
     QuitGame(host);
 
     // The host starts again and plays the saved world.
@@ -436,9 +518,11 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
         return;
     }
     ASSERT_TRUE(host.WaitFrames(5));
-    host.Picture("08-saved-world-again");
+    host.Picture("10-saved-world-again");
     LeaveGame(host);
     QuitGame(host);
+    // The broken block is still gone.
+    EXPECT_EQ(host.ChunkDigest(2, cellX, cellZ), brokenChunk);
 }
 
 }  // namespace
