@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/game_process.h"
+
 extern char** environ;
 
 namespace {
@@ -76,34 +78,6 @@ int WaitForExit(pid_t pid, std::chrono::seconds limit)
     return -1;
 }
 
-Window FindWindowNamed(Display* display, Window root, const char* name)
-{
-    Window rootReturn = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, root, &rootReturn, &parent, &children, &count) == 0) {
-        return 0;
-    }
-    Window found = 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i) {
-        char* windowName = nullptr;
-        if (XFetchName(display, children[i], &windowName) != 0 && windowName != nullptr) {
-            if (std::strcmp(windowName, name) == 0) {
-                found = children[i];
-            }
-            XFree(windowName);
-        }
-        if (found == 0) {
-            found = FindWindowNamed(display, children[i], name);
-        }
-    }
-    if (children != nullptr) {
-        XFree(children);
-    }
-    return found;
-}
-
 void SendClose(Display* display, Window window)
 {
     XEvent event{};
@@ -150,7 +124,7 @@ TEST(SmokeTest, RealProgramOpensItsWindowAndClosingItEndsWithStatusZero)
     Window window = 0;
     const auto deadline = std::chrono::steady_clock::now() + kWindowWait;
     while (window == 0 && std::chrono::steady_clock::now() < deadline) {
-        window = FindWindowNamed(display, DefaultRootWindow(display), "Orrivane");
+        window = TestSupport::FindWindow(displayName, "Orrivane");
         if (window == 0) {
             std::this_thread::sleep_for(50ms);
         }
