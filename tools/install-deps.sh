@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libvulkan-dev mesa-vulkan-drivers glslang-dev glslang-tools spirv-tools
   libfaudio-dev libvorbis-dev libogg-dev libfreetype-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth sound-theme-freedesktop
+  xvfb xauth xdotool sound-theme-freedesktop
 )
 
 missing=()
