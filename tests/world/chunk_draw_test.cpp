@@ -55,6 +55,16 @@ protected:
         m_camera.UpdateView();
     }
 
+    // The chunk at the origin of the world, drawn on the GPU.
+    static CWorldChunk* OpenChunk(WorldTest::TestWorld& t)
+    {
+        CGpuWorld::Get().MakeCurrent();
+        return t.world.ChunkMap().GetOrCreateChunk({0, 0, 0}, -1, nullptr, CChunkMap::kCreate);
+    }
+    static void SetCell(CWorldChunk& chunk, int x, int y, int z, uint16_t id, uint8_t data)
+    {
+        chunk.m_physics.m_cells[MakeCellIndex(x, y, z)] = BlockCell{0, data, id};
+    }
     // For a person to look at, four times larger.
     static void WriteEnlarged(const char* path, const std::vector<uint8_t>& frame, uint32_t width, uint32_t height)
     {
@@ -79,11 +89,8 @@ TEST_F(ChunkDrawing, AMeshedChunkWithWaterDrawsIntoTheGameFrame)
     // The world's own GPU objects (the fade's) are made in the start-up pass; this one keeps only its chunk's.
     App::CServiceLocator::Get().m_graphics = nullptr;
     WorldTest::TestWorld t;
-    CGpuWorld::Get().MakeCurrent();
-    CWorldChunk* chunk = t.world.ChunkMap().GetOrCreateChunk({0, 0, 0}, -1, nullptr, CChunkMap::kCreate);
-    const auto set = [&](int x, int y, int z, uint16_t id, uint8_t data = 0x20) {
-        chunk->m_physics.m_cells[MakeCellIndex(x, y, z)] = BlockCell{0, data, id};
-    };
+    CWorldChunk* chunk = OpenChunk(t);
+    const auto set = [&](int x, int y, int z, uint16_t id, uint8_t data = 0x20) { SetCell(*chunk, x, y, z, id, data); };
     for (int x = 0; x < 16; ++x) {
         for (int z = 0; z < 16; ++z) {
             set(x, 58, z, Actors::Stone);
@@ -153,11 +160,8 @@ TEST_F(ChunkDrawing, MachineBlocksDrawTheirOwnModels)
 {
     App::CServiceLocator::Get().m_graphics = nullptr;
     WorldTest::TestWorld t;
-    CGpuWorld::Get().MakeCurrent();
-    CWorldChunk* chunk = t.world.ChunkMap().GetOrCreateChunk({0, 0, 0}, -1, nullptr, CChunkMap::kCreate);
-    const auto set = [&](int x, int y, int z, uint16_t id, uint8_t data = 0x20) {
-        chunk->m_physics.m_cells[MakeCellIndex(x, y, z)] = BlockCell{0, data, id};
-    };
+    CWorldChunk* chunk = OpenChunk(t);
+    const auto set = [&](int x, int y, int z, uint16_t id, uint8_t data = 0x20) { SetCell(*chunk, x, y, z, id, data); };
     for (int x = 0; x < 16; ++x) {
         for (int z = 0; z < 16; ++z) {
             set(x, 60, z, Actors::Stone);
@@ -175,7 +179,7 @@ TEST_F(ChunkDrawing, MachineBlocksDrawTheirOwnModels)
     pBuilder->Init();
     chunk->BuildSolidMesh(pBuilder, 0);
     ASSERT_NE(chunk->SolidMesh(0), nullptr);
-    // The floor's top and the four models: every quad of a machine block is drawn, none culled by a neighbour.
+    // The floor and the five models: every quad of a machine block is drawn, none culled by a neighbour.
     const uint32_t floorQuads = 2 * 16 * 16 + 4 * 16;  // top, bottom and the chunk's outer sides
     EXPECT_EQ(chunk->SolidMesh(0)->m_vertexCount, 4u * (floorQuads + 42 + 2 * 28 + 56 + 71));
     for (JobSlot* slot : {&chunk->StageSlot(0), &chunk->StageSlot(1), &chunk->m_solidSlots[0]}) {
