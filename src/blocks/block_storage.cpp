@@ -23,15 +23,16 @@ void CBlockStorage::Init()
     solid.Remove(kSlot);
     solid.AddQuads(*this, [&](uint8_t face, int x, int y, int z) {
         if (kSlot.Faces(face, x, y, z)) {
-            // The slot's ceiling over the latch, its back wall and its sides.
+            // Around the slot: its ceiling, its back wall, its sides and the latch's top below it.
             if (face == FaceNegY) {
                 return Surface::Palette(x >= -1 && x < 1 ? 13 : 17);
             }
             return Surface::Palette(face == FaceNegZ ? 16 : 13);
         }
         if (kLatch.Contains(x, y, z)) {
+            // The latch's sides; its front shows the front tile below.
             if (face != FaceNegZ) {
-                return Surface::Palette(13);  // its front shows the front tile
+                return Surface::Palette(13);
             }
         } else if (y == 1 && face != FaceNegY && face != FacePosY) {
             return Surface::Palette(16);  // the waist's sides
@@ -44,7 +45,7 @@ void CBlockStorage::Init()
             const bool frontOrBack = x >= -3 && x < 3;
             return Surface::Palette(face == FacePosY && frontOrBack ? 17 : 13);
         }
-            return Surface::Tile(GetTileUV(ModelTileFace(face)));
+        return Surface::Tile(GetTileUV(ModelTileFace(face)));
     });
     PrecomputeOrientations();
 }
