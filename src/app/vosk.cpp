@@ -76,6 +76,7 @@ CVosk::CVosk(Transform* pCameraTransform) : m_cameraTransform(pCameraTransform)
     m_life.m_world.m_breakMarks = &CGameInfo::Get().m_post.m_blockBreak.m_marks;
     m_life.m_world.m_fog = &m_universe.m_environment.m_fog;
     m_life.m_controller.m_hud = &m_hud;
+    m_hud.m_debug.m_life = &m_life;
 }
 
 void CVosk::Create()

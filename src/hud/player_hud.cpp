@@ -8,6 +8,7 @@
 #include "platform/input_controls.h"
 #include "player/player_pawn.h"
 #include "player/player_vitals.h"
+#include "player/vitals_feedback.h"
 #include "ui/ui_input.h"
 #include "ui/ui_resources.h"
 #include "ui/ui_sound.h"
@@ -57,6 +58,9 @@ CPlayerHUD::CPlayerHUD()
 
 CPlayerHUD::~CPlayerHUD()
 {
+    if (&GetVitalsFeedback() == &m_damageFeedback) {
+        SetVitalsFeedback(nullptr);
+    }
     UI::CUIResources& resources = UI::CUIResources::Get();
     for (uint32_t i = 0; i < kHudTextBatchCount; ++i) {
         if (resources.m_hudTexts[i] == &m_texts[i]) {
@@ -70,6 +74,8 @@ void CPlayerHUD::SetSources(CPlayerPawn* pPawn)
     m_pawn = pPawn;
     m_vitalsSource = pPawn != nullptr ? dynamic_cast<CPlayerVitals*>(&pPawn->Vitals()) : nullptr;
     m_skillsSource = pPawn != nullptr ? &pPawn->Skills() : nullptr;
+    m_vitals.m_vitals = pPawn != nullptr ? &pPawn->Vitals() : nullptr;
+    m_skills.m_skills = m_skillsSource;
     BindInterface(pPawn != nullptr ? dynamic_cast<CPlayerInterface*>(&pPawn->Interface()) : nullptr);
 }
 
@@ -100,14 +106,19 @@ void CPlayerHUD::Init()
         batch.Init();
         resources.m_hudTexts[i] = &batch;
     }
+    m_crosshair.Init();
     m_itemBar.Init();
     m_inventory.Init();
     m_storage.Init();
     m_crafting.Init();
     m_held.Init();
+    m_vitals.Init();
+    SetVitalsFeedback(&m_damageFeedback);
+    m_chat.Init();
     m_terminal.m_network = m_network;
     m_terminal.m_playerName = [pPawn = m_pawn] { return pPawn != nullptr ? pPawn->GetName() : std::u16string(); };
     m_terminal.Init();
+    m_debug.Init();
 }
 
 void CPlayerHUD::Load()
@@ -120,7 +131,11 @@ void CPlayerHUD::Load()
     m_storage.Load();
     m_crafting.Load();
     m_held.Load();
+    m_vitals.Load();
+    m_chat.Load();
     m_terminal.Load();
+    m_debug.Load();
+    m_crosshair.Load();
 }
 
 void CPlayerHUD::Reset()
@@ -130,11 +145,15 @@ void CPlayerHUD::Reset()
     m_storage.Reset();
     m_crafting.Reset();
     m_held.Reset();
+    m_vitals.Reset();
+    m_chat.Reset();
     m_terminal.Reset();
+    m_debug.Reset();
 }
 
 void CPlayerHUD::Start()
 {
+    m_chat.SetNetwork(m_network);
     m_terminal.m_network = m_network;
     m_terminal.Start();
 }
@@ -151,7 +170,14 @@ void CPlayerHUD::Release()
     m_storage.Release();
     m_inventory.Release();
     m_itemBar.Release();
+    m_crosshair.Release();
+    m_vitals.Release();
+    m_chat.Release();
     m_terminal.Release();
+    m_debug.Release();
+    if (&GetVitalsFeedback() == &m_damageFeedback) {
+        SetVitalsFeedback(nullptr);
+    }
     UI::CUIResources& resources = UI::CUIResources::Get();
     for (uint32_t i = 0; i < kHudTextBatchCount; ++i) {
         m_texts[i].Release();
@@ -264,7 +290,14 @@ void CPlayerHUD::Update()
             m_interface->OnSecondaryClick(world);
         }
     }
+    m_chat.Update();
     m_terminal.Update();
+    m_debug.Update();
+}
+
+bool CPlayerHUD::CrosshairWanted()
+{
+    return App::CGameInfo::Get().m_settings.m_gameplay.m_pending.m_crosshair != 0;
 }
 
 void CPlayerHUD::DrawText(HudTextBatch batch)
@@ -291,11 +324,17 @@ void CPlayerHUD::Render()
     if (state == App::CGameState::kTerminal) {
         DiscardPanelDrawing();
         m_terminal.RenderOverlay();
+        m_debug.Render();
         return;
     }
+    if (state == App::CGameState::kPlaying && CrosshairWanted()) {
+        m_crosshair.Render();
+    }
+    m_vitals.Render();
     DrawText(kHudTextDamage);
     DrawText(kHudTextSpare);
     m_itemBar.Render();
+    m_chat.Render();
     m_inventory.Render();
     m_storage.Render();
     if (state == App::CGameState::kInventory) {
@@ -306,13 +345,16 @@ void CPlayerHUD::Render()
     DrawText(kHudTextPanels);
     m_held.Render();
     m_terminal.RenderOverlay();
+    m_debug.Render();
 }
 
-void CPlayerHUD::OnResize(App::CPanel* /*pPanel*/)
+void CPlayerHUD::OnResize(App::CPanel* pPanel)
 {
     // The bar's slot size first: every other panel's room is measured above it.
     m_itemBar.ComputeSlotSize();
     m_terminal.Layout();
+    m_chat.Layout();
+    m_vitals.OnResize(pPanel);
     m_crafting.ComputeSlotSize();
     m_inventory.OnResize(nullptr);
     m_storage.OnResize(nullptr);

@@ -10,12 +10,17 @@
 #include <array>
 #include <cstdint>
 
+#include "hud/hud_chatbox.h"
 #include "hud/hud_crafting.h"
+#include "hud/hud_crosshair.h"
+#include "hud/hud_debug.h"
 #include "hud/hud_inv_linker.h"
 #include "hud/hud_inventory.h"
 #include "hud/hud_item_bar.h"
+#include "hud/hud_skills.h"
 #include "hud/hud_storage.h"
 #include "hud/hud_text.h"
+#include "hud/hud_vitals.h"
 #include "player/player_hud_link.h"
 #include "terminal/os_terminal.h"
 #include "ui/ui_text.h"
@@ -54,12 +59,17 @@ public:
     // The game-state transitions of one frame: which screen the input actions open or close.
     void UpdateGameState();
 
+    CHUDCrosshair m_crosshair;
     CHUDItemBar m_itemBar;
     CHUDInventory m_inventory;
     CHUDStorage m_storage;
     CHUDCrafting m_crafting;
     CHUDInvLinker m_held;
+    CHUDVitals m_vitals{this};
+    CHUDSkills m_skills{this};
+    CHUDChatbox m_chat;
     OS::COSTerminal m_terminal;
+    CHUDDebug m_debug;
     std::array<UI::CUIText, kHudTextBatchCount> m_texts;
     CPlayerPawn* m_pawn = nullptr;
     CPlayerInterface* m_interface = nullptr;
@@ -68,6 +78,8 @@ public:
     Network::CVoskNetwork* m_network = nullptr;
 
 private:
+    // Whether the gameplay settings show the crosshair (the pending value, so the option row shows at once).
+    static bool CrosshairWanted();
     // Play the select sound; a game still playing enters the state.
     static void OpenState(int32_t state);
     // Play the back sound; a game still in the state returns to playing.
@@ -75,6 +87,9 @@ private:
     void DrawText(HudTextBatch batch);
     // The terminal screen covers everything: what the panels wrote this frame is dropped undrawn.
     void DiscardPanelDrawing();
+
+    // Passes the local pawn's damage calls to the indicator while the display exists.
+    CHUDDamageFeedback m_damageFeedback{&m_vitals.m_damage};
 };
 
 }  // namespace Actors

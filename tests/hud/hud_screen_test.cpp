@@ -1,4 +1,4 @@
-// The head-up display drawn over a lit patch of ground headless on the GPU, with the game's fonts, materials and
+// The head-up display (item bar, vitals, crosshair, chat with a line) drawn over a lit patch of ground headless on the GPU, with the game's fonts, materials and
 // item models: the picture is written to build/hud_screen.png for a person to look at, and a few pixels are checked.
 
 #include <gtest/gtest.h>
@@ -14,6 +14,8 @@
 #include "graphics/camera_data.h"
 #include "graphics/graphics_api.h"
 #include "hud/player_hud.h"
+#include "player/chat_lines.h"
+#include "player/life.h"
 #include "support/gpu_readback.h"
 #include "support/ui_stage.h"
 #include "ui/ui_resources.h"
@@ -52,6 +54,9 @@ TEST(HudScreen, TheDisplayOverTheGroundIsWrittenForAPersonToLook)
     Actors::CItemList items;
     App::CGamePost post;
     Actors::CPlayerInterface playerItems;
+    Life::CLife life;
+    Actors::CChatLines lines{&life};
+    Actors::CPawnVitals vitals;
     Actors::CPlayerHUD hud;
     CCameraData camera;
     const bool built = stage.Build(
@@ -60,6 +65,8 @@ TEST(HudScreen, TheDisplayOverTheGroundIsWrittenForAPersonToLook)
             Actors::SetItemList(&items);
             post.Init();
             hud.BindInterface(&playerItems);
+            hud.m_vitals.m_vitals = &vitals;
+            hud.m_chat.m_lines = &lines;
             hud.Init();
         },
         [&] {
@@ -82,6 +89,7 @@ TEST(HudScreen, TheDisplayOverTheGroundIsWrittenForAPersonToLook)
         slots.m_selected = 2;
         slots.m_credits = 42;
     });
+    lines.AddSystemLine(u"Ann joined the game");
     PlaceCamera(camera, 0.45f);
     CCameraData* pSaved = App::CFrameContext::Get().m_camera;
     App::CFrameContext::Get().m_camera = &camera;
