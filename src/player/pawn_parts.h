@@ -129,7 +129,8 @@ struct MotorSpeeds {
 
 // The death callbacks the pawn binds into its vitals.
 using SpawnDropsFn = std::function<void(const PlayerVitalsKillPacket&)>;
-using DropInventoryFn = std::function<Math::VectorInt3(std::vector<Multiverse::ItemDropRecord>&)>;
+using DropInventoryFn =
+    std::function<Math::VectorInt3(const Math::Vector4& position, std::vector<Multiverse::ItemDropRecord>&)>;
 
 class CPawnVitals {
 public:

@@ -233,8 +233,8 @@ void CPlayerPawn::Register()
     m_skills.SetOwner(id, local, nullptr);
     // The vitals call back into the pawn when it dies; the pawn outlives its vitals.
     m_vitals->BindDeathCallbacks([this](const PlayerVitalsKillPacket& kill) { SpawnDropsInChunks(kill); },
-                                 [this](std::vector<Multiverse::ItemDropRecord>& drops) {
-                                     return DropInventoryOnDeath(drops);
+                                 [this](const Math::Vector4& position, std::vector<Multiverse::ItemDropRecord>& drops) {
+                                     return DropInventoryOnDeath(position, drops);
                                  });
     m_vitals->Init();
     m_audio->Init();

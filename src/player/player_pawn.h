@@ -124,7 +124,7 @@ public:
     // The host's check of a client's block change (placement: the item from the slot; break: the laser's target
     // struck for the block's hardness).
     bool ApproveBlockChange(uint16_t newId, uint8_t newData, uint8_t slot, const float cell[3]);
-    Math::VectorInt3 DropInventoryOnDeath(std::vector<Multiverse::ItemDropRecord>& drops);
+    Math::VectorInt3 DropInventoryOnDeath(const Math::Vector4& position, std::vector<Multiverse::ItemDropRecord>& drops);
     void SpawnDropsInChunks(const PlayerVitalsKillPacket& kill);
 
     // Movement (player_pawn_movement.cpp).

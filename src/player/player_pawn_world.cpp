@@ -302,15 +302,13 @@ double CPlayerPawn::RandomUnit() const
     return static_cast<double>(bits >> 11) * 0x1.0p-53;
 }
 
-Math::VectorInt3 CPlayerPawn::DropInventoryOnDeath(std::vector<Multiverse::ItemDropRecord>& drops)
+// Called by the vitals under their own lock, from the pawn's update (which holds the pawn's lock) or from a death
+// request on the network thread: so it takes the death position from the caller and never the pawn's lock.
+Math::VectorInt3 CPlayerPawn::DropInventoryOnDeath(const Math::Vector4& position,
+                                                   std::vector<Multiverse::ItemDropRecord>& drops)
 {
-    Math::Vector4 d;
-    Physics::CPhysicalWorld* pStore = nullptr;
-    {
-        std::shared_lock lock(m_lock);
-        d = m_transform.m_worldPosition;
-        pStore = StoreOf(m_game);
-    }
+    Math::Vector4 d = position;
+    Physics::CPhysicalWorld* pStore = StoreOf(m_game);
     d.y += 1.0f;
     const Math::VectorInt3 deathCell{static_cast<int32_t>(d.x), static_cast<int32_t>(d.y), static_cast<int32_t>(d.z)};
     if (pStore == nullptr) {

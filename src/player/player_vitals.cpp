@@ -399,7 +399,7 @@ void CPlayerVitals::DieLocked(const Math::Vector4& position)
         return;
     }
     std::vector<Multiverse::ItemDropRecord> drops;
-    const Math::VectorInt3 cell = m_dropInventory ? m_dropInventory(drops) : Math::VectorInt3{};
+    const Math::VectorInt3 cell = m_dropInventory ? m_dropInventory(position, drops) : Math::VectorInt3{};
     std::vector<uint8_t> bytes;
     bytes.reserve(drops.size() * kDropRecordSize);
     for (const Multiverse::ItemDropRecord& drop : drops) {

@@ -355,7 +355,7 @@ TEST_F(PawnWorldOps, DeathDropsMoveTheItemsIntoTheFreeCellsAround)
             }
         });
         std::vector<Multiverse::ItemDropRecord> drops;
-        const Math::VectorInt3 cell = pawn->DropInventoryOnDeath(drops);
+        const Math::VectorInt3 cell = pawn->DropInventoryOnDeath(pawn->Position(), drops);
         EXPECT_EQ(cell.y, 12);
         ASSERT_EQ(drops.size(), kItemBarSlotCount + kGridSlotCount / 3);
         int items = 0;
@@ -384,6 +384,24 @@ TEST_F(PawnWorldOps, DeathDropsMoveTheItemsIntoTheFreeCellsAround)
     }
 }
 
+TEST_F(PawnWorldOps, AHostsPawnWhoseCountdownRunsOutInItsOwnUpdateDiesAndDropsItsItems)
+{
+    // The death comes from inside the pawn's update, which holds the pawn's lock, so the drops must not take it.
+    auto pawn = MakePawn(&m_host, 0, true, {4.5f, 11.975f, 4.5f, 1.0f});
+    Hold(*pawn, 0, {3, Dirt});
+    pawn->Vitals().WriteInputs(0.0f, 0.0f);
+    auto record = pawn->Vitals().Record();
+    Network::PutF32(record.data() + 10, 1.0f);
+    pawn->Vitals().ApplyRecord(record);
+    for (int frame = 0; frame < 16 * 60 && pawn->IsAlive(); ++frame) {
+        pawn->Vitals().WriteInputs(0.0f, 0.0f);
+        pawn->Update();
+    }
+    EXPECT_FALSE(pawn->IsAlive());
+    EXPECT_EQ(Bar(*pawn, 0), ItemSlot{});
+    EXPECT_EQ(m_host.Count(Network::kMsgVitalsKill), 1u);
+}
+
 TEST_F(PawnWorldOps, ItemsThatCannotBecomeDropsStayInTheirSlots)
 {
     // Beyond x = 16 no chunk is loaded: drops that land there cannot be made.
@@ -394,7 +412,7 @@ TEST_F(PawnWorldOps, ItemsThatCannotBecomeDropsStayInTheirSlots)
         }
     });
     std::vector<Multiverse::ItemDropRecord> drops;
-    pawn->DropInventoryOnDeath(drops);
+    pawn->DropInventoryOnDeath(pawn->Position(), drops);
     int kept = 0;
     pawn->Interface().Read([&](const PawnItemSlots& slots) {
         for (const ItemSlot& slot : slots.m_grid) {
@@ -412,7 +430,7 @@ TEST_F(PawnWorldOps, TheHostsDropsAreRestoredIntoTheClientsLoadedChunks)
     pawn->Interface().Write([](PawnItemSlots& slots) { slots.m_bar.fill(ItemSlot{}); });
     Hold(*pawn, 0, {3, Dirt});
     std::vector<Multiverse::ItemDropRecord> drops;
-    pawn->DropInventoryOnDeath(drops);
+    pawn->DropInventoryOnDeath(pawn->Position(), drops);
     ASSERT_EQ(drops.size(), 1u);
     std::vector<uint8_t> bytes(drops[0].begin(), drops[0].end());
     PlayerVitalsKillPacket kill;

@@ -29,7 +29,7 @@ void CDyingVitals::DieLocked(const Math::Vector4& position)
     std::vector<Multiverse::ItemDropRecord> drops;
     Actors::PlayerVitalsKillPacket kill;
     kill.m_playerId = m_playerId;
-    kill.m_chunk = m_dropInventory(drops);
+    kill.m_chunk = m_dropInventory(position, drops);
     std::vector<uint8_t> bytes;
     for (const auto& drop : drops) {
         bytes.insert(bytes.end(), drop.begin(), drop.end());
