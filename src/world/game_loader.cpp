@@ -62,6 +62,7 @@ void CGameLoader::BeginCounting()
     m_counting.store(1);
     m_total.store(0);
     m_pending.store(0);
+    m_submitted.store(0);
 }
 
 bool CGameLoader::CountWait()
@@ -70,12 +71,13 @@ bool CGameLoader::CountWait()
         return false;
     }
     m_pending.fetch_add(1);
+    m_submitted.fetch_add(1);
     return true;
 }
 
 void CGameLoader::EndCounting()
 {
-    m_total.store(m_pending.load());
+    m_total.store(m_submitted.load());
     m_counting.store(0);
 }
 

@@ -83,6 +83,9 @@ public:
     std::atomic<uint8_t> m_counting{0};
     std::atomic<int32_t> m_pending{0};
     std::atomic<int32_t> m_total{0};
+    // Every job and wait counted since counting began, finished or not: the total it ends with. (What is still
+    // pending then would leave a total of 0, and so a load that never ends, when every job finished in time.)
+    std::atomic<int32_t> m_submitted{0};
     Multiverse::CUWorker m_pool;
 
 private:
@@ -94,6 +97,7 @@ private:
             return job;
         }
         m_pending.fetch_add(1);
+        m_submitted.fetch_add(1);
         return [this, job = std::move(job)](auto&&... args) {
             job(std::forward<decltype(args)>(args)...);
             m_pending.fetch_sub(1);

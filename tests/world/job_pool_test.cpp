@@ -165,6 +165,29 @@ TEST(GameLoader, CountsOnlyTheBurstAndMeasuresItsProgress)
     EXPECT_EQ(loader.m_pool.Queued(0), 0u);
 }
 
+TEST(GameLoader, AJobFinishedBeforeTheTotalIsFixedStillCountsTowardsIt)
+{
+    App::CGameLoader& loader = App::CGameLoader::Get();
+    loader.LeaveGame();
+    loader.BeginCounting();
+    for (int i = 0; i < 4; ++i) {
+        (void)loader.SubmitPriorityJob(0, [](Graphics::CGraphicsBuilder*) {});
+    }
+    EXPECT_TRUE(loader.CountWait());
+    // Every job and the wait end while the burst is still being submitted.
+    for (int i = 0; i < 4; ++i) {
+        CUWorker::PoolJob job;
+        ASSERT_TRUE(loader.m_pool.TryPop(0, job));
+        job.m_function(nullptr);
+        loader.m_pool.FinishJob(0);
+    }
+    loader.EndCountedWait();
+    loader.EndCounting();
+    EXPECT_EQ(loader.m_total.load(), 5);
+    EXPECT_FLOAT_EQ(loader.LoadingPercent(), 100.0f);
+    loader.LeaveGame();
+}
+
 TEST(GameLoader, GraphicsJobHandsBackItsResult)
 {
     App::CGameLoader& loader = App::CGameLoader::Get();
