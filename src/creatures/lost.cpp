@@ -209,10 +209,7 @@ bool CLost::ApplyMessage(uint32_t messageType, std::span<const uint8_t> body)
         if (!spawn.Read(body)) {
             return false;
         }
-        // A spawn for a column this client does not hold is dropped.
-        if (m_blockStore != nullptr && Actors::IsColumnLoaded(*m_blockStore, spawn.m_chunk)) {
-            CreateLost(Actors::LostSaveData::FromRecord(spawn.m_creature), true, &spawn.m_chunk);
-        }
+        SpawnCreature(spawn);
         return true;
     }
     case Network::kMsgLostMove: {
@@ -223,10 +220,7 @@ bool CLost::ApplyMessage(uint32_t messageType, std::span<const uint8_t> body)
         for (uint32_t i = 0; i < moves.m_count; ++i) {
             const std::span<const uint8_t> record =
                 moves.m_records.subspan(i * Actors::LostMoveData::kSize, Actors::LostMoveData::kSize);
-            const auto id = static_cast<uint32_t>(Actors::LostMoveData::Read(record.data()).m_creatureId);
-            VisitLost(id, [&](Actors::CLostActor& creature) {
-                creature.ApplyLostPacket(Network::kMsgLostMove, record);
-            });
+            ApplyCreatureRecord(Actors::LostMoveData::Read(record.data()).m_creatureId, Network::kMsgLostMove, record);
         }
         return true;
     }
@@ -235,8 +229,7 @@ bool CLost::ApplyMessage(uint32_t messageType, std::span<const uint8_t> body)
         if (!kill.Read(body)) {
             return false;
         }
-        VisitLost(static_cast<uint32_t>(kill.m_creatureId),
-                  [&](Actors::CLostActor& creature) { creature.ApplyLostPacket(Network::kMsgLostKill, body); });
+        ApplyCreatureRecord(kill.m_creatureId, Network::kMsgLostKill, body);
         return true;
     }
     case kMsgLostUnused:
@@ -244,6 +237,20 @@ bool CLost::ApplyMessage(uint32_t messageType, std::span<const uint8_t> body)
     default:
         return false;
     }
+}
+
+void CLost::SpawnCreature(const Actors::LostEntitySpawnPacket& spawn)
+{
+    // A spawn for a column this client does not hold is dropped.
+    if (m_blockStore != nullptr && Actors::IsColumnLoaded(*m_blockStore, spawn.m_chunk)) {
+        CreateLost(Actors::LostSaveData::FromRecord(spawn.m_creature), true, &spawn.m_chunk);
+    }
+}
+
+void CLost::ApplyCreatureRecord(int32_t creatureId, uint32_t messageType, std::span<const uint8_t> record)
+{
+    VisitLost(static_cast<uint32_t>(creatureId),
+              [&](Actors::CLostActor& creature) { creature.ApplyLostPacket(messageType, record); });
 }
 
 // The world's side

@@ -25,6 +25,7 @@
 #include "core/locked_queue.h"
 #include "core/object.h"
 #include "creatures/lost_records.h"
+#include "network/creature_link.h"
 #include "world/world_links.h"
 
 namespace Graphics {
@@ -49,7 +50,7 @@ namespace Life {
 
 class CLife;
 
-class CLost : public IObject, public Multiverse::IWorldCreatures {
+class CLost : public IObject, public Multiverse::IWorldCreatures, public Network::ICreatureLink {
 public:
     static constexpr float kMoveBroadcastPeriod = 0.2f;
     // A creature per this many meshed chunk columns at most.
@@ -88,6 +89,11 @@ public:
     // A client's creature messages (44 spawn, 45 moves, 46 kill, 47 ignored); false for a body that does not read
     // as its message or a type that is not a creature's.
     bool ApplyMessage(uint32_t messageType, std::span<const uint8_t> body);
+
+    // Network::ICreatureLink, what the client's creature handler calls: a spawn in a column this client holds
+    // makes the creature, and a move or kill record reaches the creature it names.
+    void SpawnCreature(const Actors::LostEntitySpawnPacket& spawn) override;
+    void ApplyCreatureRecord(int32_t creatureId, uint32_t messageType, std::span<const uint8_t> record) override;
 
     // Multiverse::IWorldCreatures
     Physics::IChunkActor* TrySpawnLost(const float point[3], const Veto& veto, uint32_t& id) override;

@@ -2,7 +2,7 @@
 
 #include "creature_fixture.h"
 #include "network/net_fixture.h"
-#include "network/packet_handler.h"
+#include "network/packet_lost.h"
 #include "physics/vector_ops.h"
 
 namespace {
@@ -10,21 +10,19 @@ namespace {
 using namespace CreatureTest;
 using NetTest::WaitFor;
 
-// A client's creature messages, handed to its creature registry as the game's handler does.
-class CCreatureHandler : public Network::CPacketHandler {
+// The game's creature handler over the client's creature registry, counting the messages it takes.
+class CCreatureHandler : public Network::CPacketLost {
 public:
-    CCreatureHandler(Network::CVoskNetwork* pNetwork, Life::CLost& lost) : CPacketHandler(pNetwork), m_lost(lost) {}
-    bool ReceiveOnClient(const Network::Packet& packet, bool& /*consumed*/) override
+    CCreatureHandler(Network::CVoskNetwork* pNetwork, Life::CLost& lost) : CPacketLost(pNetwork, &lost) {}
+    bool ReceiveOnClient(const Network::Packet& packet, bool& consumed) override
     {
-        if (packet.m_type < Network::kMsgLostSpawn || packet.m_type > 47) {
-            return false;
+        const bool taken = CPacketLost::ReceiveOnClient(packet, consumed);
+        if (taken) {
+            m_received.fetch_add(1);
         }
-        m_lost.ApplyMessage(packet.m_type, packet.Body());
-        m_received.fetch_add(1);
-        return true;
+        return taken;
     }
 
-    Life::CLost& m_lost;
     std::atomic<int> m_received{0};
 };
 
