@@ -1,5 +1,7 @@
 #include "app/vosk.h"
 
+#include <algorithm>
+
 #include "app/chunk_dump.h"
 #include "audio/audio_source.h"
 #include "audio/night_ambience.h"
@@ -8,12 +10,14 @@
 #include "core/linear_arena.h"
 #include "game/game_info.h"
 #include "network/packet_chunk.h"
+#include "network/packet_lost.h"
 #include "network/packet_player.h"
 #include "network/vosk_client.h"
 #include "network/vosk_server.h"
 #include "platform/input_controls.h"
 #include "platform/platform.h"
 #include "platform/service_locator.h"
+#include "player/player_file.h"
 #include "player/player_pawn.h"
 #include "world/game_loader.h"
 #include "world/played_world.h"
@@ -65,8 +69,12 @@ Network::JoinSettings JoinSettingsOf(const ServerEntry& server)
 
 CVosk::CVosk(Transform* pCameraTransform) : m_cameraTransform(pCameraTransform)
 {
-    // The world counts no loading jobs yet: the first frame finds the load complete.
-    m_loading.m_progress.m_readCounters = [] { return LoadCounters{0, 1}; };
+    // The loading screen follows the world's first burst of chunk jobs.
+    m_loading.m_progress.m_readCounters = [] {
+        const CGameLoader& loader = CGameLoader::Get();
+        return LoadCounters{static_cast<uint32_t>(std::max(loader.m_pending.load(), 0)),
+                            static_cast<uint32_t>(std::max(loader.m_total.load(), 0))};
+    };
     // The universe drives the player registry through its phases, and the world asks it about the players.
     m_universe.m_players = &m_life;
     m_universe.m_world.m_players = &m_life;
@@ -77,6 +85,29 @@ CVosk::CVosk(Transform* pCameraTransform) : m_cameraTransform(pCameraTransform)
     m_life.m_world.m_fog = &m_universe.m_environment.m_fog;
     m_life.m_controller.m_hud = &m_hud;
     m_hud.m_debug.m_life = &m_life;
+    // The chat box draws, types into and announces through the player state's chat lines.
+    m_hud.m_chat.m_lines = &m_messages.Chat();
+    // The host's players keep their place, vitals and items in their own files of the world.
+    m_life.m_world.m_loadPlayerFiles = &Actors::LoadPlayerFiles;
+    m_life.m_world.m_savePlayerFiles = &Actors::SavePlayerFiles;
+    // The creatures: driven by the player registry, spawned, kept and saved by the world, their next id in the
+    // universe file.
+    m_life.m_lost = &m_lost;
+    m_universe.m_world.m_creatures = &m_lost;
+    m_universe.m_links.m_readCreatureCounter = [this] { return static_cast<int32_t>(m_lost.m_nextId.load()); };
+    m_universe.m_links.m_writeCreatureCounter = [this](int32_t next) {
+        m_lost.m_nextId.store(static_cast<uint32_t>(next));
+    };
+    // The signal-lost page asks about the local pawn and asks it to respawn.
+    m_pause.m_signalLost.m_isPawnAlive = [this] {
+        const Life::PawnPtr& pawn = m_life.LocalPawn();
+        return pawn == nullptr || pawn->IsAlive();
+    };
+    m_pause.m_signalLost.m_respawnPawn = [this] {
+        if (const Life::PawnPtr& pawn = m_life.LocalPawn()) {
+            pawn->Respawn(false);
+        }
+    };
 }
 
 void CVosk::Create()
@@ -102,6 +133,11 @@ void CVosk::Create()
                                                  arena.New<Network::CPacketPlayer>(m_server, &m_life));
     m_client->GetPacketManager().SetTopicHandler(Network::CPacketManager::kTopicPlayer,
                                                  arena.New<Network::CPacketPlayer>(m_client, &m_life));
+    // The inventory, crafting, chat, storage and terminal handlers of both; a client's creatures follow the host's.
+    m_messages.Attach(m_server);
+    m_messages.Attach(m_client);
+    m_client->GetPacketManager().SetTopicHandler(Network::CPacketManager::kTopicCreatures,
+                                                 arena.New<Network::CPacketLost>(m_client, &m_lost));
 }
 
 void CVosk::Init()
@@ -237,6 +273,10 @@ void CVosk::OnEnter(int32_t /*argument*/)
 
 int32_t CVosk::Update(int32_t* pCode)
 {
+    // The host accepts a client's join while its world still loads.
+    if (m_mode == kModeClient) {
+        RememberAcceptedPassword();
+    }
     if (m_loadingScreen->m_active != 0) {
         m_loadingScreen->SwitchLayer();
         const bool exited = m_loadingScreen->UpdateLayer();
@@ -283,14 +323,19 @@ int32_t CVosk::Update(int32_t* pCode)
     m_terminalOpen = state.m_state == CGameState::kTerminal ? 1 : 0;
     // The play time on the host, then the world and everything in it.
     m_universe.Update();
-    if (m_mode == kModeClient) {
-        RememberAcceptedPassword();
-    }
     // The camera follows the local pawn after the registry's update, and the audio hears from where it now is.
     if (m_cameraTransform != nullptr) {
         m_life.m_controller.PlaceCamera(*m_cameraTransform);
     }
     Audio::CVoskAudio::Get().UpdateWorld();
+    // The local pawn died while playing: the pause menu shows the signal-lost page until it lives again.
+    // (Opening it needs the playing state: an open inventory or terminal stays in front.)
+    if (m_pauseMenu->m_active == 0) {
+        const Life::PawnPtr& pawn = m_life.LocalPawn();
+        if (pawn != nullptr && !pawn->IsAlive()) {
+            m_pauseMenu->Open(kPauseSignalLost);
+        }
+    }
     return kStayInLayer;
 }
 
@@ -312,6 +357,7 @@ void CVosk::OnLeave()
         m_universe.Reset();
         m_endpoint = nullptr;
     }
+    m_messages.Chat().SetNetwork(nullptr);
     CGameLoader::Get().LeaveGame();
     m_pauseMenu->Close();
     m_loadingScreen->m_active = 0;

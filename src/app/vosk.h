@@ -10,10 +10,12 @@
 
 #include "app/scene_layer.h"
 #include "app/vosk_link.h"
+#include "creatures/lost.h"
 #include "hud/player_hud.h"
 #include "menus/loading_screen.h"
 #include "menus/pause_menu.h"
 #include "player/life.h"
+#include "player/player_messages.h"
 #include "world/universe.h"
 
 struct Transform;
@@ -65,6 +67,10 @@ public:
     Actors::CPlayerHUD m_hud;
     // The player registry the universe drives, with the local player's controller.
     Life::CLife m_life;
+    // The creatures, which the player registry drives and the world spawns, keeps and saves.
+    Life::CLost m_lost{m_life};
+    // The player state's handlers on both endpoints, and the chat's lines.
+    Life::CPlayerMessages m_messages{&m_life};
     CPlatform* m_platform = nullptr;
     Network::CVoskServer* m_server = nullptr;
     Network::CVoskClient* m_client = nullptr;
@@ -80,7 +86,7 @@ private:
     // A client whose login the host accepted: the selected server entry keeps the user password the host now holds.
     void RememberAcceptedPassword();
 
-    CVoskLink m_link{&m_universe, &m_life};
+    CVoskLink m_link{&m_universe, &m_life, &m_messages.Chat()};
     // The endpoints' chunk handlers (host, client), built beside them and gone with them.
     Network::CPacketChunk* m_chunkHandlers[2] = {nullptr, nullptr};
 };

@@ -2,6 +2,7 @@
 
 #include "core/md5.h"
 #include "network/connection_records.h"
+#include "player/chat_lines.h"
 #include "player/life.h"
 #include "world/universe.h"
 
@@ -23,6 +24,13 @@ bool CVoskLink::DescribePlayer(uint32_t playerId, Actors::PlayerNewPacket& intro
 void CVoskLink::MarkReady(uint32_t playerId) { m_players->MarkReady(playerId); }
 
 void CVoskLink::RemovePlayer(uint32_t playerId) { m_players->UnregisterPlayer(playerId); }
+
+void CVoskLink::AnnouncePlayer(uint32_t playerId, int kind)
+{
+    if (m_chat != nullptr) {
+        m_chat->AnnouncePlayer(playerId, kind);
+    }
+}
 
 void CVoskLink::OnHostStarted(uint32_t playerId, const std::u16string& name)
 {

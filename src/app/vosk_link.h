@@ -1,8 +1,8 @@
 #pragma once
 // What the network endpoints reach of the game through the game layer: the universe starts the world of a game
 // when the host has started or the client has received the host's server information, joining players (the
-// host's own included) are checked against the world's user records, and the player registry makes, introduces,
-// readies and removes their pawns.
+// host's own included) are checked against the world's user records, the player registry makes, introduces,
+// readies and removes their pawns, and the chat announces who joins and leaves.
 
 #include "network/game_link.h"
 #include "network/user_directory.h"
@@ -15,11 +15,18 @@ namespace Life {
 class CLife;
 }
 
+namespace Actors {
+class CChatLines;
+}
+
 namespace App {
 
 class CVoskLink final : public Network::IGameLink, public Network::IUserDirectory {
 public:
-    CVoskLink(Multiverse::CUniverse* pUniverse, Life::CLife* pPlayers) : m_universe(pUniverse), m_players(pPlayers) {}
+    CVoskLink(Multiverse::CUniverse* pUniverse, Life::CLife* pPlayers, Actors::CChatLines* pChat = nullptr)
+        : m_universe(pUniverse), m_players(pPlayers), m_chat(pChat)
+    {
+    }
 
     bool IsPlayerActive(uint32_t playerId) override;
     bool AdmitPlayer(uint32_t playerId, const std::u16string& name, Actors::PlayerConnectPacket& acceptance,
@@ -27,6 +34,8 @@ public:
     bool DescribePlayer(uint32_t playerId, Actors::PlayerNewPacket& intro, std::vector<uint8_t>& storage) override;
     void MarkReady(uint32_t playerId) override;
     void RemovePlayer(uint32_t playerId) override;
+    // Host: the chat's line that a player joined (kind 0) or left (kind 1), shown and sent to the others.
+    void AnnouncePlayer(uint32_t playerId, int kind) override;
     // The host's own pawn takes its id and name, then the world starts.
     void OnHostStarted(uint32_t playerId, const std::u16string& name) override;
     void OnRoundTrip(uint32_t playerId, float seconds) override;
@@ -43,6 +52,7 @@ public:
 private:
     Multiverse::CUniverse* m_universe;
     Life::CLife* m_players;
+    Actors::CChatLines* m_chat;
 };
 
 }  // namespace App

@@ -5,11 +5,15 @@
 #include <thread>
 
 #include "app/vosk.h"
+#include "blocks/item_id.h"
+#include "world/game_loader.h"
 #include "core/game_object.h"
 #include "core/utf.h"
 #include "game/game_info.h"
 #include "network/net_fixture.h"
+#include "network/player_records.h"
 #include "network/vosk_server.h"
+#include "network/wire_bytes.h"
 #include "platform/input_controls.h"
 #include "platform/service_locator.h"
 #include "player/player_pawn.h"
@@ -26,6 +30,12 @@ protected:
     void SetUp() override
     {
         TestSupport::EnsureArena();
+        // The job pool the world's chunk jobs run on, made once as the program's start-up does.
+        static const bool s_loader = [] {
+            App::CGameLoader::Get().Init();
+            return true;
+        }();
+        (void)s_loader;
         App::CServiceLocator::Get().m_platform = &m_platform;
         CInputControls::Get().BuildTable();
         App::CGameInfo& info = App::CGameInfo::Get();
@@ -34,6 +44,7 @@ protected:
         m_world.m_seedText = u"seed";
         m_world.m_hostUserName = u"Host";
         m_world.m_port = 0;
+        m_world.m_range = 2;  // a small world: its first chunks load in a moment
         m_world.m_folder = info.m_worldList.FolderFor(m_world.m_name);
         std::filesystem::remove_all(Util::WideToUtf8(m_world.m_folder));
         ASSERT_TRUE(Util::EnsureFolder(m_world.m_folder));
@@ -44,6 +55,8 @@ protected:
 
     void TearDown() override
     {
+        // A test that stopped early still leaves its game before the layer goes, as the scene's shutdown does.
+        m_layer.OnLeave();
         m_layer.Release();
         App::CGameInfo::Get().m_worldList.m_selected = nullptr;
         App::CServiceLocator::Get().m_platform = nullptr;
@@ -64,6 +77,13 @@ protected:
 
     int32_t State() const { return App::CGameInfo::Get().m_gameState.m_state; }
 
+    // Frames until the loading screen has seen the world's first chunk jobs done; false when it never does.
+    bool PlayUntilLoaded()
+    {
+        return NetTest::WaitFor([&] { return Frame() == App::kStayInLayer && m_layer.m_loadingScreen->m_active == 0; },
+                                std::chrono::seconds(60));
+    }
+
     TestSupport::CFakePlatform m_platform;
     CGameObject m_camera;
     App::CVosk m_layer{&m_camera.m_transform};
@@ -80,8 +100,7 @@ TEST_F(VoskTest, AHostedGameLoadsPlaysPausesAndSavesItsUniverseWhenLeft)
     EXPECT_EQ(m_layer.m_endpoint, m_layer.m_server);
 
     // The frame in which loading ends already plays.
-    EXPECT_EQ(Frame(), App::kStayInLayer);
-    EXPECT_EQ(m_layer.m_loadingScreen->m_active, 0);
+    ASSERT_TRUE(PlayUntilLoaded());
     EXPECT_EQ(m_platform.m_cursorMode, App::kCursorCaptured);
 
     EXPECT_EQ(Frame(CInputControls::kActionPause), App::kStayInLayer);
@@ -112,7 +131,7 @@ TEST_F(VoskTest, TheHostsOwnPawnEntersTheWorldAndTheCameraFollowsItsEye)
 {
     ASSERT_TRUE(m_layer.StartHost());
     m_layer.OnEnter(App::kMenuBackFromGame);
-    Frame();
+    ASSERT_TRUE(PlayUntilLoaded());
     const Life::PawnPtr pawn = m_layer.m_life.LocalPawn();
     ASSERT_NE(pawn, nullptr);
     EXPECT_EQ(m_layer.m_life.FindPlayer(pawn->GetId()), pawn);
@@ -120,7 +139,7 @@ TEST_F(VoskTest, TheHostsOwnPawnEntersTheWorldAndTheCameraFollowsItsEye)
     EXPECT_TRUE(pawn->IsActive());
     EXPECT_NE(m_layer.m_universe.m_world.FindWorldClient(pawn->GetId()), nullptr);
 
-    Frame();
+    // Placed in the frame in which loading ended.
     const Math::Vector4 eye = pawn->EyePosition();
     const Math::Vector4& camera = m_camera.m_transform.m_worldPosition;
     EXPECT_FLOAT_EQ(camera.x, eye.x);
@@ -175,13 +194,138 @@ TEST_F(VoskTest, ALostConnectionEndsTheGameAndTheWorldIsStillSaved)
 {
     ASSERT_TRUE(m_layer.StartHost());
     m_layer.OnEnter(App::kMenuBackFromGame);
-    Frame();
+    ASSERT_TRUE(PlayUntilLoaded());
     m_layer.m_server->Stop();
     EXPECT_EQ(Frame(), App::kMenuBackFromGame);  // a lost connection is kind 0: back to the main page
     EXPECT_EQ(m_code, App::kSceneMenu);
     EXPECT_EQ(m_layer.m_failure.m_kind, 0);
     m_layer.OnLeave();
     EXPECT_TRUE(std::filesystem::exists(Util::WideToUtf8(m_world.m_folder) + "/universe"));
+}
+
+// A player of the hosted game who joins over the network, with the chat's messages recorded.
+struct Joiner {
+    Joiner(uint16_t port, const std::u16string& name) : peer(port, name)
+    {
+        peer.client.GetPacketManager().SetTopicHandler(Network::CPacketManager::kTopicChat, &peer.recorder);
+    }
+    // Joined and ready: the host has its pawn in its registry.
+    bool Join(Life::CLife& hostPlayers)
+    {
+        if (!peer.client.Start() || !NetTest::WaitFor([&] { return peer.Joined(); })) {
+            return false;
+        }
+        peer.client.QueueMessage(Network::kMsgPlayerReady, 0, nullptr);
+        return NetTest::WaitFor([&] { return hostPlayers.FindPlayer(Id()) != nullptr; });
+    }
+    uint32_t Id() const { return static_cast<uint32_t>(peer.client.GetPlayerId()); }
+
+    NetTest::TestClient peer;
+};
+
+std::vector<std::u16string> ChatOf(App::CVosk& layer)
+{
+    std::vector<std::u16string> lines;
+    layer.m_messages.Chat().ForEachNewestFirst(
+        [&](const Actors::ChatLine& line) { lines.insert(lines.begin(), line.m_text); });
+    return lines;
+}
+
+TEST_F(VoskTest, TheHostsChatAnnouncesPlayersAndCarriesTheirLinesBothWays)
+{
+    std::filesystem::current_path(std::string(ORRIVANE_RESOURCES_DIR) + "/../bin");
+    ASSERT_TRUE(m_layer.StartHost());
+    m_layer.OnEnter(App::kMenuBackFromGame);
+    ASSERT_TRUE(PlayUntilLoaded());
+    auto walker = std::make_unique<Joiner>(m_layer.m_server->BoundPort(), u"walker");
+    ASSERT_TRUE(walker->Join(m_layer.m_life));
+    ASSERT_TRUE(NetTest::WaitFor([&] { return m_layer.m_messages.Chat().Count() == 1; }));
+    EXPECT_EQ(ChatOf(m_layer).front().substr(0, 6), u"walker");
+
+    // The joiner's line reaches the host's chat under its name; the host's own line reaches the joiner.
+    const std::vector<uint8_t> hello = Network::EncodeWireText(u"hello");
+    Actors::PlayerChatMessagePacket line;
+    line.m_senderId = static_cast<int32_t>(walker->Id());
+    line.m_units = static_cast<uint32_t>(hello.size() / 2);
+    line.m_text = hello;
+    walker->peer.client.Send(Network::kMsgChat, &line, Network::kSendAll, -1);
+    ASSERT_TRUE(NetTest::WaitFor([&] { return m_layer.m_messages.Chat().Count() == 2; }));
+    EXPECT_EQ(ChatOf(m_layer).back(), u"walker: hello");
+    const int relayed = walker->peer.recorder.Count(Network::kMsgChat);  // its own line comes back
+    EXPECT_TRUE(m_layer.m_messages.Chat().SendTypedLine(u"welcome"));
+    EXPECT_TRUE(NetTest::WaitFor([&] { return walker->peer.recorder.Count(Network::kMsgChat) > relayed; }));
+
+    walker.reset();
+    ASSERT_TRUE(NetTest::WaitFor([&] { return m_layer.m_messages.Chat().Count() == 4; }));
+    EXPECT_EQ(ChatOf(m_layer).back().substr(0, 6), u"walker");
+    m_layer.OnLeave();
+}
+
+TEST_F(VoskTest, AJoiningPlayersPlaceAndItemsAreSavedWhenItLeavesAndRestoredWhenItReturns)
+{
+    std::filesystem::current_path(std::string(ORRIVANE_RESOURCES_DIR) + "/../bin");
+    ASSERT_TRUE(m_layer.StartHost());
+    m_layer.OnEnter(App::kMenuBackFromGame);
+    ASSERT_TRUE(PlayUntilLoaded());
+    const std::string users = Util::WideToUtf8(m_world.m_folder) + "/users/";
+    // The host's own player has its files from its first frame on.
+    EXPECT_TRUE(std::filesystem::is_regular_file(users + "Host/player"));
+
+    auto walker = std::make_unique<Joiner>(m_layer.m_server->BoundPort(), u"walker");
+    ASSERT_TRUE(walker->Join(m_layer.m_life));
+    const Math::Vector4 spot{3.5f, 71.0f, -6.5f, 1.0f};
+    const Actors::ItemSlot sand{7, static_cast<int32_t>(Actors::Sand)};
+    {
+        const Life::PawnPtr pawn = m_layer.m_life.FindPlayer(walker->Id());
+        pawn->SetTransform(spot, Math::kVecZero);
+        pawn->Interface().Write([&](Actors::PawnItemSlots& slots) { slots.m_bar[3] = sand; });
+    }
+    // No frame runs until the host has let the pawn go: a frame would move it back towards where its client
+    // last placed it. The next frame saves its files.
+    const uint32_t id = walker->Id();
+    walker.reset();
+    ASSERT_TRUE(NetTest::WaitFor([&] { return !m_layer.m_life.HasPlayer(id); }));
+    Frame();
+    EXPECT_EQ(m_layer.m_life.QueuedDeregistrations(), 0u);
+    EXPECT_EQ(std::filesystem::file_size(users + "walker/player"), 110u);
+    EXPECT_EQ(std::filesystem::file_size(users + "walker/inventory"), 233u);
+
+    walker = std::make_unique<Joiner>(m_layer.m_server->BoundPort(), u"walker");
+    ASSERT_TRUE(walker->Join(m_layer.m_life));
+    const Life::PawnPtr back = m_layer.m_life.FindPlayer(walker->Id());
+    const Math::Vector4 at = back->Position();
+    EXPECT_FLOAT_EQ(at.x, spot.x);
+    EXPECT_FLOAT_EQ(at.y, spot.y);
+    EXPECT_FLOAT_EQ(at.z, spot.z);
+    Actors::ItemSlot held;
+    back->Interface().Read([&](const Actors::PawnItemSlots& slots) { held = slots.m_bar[3]; });
+    EXPECT_EQ(held, sand);
+    walker.reset();
+    m_layer.OnLeave();
+}
+
+TEST_F(VoskTest, TheLocalPawnsDeathOpensTheSignalLostPageWhichClosesWhenItRespawns)
+{
+    ASSERT_TRUE(m_layer.StartHost());
+    m_layer.OnEnter(App::kMenuBackFromGame);
+    ASSERT_TRUE(PlayUntilLoaded());
+    const Life::PawnPtr pawn = m_layer.m_life.LocalPawn();
+    pawn->Vitals().Die(pawn->Position());
+    Frame();
+    EXPECT_EQ(m_layer.m_pauseMenu->m_active, 1);
+    EXPECT_EQ(m_layer.m_pause.m_currentPageId, App::kPauseSignalLost);
+    EXPECT_EQ(State(), CGameState::kPaused);
+    // Still dead: the page stays.
+    Frame();
+    EXPECT_EQ(m_layer.m_pauseMenu->m_active, 1);
+
+    // The page's Respawn reaches the pawn, which lives again; the page then closes and play goes on.
+    m_layer.m_pause.m_signalLost.m_respawnPawn();
+    EXPECT_TRUE(pawn->IsAlive());
+    Frame();
+    EXPECT_EQ(m_layer.m_pauseMenu->m_active, 0);
+    EXPECT_EQ(State(), CGameState::kPlaying);
+    m_layer.OnLeave();
 }
 
 TEST_F(VoskTest, WithoutASelectedWorldTheHostDoesNotStart)
