@@ -8,6 +8,7 @@
 #include "audio/vosk_audio.h"
 #include "audio/world_sounds.h"
 #include "core/linear_arena.h"
+#include "creatures/lost_audio.h"
 #include "game/game_info.h"
 #include "network/packet_chunk.h"
 #include "network/packet_lost.h"
@@ -93,6 +94,7 @@ CVosk::CVosk(Transform* pCameraTransform) : m_cameraTransform(pCameraTransform)
     // The creatures: driven by the player registry, spawned, kept and saved by the world, their next id in the
     // universe file.
     m_life.m_lost = &m_lost;
+    m_lost.m_audio = &Actors::LostAudio();
     m_universe.m_world.m_creatures = &m_lost;
     m_universe.m_links.m_readCreatureCounter = [this] { return static_cast<int32_t>(m_lost.m_nextId.load()); };
     m_universe.m_links.m_writeCreatureCounter = [this](int32_t next) {
