@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
@@ -17,6 +19,8 @@
 #include "platform/input_controls.h"
 #include "platform/service_locator.h"
 #include "player/player_pawn.h"
+#include "world/game_loader.h"
+#include "world/physical_world.h"
 #include "support/fake_platform.h"
 #include "util/file_system.h"
 
@@ -149,6 +153,50 @@ TEST_F(VoskTest, TheHostsOwnPawnEntersTheWorldAndTheCameraFollowsItsEye)
     m_layer.OnLeave();
     EXPECT_EQ(m_layer.m_life.PlayerCount(), 0u);
     EXPECT_FALSE(pawn->IsRegistered());
+}
+
+TEST_F(VoskTest, TheHostsNewPlayerStartsUnderOpenSkyWithTheGroundInViewBelow)
+{
+    // The chunks around the pawn are made by the loader's pool, as the application starts it.
+    static const bool s_loader = [] {
+        App::CGameLoader::Get().Init();
+        return true;
+    }();
+    (void)s_loader;
+    ASSERT_TRUE(m_layer.StartHost());
+    m_layer.OnEnter(App::kMenuBackFromGame);
+    Frame();
+    const Life::PawnPtr pawn = m_layer.m_life.LocalPawn();
+    ASSERT_NE(pawn, nullptr);
+    Physics::CPhysicalWorld& blocks = *m_layer.m_universe.m_world.m_blockStore;
+    // Whether the column of cells through the eye holds a block below it (down) or above it (up), inside the
+    // world's 256 layers.
+    const auto hits = [&](float upOrDown) {
+        const Math::Vector4 eye = pawn->EyePosition();
+        for (float y = std::min(std::floor(eye.y), 255.0f) + 0.5f; y >= 0.0f && y < 256.0f; y += upOrDown) {
+            const float cell[3] = {eye.x, y, eye.z};
+            Physics::BlockRef block;
+            if ((upOrDown < 0.0f) == (y < eye.y) && blocks.GetBlock(cell, block, false) && block.m_blockId != 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // The frames go on while the world loads and the chunk under the camera is made, as the game's do.
+    for (int i = 0; i < 60000 && (m_layer.m_loadingScreen->m_active != 0 || !hits(-1.0f)); ++i) {
+        Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const float eyeY = pawn->EyePosition().y;
+    const bool ground = hits(-1.0f);
+    const bool roof = hits(1.0f);
+    const float cameraY = m_camera.m_transform.m_worldPosition.y;
+    m_layer.OnLeave();
+
+    EXPECT_TRUE(ground) << "no ground below the eye at y " << eyeY;
+    // A pawn placed inside the terrain, or below it, has blocks over its head.
+    EXPECT_FALSE(roof) << "blocks above the eye at y " << eyeY;
+    EXPECT_FLOAT_EQ(cameraY, eyeY);
 }
 
 TEST_F(VoskTest, AClientKeepsTheUserPasswordTheHostAcceptedInTheServerList)
