@@ -8,6 +8,7 @@
 
 #include "app/vosk.h"
 #include "blocks/item_id.h"
+#include "core/destroy_queue.h"
 #include "world/game_loader.h"
 #include "core/game_object.h"
 #include "core/utf.h"
@@ -62,6 +63,8 @@ protected:
         // A test that stopped early still leaves its game before the layer goes, as the scene's shutdown does.
         m_layer.OnLeave();
         m_layer.Release();
+        // Leaving retires the chunks' meshes into the destroy queue, which the program drains at its end.
+        CDestroyQueue::Get().DrainAll();
         App::CGameInfo::Get().m_worldList.m_selected = nullptr;
         App::CServiceLocator::Get().m_platform = nullptr;
     }
