@@ -86,11 +86,34 @@ GlyphPixel VShader(GlyphVertex input)
     return output;
 }
 
+#ifdef SOFT_EDGES
+// How much of the pixel lies inside the glyph. Text drawn smaller than the atlas spans several texels with one pixel:
+// a single sample at the pixel's centre misses a stroke thinner than the pixel, which then vanishes or shows
+// depending on where the glyph happens to fall. Four samples across the pixel, each with an edge no narrower than
+// the field's change across a quarter of the pixel, keep such strokes by the share of the pixel they cover; text
+// drawn at the atlas' size or larger sees four equal samples and the plain soft edge.
+float Coverage(float2 uv)
+{
+    const float2 stepX = ddx(uv) * 0.25;
+    const float2 stepY = ddy(uv) * 0.25;
+    const float centre = (g_softEdges.x + g_softEdges.y) * 0.5;
+    const float reach = fwidth(g_atlas.Sample(g_sampler, uv).r) * 0.25;
+    const float low = min(g_softEdges.x, centre - reach);
+    const float high = max(g_softEdges.y, centre + reach);
+    float sum = 0.0;
+    sum += smoothstep(low, high, g_atlas.Sample(g_sampler, uv - stepX - stepY).r);
+    sum += smoothstep(low, high, g_atlas.Sample(g_sampler, uv + stepX - stepY).r);
+    sum += smoothstep(low, high, g_atlas.Sample(g_sampler, uv - stepX + stepY).r);
+    sum += smoothstep(low, high, g_atlas.Sample(g_sampler, uv + stepX + stepY).r);
+    return sum * 0.25;
+}
+#endif
+
 float4 PShader(GlyphPixel input) : SV_Target
 {
     const float field = g_atlas.Sample(g_sampler, input.uv).r;
 #ifdef SOFT_EDGES
-    float alpha = smoothstep(g_softEdges.x, g_softEdges.y, field);
+    float alpha = Coverage(input.uv);
 #else
     float alpha = field >= g_threshold.x ? 1.0 : 0.0;
 #endif

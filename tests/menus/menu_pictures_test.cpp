@@ -10,9 +10,11 @@
 
 #include "core/utf.h"
 #include "game/game_info.h"
+#include "menus/gm_controls.h"
 #include "menus/main_menu.h"
 #include "support/gpu_readback.h"
 #include "support/ui_stage.h"
+#include "ui/key_binding.h"
 #include "util/file_system.h"
 #include "util/local_text.h"
 
@@ -127,6 +129,58 @@ TEST_F(MenuPicturesTest, EveryOptionPageShowsItsTitleListAndButtons)
         EXPECT_TRUE(Lit(rgba, {70.0f, 670.0f, 40.0f, 20.0f}));
         EXPECT_TRUE(Lit(rgba, {1165.0f, 670.0f, 45.0f, 20.0f}));
     }
+}
+
+// Every binding row of the keyboard scheme in list order, with the name its primary cell shows by default; each
+// row the list shows draws that name, however narrow its strokes (a lone "F" once drew nothing at all).
+TEST_F(MenuPicturesTest, TheControlsPageShowsEveryDefaultBindingBesideItsAction)
+{
+    if (!s_stage.Ready()) {
+        GTEST_SKIP() << "no Vulkan device or no baked resources";
+    }
+    struct Row {
+        const char16_t* caption;
+        const char16_t* primary;
+    };
+    const Row expected[] = {
+        {u"Select", u"Left Mouse"},         {u"Alternate select", u"Right Mouse"}, {u"Back", u"Escape"},
+        {u"Pause", u"Escape"},              {u"Move forward", u"W"},               {u"Move backward", u"S"},
+        {u"Move left", u"A"},               {u"Move right", u"D"},                 {u"Look up", u"Mouse Delta Y"},
+        {u"Look down", u"Mouse Delta Y"},   {u"Look left", u"Mouse Delta X"},      {u"Look right", u"Mouse Delta X"},
+        {u"Sprint", u"Shift"},              {u"Jump", u"Space"},                   {u"Interact", u"F"},
+        {u"Mine", u"Left Mouse"},           {u"Place", u"Right Mouse"},            {u"Drop", u"Q"},
+        {u"Previous item", u"Mouse Wheel Up"},  {u"Next item", u"Mouse Wheel Down"}, {u"Inventory", u"I"},
+        {u"Terminal", u"T"},                {u"Chat", u"Enter"},                   {u"Debug lines", u"F5"},
+    };
+    App::CMMControls& page = s_menu->m_controls;
+    s_menu->Open(App::kMainControls);
+    int32_t result = 0;
+    s_menu->Update(&result);
+    const std::vector<uint8_t> rgba = DrawTo("menu_options_controls.png");
+
+    std::vector<const UI::CUIKeyBinding*> rows;
+    for (const UI::CUIOption* pRow : page.m_list.m_rows) {
+        if (const auto* pBinding = dynamic_cast<const UI::CUIKeyBinding*>(pRow)) {
+            rows.push_back(pBinding);
+        }
+    }
+    ASSERT_EQ(rows.size(), std::size(expected));
+    const UI::Rect& shown = page.m_list.m_frameRect;
+    size_t drawn = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const UI::CUIKeyBinding& row = *rows[i];
+        SCOPED_TRACE(Util::WideToUtf8(expected[i].caption));
+        EXPECT_EQ(UI::TextOf(row.m_caption), expected[i].caption);
+        EXPECT_EQ(UI::CUIKeyBinding::BindingName(row.m_primaryBinding), expected[i].primary);
+        // Inside the cell's frame, clear of its strokes: the name, lit.
+        const UI::Rect& cell = row.m_primaryRect;
+        if (cell.y >= shown.y && cell.y + cell.h <= shown.y + shown.h) {
+            EXPECT_TRUE(Lit(rgba, {cell.x + 4.0f, cell.y + 3.0f, cell.w - 8.0f, cell.h - 6.0f}));
+            ++drawn;
+        }
+    }
+    // The list shows the rows down to Place without scrolling.
+    EXPECT_GE(drawn, 16u);
 }
 
 }  // namespace
