@@ -147,6 +147,40 @@ TEST_F(Vitals, AfflictionsSetInOneSecondRollsAboveTheThresholdAndHealAfterTheirC
     EXPECT_EQ(mask.m_afflictions, 15u);
 }
 
+// The film grain the local player's vision writes each frame: a clean picture only at full signal and level 0; with
+// no signal at all the picture already shows static (the third strength) before the level rises, and an afflicted
+// vision is far grainier.
+TEST_F(Vitals, VisionGrainShowsStaticWithoutSignalAndGrowsWithTheLevelAndTheAffliction)
+{
+    struct Case {
+        bool afflicted;
+        float level;
+        float signal;
+        float grain[3];
+    };
+    const Case cases[] = {
+        {false, 0.0f, 1.0f, {0.0f, 0.0f, 0.0f}},
+        {false, 0.0f, 0.0f, {0.0f, 0.0025f, 0.125f}},
+        {false, 0.5f, 0.5f, {0.025f, 0.0025f, 0.21875f}},
+        {false, 1.0f, 0.0f, {0.05f, 0.00625f, 0.5f}},
+        {true, 0.6f, 0.2f, {0.26f, 0.01f, 1.2f}},
+        {true, 1.0f, 0.0f, {0.4875f, 0.01875f, 2.25f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "afflicted " << c.afflicted << ", level " << c.level << ", signal "
+                                        << c.signal);
+        CPlayerVision vision;
+        if (c.afflicted) {
+            vision.SetAfflicted();
+        }
+        float grain[3] = {-1.0f, -1.0f, -1.0f};
+        vision.Grain(c.level, c.signal, grain);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(grain[i], c.grain[i], 1e-6f) << i;
+        }
+    }
+}
+
 // The local player hears its vitals through the audio engine: the listener's reverb follows its hearing, the noise
 // loop its level, and another player's death is heard where it happens.
 TEST_F(Vitals, HearingSwitchesTheReverbTheLevelSoundsTheNoiseAndOthersDeathsAreHeard)
