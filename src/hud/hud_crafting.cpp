@@ -9,6 +9,7 @@
 #include "blocks/item.h"
 #include "core/frame_context.h"
 #include "core/hash_name.h"
+#include "core/utf.h"
 #include "game/game_info.h"
 #include "hud/hud_item_bar.h"
 #include "hud/hud_layout.h"
@@ -335,11 +336,7 @@ void CHUDCrafting::UpdateDetail()
             const std::u16string_view name =
                 ingredient.m_item != nullptr ? UI::TextOf(ingredient.m_item->m_name) : std::u16string_view{};
             m_text->ApplyStyle(DetailStyle(UI::kAlignStart, 6.0f, pen, colour)).AddString(name, &detail);
-            std::u16string count;
-            for (char c : std::to_string(ingredient.m_count)) {
-                count.push_back(static_cast<char16_t>(c));
-            }
-            count.push_back(u'x');
+            const std::u16string count = Util::Utf8ToWide(std::to_string(ingredient.m_count)) + u'x';
             m_text->ApplyStyle(DetailStyle(UI::kAlignEnd, 6.0f, pen, colour)).AddString(count, &detail);
             pen += 30.0f;
         }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/utf.h"
 #include "game/game_info.h"
 #include "hud/hud_text.h"
 #include "hud/hud_layout.h"
@@ -143,10 +144,8 @@ void CHUDItemBar::Render()
         m_interface->Read([&](const PawnItemSlots& current) { credits = current.m_credits; });
     }
     m_creditsStyle.offsetY = m_slotSize + 2.0f + kEdge;
-    std::u16string line(UI::TextOf(m_creditsLabel));
-    for (char c : std::to_string(static_cast<uint32_t>(credits))) {
-        line.push_back(static_cast<char16_t>(c));
-    }
+    const std::u16string line =
+        std::u16string(UI::TextOf(m_creditsLabel)) + Util::Utf8ToWide(std::to_string(static_cast<uint32_t>(credits)));
     m_text->ApplyStyle(m_creditsStyle).AddString(line);
 }
 

@@ -79,11 +79,15 @@ void CPlayerHUD::SetSources(CPlayerPawn* pPawn)
     BindInterface(pPawn != nullptr ? dynamic_cast<CPlayerInterface*>(&pPawn->Interface()) : nullptr);
 }
 
+std::array<CHUDContainer*, 4> CPlayerHUD::SlotPanels()
+{
+    return {&m_itemBar, &m_inventory, &m_storage, &m_crafting};
+}
+
 void CPlayerHUD::BindInterface(CPlayerInterface* pInterface)
 {
     m_interface = pInterface;
-    for (CHUDContainer* pPanel : {static_cast<CHUDContainer*>(&m_itemBar), static_cast<CHUDContainer*>(&m_inventory),
-                                  static_cast<CHUDContainer*>(&m_storage), static_cast<CHUDContainer*>(&m_crafting)}) {
+    for (CHUDContainer* pPanel : SlotPanels()) {
         pPanel->m_interface = m_interface;
         pPanel->m_held = &m_held;
     }
@@ -311,8 +315,7 @@ void CPlayerHUD::DiscardPanelDrawing()
     for (UI::CUIText& batch : m_texts) {
         batch.m_mesh.m_instanceCount = 0;
     }
-    for (CHUDContainer* pPanel : {static_cast<CHUDContainer*>(&m_itemBar), static_cast<CHUDContainer*>(&m_inventory),
-                                  static_cast<CHUDContainer*>(&m_storage), static_cast<CHUDContainer*>(&m_crafting)}) {
+    for (CHUDContainer* pPanel : SlotPanels()) {
         pPanel->m_frame.m_sprite.m_mesh.m_instanceCount = 0;
     }
     m_crafting.m_scrollbar.m_mesh.m_instanceCount = 0;

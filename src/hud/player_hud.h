@@ -84,6 +84,8 @@ private:
     static void OpenState(int32_t state);
     // Play the back sound; a game still in the state returns to playing.
     static void CloseState(int32_t state);
+    // The four panels of item slots: item bar, inventory, storage and crafting.
+    std::array<CHUDContainer*, 4> SlotPanels();
     void DrawText(HudTextBatch batch);
     // The terminal screen covers everything: what the panels wrote this frame is dropped undrawn.
     void DiscardPanelDrawing();
