@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "core/destroy_queue.h"
+#include "support/loopback_endpoints.h"
 #include "world/game_loader.h"
 #include "world/played_world.h"
 #include "world/world_chunk.h"
@@ -79,31 +80,13 @@ bool GameSide::Live(int chunkX, int chunkZ)
     return live;
 }
 
-LoopbackHost::LoopbackHost()
-{
-    Network::HostSettings settings;
-    settings.m_port = 0;
-    settings.m_maxPlayers = 8;
-    settings.m_range = 8;
-    settings.m_hostName = u"host";
-    server.SetHostSettings(settings);
-    server.SetUserDirectory(&users);
-    server.CreateSocket();
-    started = server.Start();
-    port = server.BoundPort();
-}
+LoopbackHost::LoopbackHost() { started = TestSupport::StartLoopbackHost(server, users, port); }
 
 LoopbackHost::~LoopbackHost() { server.Stop(); }
 
 LoopbackClient::LoopbackClient(uint16_t port, const std::u16string& name)
 {
-    Network::JoinSettings settings;
-    settings.m_address = u"127.0.0.1";
-    settings.m_port = port;
-    settings.m_userName = name;
-    client.SetJoinSettings(settings);
-    client.CreateSocket();
-    started = client.Start();
+    started = TestSupport::JoinLoopbackHost(client, port, name);
 }
 
 LoopbackClient::~LoopbackClient() { client.Stop(); }

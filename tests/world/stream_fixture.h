@@ -13,6 +13,7 @@
 #include "network/game_link.h"
 #include "network/packet_chunk.h"
 #include "network/user_directory.h"
+#include "support/loopback_endpoints.h"
 #include "world/world_fixture.h"
 
 namespace WorldTest {
@@ -142,16 +143,7 @@ struct StreamSide {
 struct StreamHost {
     explicit StreamHost(uint32_t viewDistance = 2) : side(server, viewDistance)
     {
-        Network::HostSettings settings;
-        settings.m_port = 0;
-        settings.m_maxPlayers = 8;
-        settings.m_range = 8;
-        settings.m_hostName = u"host";
-        server.SetHostSettings(settings);
-        server.SetUserDirectory(&users);
-        server.CreateSocket();
-        started = server.Start();
-        port = server.BoundPort();
+        started = TestSupport::StartLoopbackHost(server, users, port);
     }
     ~StreamHost()
     {
@@ -170,13 +162,7 @@ struct StreamHost {
 struct StreamClient {
     StreamClient(uint16_t port, const std::u16string& name, uint32_t viewDistance = 2) : side(client, viewDistance)
     {
-        Network::JoinSettings settings;
-        settings.m_address = u"127.0.0.1";
-        settings.m_port = port;
-        settings.m_userName = name;
-        client.SetJoinSettings(settings);
-        client.CreateSocket();
-        started = client.Start();
+        started = TestSupport::JoinLoopbackHost(client, port, name);
     }
     ~StreamClient()
     {
