@@ -5,14 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,8 +19,7 @@
 #include "platform/panel_sdl.h"
 #include "platform/platform_sdl.h"
 #include "platform/service_locator.h"
-
-extern char** environ;
+#include "support/game_process.h"
 
 namespace {
 
@@ -35,41 +31,17 @@ constexpr const char* kTestName = "DisplayOptionsTest.AppliedWindowChoicesReachT
 // An upper bound for the X server's answers on a loaded machine, not a timing check.
 constexpr auto kSettleLimit = 10s;
 
-// Runs this same test under xvfb-run; its exit status, or -1 when it could not start or did not end in time.
-int RunUnderXvfb()
+// Runs this same test under xvfb-run, with SDL's X11 driver in place of the dummy one the outer run may have been
+// given; its exit status, or -1 when it could not start or did not end in time. What it prints goes to the log.
+int RunUnderXvfb(const std::filesystem::path& log)
 {
-    std::vector<char*> env;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, "SDL_VIDEODRIVER=", 16) != 0) {
-            env.push_back(*entry);
-        }
-    }
-    std::string marker = std::string(kInsideXvfb) + "=1";
-    env.push_back(marker.data());
-    env.push_back(nullptr);
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string filter = std::string("--gtest_filter=") + kTestName;
-    std::vector<std::string> arguments = {"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", self, filter};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), env.data()) != 0) {
+    TestSupport::CChildProcess run;
+    if (!run.Start({"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", self, std::string("--gtest_filter=") + kTestName},
+                   {"SDL_VIDEODRIVER=x11", std::string(kInsideXvfb) + "=1"}, log)) {
         return -1;
     }
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 300s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
+    return run.Wait(300s);
 }
 
 class DisplayOptionsTest : public MenusTest::MenuTest {
@@ -107,11 +79,14 @@ protected:
 TEST_F(DisplayOptionsTest, AppliedWindowChoicesReachTheRealWindow)
 {
     if (std::getenv(kInsideXvfb) == nullptr) {
-        const int status = RunUnderXvfb();
+        const std::filesystem::path log = TestSupport::BuildFolder() / "display_options_xvfb.log";
+        std::filesystem::remove(log);
+        const int status = RunUnderXvfb(log);
         if (status == -1) {
             GTEST_SKIP() << "xvfb-run is not available";
         }
-        EXPECT_EQ(status, 0);
+        std::ifstream printed(log);
+        EXPECT_EQ(status, 0) << printed.rdbuf();
         return;
     }
     // The window on the virtual display; the page reads its monitors when it is made.
