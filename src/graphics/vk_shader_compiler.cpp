@@ -3,7 +3,10 @@
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
+#include <glslang/build_info.h>
+#include <spirv-tools/libspirv.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +18,8 @@
 #include "platform/service_locator.h"
 #include "core/fatal_exit.h"
 #include "core/linear_arena.h"
+#include "core/md5.h"
+#include "graphics/shader_cache.h"
 #include "resources/resource_pack.h"
 
 namespace Graphics {
@@ -161,6 +166,83 @@ void ReadSemanticsAndStrip(std::vector<uint32_t>& code, std::vector<ShaderInputL
     }
 }
 
+constexpr auto kMessages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl |
+                                                   EShMsgHlslOffsets | EShMsgHlslLegalization);
+
+// Defines and the matrix packing go in front of the source, as the command line would give them.
+std::string Preamble(const ShaderMacro* defines, uint32_t flags)
+{
+    std::string preamble;
+    if ((flags & kCompileRowMajor) != 0) {
+        preamble += "#pragma pack_matrix(row_major)\n";
+    } else if ((flags & kCompileColumnMajor) != 0) {
+        preamble += "#pragma pack_matrix(column_major)\n";
+    }
+    for (const ShaderMacro* define = defines; define != nullptr && define->name != nullptr; ++define) {
+        preamble += "#define ";
+        preamble += define->name;
+        preamble += ' ';
+        preamble += define->value != nullptr ? define->value : "1";
+        preamble += '\n';
+    }
+    return preamble;
+}
+
+// One stage's source, preamble and target, the same for preprocessing and for the compilation itself.
+void Configure(glslang::TShader& shader, EShLanguage language, const char* const* source, const int* length,
+               const char* const* name, const std::string& preamble, const char* entryPoint)
+{
+    shader.setStringsWithLengthsAndNames(source, length, name, 1);
+    shader.setPreamble(preamble.c_str());
+    // The HLSL function is wrapped in a SPIR-V entry point named "main", which the pipelines ask for.
+    shader.setEntryPoint("main");
+    shader.setSourceEntryPoint(entryPoint);
+    shader.setEnvInput(glslang::EShSourceHlsl, language, glslang::EShClientVulkan, 100);
+    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_3);
+    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_6);
+    shader.setEnvTargetHlslFunctionality1();
+    shader.setHlslIoMapping(true);
+    shader.setAutoMapLocations(true);
+    shader.setShiftBinding(glslang::EResUbo, kBindingShiftConstants);
+    shader.setShiftBinding(glslang::EResTexture, kBindingShiftTextures);
+    shader.setShiftBinding(glslang::EResUav, kBindingShiftUnordered);
+    shader.setShiftBinding(glslang::EResSampler, kBindingShiftSamplers);
+}
+
+// The digest of everything the stage's byte code depends on: the compilers' versions, the cache's own format, the
+// stage, entry point and flags, the defines, and the source as the preprocessor leaves it, includes and all. A
+// source that does not preprocess has no key: it is compiled as ever and its failure reported as ever.
+bool CacheKey(EShLanguage language, const char* const* source, const int* length, const char* const* name,
+              const std::string& preamble, const char* entryPoint, uint32_t flags, uint32_t stage,
+              ShaderCacheKey& key)
+{
+    glslang::TShader shader(language);
+    Configure(shader, language, source, length, name, preamble, entryPoint);
+    CVkShaderIncluder includer;
+    std::string preprocessed;
+    if (!shader.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, kMessages, &preprocessed,
+                           includer)) {
+        return false;
+    }
+    char versions[160];
+    const int versionLength =
+        std::snprintf(versions, sizeof(versions), "glslang %d.%d.%d%s|%s|%u|%u|%u|", GLSLANG_VERSION_MAJOR,
+                      GLSLANG_VERSION_MINOR, GLSLANG_VERSION_PATCH, GLSLANG_VERSION_FLAVOR,
+                      spvSoftwareVersionDetailsString(), CShaderCache::kFormatVersion, stage, flags);
+    Util::CMd5 md5;
+    const auto add = [&md5](const void* bytes, size_t size) {
+        md5.Update(bytes, static_cast<uint32_t>(size));
+        md5.Update("", 1);  // a separator, so no two splits of the same text give one key
+    };
+    add(versions, static_cast<size_t>(std::max(versionLength, 0)));
+    add(entryPoint, std::strlen(entryPoint));
+    add(preamble.data(), preamble.size());
+    add(preprocessed.data(), preprocessed.size());
+    md5.Final();
+    key = md5.Digest();
+    return true;
+}
+
 [[noreturn]] void FailStage(const char* logPath, const std::string& message, uint32_t stage)
 {
     if (logPath != nullptr) {
@@ -219,7 +301,11 @@ CShaderCompiler* CVkShaderCompiler::Get()
 {
     App::CServiceLocator& locator = App::CServiceLocator::Get();
     if (locator.m_shaderCompiler == nullptr) {
-        locator.m_shaderCompiler = CLinearArena::Get().New<CVkShaderCompiler>();
+        // The user's cache outlives the arena, which never destroys what it holds.
+        static const CShaderCache s_userCache(CShaderCache::UserFolder());
+        auto* pCompiler = CLinearArena::Get().New<CVkShaderCompiler>();
+        pCompiler->SetCache(&s_userCache);
+        locator.m_shaderCompiler = pCompiler;
     }
     return locator.m_shaderCompiler;
 }
@@ -231,46 +317,22 @@ bool CVkShaderCompiler::Compile(const char* source, size_t size, const char* ent
     static std::once_flag s_initialised;
     std::call_once(s_initialised, [] { glslang::InitializeProcess(); });
 
-    // Defines and the matrix packing go in front of the source, as the command line would give them.
-    std::string preamble;
-    if ((flags & kCompileRowMajor) != 0) {
-        preamble += "#pragma pack_matrix(row_major)\n";
-    } else if ((flags & kCompileColumnMajor) != 0) {
-        preamble += "#pragma pack_matrix(column_major)\n";
-    }
-    for (const ShaderMacro* define = defines; define != nullptr && define->name != nullptr; ++define) {
-        preamble += "#define ";
-        preamble += define->name;
-        preamble += ' ';
-        preamble += define->value != nullptr ? define->value : "1";
-        preamble += '\n';
-    }
-
+    const std::string preamble = Preamble(defines, flags);
     const EShLanguage language = LanguageOf(stage);
-    glslang::TShader shader(language);
     const char* strings[] = {source};
     const int lengths[] = {static_cast<int>(size)};
     const char* names[] = {sourceName != nullptr ? sourceName : ""};
-    shader.setStringsWithLengthsAndNames(strings, lengths, names, 1);
-    shader.setPreamble(preamble.c_str());
-    // The HLSL function is wrapped in a SPIR-V entry point named "main", which the pipelines ask for.
-    shader.setEntryPoint("main");
-    shader.setSourceEntryPoint(entryPoint);
-    shader.setEnvInput(glslang::EShSourceHlsl, language, glslang::EShClientVulkan, 100);
-    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_3);
-    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_6);
-    shader.setEnvTargetHlslFunctionality1();
-    shader.setHlslIoMapping(true);
-    shader.setAutoMapLocations(true);
-    shader.setShiftBinding(glslang::EResUbo, kBindingShiftConstants);
-    shader.setShiftBinding(glslang::EResTexture, kBindingShiftTextures);
-    shader.setShiftBinding(glslang::EResUav, kBindingShiftUnordered);
-    shader.setShiftBinding(glslang::EResSampler, kBindingShiftSamplers);
+    ShaderCacheKey key{};
+    const bool cached = m_cache != nullptr &&
+                        CacheKey(language, strings, lengths, names, preamble, entryPoint, flags, stage, key);
+    if (cached && m_cache->Load(key, out)) {
+        return true;
+    }
 
-    const auto messages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl |
-                                                   EShMsgHlslOffsets | EShMsgHlslLegalization);
+    glslang::TShader shader(language);
+    Configure(shader, language, strings, lengths, names, preamble, entryPoint);
     CVkShaderIncluder includer;
-    const bool parsed = shader.parse(GetDefaultResources(), 100, false, messages, includer);
+    const bool parsed = shader.parse(GetDefaultResources(), 100, false, kMessages, includer);
     std::string log = shader.getInfoLog();
     const bool warned = log.find("WARNING:") != std::string::npos;
     if (!parsed || ((flags & kCompileWarningsAreErrors) != 0 && warned)) {
@@ -282,7 +344,7 @@ bool CVkShaderCompiler::Compile(const char* source, size_t size, const char* ent
 
     glslang::TProgram program;
     program.addShader(&shader);
-    if (!program.link(messages) || !program.mapIO()) {
+    if (!program.link(kMessages) || !program.mapIO()) {
         log = program.getInfoLog();
         if (log.empty()) {
             return false;
@@ -305,6 +367,9 @@ bool CVkShaderCompiler::Compile(const char* source, size_t size, const char* ent
         FailStage(logPath, spvMessages, stage);
     }
     ReadSemanticsAndStrip(out.code, out.inputs);
+    if (cached) {
+        m_cache->Store(key, out);
+    }
     return true;
 }
 
