@@ -1,5 +1,7 @@
 #include "network/position_interpolator.h"
 
+#include <algorithm>
+
 #include "core/frame_context.h"
 
 namespace Network {
@@ -40,7 +42,10 @@ void CPositionInterpolator::PlaceAt(const Math::Vector4& position)
 
 void CPositionInterpolator::Step()
 {
-    m_t += m_clock->m_frameClock.m_delta * m_rate;
+    // Past the target the object goes on along the same line, but only so far: the next target starts from where
+    // it is drawn, so with frames slower than a message interval an unbounded overshoot swings further out with
+    // every message until the position is no longer a number.
+    m_t = std::min(m_t + m_clock->m_frameClock.m_delta * m_rate, kMaxT);
     Math::Vector4 p;
     for (int i = 0; i < 4; ++i) {
         p[i] = m_start[i] + (m_target[i] - m_start[i]) * m_t;

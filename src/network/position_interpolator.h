@@ -14,6 +14,10 @@ namespace Network {
 
 class CPositionInterpolator {
 public:
+    // How far past its target a late target carries the object, in blends: each new target then starts at most
+    // half the last blend away on the far side, so slow frames settle instead of swinging wider.
+    static constexpr float kMaxT = 1.5f;
+
     explicit CPositionInterpolator(CGameObject* pObject);
     virtual ~CPositionInterpolator() = default;
 
@@ -22,7 +26,7 @@ public:
     virtual void SetTargetCurrent();
     // Place the object exactly on the target.
     virtual void Apply();
-    // One frame of blending; t grows without bound, so a late target is overshot along the same line.
+    // One frame of blending; past the target (t = 1) a late target is overshot along the same line up to kMaxT.
     virtual void Step();
 
     void SetClock(App::CFrameContext* pClock, float rate)

@@ -41,6 +41,45 @@ TEST_F(Interpolated, ReachesTheTargetOnTimeAndThenKeepsGoingTheSameWay)
     EXPECT_NEAR(object.m_transform.m_localPosition.z, -7.0f, 1e-3f);
 }
 
+TEST_F(Interpolated, ALateTargetIsOvershotByHalfABlendAtMost)
+{
+    CPositionInterpolator interpolator(&object);
+    interpolator.SetClock(&App::CFrameContext::Get(), 10.0f);
+    interpolator.SetTarget({2.0f, 0.0f, 0.0f, 1.0f});
+    App::CFrameContext::Get().m_frameClock.m_delta = 0.9f;  // t would jump to 9
+    interpolator.Step();
+    EXPECT_EQ(interpolator.T(), 1.5f);
+    EXPECT_EQ(object.m_transform.m_localPosition.x, 3.0f);
+    interpolator.Step();
+    EXPECT_EQ(object.m_transform.m_localPosition.x, 3.0f);
+}
+
+TEST_F(Interpolated, SlowFramesAndUnevenMessagesKeepAWalkerNearItsPath)
+{
+    // A walker moving 0.4 a message, drawn by a machine whose frames take 0.3 to 0.9 s while the messages come
+    // one to three a frame or none: the drawn position stays within a few steps of the last target instead of
+    // swinging further out with each message.
+    CRigidInterpolator interpolator(&object);
+    interpolator.SetClock(&App::CFrameContext::Get(), 10.0f);
+    const float frames[] = {0.3f, 0.9f, 0.6f, 0.9f, 0.4f};
+    const int messages[] = {1, 0, 3, 0, 0, 2, 1};
+    float walked = 0.0f;
+    interpolator.SetTarget({walked, 64.0f, 0.0f, 1.0f});
+    interpolator.Apply();
+    for (int frame = 0; frame < 200; ++frame) {
+        for (int m = 0; m < messages[frame % 7]; ++m) {
+            walked += 0.4f;
+            interpolator.SetTarget({walked, 64.0f, 0.5f * walked, 1.0f});
+        }
+        App::CFrameContext::Get().m_frameClock.m_delta = frames[frame % 5];
+        interpolator.Step();
+        const Math::Vector4& p = object.m_transform.m_worldPosition;
+        ASSERT_LT(std::fabs(p.x - walked), 4.0f) << "frame " << frame;
+        ASSERT_LT(std::fabs(p.y - 64.0f), 1e-3f) << "frame " << frame;
+        ASSERT_LT(std::fabs(p.z - 0.5f * walked), 2.0f) << "frame " << frame;
+    }
+}
+
 TEST_F(Interpolated, ANewTargetStartsFromWhereTheObjectIsDrawn)
 {
     CPositionInterpolator interpolator(&object);
