@@ -4,6 +4,9 @@
 // distance 8, first standing and then walking: frame times (median, 95th percentile) and resident memory once the
 // world has settled. The game writes a line per frame (its frame log); the frame time is the gap between two.
 //
+// Besides the wall-clock figures, the CPU time the whole game and its software rasteriser's threads spent per frame
+// of each phase: a busy machine stretches the wall clock, far less the work a frame costs.
+//
 // Run by hand (bench/bench_game); each figure is one run of the game, so a loaded machine shows in them.
 
 #include <benchmark/benchmark.h>
@@ -14,7 +17,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,6 +152,51 @@ std::vector<double> FrameTimes(const std::vector<Frame>& frames, int64_t from, i
     return times;
 }
 
+// The machine's load average over the last minute: other work competing with the game shows in the figures.
+double LoadAverage()
+{
+    std::ifstream loadavg("/proc/loadavg");
+    double load = 0.0;
+    loadavg >> load;
+    return load;
+}
+
+// CPU seconds of one process's threads: all of them, and those of Mesa's rasteriser ("llvmpipe-N").
+struct CpuTimes {
+    double all = 0.0;
+    double rasteriser = 0.0;
+};
+
+CpuTimes ReadCpuTimes(int pid)
+{
+    CpuTimes times;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream stat(task.path() / "stat");
+        const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t open = text.find('(');
+        const size_t close = text.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) {
+            continue;
+        }
+        // Fields after the name: state is the 3rd, user and system time the 14th and 15th.
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        double ticks = 0.0;
+        for (int index = 3; fields >> field && index <= 15; ++index) {
+            if (index >= 14) {
+                ticks += std::stod(field);
+            }
+        }
+        const double seconds = ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+        times.all += seconds;
+        if (text.compare(open + 1, 8, "llvmpipe") == 0) {
+            times.rasteriser += seconds;
+        }
+    }
+    return times;
+}
+
 double Percentile(const std::vector<double>& sorted, double fraction)
 {
     if (sorted.empty()) {
@@ -181,9 +231,11 @@ void BM_HostedWorldStandingThenWalking(benchmark::State& state)
             return;
         }
         std::this_thread::sleep_for(kSettleTime);
+        const CpuTimes standCpuFrom = ReadCpuTimes(game.m_game.Pid());
         const int64_t standFrom = CBenchGame::Now();
         std::this_thread::sleep_for(kStandTime);
         const int64_t standTo = CBenchGame::Now();
+        const CpuTimes standCpuTo = ReadCpuTimes(game.m_game.Pid());
         const uint64_t settledBytes = game.m_game.ResidentBytes();
         game.SavePicture("bench_game_standing.png");
 
@@ -192,9 +244,11 @@ void BM_HostedWorldStandingThenWalking(benchmark::State& state)
             walk += "400 key Space down\n100 key Space up\n500 move 6 0\n";
         }
         game.Replay(walk);
+        const CpuTimes walkCpuFrom = ReadCpuTimes(game.m_game.Pid());
         const int64_t walkFrom = CBenchGame::Now();
         std::this_thread::sleep_for(kWalkTime);
         const int64_t walkTo = CBenchGame::Now();
+        const CpuTimes walkCpuTo = ReadCpuTimes(game.m_game.Pid());
         const uint64_t walkedBytes = game.m_game.ResidentBytes();
         game.SavePicture("bench_game_walking.png");
         if (!game.m_game.IsRunning()) {
@@ -212,6 +266,16 @@ void BM_HostedWorldStandingThenWalking(benchmark::State& state)
         state.counters["walk_median_ms"] = Percentile(walking, 0.5);
         state.counters["walk_p95_ms"] = Percentile(walking, 0.95);
         state.counters["walk_frames"] = static_cast<double>(walking.size());
+        // CPU milliseconds per frame of the phase: the whole game, and the rasteriser's threads alone.
+        auto perFrame = [](double seconds, size_t count) {
+            return count == 0 ? 0.0 : seconds * 1000.0 / static_cast<double>(count);
+        };
+        state.counters["stand_cpu_ms"] = perFrame(standCpuTo.all - standCpuFrom.all, standing.size());
+        state.counters["stand_raster_cpu_ms"] =
+            perFrame(standCpuTo.rasteriser - standCpuFrom.rasteriser, standing.size());
+        state.counters["walk_cpu_ms"] = perFrame(walkCpuTo.all - walkCpuFrom.all, walking.size());
+        state.counters["walk_raster_cpu_ms"] = perFrame(walkCpuTo.rasteriser - walkCpuFrom.rasteriser, walking.size());
+        state.counters["load_average"] = LoadAverage();
         state.counters["rss_settled_MiB"] = static_cast<double>(settledBytes) / kMiB;
         state.counters["rss_walked_MiB"] = static_cast<double>(walkedBytes) / kMiB;
     }

@@ -134,6 +134,11 @@ VkFormat ToVkFormat(GraphicsFormat format)
     return dxgi < std::size(kFormats) ? kFormats[dxgi] : VK_FORMAT_UNDEFINED;
 }
 
+GraphicsFormat ColourTargetFormat(GraphicsFormat format)
+{
+    return format == kFormatR32G32B32A32Float ? kFormatR16G16B16A16Float : format;
+}
+
 bool HasStencil(VkFormat format)
 {
     return format == VK_FORMAT_D24_UNORM_S8_UINT || format == VK_FORMAT_D32_SFLOAT_S8_UINT ||

@@ -65,9 +65,10 @@ void CVkRenderTexture::SizeAndMake()
         texture.m_width = m_targetWidth;
         texture.m_height = m_targetHeight;
         texture.m_layers = 1;
-        texture.m_resourceFormat = m_colourFormats[i];
-        texture.m_viewFormat = m_colourFormats[i];
-        texture.m_clearFormat = m_colourFormats[i];
+        const GraphicsFormat format = ColourTargetFormat(m_colourFormats[i]);
+        texture.m_resourceFormat = format;
+        texture.m_viewFormat = format;
+        texture.m_clearFormat = format;
         std::copy(std::begin(m_clearColour), std::end(m_clearColour), texture.m_clearValue);
         texture.Init();
     }

@@ -172,7 +172,7 @@ PassFormats CVkShader::DescribedFormats() const
     PassFormats formats;
     formats.colourCount = std::min(m_targetCount, 8u);
     for (uint32_t i = 0; i < formats.colourCount; ++i) {
-        formats.colour[i] = ToVkFormat(m_targetFormats[i]);
+        formats.colour[i] = ToVkFormat(ColourTargetFormat(m_targetFormats[i]));
     }
     return formats;
 }

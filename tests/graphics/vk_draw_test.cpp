@@ -31,6 +31,7 @@
 
 namespace {
 
+using TestSupport::ReadFloatImage;
 using TestSupport::ReadImage;
 
 constexpr uint32_t kBackSize = 32;
@@ -382,11 +383,10 @@ TEST_F(VkDrawTest, ADrawIntoThreeTargetsWritesTheFirstAndKeepsTheOthersCleared)
     // A 3-target variant of the one-target pipeline was made for the pass.
     EXPECT_GE(dynamic_cast<Graphics::CVkShader*>(s_scene->colouredQuad.Backend())->PipelineCount(), 2u);
 
-    const std::vector<uint8_t> first = ReadImage(*s_backend, *target.ColourTexture(0), 16, 16, 16);
-    ASSERT_EQ(first.size(), 16u * 16 * 16);
+    const std::vector<float> first = ReadFloatImage(*s_backend, *target.ColourTexture(0), 16, 16, 4);
+    ASSERT_EQ(first.size(), 16u * 16 * 4);
     for (size_t pixel = 0; pixel < 256; pixel += 17) {
-        float value[4];
-        std::memcpy(value, &first[pixel * 16], sizeof(value));
+        const float* value = &first[pixel * 4];
         EXPECT_FLOAT_EQ(value[0], 0.25f);
         EXPECT_FLOAT_EQ(value[1], 0.5f);
         EXPECT_FLOAT_EQ(value[2], 1.0f);

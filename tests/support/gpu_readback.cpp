@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -66,12 +67,49 @@ std::vector<uint8_t> ReadImage(Graphics::CVkGraphics& backend, const Graphics::C
     return bytes;
 }
 
+namespace {
+
+// An IEEE half as a float (subnormals, infinities and NaNs included).
+float HalfToFloat(uint16_t half)
+{
+    const uint32_t sign = (half & 0x8000u) << 16;
+    const uint32_t exponent = (half >> 10) & 0x1Fu;
+    const uint32_t mantissa = half & 0x3FFu;
+    uint32_t bits = 0;
+    if (exponent == 0x1F) {
+        bits = sign | 0x7F800000u | (mantissa << 13);
+    } else if (exponent != 0) {
+        bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
+    } else if (mantissa != 0) {
+        // Subnormal: mantissa x 2^-24.
+        const float value = std::ldexp(static_cast<float>(mantissa), -24);
+        return sign != 0 ? -value : value;
+    } else {
+        bits = sign;
+    }
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+}  // namespace
+
 std::vector<float> ReadFloatImage(Graphics::CVkGraphics& backend, const Graphics::CVkTexture& texture, uint32_t width,
                                   uint32_t height, uint32_t channels)
 {
-    const std::vector<uint8_t> bytes = ReadImage(backend, texture, width, height, channels * 4);
-    std::vector<float> values(bytes.size() / 4);
-    std::memcpy(values.data(), bytes.data(), values.size() * 4);
+    const bool half = texture.Format() == VK_FORMAT_R16G16B16A16_SFLOAT || texture.Format() == VK_FORMAT_R16_SFLOAT;
+    const uint32_t bytesPerChannel = half ? 2 : 4;
+    const std::vector<uint8_t> bytes = ReadImage(backend, texture, width, height, channels * bytesPerChannel);
+    std::vector<float> values(bytes.size() / bytesPerChannel);
+    if (!half) {
+        std::memcpy(values.data(), bytes.data(), values.size() * 4);
+        return values;
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        uint16_t word = 0;
+        std::memcpy(&word, &bytes[i * 2], sizeof(word));
+        values[i] = HalfToFloat(word);
+    }
     return values;
 }
 

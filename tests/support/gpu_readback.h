@@ -15,7 +15,7 @@ namespace TestSupport {
 // Copies an image in its shader-read layout into bytes (bytesPerPixel each), top row first; empty on failure.
 std::vector<uint8_t> ReadImage(Graphics::CVkGraphics& backend, const Graphics::CVkTexture& texture, uint32_t width,
                                uint32_t height, uint32_t bytesPerPixel);
-// The same for a 32-bit float RGBA image, as floats.
+// The same for a float image of 32-bit or 16-bit channels (float colour targets are kept at 16 bits), as floats.
 std::vector<float> ReadFloatImage(Graphics::CVkGraphics& backend, const Graphics::CVkTexture& texture, uint32_t width,
                                   uint32_t height, uint32_t channels);
 // An 8-bit RGBA image as a PNG file; false when it cannot be written.
