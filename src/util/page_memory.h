@@ -11,5 +11,9 @@ namespace Util {
 void* AllocatePages(size_t bytes);
 // Gives back a block of AllocatePages with the size it was asked for; null is ignored.
 void FreePages(void* pBlock, size_t bytes);
+// Hands the memory of every whole page inside [pBlock, pBlock + bytes) back to the system while the block stays
+// mapped: those pages read as zeros afterwards and cost nothing until written again. The pieces of pages at either
+// end, which a neighbouring block may share, keep their contents. Only for blocks of AllocatePages.
+void DiscardPages(void* pBlock, size_t bytes);
 
 }  // namespace Util

@@ -1,4 +1,7 @@
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 #include "util/page_memory.h"
 
@@ -14,6 +17,17 @@ void FreePages(void* pBlock, size_t bytes)
 {
     if (pBlock != nullptr) {
         ::munmap(pBlock, bytes);
+    }
+}
+
+void DiscardPages(void* pBlock, size_t bytes)
+{
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<uintptr_t>(pBlock);
+    const uintptr_t first = (start + page - 1) / page * page;
+    const uintptr_t last = (start + bytes) / page * page;
+    if (pBlock != nullptr && first < last) {
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
     }
 }
 

@@ -110,6 +110,9 @@ uint8_t* CChunkMap::TakeBlock()
 
 void CChunkMap::ReturnBlock(uint8_t* pBlock)
 {
+    // The block stays on the free ring, but its pages go back to the system until a chunk writes them again: the
+    // chunks a walk or a crowd of players left behind no longer hold the memory they once filled.
+    Util::DiscardPages(pBlock, kChunkBlockBytes);
     m_freeRing.Push(pBlock);
     --m_blocksInUse;
 }
@@ -168,7 +171,8 @@ CWorldChunk* CChunkMap::GetOrCreateChunk(const Math::VectorInt3& key, int8_t sta
     pNode->m_light = reinterpret_cast<uint32_t*>(pObject + kLightArrayOffset);
     pNode->m_snapshot = reinterpret_cast<uint32_t*>(pObject + kSnapshotOffset);
     if (recycled) {
-        // A used block still holds its last chunk's cells; a fresh one is zero already and stays uncommitted.
+        // A used block's whole pages read as zeros again, but the pieces of pages it shares with the blocks beside
+        // it in the preallocated array still hold its last chunk's cells; a fresh one is zero already.
         std::memset(static_cast<void*>(pNode->m_cells), 0, static_cast<size_t>(kChunkCells) * sizeof(BlockCell));
     }
     ++m_blocksInUse;

@@ -2,7 +2,7 @@
 // The world's container of loaded chunk columns. It finds a chunk by its key, builds chunks on demand inside large
 // recycled chunk blocks, runs every chunk's per-tick state step from the network thread and unloads the chunks that
 // asked to go. A chunk block is never given back while the game runs: it returns to the free ring for the next
-// chunk. Host and client share the code.
+// chunk, with its pages handed back to the system until then. Host and client share the code.
 //
 // A chunk block (929,112 bytes) holds, from the first 16-byte boundary at least 8 bytes into it, the chunk object
 // (3,392 bytes), its cell array, its light array and its bordered snapshot. Blocks come zeroed from the system and

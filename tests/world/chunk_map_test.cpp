@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "world/world_fixture.h"
 
@@ -42,15 +47,26 @@ TEST(ChunkMap, RecyclesChunkBlocksThroughItsFreeRing)
     // The ninth chunk took a block of its own.
     EXPECT_EQ(map.FreeBlocks(), 0u);
     EXPECT_EQ(map.BlocksInUse(), 9u);
+    // The chunk that goes has filled its cells.
+    BlockCell* cells = map.GetOrCreateChunk({4, 0, 0}, -1, nullptr, CChunkMap::kFind)->m_physics.m_cells;
+    std::fill(cells, cells + kChunkCells, BlockCell{0, 3, Actors::Stone});
     EXPECT_TRUE(map.RemoveChunk({4, 0, 0}));
     EXPECT_FALSE(map.RemoveChunk({4, 0, 0}));
     map.ReleasePending();
     EXPECT_EQ(map.FreeBlocks(), 1u);
     EXPECT_EQ(map.BlocksInUse(), 8u);
     EXPECT_EQ(map.ChunkCount(), 8u);
-    // A chunk made now reuses the returned block.
-    map.GetOrCreateChunk({20, 0, 0}, -1, nullptr, CChunkMap::kCreate);
+    // The returned block keeps none of those pages in memory.
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(cells) + page - 1) / page * page;
+    std::vector<unsigned char> resident((kChunkCells * sizeof(BlockCell)) / page - 1);
+    ASSERT_EQ(::mincore(reinterpret_cast<void*>(first), resident.size() * page, resident.data()), 0);
+    EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) != 0; }), 0);
+    // A chunk made now reuses the returned block, with every cell empty.
+    CWorldChunk* pReused = map.GetOrCreateChunk({20, 0, 0}, -1, nullptr, CChunkMap::kCreate);
     EXPECT_EQ(map.FreeBlocks(), 0u);
+    EXPECT_EQ(pReused->m_physics.m_cells, cells);
+    EXPECT_TRUE(std::all_of(cells, cells + kChunkCells, [](const BlockCell& c) { return c == BlockCell{}; }));
 }
 
 TEST(ChunkMap, FindingAMissingKeyMakesNothing)

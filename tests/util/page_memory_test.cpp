@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "util/page_memory.h"
+
+namespace {
+
+bool Resident(const unsigned char* pPage)
+{
+    unsigned char state = 0;
+    return ::mincore(const_cast<unsigned char*>(pPage), 1, &state) == 0 && (state & 1) != 0;
+}
+
+TEST(PageMemory, DiscardingGivesBackTheWholePagesInsideARangeAndKeepsThePiecesAtItsEnds)
+{
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    auto* pBlock = static_cast<unsigned char*>(Util::AllocatePages(4 * page));
+    ASSERT_NE(pBlock, nullptr);
+    std::memset(pBlock, 0x5A, 4 * page);
+    ASSERT_TRUE(Resident(pBlock + page));
+
+    // From inside the first page to inside the fourth: the second and third pages are whole.
+    Util::DiscardPages(pBlock + 100, 3 * page);
+    for (const size_t at : {size_t{100}, page - 1, 3 * page, 3 * page + 99}) {
+        EXPECT_EQ(pBlock[at], 0x5A) << at;
+    }
+    EXPECT_FALSE(Resident(pBlock + page));
+    EXPECT_FALSE(Resident(pBlock + 2 * page));
+    for (const size_t at : {page, 2 * page - 1, 2 * page, 3 * page - 1}) {
+        EXPECT_EQ(pBlock[at], 0) << at;
+    }
+    // A range holding no whole page discards nothing.
+    Util::DiscardPages(pBlock + 3 * page + 1, page - 2);
+    EXPECT_EQ(pBlock[3 * page + 1], 0x5A);
+    Util::FreePages(pBlock, 4 * page);
+}
+
+}  // namespace
