@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "core/frame_clock.h"
 #include "network/game_link.h"
 #include "network/packet_chunk.h"
 #include "network/user_directory.h"
@@ -116,9 +117,15 @@ private:
 };
 
 // One side: a world over its own block store, driven by its endpoint's network thread.
+// The network clock runs on the steady clock, or on the given counter (a test that waits for idle chunks to unload
+// runs it faster).
 struct StreamSide {
-    explicit StreamSide(Network::CVoskNetwork& endpoint, uint32_t viewDistance) : handler(&endpoint, &world)
+    StreamSide(Network::CVoskNetwork& endpoint, uint32_t viewDistance, CFrameClock::CounterFn counter)
+        : handler(&endpoint, &world)
     {
+        if (counter != nullptr) {
+            clock.SetTimeSource(counter, [](double) {});
+        }
         clock.Init();
         endpoint.SetNetworkClock(&clock);
         endpoint.SetLink(&link);
@@ -141,7 +148,8 @@ struct StreamSide {
 };
 
 struct StreamHost {
-    explicit StreamHost(uint32_t viewDistance = 2) : side(server, viewDistance)
+    explicit StreamHost(uint32_t viewDistance = 2, CFrameClock::CounterFn counter = nullptr)
+        : side(server, viewDistance, counter)
     {
         started = TestSupport::StartLoopbackHost(server, users, port);
     }
@@ -160,7 +168,9 @@ struct StreamHost {
 };
 
 struct StreamClient {
-    StreamClient(uint16_t port, const std::u16string& name, uint32_t viewDistance = 2) : side(client, viewDistance)
+    StreamClient(uint16_t port, const std::u16string& name, uint32_t viewDistance = 2,
+                 CFrameClock::CounterFn counter = nullptr)
+        : side(client, viewDistance, counter)
     {
         started = TestSupport::JoinLoopbackHost(client, port, name);
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 
 #include "core/destroy_queue.h"
@@ -19,7 +21,7 @@ protected:
         ItemListEnvironment::Get();
         std::filesystem::create_directories(folder.Path() / "world");
         GetPlayedWorld().SetFolder(folder.WidePath() + u"world");
-        host = std::make_unique<StreamHost>();
+        host = std::make_unique<StreamHost>(2, counter);
         ASSERT_TRUE(host->started);
     }
     void TearDown() override
@@ -31,7 +33,7 @@ protected:
     }
     StreamClient& Join(const std::u16string& name)
     {
-        clients.push_back(std::make_unique<StreamClient>(host->port, name));
+        clients.push_back(std::make_unique<StreamClient>(host->port, name, 2, counter));
         StreamClient& client = *clients.back();
         EXPECT_TRUE(client.started);
         EXPECT_TRUE(WaitUntil([&] { return client.side.world.LocalClient() != nullptr; }));
@@ -78,6 +80,7 @@ protected:
         return 0;
     }
 
+    CFrameClock::CounterFn counter = nullptr;
     LoaderScope loader;
     TestSupport::CTempFolder folder;
     std::unique_ptr<StreamHost> host;
@@ -200,6 +203,55 @@ TEST_F(WorldStreaming, AHostileChunkRequestIsRefusedAndAllocatesNothing)
     EXPECT_LE(host->side.world.ChunkMap().ChunkCount(), before + 1);
     // The player is still connected.
     EXPECT_TRUE(ann.client.CheckConnection());
+}
+
+// The network clocks of a test that waits for idle chunks to unload: the steady clock until Hurry, forty times
+// faster from then on, so the 30 seconds after which an idle chunk unloads pass in under one.
+std::atomic<int64_t> g_hurriedFrom{0};
+
+int64_t HurriedCounter()
+{
+    const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+    const int64_t from = g_hurriedFrom.load();
+    return from == 0 ? now : from + (now - from) * 40;
+}
+
+class HostChunkLifetime : public WorldStreaming {
+protected:
+    HostChunkLifetime()
+    {
+        g_hurriedFrom.store(0);
+        counter = &HurriedCounter;
+    }
+    static void Hurry() { g_hurriedFrom.store(std::chrono::steady_clock::now().time_since_epoch().count()); }
+
+    // The host's chunks whose x lies in [from, to].
+    int HostChunksBetween(int from, int to)
+    {
+        int count = 0;
+        host->side.world.ChunkMap().ForEachChunk([&](CWorldChunk& chunk) {
+            count += chunk.m_key.x >= from && chunk.m_key.x <= to ? 1 : 0;
+        });
+        return count;
+    }
+};
+
+TEST_F(HostChunkLifetime, TheChunksAPlayerWalkedPastUnloadOnTheHost)
+{
+    StreamClient& ann = Join(u"ann");
+    ASSERT_TRUE(PumpUntil([&] { return Meshed(ann.side.world, 0, 0); }));
+    const auto annId = static_cast<uint32_t>(ann.client.GetPlayerId());
+    // Ann walks 30 chunks east, one chunk at a time, waiting each time for her chunks there.
+    for (int x = 1; x <= 30; ++x) {
+        const float at = static_cast<float>(x * 16 + 8);
+        ann.side.link.Local()->MoveTo(at, 70.0f, 8.0f);
+        host->side.link.Pawn(annId)->MoveTo(at, 70.0f, 8.0f);
+        ASSERT_TRUE(PumpUntil([&] { return Meshed(ann.side.world, x, 0); })) << "at chunk " << x;
+    }
+    ASSERT_GT(HostChunksBetween(10, 20), 0);
+    // The host keeps its own square around (0, 0) and ann's around (30, 0); what lies between is nobody's.
+    Hurry();
+    EXPECT_TRUE(PumpUntil([&] { return HostChunksBetween(10, 20) == 0; })) << HostChunksBetween(10, 20);
 }
 
 }  // namespace
