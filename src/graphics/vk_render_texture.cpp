@@ -204,12 +204,14 @@ void CVkRenderTexture::BeginRender(uint32_t flags, uint32_t rectCount, const Cle
     }
     VkCommandBuffer list = m_backend->CommandList();
     m_backend->SuspendRendering();  // layouts change outside a pass
+    std::vector<VkImageMemoryBarrier2> barriers;
     for (uint32_t i = 0; i < m_targetCount; ++i) {
-        m_colourTextures[i]->TransitionToTarget();
+        m_colourTextures[i]->TransitionToTarget(barriers);
     }
     if (m_depthTexture != nullptr && m_depthReadable != 0) {
-        m_depthTexture->TransitionToTarget();
+        m_depthTexture->TransitionToTarget(barriers);
     }
+    RecordBarriers(list, barriers);
 
     PassFormats formats;
     formats.colourCount = m_targetCount;
@@ -289,12 +291,14 @@ void CVkRenderTexture::EndRender()
         return;
     }
     m_backend->SuspendRendering();
+    std::vector<VkImageMemoryBarrier2> barriers;
     for (uint32_t i = 0; i < m_targetCount; ++i) {
-        m_colourTextures[i]->TransitionToShaderResource();
+        m_colourTextures[i]->TransitionToShaderResource(barriers);
     }
     if (m_depthTexture != nullptr && m_depthReadable != 0) {
-        m_depthTexture->TransitionToShaderResource();
+        m_depthTexture->TransitionToShaderResource(barriers);
     }
+    RecordBarriers(m_backend->CommandList(), barriers);
     PopPassFormats();
     m_backend->PopRenderTarget();
 }

@@ -29,8 +29,7 @@ bool Supports(CVkGraphics& backend, VkFormat format, VkFormatFeatureFlags featur
     return (properties.optimalTilingFeatures & features) == features;
 }
 
-void RecordTransition(VkCommandBuffer list, VkImage image, VkImageAspectFlags aspects, VkImageLayout from,
-                      VkImageLayout to)
+VkImageMemoryBarrier2 LayoutBarrier(VkImage image, VkImageAspectFlags aspects, VkImageLayout from, VkImageLayout to)
 {
     VkImageMemoryBarrier2 barrier{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
     barrier.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
@@ -43,10 +42,13 @@ void RecordTransition(VkCommandBuffer list, VkImage image, VkImageAspectFlags as
     barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     barrier.image = image;
     barrier.subresourceRange = {aspects, 0, VK_REMAINING_MIP_LEVELS, 0, VK_REMAINING_ARRAY_LAYERS};
-    VkDependencyInfo dependency{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
-    dependency.imageMemoryBarrierCount = 1;
-    dependency.pImageMemoryBarriers = &barrier;
-    vkCmdPipelineBarrier2(list, &dependency);
+    return barrier;
+}
+
+void RecordTransition(VkCommandBuffer list, VkImage image, VkImageAspectFlags aspects, VkImageLayout from,
+                      VkImageLayout to)
+{
+    RecordBarriers(list, {LayoutBarrier(image, aspects, from, to)});
 }
 
 bool AllocateImage(CVkGraphics& backend, const VkImageCreateInfo& info, VkImage& image, VkDeviceMemory& memory)
@@ -75,6 +77,17 @@ bool AllocateImage(CVkGraphics& backend, const VkImageCreateInfo& info, VkImage&
 }
 
 }  // namespace
+
+void RecordBarriers(VkCommandBuffer list, const std::vector<VkImageMemoryBarrier2>& barriers)
+{
+    if (barriers.empty()) {
+        return;
+    }
+    VkDependencyInfo dependency{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+    dependency.imageMemoryBarrierCount = static_cast<uint32_t>(barriers.size());
+    dependency.pImageMemoryBarriers = barriers.data();
+    vkCmdPipelineBarrier2(list, &dependency);
+}
 
 DdsResult LoadDDSTexture(CVkGraphics& backend, VkCommandBuffer list, const std::string& path, VkDdsImage& out,
                          VkGpuBuffer& staging)
@@ -178,14 +191,23 @@ void CVkTexture::Transition(VkImageLayout to)
     m_layout = to;
 }
 
-void CVkTexture::TransitionToTarget()
+void CVkTexture::AppendTransition(VkImageLayout to, std::vector<VkImageMemoryBarrier2>& barriers)
 {
-    Transition(m_writeState);
+    if (m_image == VK_NULL_HANDLE || m_layout == to) {
+        return;
+    }
+    barriers.push_back(LayoutBarrier(m_image, Aspects(), m_layout, to));
+    m_layout = to;
 }
 
-void CVkTexture::TransitionToShaderResource()
+void CVkTexture::TransitionToTarget(std::vector<VkImageMemoryBarrier2>& barriers)
 {
-    Transition(m_readState);
+    AppendTransition(m_writeState, barriers);
+}
+
+void CVkTexture::TransitionToShaderResource(std::vector<VkImageMemoryBarrier2>& barriers)
+{
+    AppendTransition(m_readState, barriers);
 }
 
 bool CVkTexture::MakeImage(const VkImageCreateInfo& info)

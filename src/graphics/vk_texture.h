@@ -7,6 +7,7 @@
 #include <vulkan/vulkan.h>
 
 #include <string>
+#include <vector>
 
 #include "graphics/dds_file.h"
 #include "graphics/texture.h"
@@ -27,6 +28,10 @@ struct VkDdsImage {
 DdsResult LoadDDSTexture(CVkGraphics& backend, VkCommandBuffer list, const std::string& path, VkDdsImage& out,
                          VkGpuBuffer& staging);
 
+// Records the image barriers as one (nothing when there are none). A software device finishes all work before
+// every barrier, so a pass's layout changes are better made at once.
+void RecordBarriers(VkCommandBuffer list, const std::vector<VkImageMemoryBarrier2>& barriers);
+
 class CVkTexture final : public CTexture {
 public:
     static constexpr uint32_t kUnassigned = 0xFFFFFFFFu;
@@ -37,9 +42,10 @@ public:
     void Load() override;
     void Release() override;
     void Bind(uint32_t* pRootIndex) override;
-    // Around a render-texture pass: read state → write state, and back.
-    void TransitionToTarget();
-    void TransitionToShaderResource();
+    // Around a render-texture pass: read state → write state, and back. Each appends its barrier (none when the
+    // image is there already), so that a pass's images change together in one barrier.
+    void TransitionToTarget(std::vector<VkImageMemoryBarrier2>& barriers);
+    void TransitionToShaderResource(std::vector<VkImageMemoryBarrier2>& barriers);
 
     bool HasImage() const { return m_image != VK_NULL_HANDLE; }
     VkImage Image() const { return m_image; }
@@ -61,6 +67,7 @@ private:
     bool InitTarget();
     bool MakeImage(const VkImageCreateInfo& info);
     void Transition(VkImageLayout to);
+    void AppendTransition(VkImageLayout to, std::vector<VkImageMemoryBarrier2>& barriers);
     VkImageAspectFlags Aspects() const;
 
     VkImage m_image = VK_NULL_HANDLE;
