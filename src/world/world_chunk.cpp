@@ -63,20 +63,28 @@ bool JobSlot::IsValid() const
     return m_task.m_future.valid();
 }
 
+// The done flag is atomic and is set once the job's work is visible: a finished slot answers from it alone. Only
+// a slot whose job runs, or that never had one, looks at its future under the lock. The network thread asks every
+// chunk's slots on each of its passes, so this keeps that walk from taking thousands of locks each time.
 bool JobSlot::IsDone() const
 {
-    std::shared_lock lock(m_lock);
     return m_task.m_done.load() != 0;
 }
 
 bool JobSlot::IsBusy() const
 {
+    if (m_task.m_done.load() != 0) {
+        return false;
+    }
     std::shared_lock lock(m_lock);
     return m_task.m_future.valid() && m_task.m_done.load() == 0;
 }
 
 int JobSlot::Poll()
 {
+    if (m_task.m_done.load() != 0) {
+        return CAsyncTask<void>::kWasReady;
+    }
     std::shared_lock lock(m_lock);
     return m_task.Poll();
 }
