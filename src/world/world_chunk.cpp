@@ -438,8 +438,8 @@ void CWorldChunk::UpdateState(ChunkTickRecord& record)
             if (m_host) {
                 ScheduleSimulation(dt);
             }
-            SwapBuffers(m_solidBufferLock, m_solidSlots, m_currentSolid, m_nextSolid, m_solidRenderers);
-            SwapBuffers(m_liquidBufferLock, m_liquidSlots, m_currentLiquid, m_nextLiquid, m_liquidRenderers);
+            SwapBuffers(true);
+            SwapBuffers(false);
         }
     }
     TickPhysicsChunk(*this, dt);
@@ -523,20 +523,26 @@ void CWorldChunk::ScheduleSimulation(float dt)
     }
 }
 
-void CWorldChunk::SwapBuffers(std::shared_mutex& lock, JobSlot* slots, uint8_t& current, uint8_t next,
-                              Graphics::CMeshRenderer* const* renderers)
+void CWorldChunk::SwapBuffers(bool solid)
 {
+    JobSlot* slots = solid ? m_solidSlots : m_liquidSlots;
+    const uint8_t next = solid ? m_nextSolid : m_nextLiquid;
     if (slots[next].IsDone()) {
         return;
     }
     Graphics::CMeshRenderer* pRenderer = nullptr;
     {
-        std::unique_lock bufferLock(lock);
+        std::unique_lock bufferLock(solid ? m_solidBufferLock : m_liquidBufferLock);
         if (slots[next].Poll() != CAsyncTask<void>::kJustReady) {
             return;
         }
+        uint8_t& current = solid ? m_currentSolid : m_currentLiquid;
         current = next;
-        pRenderer = renderers[current];
+        pRenderer = (solid ? m_solidRenderers : m_liquidRenderers)[current];
+        // The mesh the new one replaces is never drawn again: it goes to deferred destruction now rather than
+        // staying in memory until the next rebuild into its buffer. No build into that buffer can run, as one
+        // starts only once both buffers are done, under this lock.
+        RetireMesh(solid, static_cast<uint8_t>(1 - current));
     }
     if (pRenderer != nullptr) {
         pRenderer->Load();

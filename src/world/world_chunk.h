@@ -233,8 +233,8 @@ private:
     void UpdateDataWait(float dt, ChunkTickRecord& record);
     void AnswerSendRequests(ChunkTickRecord& record);
     void ScheduleSimulation(float dt);
-    void SwapBuffers(std::shared_mutex& lock, JobSlot* slots, uint8_t& current, uint8_t next,
-                     Graphics::CMeshRenderer* const* renderers);
+    // A finished build of the solid (or liquid) mesh becomes the one drawn; the one it replaces is retired.
+    void SwapBuffers(bool solid);
     void SubmitSolidMesh();
     void SubmitLiquidMesh();
     std::future<void> SubmitMeshJob(bool solid, uint8_t buffer);

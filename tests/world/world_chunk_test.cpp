@@ -160,9 +160,14 @@ TEST(WorldChunk, ARemeshAskedWhileBothBuffersBuildIsMadeByLateTick)
     // The queued build runs once the pool runs again; after the swap, LateTick makes the rebuild asked for.
     App::CGameLoader::Get().EnterGame();
     ASSERT_TRUE(t.TickUntil([&] { return chunk->CurrentSolidBuffer() == 1; }));
+    // The mesh that was drawn before the swap is handed to deferred destruction at once.
+    EXPECT_NE(chunk->SolidMesh(1), nullptr);
+    EXPECT_EQ(chunk->SolidMesh(0), nullptr);
     chunk->LateTick();
     EXPECT_EQ(chunk->m_solidDirty, 0);
     ASSERT_TRUE(t.TickUntil([&] { return chunk->CurrentSolidBuffer() == 0; }));
+    EXPECT_NE(chunk->SolidMesh(0), nullptr);
+    EXPECT_EQ(chunk->SolidMesh(1), nullptr);
 }
 
 // A packet that carries these cells as chunk data.
