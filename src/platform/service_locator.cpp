@@ -67,6 +67,8 @@ void CServiceLocator::ReleaseServices()
     locator.m_graphics = nullptr;
     locator.m_platform = nullptr;
     locator.m_input = nullptr;
+    // The compiler lives in the arena too and holds nothing outside it.
+    locator.m_shaderCompiler = nullptr;
     locator.m_graphicsInArena = false;
     locator.m_platformInArena = false;
     locator.m_inputInArena = false;

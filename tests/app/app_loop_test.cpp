@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,19 @@ void LoadPackageIndex()
     Resources::CResourcePack::Get().LoadIndex((std::string(ORRIVANE_RESOURCES_DIR) + "/Packages/pack.vxp").c_str());
 }
 
+// A program gives its arena back when it ends, and with it every object the resource registries name; a process
+// runs the program once. Each test here starts from the registries a new process has, the package index read.
+class AppLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Resources::CResourcePack& pack = Resources::CResourcePack::Get();
+        pack.~CResourcePack();
+        new (&pack) Resources::CResourcePack();
+        LoadPackageIndex();
+    }
+};
+
 // The application without a window or a GPU: the loop's own behaviour, with a platform the test controls.
 class CLoopApp final : public App::CAppBase {
 public:
@@ -42,9 +56,8 @@ public:
     void CreateResources() override { CreateResourcesPass(); }
 };
 
-TEST(AppLoopTest, QuitWithSevenEndsTheLoopWithSevenAfterTheWholePass)
+TEST_F(AppLoopTest, QuitWithSevenEndsTheLoopWithSevenAfterTheWholePass)
 {
-    LoadPackageIndex();
     TestSupport::CTestScene scene;
     int releases = 0;
     scene.m_onUpdate = [&releases](int frame) {
@@ -72,10 +85,9 @@ TEST(AppLoopTest, QuitWithSevenEndsTheLoopWithSevenAfterTheWholePass)
     EXPECT_EQ(App::CServiceLocator::Get().m_platform, nullptr);
 }
 
-TEST(AppLoopTest, ProgramWithoutPlatformSkipsTheLoopAndExitsWithZero)
+TEST_F(AppLoopTest, ProgramWithoutPlatformSkipsTheLoopAndExitsWithZero)
 {
     TestSupport::EnsureArena();
-    LoadPackageIndex();
     TestSupport::CTestScene scene;
     CLoopApp app;
     EXPECT_EQ(App::RunProgram(app), 0);
@@ -83,7 +95,7 @@ TEST(AppLoopTest, ProgramWithoutPlatformSkipsTheLoopAndExitsWithZero)
     EXPECT_EQ(scene.m_log.back(), "Shutdown");
 }
 
-TEST(AppLoopTest, FocusLossZeroesEveryActionInTheSameFrame)
+TEST_F(AppLoopTest, FocusLossZeroesEveryActionInTheSameFrame)
 {
     TestSupport::EnsureArena();
     App::CInputSdl device;

@@ -94,7 +94,9 @@ LoopbackClient::~LoopbackClient() { client.Stop(); }
 void Loopback::SetUp()
 {
     PlayerTestBase::SetUp();
-    // The game's working folder: the remote pawns' avatars load their model from "../Resources".
+    // The game's working folder: the remote pawns' avatars load their model from "../Resources". The test's own is
+    // given back at the end.
+    m_workingFolder = std::filesystem::current_path();
     std::filesystem::current_path(std::string(ORRIVANE_RESOURCES_DIR) + "/../bin");
     static const bool s_loader = [] {
         App::CGameLoader::Get().Init();
@@ -116,6 +118,7 @@ void Loopback::TearDown()
     CDestroyQueue::Get().DrainAll();
     Multiverse::GetPlayedWorld().SetFolder(u"");
     PlayerTestBase::TearDown();
+    std::filesystem::current_path(m_workingFolder);
 }
 
 void Loopback::Pump()

@@ -100,6 +100,7 @@ protected:
     bool Drain(LoopbackClient& client);
 
     TestSupport::CTempFolder m_folder;
+    std::filesystem::path m_workingFolder;
     std::unique_ptr<LoopbackHost> m_game;
     std::vector<std::unique_ptr<LoopbackClient>> m_clients;
 };

@@ -3,6 +3,7 @@
 #include "blocks/item_id.h"
 #include "core/frame_context.h"
 #include "platform/input_controls.h"
+#include "world/game_loader.h"
 
 namespace PlayerTest {
 
@@ -99,6 +100,12 @@ void PlayerTestBase::TearDown()
         pawn->Deregister();
     }
     m_pawns.clear();
+    // Pawns made outside a game queue their avatars' builds on the loader, whose threads run only inside one: the
+    // builds go with their pawns, or the next test to enter a game would run them for avatars long gone.
+    App::CGameLoader& loader = App::CGameLoader::Get();
+    if (loader.m_running.load() == 0) {
+        loader.LeaveGame();
+    }
     m_kept.clear();
     CInputControls::Get().ResetValues();
 }
