@@ -126,6 +126,11 @@ TEST(HudScreen, TheDisplayOverTheGroundIsWrittenForAPersonToLook)
     EXPECT_GT(stone.r + stone.g + stone.b, 300);
     const Rgb backdrop = PixelAt(rgba, 640, 100);
     EXPECT_LT(backdrop.r + backdrop.g + backdrop.b, 300);
+    // The selected slot (2) keeps its yellow frame around the beacon: a preview is see-through where its model is
+    // not, over the whole slot it is drawn on.
+    const Rgb selected = PixelAt(rgba, 1280 - 20 - 2 * 75 - 70 + 1, 720 - 20 - 70 + 1);
+    EXPECT_GT(selected.g, 150);
+    EXPECT_LT(selected.b, 60);
 
     stage.Shutdown([&] {
         hud.Release();

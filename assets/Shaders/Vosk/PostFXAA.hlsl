@@ -2,7 +2,8 @@
 // finds the direction of the edge through it, walks along the edge both ways to its ends (FXAA_QUALITY__PRESET
 // sets how far: presets 20, 24, 28 and 39 take 4, 6, 8 and 12 steps), and samples the picture moved across the edge
 // by how far the pixel lies from the edge's nearer end; thin features also blend with their neighbourhood. The
-// luma is the alpha the tone map stored, or the green channel with FXAA_GREEN_AS_LUMA.
+// luma is the alpha the tone map stored, or the green channel with FXAA_GREEN_AS_LUMA; then alpha is how much of
+// the pixel the picture covers, and it moves with the colour, so an item preview keeps a soft, see-through edge.
 
 #include "../Resources/Shaders/FullScreen.hlsli"
 
@@ -34,6 +35,16 @@ float Luma(float4 colour)
     return colour.g;
 #else
     return colour.a;
+#endif
+}
+
+// The result's alpha: the picture's coverage where alpha is not the luma, else opaque.
+float Coverage(float4 colour)
+{
+#if defined(FXAA_GREEN_AS_LUMA) && FXAA_GREEN_AS_LUMA
+    return colour.a;
+#else
+    return 1.0;
 #endif
 }
 
@@ -113,7 +124,8 @@ float4 Smooth(int2 pixel, float2 uv, float4 centre, float m, float n, float s, f
     offset = max(offset, blend * blend * kSubpixel);
 
     const float2 moved = uv + (horizontal ? float2(0.0, offset * across) : float2(offset * across, 0.0));
-    return float4(g_picture.SampleLevel(g_sampler, moved, 0).rgb, 1.0);
+    const float4 sampled = g_picture.SampleLevel(g_sampler, moved, 0);
+    return float4(sampled.rgb, Coverage(sampled));
 }
 
 float4 PShader(FullScreenVertex input) : SV_Target
@@ -129,7 +141,7 @@ float4 PShader(FullScreenVertex input) : SV_Target
     const float highest = max(m, max(max(n, s), max(e, w)));
     const float lowest = min(m, min(min(n, s), min(e, w)));
     const float contrast = highest - lowest;
-    float4 result = float4(centre.rgb, 1.0);
+    float4 result = float4(centre.rgb, Coverage(centre));
     // Most of a picture is not on an edge: a loop that no pixel of a group enters skips the search for all of
     // them, where a plain branch would be worked through with the others masked off.
     [loop]

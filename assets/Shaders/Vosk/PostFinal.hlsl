@@ -1,7 +1,8 @@
 // The final composite of the game chain: the lit picture, darkened by the ambient occlusion (SSAO) and the edges
 // (EDGE), with the bloom's glow added (BLOOM), stored as RGBM for the tone map. With BLOOM the blue noise, moved by
-// the draw's random words, dithers the 8-bit store so gradients do not band. GLUMA marks the variant whose tone map
-// runs the anti-aliasing on the green channel; it changes nothing here.
+// the draw's random words, dithers the 8-bit store so gradients do not band. GLUMA marks the item previews' variant
+// (its anti-aliasing runs on the green channel): where their lighting left the background clear, nothing is stored,
+// not even the glow, and the multiplier of zero tells the tone map that the pixel stays see-through.
 
 #include "../Resources/Shaders/FullScreen.hlsli"
 #include "../Resources/Shaders/Vosk/Rgbm.hlsli"
@@ -32,7 +33,14 @@ FullScreenVertex VShader(uint id : SV_VertexID)
 float4 PShader(FullScreenVertex input) : SV_Target
 {
     const int2 pixel = int2(input.position.xy);
-    float3 colour = g_picture.Load(int3(pixel, 0)).rgb;
+    const float4 picture = g_picture.Load(int3(pixel, 0));
+#ifdef GLUMA
+    if (picture.a == 0.0)
+    {
+        return float4(0.0, 0.0, 0.0, 0.0);
+    }
+#endif
+    float3 colour = picture.rgb;
 #ifdef SSAO
     colour *= g_occlusion.SampleLevel(g_sampler, input.uv, 0);
 #endif

@@ -1,6 +1,7 @@
 // The tone map: the final composite's picture (stored as RGBM, its range in alpha) back to linear light, through
 // the operator TMO chooses (0 clamp, 3 Reinhard on the luminance, 5 Uncharted 2, 6 ACES, 7 the ACES fit), to the
-// display's gamma. STORE_LUMA keeps the result's luma in alpha for the anti-aliasing pass.
+// display's gamma. STORE_LUMA keeps the result's luma in alpha for the anti-aliasing pass; without it alpha tells
+// whether the picture covers the pixel (a stored multiplier of zero marks one it left empty).
 
 #include "../Resources/Shaders/FullScreen.hlsli"
 #include "../Resources/Shaders/Vosk/Rgbm.hlsli"
@@ -49,11 +50,12 @@ float3 ToneMap(float3 colour)
 
 float4 PShader(FullScreenVertex input) : SV_Target
 {
-    const float3 linearColour = DecodeRgbm(g_picture.Load(int3(int2(input.position.xy), 0)));
+    const float4 stored = g_picture.Load(int3(int2(input.position.xy), 0));
+    const float3 linearColour = DecodeRgbm(stored);
     const float3 display = pow(saturate(ToneMap(linearColour)), 1.0 / 2.2);
 #ifdef STORE_LUMA
     return float4(display, Luminance(display));
 #else
-    return float4(display, 1.0);
+    return float4(display, stored.a > 0.0 ? 1.0 : 0.0);
 #endif
 }

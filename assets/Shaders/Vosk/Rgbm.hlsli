@@ -1,5 +1,6 @@
 // The final composite keeps the lit picture's range in an 8-bit target as RGBM: colour divided by a multiplier that
-// alpha stores as a fraction of the largest one.
+// alpha stores as a fraction of the largest one. Every encoded colour has a multiplier of at least 1/255, so zero is
+// free to mark a pixel where nothing was drawn.
 
 static const float kRgbmRange = 8.0;
 
