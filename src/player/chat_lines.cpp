@@ -4,6 +4,8 @@
 #include <mutex>
 #include <vector>
 
+#include "core/debug_log.h"
+#include "core/utf.h"
 #include "network/player_records.h"
 #include "network/vosk_network.h"
 #include "network/vosk_server.h"
@@ -62,6 +64,7 @@ void CChatLines::SetAnnouncementTexts(std::u16string joined, std::u16string left
 
 void CChatLines::PushLine(ChatLine line)
 {
+    DebugLog(kLogInfo, kLogChannelGeneral, "Chat: %s", Util::WideToUtf8(line.m_text).c_str());
     std::unique_lock lock(m_lock);
     m_lines.push_back(std::move(line));
 }

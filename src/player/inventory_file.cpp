@@ -89,6 +89,25 @@ std::vector<uint8_t> InventoryBytes(const PawnItemSlots& slots)
 
 }  // namespace
 
+bool ReadInventoryRecord(std::span<const uint8_t> bytes, PawnItemSlots& slots)
+{
+    App::CByteReader in(bytes);
+    uint16_t version = 0xFFFF;
+    if (!in.U16(version) || version != kInventoryVersion) {
+        return false;
+    }
+    // Each block on its own: a damaged block ends the reading, the blocks before it stay.
+    PawnItemSlots read = slots;
+    uint16_t gridMarker = 0xFFFF;
+    if (in.U16(gridMarker) && gridMarker <= kGridMarker && ReadSlotBlock(in, read.m_grid)) {
+        slots.m_grid = read.m_grid;
+        if (Marker(in, kBlockMarker) && ReadBar(in, slots) && Marker(in, kBlockMarker)) {
+            in.I32(slots.m_credits);
+        }
+    }
+    return true;
+}
+
 bool CPlayerInterface::WriteInventoryFile(const std::u16string& userFolder, const std::u16string& filePath)
 {
     if (!EnsureUserFolder(userFolder) || SaveFileAt(filePath) == SaveFileState::kOther) {
@@ -114,22 +133,13 @@ bool CPlayerInterface::LoadInventoryFile(const std::u16string& name)
     case UserFileRead::kRead:
         break;
     }
+    m_changed = 1;
+    if (ReadInventoryRecord(bytes, m_slots)) {
+        return true;
+    }
     App::CByteReader in(bytes);
     uint16_t version = 0xFFFF;
     in.U16(version);
-    m_changed = 1;
-    if (version == kInventoryVersion) {
-        // Each block on its own: a damaged block ends the reading, the blocks before it stay.
-        PawnItemSlots read = m_slots;
-        uint16_t gridMarker = 0xFFFF;
-        if (in.U16(gridMarker) && gridMarker <= kGridMarker && ReadSlotBlock(in, read.m_grid)) {
-            m_slots.m_grid = read.m_grid;
-            if (Marker(in, kBlockMarker) && ReadBar(in, m_slots) && Marker(in, kBlockMarker)) {
-                in.I32(m_slots.m_credits);
-            }
-        }
-        return true;
-    }
     PawnItemSlots read = m_slots;
     if (version == 0 && ReadSlotBlock(in, read.m_grid) && ReadBar(in, read)) {
         m_slots.m_grid = read.m_grid;

@@ -15,6 +15,7 @@
 // the block store's map lock.
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "blocks/craft.h"
@@ -39,6 +40,10 @@ enum ContainerKind : int32_t {
 // A click on a container slot: the container kind, the slot (bar 0 to 7; grid and storage row × 6 + column) and the
 // slot's content as the player saw it. The held stack has the same layout: where it came from, its count and id.
 using ContainerClick = HeldStack;
+
+// The items of a version-1 inventory file into the slots, block by block as the game loads them (what a damaged
+// block ends keeps its former value); false for another version.
+bool ReadInventoryRecord(std::span<const uint8_t> bytes, PawnItemSlots& slots);
 
 class CPlayerInterface : public CPawnItems, public ICraftingInventory, public IItemReceiver {
 public:
