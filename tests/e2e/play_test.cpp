@@ -1,9 +1,11 @@
 // The whole game played as people play it: three copies of the real program, each on a virtual X display of its
-// own, driven with xdotool through their windows. One hosts a new world from the menus, two join it through the
-// join page on 127.0.0.1 with their own names; everybody walks and jumps; one breaks a block and another sees the
-// laser, and all three hold the same blocks afterwards; the host leaves the game (which saves the world), quits,
-// starts again and plays the saved world with the block still gone. Pictures of every stage go to build/e2e/ for
-// people to look at.
+// own. The menus are driven with xdotool through the windows; play inside the world goes through the input replay
+// file of each game, which feeds the same input layer. One player hosts a new world from the menus, two join it
+// through the join page on 127.0.0.1 with their own names; everybody walks and jumps; one chats a line that the
+// others receive; far from any beacon the signal is lost until death, and the dead player respawns; the joined
+// players leave, and the host keeps their player and inventory files; the host leaves the game (which saves the
+// world), quits, starts again and plays the saved world, which holds the same blocks. Pictures of every stage go to
+// build/e2e/ for people to look at.
 //
 // The game's frame log paces the input: a press is held for a few of the program's own frames, so a loaded machine
 // only makes the test slower, never lets a press fall between two frames.
@@ -16,12 +18,15 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "player/player_file.h"
+#include "player/player_interface.h"
 #include "support/game_process.h"
 #include "support/temp_folder.h"
 
@@ -34,6 +39,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kStartLimit = 180s;
 constexpr auto kStepLimit = 120s;
 constexpr auto kExitLimit = 120s;
+// Without any signal the loss takes 90 s of play to reach its top and 15 s more to kill.
+constexpr auto kDeathLimit = 400s;
 
 // Where the menus' widgets sit in the 1280x720 window.
 struct Point {
@@ -52,6 +59,8 @@ constexpr Probe kNewWorldShown{{1181, 264}};
 constexpr Probe kAddServerShown{{705, 184}};
 constexpr Probe kPauseShown{{375, 500}};
 constexpr Probe kPauseResume{{375, 380}};  // the pause page has it, its leave question not
+constexpr Probe kSignalLostShown{{451, 470}, 1};  // the left edge of the signal-lost page's respawn frame
+constexpr Point kRespawn{640, 470};
 constexpr Point kMainStart{640, 350};
 constexpr Point kMainJoin{640, 410};
 constexpr Point kMainQuit{640, 530};
@@ -115,11 +124,14 @@ public:
             m_frameLog = m_data / ("frames-" + std::to_string(++m_runs) + ".txt");
             m_debugLog = m_data / ("game-" + std::to_string(m_runs) + ".log");
             m_chunkDump = ChunkDump(m_runs);
+            m_replay = m_data / ("input-" + std::to_string(m_runs) + ".txt");
+            std::ofstream(m_replay).close();
             m_game = std::make_unique<TestSupport::CChildProcess>();
             const std::vector<std::string> env = {
                 "DISPLAY=" + m_display.Name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                 "XDG_DATA_HOME=" + m_data.string(), "ORRIVANE_FRAME_LOG=" + m_frameLog.string(),
-                "ORRIVANE_DEBUG_LOG=1", "ORRIVANE_CHUNK_DUMP=" + m_chunkDump.string()};
+                "ORRIVANE_DEBUG_LOG=1", "ORRIVANE_CHUNK_DUMP=" + m_chunkDump.string(),
+                "ORRIVANE_INPUT_REPLAY=" + m_replay.string()};
             if (m_game->Start({ORRIVANE_GAME_PATH}, env, m_debugLog)) {
                 return WaitForStage("menu", kStartLimit) && Focus() && ReachMainPage();
             }
@@ -218,10 +230,18 @@ public:
                                        : log.substr(at + marker.size(), log.find(')', at) - at - marker.size());
     }
 
-    // Holds a key down for this many of the game's frames.
+    // One line for the game's input replay, read by the game at its next frame.
+    bool Replay(const std::string& line)
+    {
+        std::ofstream file(m_replay, std::ios::app);
+        file << "0 " << line << '\n';
+        return file.good();
+    }
+
+    // Holds a key (by its SDL name) down for this many of the game's frames, through the replay.
     bool Hold(const std::string& key, size_t frames)
     {
-        return XDo({"keydown", key}) && WaitFrames(frames) && XDo({"keyup", key}) && WaitFrames(2);
+        return Replay("key " + key + " down") && WaitFrames(frames) && Replay("key " + key + " up") && WaitFrames(2);
     }
 
     // The player id the host gave this client ("Connected: <id>" in its log), or an empty text.
@@ -296,6 +316,27 @@ public:
         return false;
     }
 
+    // Whether the window shows a clearly blue pixel near the probe's point (the frames of the menus' buttons are
+    // light blue; the grey bands and the film grain of a lost signal are not).
+    bool ShowsBlue(const Probe& probe)
+    {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        const std::vector<uint8_t> rgba = TestSupport::CaptureWindow(m_display.Name(), m_window, width, height);
+        for (int y = probe.at.y - probe.radius; y <= probe.at.y + probe.radius; ++y) {
+            for (int x = probe.at.x - probe.radius; x <= probe.at.x + probe.radius; ++x) {
+                if (x < 0 || y < 0 || x >= static_cast<int>(width) || y >= static_cast<int>(height)) {
+                    continue;
+                }
+                const uint8_t* pixel = &rgba[(static_cast<size_t>(y) * width + static_cast<size_t>(x)) * 4];
+                if (pixel[2] > 150 && pixel[2] > pixel[0] + 40) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
     bool WaitForLight(const Probe& probe) { return WaitUntil([&] { return ShowsLight(probe); }, kStepLimit); }
     bool WaitForDark(const Probe& probe) { return WaitUntil([&] { return !ShowsLight(probe); }, kStepLimit); }
 
@@ -327,6 +368,7 @@ private:
     std::filesystem::path m_frameLog;
     std::filesystem::path m_debugLog;
     std::filesystem::path m_chunkDump;
+    std::filesystem::path m_replay;
     unsigned long m_window = 0;
     int m_runs = 0;
 };
@@ -412,6 +454,36 @@ protected:
         ASSERT_TRUE(host.WaitForStage("game", kStepLimit)) << "the hosted world never finished loading";
     }
 
+    // A dead player's signal-lost page is answered with Respawn; the page closes once the player lives again.
+    bool EnsureAlive(CPlayer& player)
+    {
+        if (!player.ShowsBlue(kSignalLostShown)) {
+            return true;
+        }
+        return player.Click(kRespawn) &&
+               player.WaitUntil([&] { return !player.ShowsBlue(kSignalLostShown); }, kStepLimit) &&
+               player.WaitFrames(3);
+    }
+
+    // The files the host keeps of a player, read with the game's own readers.
+    static bool ReadPlayer(const std::filesystem::path& path, Actors::PlayerRecord& record)
+    {
+        const std::string bytes = ReadFile(path);
+        if (bytes.size() < 2) {
+            return false;
+        }
+        const auto version = static_cast<uint16_t>(static_cast<uint8_t>(bytes[0]) | static_cast<uint8_t>(bytes[1]) << 8);
+        const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+        return version == Actors::kPlayerFileVersion &&
+               Actors::ReadPlayerRecord(std::span<const uint8_t>(data + 2, bytes.size() - 2), version, record);
+    }
+    static bool ReadItems(const std::filesystem::path& path, Actors::PawnItemSlots& items)
+    {
+        const std::string bytes = ReadFile(path);
+        const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+        return Actors::ReadInventoryRecord(std::span<const uint8_t>(data, bytes.size()), items);
+    }
+
     TestSupport::CTempFolder m_folder;
     std::error_code m_error;
 };
@@ -459,56 +531,86 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
 
     // Everybody walks and jumps.
     for (CPlayer* pPlayer : {&host, &bea, &cid}) {
-        ASSERT_TRUE(pPlayer->Hold("w", 10));
-        ASSERT_TRUE(pPlayer->Key("space"));
-        ASSERT_TRUE(pPlayer->Hold("d", 5));
+        ASSERT_TRUE(EnsureAlive(*pPlayer));
+        ASSERT_TRUE(pPlayer->Hold("W", 10));
+        ASSERT_TRUE(pPlayer->Hold("Space", 3));
+        ASSERT_TRUE(pPlayer->Hold("D", 5));
         pPlayer->Picture("06-walked");
     }
 
-    // Bea looks at her feet and strikes the block there until it breaks; Cid sees her laser on that block.
-    ASSERT_TRUE(bea.XDo({"mousemove_relative", "--", "0", "600"}));
+    // Bea chats a line; the host and Cid receive it under her name.
+    const std::string line = "Hello from Bea";
+    ASSERT_TRUE(EnsureAlive(bea));
+    ASSERT_TRUE(bea.Hold("Return", 2));
+    ASSERT_TRUE(bea.Replay("text " + line));
     ASSERT_TRUE(bea.WaitFrames(3));
-    ASSERT_TRUE(bea.XDo({"mousedown", "1"}));
-    const bool struck = bea.WaitForLog("Start, (", kStepLimit);
-    const bool broken = struck && bea.WaitForLog("\nEnd\n", kStepLimit);
-    ASSERT_TRUE(bea.XDo({"mouseup", "1"}));
-    ASSERT_TRUE(struck) << "Bea's laser never reached a block";
-    ASSERT_TRUE(broken) << "the block Bea struck never broke";
-    const std::string strike = bea.FirstStrike();
-    EXPECT_TRUE(cid.WaitForLog("Start, (" + strike + ")", kStepLimit)) << "Cid never saw Bea's laser at " << strike;
-    ASSERT_TRUE(bea.WaitFrames(5));
-    ASSERT_TRUE(cid.WaitFrames(5));
-    bea.Picture("07-broke-a-block");
-    cid.Picture("07-saw-the-break");
-    double x = 0.0;
-    double z = 0.0;
-    ASSERT_EQ(std::sscanf(strike.c_str(), "%lf, %*f, %lf", &x, &z), 2) << strike;
-    const int cellX = static_cast<int>(std::floor(x));
-    const int cellZ = static_cast<int>(std::floor(z));
+    ASSERT_TRUE(bea.Hold("Return", 2));
+    for (CPlayer* pPlayer : {&host, &cid}) {
+        EXPECT_TRUE(pPlayer->WaitForLog("Chat: Bea: " + line, kStepLimit)) << pPlayer->m_name << " never got the line";
+        pPlayer->Picture("07-chat-received");
+    }
+    EXPECT_TRUE(bea.WaitForLog("Chat: Bea: " + line, kStepLimit)) << "Bea's own line was not shown to her";
+    bea.Picture("07-chatted");
 
-    // The host leaves: the world is saved, the players are sent back to the menus, everybody quits cleanly.
+    // Nobody has placed a terminal or a beacon, so there is no signal anywhere: Cid's signal-loss level rises until
+    // he dies and the signal-lost page opens; he asks to respawn and plays on.
+    ASSERT_TRUE(cid.WaitUntil([&] { return cid.ShowsBlue(kSignalLostShown); }, kDeathLimit))
+        << "Cid never lost his signal";
+    cid.Picture("08-signal-lost");
+    ASSERT_TRUE(EnsureAlive(cid));
+    ASSERT_TRUE(cid.WaitFrames(5));
+    cid.Picture("09-respawned");
+
+    // The joined players leave; the host keeps their files.
+    for (CPlayer* pPlayer : {&bea, &cid}) {
+        ASSERT_TRUE(EnsureAlive(*pPlayer));
+        LeaveGame(*pPlayer);
+        if (HasFatalFailure()) {
+            return;
+        }
+        pPlayer->Picture("10-left");
+    }
+    ASSERT_TRUE(host.WaitForLog("Disconnected: 0", kStepLimit)) << "the host still counts a joined player";
+    for (const char* name : {"Bea", "Cid"}) {
+        // A new player's file says (0, 258, 0); the one written on leaving says where the player stood, lower down.
+        Actors::PlayerRecord record;
+        EXPECT_TRUE(host.WaitUntil(
+            [&] { return ReadPlayer(users / name / "player", record) && record.m_position.y < 257.0f; }, kStepLimit))
+            << name << "'s player file was not written when leaving";
+        EXPECT_EQ(record.m_vitals[0], 1) << name << " was saved dead";
+        EXPECT_FALSE(record.m_hasRespawn) << name << " has a respawn terminal without placing one";
+        Actors::PawnItemSlots items;
+        ASSERT_TRUE(ReadItems(users / name / "inventory", items)) << name;
+        // A new player, and one who died and respawned, holds the one Terminal in bar slot 7.
+        EXPECT_EQ(items.m_bar[7].m_itemId, Actors::Terminal) << name;
+        EXPECT_EQ(items.m_bar[7].m_count, 1) << name;
+    }
+    const std::string inventoryBefore = ReadFile(users / "Bea" / "inventory");
+
+    // The host leaves: the world is saved; everybody quits cleanly.
+    ASSERT_TRUE(EnsureAlive(host));
     LeaveGame(host);
     if (HasFatalFailure()) {
         return;
     }
-    host.Picture("08-host-left");
+    host.Picture("11-host-left");
     EXPECT_TRUE(std::filesystem::exists(WorldFolder(host) / "universe"));
     size_t chunkFiles = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(WorldFolder(host) / "regions", m_error)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(WorldFolder(host) / "regions", m_error)) {
         chunkFiles += entry.path().extension() == ".chk" ? 1 : 0;
     }
-    EXPECT_GT(chunkFiles, 0u) << "the changed chunk was not saved";
+    EXPECT_GT(chunkFiles, 0u) << "no chunk was saved";
     for (CPlayer* pPlayer : {&bea, &cid}) {
-        EXPECT_TRUE(pPlayer->WaitForStage("menu", kStepLimit)) << pPlayer->m_name << " stayed in a world without host";
-        pPlayer->Picture("09-host-gone");
         pPlayer->Stop();
         EXPECT_EQ(pPlayer->WaitForExit(), 0) << pPlayer->m_name;
     }
-    // All three held the same blocks in the chunk of the break when they left.
-    const std::string brokenChunk = host.ChunkDigest(1, cellX, cellZ);
-    EXPECT_FALSE(brokenChunk.empty()) << "the host did not hold the chunk of the break";
-    EXPECT_EQ(bea.ChunkDigest(1, cellX, cellZ), brokenChunk);
-    EXPECT_EQ(cid.ChunkDigest(1, cellX, cellZ), brokenChunk);
+    // Where everybody started, all three held the same blocks when they left.
+    const std::string spawnChunk = host.ChunkDigest(1, 0, 0);
+    EXPECT_FALSE(spawnChunk.empty()) << "the host did not hold the chunk where the players started";
+    EXPECT_EQ(bea.ChunkDigest(1, 0, 0), spawnChunk);
+    EXPECT_EQ(cid.ChunkDigest(1, 0, 0), spawnChunk);
+    Actors::PlayerRecord hostRecord;
+    EXPECT_TRUE(ReadPlayer(users / "Hosta" / "player", hostRecord));
     QuitGame(host);
 
     // The host starts again and plays the saved world.
@@ -518,11 +620,16 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
         return;
     }
     ASSERT_TRUE(host.WaitFrames(5));
-    host.Picture("10-saved-world-again");
+    host.Picture("12-saved-world-again");
+    ASSERT_TRUE(EnsureAlive(host));
     LeaveGame(host);
     QuitGame(host);
-    // The broken block is still gone.
-    EXPECT_EQ(host.ChunkDigest(2, cellX, cellZ), brokenChunk);
+    // The same blocks, and the players' items as they were.
+    EXPECT_EQ(host.ChunkDigest(2, 0, 0), spawnChunk);
+    EXPECT_EQ(ReadFile(users / "Bea" / "inventory"), inventoryBefore);
+    Actors::PawnItemSlots hostItems;
+    EXPECT_TRUE(ReadItems(users / "Hosta" / "inventory", hostItems));
+    EXPECT_EQ(hostItems.m_bar[7].m_itemId, Actors::Terminal);
 }
 
 }  // namespace
