@@ -40,7 +40,10 @@ void CVoskLink::OnHostStarted(uint32_t playerId, const std::u16string& name)
 
 void CVoskLink::OnRoundTrip(uint32_t playerId, float seconds) { m_players->OnRoundTrip(playerId, seconds); }
 
-void CVoskLink::OnJoinAccepted(const Actors::PlayerConnectPacket& acceptance) { m_players->OnJoinAccepted(acceptance); }
+void CVoskLink::OnJoinAccepted(const Actors::PlayerConnectPacket& acceptance, const std::u16string& name)
+{
+    m_players->OnJoinAccepted(acceptance, name);
+}
 
 void CVoskLink::OnServerInfo(const Network::ServerInfoPacket& /*info*/) { m_universe->Start(); }
 

@@ -40,7 +40,7 @@ public:
     void OnHostStarted(uint32_t playerId, const std::u16string& name) override;
     void OnRoundTrip(uint32_t playerId, float seconds) override;
     // The local pawn takes the host's acceptance and enters the world.
-    void OnJoinAccepted(const Actors::PlayerConnectPacket& acceptance) override;
+    void OnJoinAccepted(const Actors::PlayerConnectPacket& acceptance, const std::u16string& name) override;
     // A client's world starts when the host's server information arrives.
     void OnServerInfo(const Network::ServerInfoPacket& info) override;
     void ReadWorldClock(Multiverse::WorldClockPingPacket& clock) override;

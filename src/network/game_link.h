@@ -46,8 +46,8 @@ public:
 
     // Client: the host's server information arrived (the world starts loading).
     virtual void OnServerInfo(const ServerInfoPacket& /*info*/) {}
-    // Client: the host accepted the join; the local pawn takes its state.
-    virtual void OnJoinAccepted(const Actors::PlayerConnectPacket& /*acceptance*/) {}
+    // Client: the host accepted the join under the user name; the local pawn takes its state and that name.
+    virtual void OnJoinAccepted(const Actors::PlayerConnectPacket& /*acceptance*/, const std::u16string& /*name*/) {}
 };
 
 }  // namespace Network

@@ -238,7 +238,7 @@ bool CVoskClient::HandleMessage(const Packet& message)
         if (acceptance.Read(message.Body())) {
             m_playerId.store(acceptance.m_playerId);
             if (m_link != nullptr) {
-                m_link->OnJoinAccepted(acceptance);
+                m_link->OnJoinAccepted(acceptance, m_settings.m_userName);
             }
             DebugLog(kLogInfo, kLogChannelNetwork, "Connected: %u", static_cast<unsigned>(acceptance.m_playerId));
         }

@@ -278,7 +278,7 @@ void CLife::OnRoundTrip(uint32_t playerId, float seconds)
     }
 }
 
-void CLife::OnJoinAccepted(const Actors::PlayerConnectPacket& acceptance)
+void CLife::OnJoinAccepted(const Actors::PlayerConnectPacket& acceptance, const std::u16string& name)
 {
     const PawnPtr& pawn = LocalPawn();
     if (pawn == nullptr) {
@@ -287,6 +287,7 @@ void CLife::OnJoinAccepted(const Actors::PlayerConnectPacket& acceptance)
     std::vector<uint8_t> body(acceptance.GetSize());
     acceptance.Write(body.data());
     pawn->ApplyPacket(Actors::kPacketConnect, body);
+    pawn->SetName(name);
     RegisterPlayer(pawn);
 }
 

@@ -95,8 +95,9 @@ public:
     // Host: the host's own pawn takes its id and name before the game starts.
     void OnHostStarted(uint32_t playerId, const std::u16string& name);
     void OnRoundTrip(uint32_t playerId, float seconds);
-    // Client: the host's acceptance becomes the local pawn's state, and the pawn enters the world.
-    void OnJoinAccepted(const Actors::PlayerConnectPacket& acceptance);
+    // Client: the host's acceptance becomes the local pawn's state, the pawn takes the name it joined under (its
+    // own chat lines show it), and it enters the world.
+    void OnJoinAccepted(const Actors::PlayerConnectPacket& acceptance, const std::u16string& name);
 
     // Network::IPlayerLink
     void AddRemotePlayer(std::span<const uint8_t> introduction, Network::CVoskNetwork* pNetwork) override;

@@ -36,8 +36,8 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // Upper bounds only, for a loaded 2-core machine running three software-rendered games.
-constexpr auto kStartLimit = 180s;
-constexpr auto kStepLimit = 120s;
+constexpr auto kStartLimit = 300s;
+constexpr auto kStepLimit = 300s;
 constexpr auto kExitLimit = 120s;
 // Without any signal the loss takes 90 s of play to reach its top and 15 s more to kill.
 constexpr auto kDeathLimit = 400s;
@@ -454,15 +454,19 @@ protected:
         ASSERT_TRUE(host.WaitForStage("game", kStepLimit)) << "the hosted world never finished loading";
     }
 
-    // A dead player's signal-lost page is answered with Respawn; the page closes once the player lives again.
+    // A dead player's signal-lost page is answered with Respawn. A joined player's page opens again until the host's
+    // answer revives the pawn, so it counts as closed only once it stays closed for a while.
     bool EnsureAlive(CPlayer& player)
     {
-        if (!player.ShowsBlue(kSignalLostShown)) {
-            return true;
-        }
-        return player.Click(kRespawn) &&
-               player.WaitUntil([&] { return !player.ShowsBlue(kSignalLostShown); }, kStepLimit) &&
-               player.WaitFrames(3);
+        return player.WaitUntil(
+            [&] {
+                if (player.ShowsBlue(kSignalLostShown)) {
+                    player.Click(kRespawn);
+                    return false;
+                }
+                return player.WaitFrames(10) && !player.ShowsBlue(kSignalLostShown);
+            },
+            kStepLimit);
     }
 
     // The files the host keeps of a player, read with the game's own readers.

@@ -94,7 +94,7 @@ void CFakeLink::WriteWorldClock(const Multiverse::WorldClockPingPacket& clock)
     ++m_clockWrites;
 }
 
-void CFakeLink::OnJoinAccepted(const Actors::PlayerConnectPacket& acceptance)
+void CFakeLink::OnJoinAccepted(const Actors::PlayerConnectPacket& acceptance, const std::u16string& /*name*/)
 {
     m_acceptedId.store(acceptance.m_playerId);
     ++m_acceptances;

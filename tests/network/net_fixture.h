@@ -36,7 +36,7 @@ public:
     void OnRoundTrip(uint32_t playerId, float seconds) override;
     void ReadWorldClock(Multiverse::WorldClockPingPacket& clock) override;
     void WriteWorldClock(const Multiverse::WorldClockPingPacket& clock) override;
-    void OnJoinAccepted(const Actors::PlayerConnectPacket& acceptance) override;
+    void OnJoinAccepted(const Actors::PlayerConnectPacket& acceptance, const std::u16string& name) override;
 
     std::mutex m_lock;
     std::map<uint32_t, std::u16string> m_players;  // registered pawns

@@ -40,7 +40,10 @@ struct GameSide : Network::IGameLink {
     void RemovePlayer(uint32_t playerId) override { life.UnregisterPlayer(playerId); }
     void OnHostStarted(uint32_t playerId, const std::u16string& name) override;
     void OnServerInfo(const Network::ServerInfoPacket&) override { life.Start(); }
-    void OnJoinAccepted(const Actors::PlayerConnectPacket& acceptance) override { life.OnJoinAccepted(acceptance); }
+    void OnJoinAccepted(const Actors::PlayerConnectPacket& acceptance, const std::u16string& name) override
+    {
+        life.OnJoinAccepted(acceptance, name);
+    }
     void OnRoundTrip(uint32_t playerId, float seconds) override { life.OnRoundTrip(playerId, seconds); }
     void NetworkTick() override { world.NetworkTick(); }
     void ReadWorldClock(Multiverse::WorldClockPingPacket& out) override { world.Clock().ReadInto(out); }

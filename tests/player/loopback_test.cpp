@@ -33,6 +33,8 @@ TEST_F(Loopback, AJoinMakesThePawnOnBothSidesAndTheHostFollowsTheClientsWalk)
     // The host and the client are introduced: the client holds the host's pawn, the host made ann's active.
     ASSERT_TRUE(PumpUntil([&] { return ann.side.Pawn(0) != nullptr && host.Pawn(1)->IsActive(); }));
     EXPECT_EQ(ann.side.Pawn(0)->GetName(), u"host");
+    // Her own pawn carries the name she joined under, as the lines she chats show it.
+    EXPECT_EQ(mine->GetName(), u"ann");
     EXPECT_EQ(host.world.FindWorldClient(1) != nullptr, true);
 
     // Ann falls and walks; the host integrates what she says she moved and holds her where she is.

@@ -50,7 +50,7 @@ public:
         m_pawns.erase(playerId);
     }
     void OnHostStarted(uint32_t playerId, const std::u16string&) override { AddPawn(playerId, true, 8.0f, 8.0f); }
-    void OnJoinAccepted(const Actors::PlayerConnectPacket& acceptance) override
+    void OnJoinAccepted(const Actors::PlayerConnectPacket& acceptance, const std::u16string&) override
     {
         AddPawn(static_cast<uint32_t>(acceptance.m_playerId), true, acceptance.m_position.x, acceptance.m_position.z);
     }
