@@ -296,45 +296,32 @@ public:
         return Type(text);
     }
 
-    // Whether the window shows a light pixel (any channel over 90) near the probe's point.
-    bool ShowsLight(const Probe& probe)
+    // Whether the window shows a pixel that passes the test near the probe's point.
+    bool Shows(const Probe& probe, const std::function<bool(const uint8_t*)>& test)
     {
         uint32_t width = 0;
         uint32_t height = 0;
         const std::vector<uint8_t> rgba = TestSupport::CaptureWindow(m_display.Name(), m_window, width, height);
         for (int y = probe.at.y - probe.radius; y <= probe.at.y + probe.radius; ++y) {
             for (int x = probe.at.x - probe.radius; x <= probe.at.x + probe.radius; ++x) {
-                if (x < 0 || y < 0 || x >= static_cast<int>(width) || y >= static_cast<int>(height)) {
-                    continue;
-                }
-                const uint8_t* pixel = &rgba[(static_cast<size_t>(y) * width + static_cast<size_t>(x)) * 4];
-                if (pixel[0] > 90 || pixel[1] > 90 || pixel[2] > 90) {
+                if (x >= 0 && y >= 0 && x < static_cast<int>(width) && y < static_cast<int>(height) &&
+                    test(&rgba[(static_cast<size_t>(y) * width + static_cast<size_t>(x)) * 4])) {
                     return true;
                 }
             }
         }
         return false;
     }
-
-    // Whether the window shows a clearly blue pixel near the probe's point (the frames of the menus' buttons are
-    // light blue; the grey bands and the film grain of a lost signal are not).
+    // A light pixel: any channel over 90.
+    bool ShowsLight(const Probe& probe)
+    {
+        return Shows(probe, [](const uint8_t* p) { return p[0] > 90 || p[1] > 90 || p[2] > 90; });
+    }
+    // A clearly blue pixel: the frames of the menus' buttons are light blue; the grey bands and the film grain of a
+    // lost signal are not.
     bool ShowsBlue(const Probe& probe)
     {
-        uint32_t width = 0;
-        uint32_t height = 0;
-        const std::vector<uint8_t> rgba = TestSupport::CaptureWindow(m_display.Name(), m_window, width, height);
-        for (int y = probe.at.y - probe.radius; y <= probe.at.y + probe.radius; ++y) {
-            for (int x = probe.at.x - probe.radius; x <= probe.at.x + probe.radius; ++x) {
-                if (x < 0 || y < 0 || x >= static_cast<int>(width) || y >= static_cast<int>(height)) {
-                    continue;
-                }
-                const uint8_t* pixel = &rgba[(static_cast<size_t>(y) * width + static_cast<size_t>(x)) * 4];
-                if (pixel[2] > 150 && pixel[2] > pixel[0] + 40) {
-                    return true;
-                }
-            }
-        }
-        return false;
+        return Shows(probe, [](const uint8_t* p) { return p[2] > 150 && p[2] > p[0] + 40; });
     }
 
     bool WaitForLight(const Probe& probe) { return WaitUntil([&] { return ShowsLight(probe); }, kStepLimit); }
