@@ -110,9 +110,12 @@ uint8_t* CChunkMap::TakeBlock()
 
 void CChunkMap::ReturnBlock(uint8_t* pBlock)
 {
-    // The block stays on the free ring, but its pages go back to the system until a chunk writes them again: the
-    // chunks a walk or a crowd of players left behind no longer hold the memory they once filled.
-    Util::DiscardPages(pBlock, kChunkBlockBytes);
+    // The block stays on the free ring, but the pages of its arrays go back to the system until a chunk writes them
+    // again: the chunks a walk or a crowd of players left behind no longer hold the memory they once filled. The
+    // chunk object's own bytes before the arrays are left as they were, since a neighbour's link to the chunk is
+    // not cleared when it goes.
+    uint8_t* pCells = ChunkObjectOf(pBlock) + kCellArrayOffset;
+    Util::DiscardPages(pCells, static_cast<size_t>(pBlock + kChunkBlockBytes - pCells));
     m_freeRing.Push(pBlock);
     --m_blocksInUse;
 }
