@@ -25,6 +25,7 @@
 #include "app/program_entry.h"
 #include "core/utf.h"
 #include "platform/input_replay.h"
+#include "util/page_memory.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ void ReadInputReplay(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    Util::ServeLargeBlocksFromPages();
     // The application (with the scene inside it, once there is one) is large: it lives on the heap, not the stack.
     auto application = std::make_unique<App::CApplication>();
     if (const char* world = std::getenv("ORRIVANE_HOST_WORLD")) {

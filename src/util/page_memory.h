@@ -15,5 +15,9 @@ void FreePages(void* pBlock, size_t bytes);
 // mapped: those pages read as zeros afterwards and cost nothing until written again. The pieces of pages at either
 // end, which a neighbouring block may share, keep their contents. Only for blocks of AllocatePages.
 void DiscardPages(void* pBlock, size_t bytes);
+// From the start of the program: heap blocks of 256 KiB and more are served as whole pages of their own and go back
+// to the system when freed. Without it the heap starts serving them from its pools once such blocks have been freed,
+// and the memory of freed meshes and targets stays resident in those pools.
+void ServeLargeBlocksFromPages();
 
 }  // namespace Util

@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -29,6 +30,12 @@ void DiscardPages(void* pBlock, size_t bytes)
     if (pBlock != nullptr && first < last) {
         ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
     }
+}
+
+void ServeLargeBlocksFromPages()
+{
+    // A fixed threshold also stops the heap from raising it each time such a block is freed.
+    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 }
 
 }  // namespace Util

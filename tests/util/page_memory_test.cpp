@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "util/page_memory.h"
@@ -37,6 +39,22 @@ TEST(PageMemory, DiscardingGivesBackTheWholePagesInsideARangeAndKeepsThePiecesAt
     Util::DiscardPages(pBlock + 3 * page + 1, page - 2);
     EXPECT_EQ(pBlock[3 * page + 1], 0x5A);
     Util::FreePages(pBlock, 4 * page);
+}
+
+TEST(PageMemory, LargeHeapBlocksStayPagesOfTheirOwnAfterALargerOneWasFreed)
+{
+    // By default the heap would serve the second block from its pools, having raised its threshold on the free.
+    Util::ServeLargeBlocksFromPages();
+    void* pLarger = std::malloc(4 << 20);
+    ASSERT_NE(pLarger, nullptr);
+    static_cast<volatile char*>(pLarger)[0] = 1;
+    std::free(pLarger);
+    const size_t mappedBefore = ::mallinfo2().hblks;
+    void* pBlock = std::malloc(300 << 10);
+    ASSERT_NE(pBlock, nullptr);
+    EXPECT_EQ(::mallinfo2().hblks, mappedBefore + 1);
+    std::free(pBlock);
+    EXPECT_EQ(::mallinfo2().hblks, mappedBefore);
 }
 
 }  // namespace
