@@ -15,8 +15,9 @@ bool WriteChunkDump(Multiverse::CWorld& world, const std::string& path)
         return false;
     }
     world.ChunkMap().ForEachChunk([file](Multiverse::CWorldChunk& chunk) {
-        // A chunk still waiting for its blocks (generation, or the host's data) has nothing to compare yet.
-        if (chunk.Stage() < Multiverse::kStageMesh) {
+        // A chunk still waiting for its blocks (generation, or the host's data) has nothing to compare yet, nor has
+        // one holding block changes that it runs only once a player is near enough for it to be drawn.
+        if (chunk.Stage() < Multiverse::kStageMesh || chunk.m_physics.m_blockUpdates.Count() != 0) {
             return;
         }
         Util::CMd5 md5;
