@@ -5,8 +5,8 @@
 # messages into a segment, so segments are a lower bound of messages). It fails on a dropped client (a client
 # process gone or back in the menus, or the host logging a disconnect), on a leak (the host's resident memory still
 # growing over the second half of the run by more than SOAK_LEAK_MIB, default 32), on a desync (a chunk whose blocks
-# differ between the host and a client when they quit: each writes its chunks on leaving) and on a program that does
-# not end with status 0 when asked to quit.
+# differ between the host and a client at the end: each writes its chunks on leaving, the host first) and on a
+# program that does not end with status 0 when asked to quit.
 #
 # Usage: bash tools/soak.sh [build folder, default build]. SOAK_MINUTES and SOAK_CLIENTS change the length and the
 # number of clients. The run's files (logs, samples) stay in the folder it prints.
@@ -138,28 +138,40 @@ if [ -z "$failure" ]; then
   fi
 fi
 
-# Everybody is asked to quit (as closing the window does) and must end with status 0: the clients first, once the
-# last strikes have settled, then the host.
+# Everybody is asked to quit (as closing the window does) and must end with status 0, once the last strikes have
+# settled. The host goes first: it keeps changing its world on its own (grass spreads and dies back) and sends every
+# change to the players still there, so players who left before it would miss its last changes. Each player then
+# loses the host, leaves the game (writing its chunks) and is asked to quit from the menus.
 sleep 15
-for i in $(seq "$clients" -1 0); do
+kill -TERM "$host_pid" 2>/dev/null || true
+status=0
+wait "$host_pid" || status=$?
+if [ -z "$failure" ] && [ "$status" -ne 0 ]; then failure="the host ended with status $status"; fi
+for i in $(seq 1 "$clients"); do
   pid="${pids[$i]}"
+  for _ in $(seq 1 120); do
+    [ "$(stage "$work/client$i/frames.txt")" = menu ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 1
+  done
   kill -TERM "$pid" 2>/dev/null || true
   status=0
   wait "$pid" || status=$?
-  if [ -z "$failure" ] && [ "$status" -ne 0 ]; then failure="program $i ended with status $status"; fi
+  if [ -z "$failure" ] && [ "$status" -ne 0 ]; then failure="client $i ended with status $status"; fi
 done
 pids=()
-if [ -z "$failure" ]; then
-  for i in $(seq 1 "$clients"); do
-    differing="$(awk 'NR == FNR { host[$1 " " $2 " " $3] = $4; next }
-                      ($1 " " $2 " " $3) in host && host[$1 " " $2 " " $3] != $4 { n++ } END { print n + 0 }' \
-                 "$work/host/chunks.txt" "$work/client$i/chunks.txt")"
-    shared="$(awk 'NR == FNR { host[$1 " " $2 " " $3] = 1; next } ($1 " " $2 " " $3) in host { n++ }
-                   END { print n + 0 }' "$work/host/chunks.txt" "$work/client$i/chunks.txt")"
-    echo "soak: client $i shares $shared chunks with the host; $differing differ"
-    if [ "$differing" -ne 0 ] || [ "$shared" -eq 0 ]; then failure="client $i is out of step with the host"; fi
-  done
-fi
+# The comparison runs whatever else failed, so a run shows all it found.
+for i in $(seq 1 "$clients"); do
+  differing="$(awk 'NR == FNR { host[$1 " " $2 " " $3] = $4; next }
+                    ($1 " " $2 " " $3) in host && host[$1 " " $2 " " $3] != $4 { n++ } END { print n + 0 }' \
+               "$work/host/chunks.txt" "$work/client$i/chunks.txt" 2>/dev/null || echo unknown)"
+  shared="$(awk 'NR == FNR { host[$1 " " $2 " " $3] = 1; next } ($1 " " $2 " " $3) in host { n++ }
+                 END { print n + 0 }' "$work/host/chunks.txt" "$work/client$i/chunks.txt" 2>/dev/null || echo 0)"
+  echo "soak: client $i shares $shared chunks with the host; $differing differ"
+  if [ -z "$failure" ] && { [ "$differing" != 0 ] || [ "$shared" -eq 0 ]; }; then
+    failure="client $i is out of step with the host"
+  fi
+done
 if [ -n "$failure" ]; then
   echo "soak: FAIL: $failure"
   exit 1
