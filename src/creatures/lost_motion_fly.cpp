@@ -1,5 +1,7 @@
 #include "creatures/lost_motion_fly.h"
 
+#include <algorithm>
+
 #include "core/random.h"
 #include "creatures/lost_parts.h"
 #include "creatures/lost_perception.h"
@@ -40,7 +42,9 @@ void CLostMotionFly::Update(float dt)
     const float distance = Physics::Length(toTarget);
     // At the target itself there is no way to head: the creature eases to a stop rather than dividing by zero.
     m_desiredVelocity = distance > 0.0f ? toTarget * (m_speed / distance) : Math::kVecZero;
-    m_velocity = m_velocity + (m_desiredVelocity - m_velocity) * (dt * m_response);
+    // A frame longer than the response time reaches the desired velocity and stops there: past it, each slow frame
+    // would overshoot further the other way until the speed (and the collision sweep it sizes) knows no bound.
+    m_velocity = m_velocity + (m_desiredVelocity - m_velocity) * std::min(dt * m_response, 1.0f);
 }
 
 void CLostMotionFly::PickTarget()

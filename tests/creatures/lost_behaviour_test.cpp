@@ -77,6 +77,13 @@ TEST_F(LostBehaviour, SteeringEasesTheVelocityTowardTheTargetAtTheSpeedTheStateA
     EXPECT_FLOAT_EQ(motion.m_velocity.x, 0.375f);
     EXPECT_FLOAT_EQ(motion.m_velocity.z, 1.5f);
 
+    // A frame far longer than the response time (a stalled host) reaches the desired velocity, not beyond it.
+    for (int frame = 0; frame < 8; ++frame) {
+        motion.Update(frame % 2 == 0 ? 40.0f : 3.0f);
+        ASSERT_LE(Physics::Length(motion.m_velocity), 3.0f + 1e-4f) << "frame " << frame;
+    }
+    EXPECT_FLOAT_EQ(motion.m_velocity.z, 3.0f);
+
     // A crashed creature flies at 10 toward the point high above the world's origin while it dissolves.
     life.SetDead(Actors::kLostCrashed);
     motion.Update(0.0f);
