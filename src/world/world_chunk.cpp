@@ -63,9 +63,10 @@ bool JobSlot::IsValid() const
     return m_task.m_future.valid();
 }
 
-// The done flag is atomic and is set once the job's work is visible: a finished slot answers from it alone. Only
-// a slot whose job runs, or that never had one, looks at its future under the lock. The network thread asks every
-// chunk's slots on each of its passes, so this keeps that walk from taking thousands of locks each time.
+// The done flag is atomic and is set once the job's work is visible, and the given flag follows Assign and Reset:
+// a slot that is finished, or was never given a job, answers from them alone; only a slot whose job runs looks at
+// its future under the lock. The network thread asks every chunk's slots on each of its passes, so this keeps that
+// walk from taking thousands of locks each time.
 bool JobSlot::IsDone() const
 {
     return m_task.m_done.load() != 0;
@@ -73,7 +74,7 @@ bool JobSlot::IsDone() const
 
 bool JobSlot::IsBusy() const
 {
-    if (m_task.m_done.load() != 0) {
+    if (m_given.load() == 0 || m_task.m_done.load() != 0) {
         return false;
     }
     std::shared_lock lock(m_lock);
@@ -93,12 +94,14 @@ void JobSlot::Assign(std::future<void> future)
 {
     std::unique_lock lock(m_lock);
     m_task.Assign(std::move(future));
+    m_given.store(m_task.m_future.valid() ? 1 : 0);
 }
 
 void JobSlot::Reset()
 {
     std::unique_lock lock(m_lock);
     m_task.Reset();
+    m_given.store(0);
 }
 
 void JobSlot::Wait()

@@ -84,6 +84,7 @@ public:
 private:
     mutable std::shared_mutex m_lock;
     CAsyncTask<void> m_task;
+    std::atomic<uint8_t> m_given{0};  // a job was assigned since the last reset
 };
 
 class CWorldChunk final : public CGameObject, public Physics::IChunkOwner {
