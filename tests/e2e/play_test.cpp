@@ -59,7 +59,11 @@ constexpr Probe kNewWorldShown{{1181, 264}};
 constexpr Probe kAddServerShown{{705, 184}};
 constexpr Probe kPauseShown{{375, 500}};
 constexpr Probe kPauseResume{{375, 380}};  // the pause page has it, its leave question not
-constexpr Probe kSignalLostShown{{451, 470}, 1};  // the left edge of the signal-lost page's respawn frame
+// The left edge of the signal-lost page's respawn frame, from its top to its bottom: a grey band of the picture may
+// cover any one height of it, never all.
+constexpr int kRespawnFrameLeft = 451;
+constexpr int kRespawnFrameTop = 450;
+constexpr int kRespawnFrameBottom = 490;
 constexpr Point kRespawn{640, 470};
 constexpr Point kMainStart{640, 350};
 constexpr Point kMainJoin{640, 410};
@@ -296,17 +300,19 @@ public:
         return Type(text);
     }
 
-    // Whether the window shows a pixel that passes the test near the probe's point.
-    bool Shows(const Probe& probe, const std::function<bool(const uint8_t*)>& test)
+    // Whether the window shows a pixel that passes the test near any of the probes' points (one capture).
+    bool Shows(const std::vector<Probe>& probes, const std::function<bool(const uint8_t*)>& test)
     {
         uint32_t width = 0;
         uint32_t height = 0;
         const std::vector<uint8_t> rgba = TestSupport::CaptureWindow(m_display.Name(), m_window, width, height);
-        for (int y = probe.at.y - probe.radius; y <= probe.at.y + probe.radius; ++y) {
-            for (int x = probe.at.x - probe.radius; x <= probe.at.x + probe.radius; ++x) {
-                if (x >= 0 && y >= 0 && x < static_cast<int>(width) && y < static_cast<int>(height) &&
-                    test(&rgba[(static_cast<size_t>(y) * width + static_cast<size_t>(x)) * 4])) {
-                    return true;
+        for (const Probe& probe : probes) {
+            for (int y = probe.at.y - probe.radius; y <= probe.at.y + probe.radius; ++y) {
+                for (int x = probe.at.x - probe.radius; x <= probe.at.x + probe.radius; ++x) {
+                    if (x >= 0 && y >= 0 && x < static_cast<int>(width) && y < static_cast<int>(height) &&
+                        test(&rgba[(static_cast<size_t>(y) * width + static_cast<size_t>(x)) * 4])) {
+                        return true;
+                    }
                 }
             }
         }
@@ -315,13 +321,17 @@ public:
     // A light pixel: any channel over 90.
     bool ShowsLight(const Probe& probe)
     {
-        return Shows(probe, [](const uint8_t* p) { return p[0] > 90 || p[1] > 90 || p[2] > 90; });
+        return Shows({probe}, [](const uint8_t* p) { return p[0] > 90 || p[1] > 90 || p[2] > 90; });
     }
-    // A clearly blue pixel: the frames of the menus' buttons are light blue; the grey bands and the film grain of a
-    // lost signal are not.
-    bool ShowsBlue(const Probe& probe)
+    // A clearly blue pixel on the respawn frame's edge: the frames of the menus' buttons are light blue; the grey
+    // bands and the film grain of a lost signal are not.
+    bool ShowsSignalLost()
     {
-        return Shows(probe, [](const uint8_t* p) { return p[2] > 150 && p[2] > p[0] + 40; });
+        std::vector<Probe> edge;
+        for (int y = kRespawnFrameTop; y <= kRespawnFrameBottom; y += 4) {
+            edge.push_back(Probe{{kRespawnFrameLeft, y}, 1});
+        }
+        return Shows(edge, [](const uint8_t* p) { return p[2] > 150 && p[2] > p[0] + 40; });
     }
 
     bool WaitForLight(const Probe& probe) { return WaitUntil([&] { return ShowsLight(probe); }, kStepLimit); }
@@ -447,11 +457,11 @@ protected:
     {
         return player.WaitUntil(
             [&] {
-                if (player.ShowsBlue(kSignalLostShown)) {
+                if (player.ShowsSignalLost()) {
                     player.Click(kRespawn);
                     return false;
                 }
-                return player.WaitFrames(10) && !player.ShowsBlue(kSignalLostShown);
+                return player.WaitFrames(10) && !player.ShowsSignalLost();
             },
             kStepLimit);
     }
@@ -545,7 +555,7 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
 
     // Nobody has placed a terminal or a beacon, so there is no signal anywhere: Cid's signal-loss level rises until
     // he dies and the signal-lost page opens; he asks to respawn and plays on.
-    ASSERT_TRUE(cid.WaitUntil([&] { return cid.ShowsBlue(kSignalLostShown); }, kDeathLimit))
+    ASSERT_TRUE(cid.WaitUntil([&] { return cid.ShowsSignalLost(); }, kDeathLimit))
         << "Cid never lost his signal";
     cid.Picture("08-signal-lost");
     ASSERT_TRUE(EnsureAlive(cid));
