@@ -4,7 +4,7 @@
 // Test aids:
 //   ORRIVANE_QUIT_AFTER_FRAMES=N ends the program with status 0 after N frames.
 //   ORRIVANE_HOST_WORLD=name hosts the world of that name (made when it does not exist) right after start-up, before
-//   any menu.
+//   any menu. ORRIVANE_HOST_PLAYER_LIMIT=n gives a world made that way room for n players (host included).
 //   ORRIVANE_JOIN_SERVER=address:port joins that server right after start-up, under the user name in
 //   ORRIVANE_PLAYER_NAME ("Player" without one).
 //   ORRIVANE_INPUT_REPLAY=path or "--input-replay path" plays the timed input events of that file (see
@@ -93,6 +93,9 @@ int main(int argc, char** argv)
     auto application = std::make_unique<App::CApplication>();
     if (const char* world = std::getenv("ORRIVANE_HOST_WORLD")) {
         application->m_scene.m_hostOnStart = Util::Utf8ToWide(world);
+    }
+    if (const char* limit = std::getenv("ORRIVANE_HOST_PLAYER_LIMIT")) {
+        application->m_scene.m_hostOnStartPlayerLimit = static_cast<uint32_t>(std::strtoul(limit, nullptr, 10));
     }
     ReadJoinOnStart(application->m_scene.m_joinOnStart);
     App::RunOptions options = ReadRunOptions(*application);

@@ -71,7 +71,8 @@ write_play() {  # replay file, seed
   } >> "$file"
 }
 
-start_game "$work/host" ORRIVANE_HOST_WORLD=Soak
+# The host counts as one of the world's players, so its world makes room for every client.
+start_game "$work/host" ORRIVANE_HOST_WORLD=Soak ORRIVANE_HOST_PLAYER_LIMIT=$((clients + 1))
 host_pid="${pids[0]}"
 wait_for_game "$work/host/frames.txt" "$host_pid" 300 || { echo "soak: FAIL: the host never got into its world"; exit 1; }
 port=""

@@ -35,7 +35,7 @@ float FieldOfView()
 }
 
 // The world of that name from the world list, made (folder and information file) when there is none.
-WorldEntry* FindOrMakeWorld(const std::u16string& name)
+WorldEntry* FindOrMakeWorld(const std::u16string& name, uint32_t playerLimit)
 {
     CGameWorldList& worlds = CGameInfo::Get().m_worldList;
     const auto find = [&]() -> WorldEntry* {
@@ -55,6 +55,9 @@ WorldEntry* FindOrMakeWorld(const std::u16string& name)
     entry.m_seedText = name;
     entry.m_hostUserName = u"Host";
     entry.m_port = 0;  // any free port: tests run side by side
+    if (playerLimit != 0) {
+        entry.m_maxPlayers = playerLimit;
+    }
     const std::u16string folder = worlds.FolderFor(name);
     if (!Util::EnsureFolder(folder) || !worlds.SaveWorldInfo(entry, false, folder)) {
         return nullptr;
@@ -265,7 +268,7 @@ void CSceneVosk::UpdateViewer()
 
 void CSceneVosk::RequestHostOnStart()
 {
-    WorldEntry* pWorld = FindOrMakeWorld(m_hostOnStart);
+    WorldEntry* pWorld = FindOrMakeWorld(m_hostOnStart, m_hostOnStartPlayerLimit);
     if (pWorld == nullptr) {
         return;
     }

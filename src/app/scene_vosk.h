@@ -57,6 +57,7 @@ public:
     // Test aids: the name of a world to host right after start-up (made first when it does not exist), or else a
     // server to join right after start-up (when its address is set).
     std::u16string m_hostOnStart;
+    uint32_t m_hostOnStartPlayerLimit = 0;  // the player limit of a world made for it; 0 keeps the default
     ServerEntry m_joinOnStart;
 
 private:
