@@ -43,6 +43,9 @@ TEST(PageMemory, DiscardingGivesBackTheWholePagesInsideARangeAndKeepsThePiecesAt
 
 TEST(PageMemory, LargeHeapBlocksStayPagesOfTheirOwnAfterALargerOneWasFreed)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator stands in for the heap, so the heap's settings do not apply";
+#endif
     // By default the heap would serve the second block from its pools, having raised its threshold on the free.
     Util::ServeLargeBlocksFromPages();
     void* pLarger = std::malloc(4 << 20);
