@@ -56,13 +56,6 @@ void CMatSourceSignal::Create()
     m_frame = BufferData(1);
 }
 
-void CMatSourceSignal::Update()
-{
-    if (!m_constantBuffers.empty()) {
-        CameraOrActive();
-    }
-}
-
 void CMatSourceSignal::Apply()
 {
     if (m_constantBuffers.empty()) {
