@@ -68,6 +68,14 @@ public:
         return true;
     }
 
+    // Call fn on every element, oldest first, under the shared lock.
+    template <typename Fn>
+    void ForEach(Fn&& fn) const
+    {
+        std::shared_lock lock(m_lock);
+        m_ring.ForEach(fn);
+    }
+
     // Read without the queue's lock, so a consumer may test it while holding its wake mutex.
     uint64_t Count() const { return m_size.load(); }
 

@@ -10,6 +10,8 @@
 #include "util/page_memory.h"
 #include "world/chunk_stores.h"
 #include "world/game_loader.h"
+#include "world/physical_world.h"
+#include "world/world.h"
 #include "world/world_chunk.h"
 
 namespace Multiverse {
@@ -112,12 +114,20 @@ void CChunkMap::ReturnBlock(uint8_t* pBlock)
 {
     // The block stays on the free ring, but the pages of its arrays go back to the system until a chunk writes them
     // again: the chunks a walk or a crowd of players left behind no longer hold the memory they once filled. The
-    // chunk object's own bytes before the arrays are left as they were, since a neighbour's link to the chunk is
-    // not cleared when it goes.
+    // chunk object's own bytes before the arrays are left as they were.
     uint8_t* pCells = ChunkObjectOf(pBlock) + kCellArrayOffset;
     Util::DiscardPages(pCells, static_cast<size_t>(pBlock + kChunkBlockBytes - pCells));
     m_freeRing.Push(pBlock);
     --m_blocksInUse;
+}
+
+bool CChunkMap::NeighboursInUse() const
+{
+    if (!m_neighbourUseLock.try_lock()) {
+        return true;
+    }
+    m_neighbourUseLock.unlock();
+    return false;
 }
 
 bool CChunkMap::VisitChunk(const Math::VectorInt3& key, const std::function<bool(CWorldChunk&)>& fn)
@@ -319,10 +329,11 @@ void CChunkMap::ReleasePending()
     Node* pNode = nullptr;
     while (m_releaseQueue.TryPop(pNode)) {
         pNode->m_chunk->Release();
-        // A neighbour's decoration may still be writing into this chunk through a pointer it found before the
-        // removal: the memory is reused only once no such job runs. (Not around Release, which waits for the
-        // chunk's own jobs, and they take this lock too.)
+        // A neighbour's job may still be reading or writing this chunk through its link or a pointer it found
+        // before the removal: the links go and the memory is reused only once no such job runs. (Not around
+        // Release, which waits for the chunk's own jobs, and they take this lock too.)
         std::unique_lock useLock(m_neighbourUseLock);
+        DropLinksTo(*pNode->m_chunk);
         pNode->m_chunk->~CWorldChunk();
         {
             std::unique_lock lock(m_mapLock);
@@ -330,6 +341,28 @@ void CChunkMap::ReleasePending()
         }
         delete pNode;
     }
+}
+
+void CChunkMap::DropLinksTo(const CWorldChunk& gone)
+{
+    // A link to a chunk is made only while the chunk is in the map, and only by a chunk beside it: the chunks that
+    // may hold one are those loaded at its eight neighbour keys and those still waiting for their own release.
+    std::vector<Physics::CPhysicsChunk*> holders;
+    {
+        std::shared_lock lock(m_mapLock);
+        for (int dx = -1; dx <= 1; ++dx) {
+            for (int dz = -1; dz <= 1; ++dz) {
+                const Node* pNode = FindNode({gone.m_key.x + dx, gone.m_key.y, gone.m_key.z + dz});
+                if ((dx != 0 || dz != 0) && pNode != nullptr) {
+                    holders.push_back(&pNode->m_chunk->m_physics);
+                }
+            }
+        }
+        m_releaseQueue.ForEach([&](const Node* pNode) { holders.push_back(&pNode->m_chunk->m_physics); });
+    }
+    // Outside the map lock: a chunk made under it registers in the block store, which therefore comes after it.
+    Physics::CPhysicalWorld& store = m_world != nullptr ? m_world->BlockStore() : Physics::GetPhysicalWorld();
+    store.DropLinksTo(&gone.m_physics, holders);
 }
 
 void CChunkMap::ReleaseChunks()

@@ -117,9 +117,13 @@ public:
         }
     }
 
-    // Held (shared) by a job that writes into neighbouring chunks it looked up, for as long as it holds them: a
-    // chunk unloaded meanwhile is released only once no such job is running. Taken before the map lock.
+    // Held (shared) by whatever follows a chunk's neighbour links or writes into neighbours it looked up, for as
+    // long as it does: the jobs that link, decorate, mesh, move water and run the random tick, and the block-update
+    // run. An unloaded chunk's links in its neighbours are cleared, and its memory reused, only under it held
+    // exclusively. Taken before the map lock.
     std::shared_lock<std::shared_mutex> LockNeighbourUse() const { return std::shared_lock(m_neighbourUseLock); }
+    // Whether some job holds it now (for tests).
+    bool NeighboursInUse() const;
 
     void SetNetwork(Network::CVoskNetwork* pNetwork) { m_network = pNetwork; }
     void SetWorld(CWorld* pWorld) { m_world = pWorld; }
@@ -131,6 +135,7 @@ private:
     uint8_t* TakeBlock();
     void ReturnBlock(uint8_t* pBlock);
     void UnlinkFromList(CWorldChunk* pChunk);
+    void DropLinksTo(const CWorldChunk& gone);
     void RehashLocked(uint32_t primeIndex);
     void ReleaseChunks();
     void FreeNodes();

@@ -67,6 +67,18 @@ void CPhysicalWorld::Unregister(const Math::VectorInt3& key, const CPhysicsChunk
     }
 }
 
+void CPhysicalWorld::DropLinksTo(const CPhysicsChunk* pGone, const std::vector<CPhysicsChunk*>& holders)
+{
+    std::unique_lock lock(m_mapLock);
+    for (CPhysicsChunk* pHolder : holders) {
+        for (CPhysicsChunk*& pLink : pHolder->m_neighbours) {
+            if (pLink == pGone) {
+                pLink = nullptr;
+            }
+        }
+    }
+}
+
 bool CPhysicalWorld::WithChunk(const Math::VectorInt3& key, const ChunkFn& fn)
 {
     std::unique_lock lock(m_mapLock);

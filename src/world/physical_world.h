@@ -49,6 +49,9 @@ public:
     void Register(const Math::VectorInt3& key, CPhysicsChunk* pChunk);
     // Removes the entry only while it still points at this chunk.
     void Unregister(const Math::VectorInt3& key, const CPhysicsChunk* pChunk);
+    // A chunk that is going: the given chunks forget their links to it, under the map lock, since the store's
+    // users follow a chunk's links while they hold that lock.
+    void DropLinksTo(const CPhysicsChunk* pGone, const std::vector<CPhysicsChunk*>& holders);
 
     bool WithChunk(const Math::VectorInt3& key, const ChunkFn& fn);
     bool WithChunkShared(const Math::VectorInt3& key, const ChunkFn& fn);

@@ -665,6 +665,7 @@ void CWorldChunk::LinkJob()
 void CWorldChunk::RandomTickJob()
 {
     if (m_released.load() == 0) {
+        const auto neighbourUse = LockNeighbourUse();
         RunRandomTick(*this);
     }
 }
@@ -672,6 +673,7 @@ void CWorldChunk::RandomTickJob()
 void CWorldChunk::FluidJob()
 {
     if (m_released.load() == 0) {
+        const auto neighbourUse = LockNeighbourUse();
         RunFluidFlow(*this);
     }
 }
@@ -744,6 +746,8 @@ void CWorldChunk::LateTick()
                 m_liquidDirty = 0;
             }
         }
+        // It wakes the neighbours whose border it touched.
+        const auto neighbourUse = LockNeighbourUse();
         m_physics.RunBlockUpdates();
     }
     m_pawns.Clear();

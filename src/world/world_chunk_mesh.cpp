@@ -451,6 +451,7 @@ void CWorldChunk::BuildMesh(Graphics::CGraphicsBuilder* pBuilder, uint8_t buffer
     }
     std::scoped_lock meshLock(solid ? m_solidMeshMutex : m_liquidMeshMutex);
     if (solid) {
+        const auto neighbourUse = LockNeighbourUse();
         m_physics.CopyBorderSnapshot();
     }
     uint8_t* masks = ThreadMasks();

@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "world/world_fixture.h"
@@ -13,6 +16,7 @@ namespace {
 
 using namespace Multiverse;
 using WorldTest::TestWorld;
+using WorldTest::WaitUntil;
 
 std::set<std::pair<int, int>> WalkKeys(CChunkMap& map)
 {
@@ -110,6 +114,98 @@ TEST(ChunkMap, AKeyAskedTwiceForRemovalGoesOnce)
     EXPECT_EQ(map.ChunkCount(), 1u);
     // The release job goes to the chunk thread on the next pass.
     ASSERT_TRUE(t.TickUntil([&] { return map.PendingReleases() == 0 && map.FreeBlocks() == 7; }));
+}
+
+TEST(ChunkMap, AnUnloadedChunkLeavesNoLinkInItsNeighbours)
+{
+    TestWorld t;
+    CChunkMap& map = t.world.ChunkMap();
+    for (int x = -1; x <= 2; ++x) {
+        for (int z = -1; z <= 1; ++z) {
+            map.GetOrCreateChunk({x, 0, z}, -1, nullptr, CChunkMap::kCreate);
+        }
+    }
+    for (int x = -1; x <= 2; ++x) {
+        for (int z = -1; z <= 1; ++z) {
+            t.Chunk(x, z)->LinkJob();
+        }
+    }
+    const Physics::CPhysicsChunk* gone = &t.Chunk(0, 0)->m_physics;
+    const auto linksTo = [&](int x, int z, const Physics::CPhysicsChunk* target) {
+        const auto& links = t.Chunk(x, z)->m_physics.m_neighbours;
+        return std::count(std::begin(links), std::end(links), target);
+    };
+    ASSERT_EQ(linksTo(1, 1, gone), 1);
+    const Physics::CPhysicsChunk* kept = &t.Chunk(2, 0)->m_physics;
+
+    EXPECT_TRUE(map.RemoveChunk({0, 0, 0}));
+    map.ReleasePending();
+    // Every chunk around it, the diagonal ones too, sees no chunk there now; their other links stay.
+    for (int x = -1; x <= 1; ++x) {
+        for (int z = -1; z <= 1; ++z) {
+            if (x != 0 || z != 0) {
+                EXPECT_EQ(linksTo(x, z, gone), 0) << x << "," << z;
+            }
+        }
+    }
+    EXPECT_EQ(linksTo(1, 0, kept), 1);
+    // The block goes to the next chunk made; no neighbour reads that chunk's cells as its own border.
+    ASSERT_EQ(map.FreeBlocks(), 1u);
+    CWorldChunk* pReused = map.GetOrCreateChunk({9, 0, 9}, -1, nullptr, CChunkMap::kCreate);
+    ASSERT_EQ(&pReused->m_physics, gone);
+    EXPECT_EQ(linksTo(1, 0, gone), 0);
+}
+
+// A neighbour's mesh, water or random-tick job that is under way when a chunk unloads: the chunk's memory goes back
+// only once the job is done, and the job read the chunk as it was.
+TEST(ChunkMap, AnUnloadedChunkWaitsForTheJobsOfItsNeighbours)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CWorldChunk&)> run;
+        bool copiesBorder;
+    };
+    const Case cases[] = {
+        {"solid mesh", [](CWorldChunk& c) { c.BuildSolidMesh(nullptr, 0); }, true},
+        {"fluid flow", [](CWorldChunk& c) { c.FluidJob(); }, false},
+        {"random tick", [](CWorldChunk& c) { c.RandomTickJob(); }, false},
+    };
+    for (const Case& job : cases) {
+        SCOPED_TRACE(job.name);
+        TestWorld t;
+        CChunkMap& map = t.world.ChunkMap();
+        CWorldChunk* pChunk = map.GetOrCreateChunk({0, 0, 0}, -1, nullptr, CChunkMap::kCreate);
+        CWorldChunk* pEast = map.GetOrCreateChunk({1, 0, 0}, -1, nullptr, CChunkMap::kCreate);
+        BlockCell* eastCells = pEast->m_physics.m_cells;
+        std::fill(eastCells, eastCells + kChunkCells, BlockCell{0, 0x20, Actors::Stone});
+        pChunk->LinkJob();
+        ASSERT_EQ(pChunk->m_physics.m_neighbours[Physics::NeighbourPosX], &pEast->m_physics);
+
+        // The job stops at its first look at the chunk's snapshot.
+        std::unique_lock snapshot(pChunk->m_physics.m_snapshotLock);
+        std::thread running([&] { job.run(*pChunk); });
+        const bool held = WaitUntil([&] { return map.NeighboursInUse(); }, std::chrono::seconds(10));
+        EXPECT_TRUE(held);
+        std::thread release;
+        if (held) {
+            EXPECT_TRUE(map.RemoveChunk({1, 0, 0}));
+            release = std::thread([&] { map.ReleasePending(); });
+            // Released (out of the block store), but its block stays in use while the job runs.
+            EXPECT_TRUE(WaitUntil([&] { return !t.store.WithChunkShared({1, 0, 0}, [](Physics::CPhysicsChunk&) {}); }));
+            EXPECT_EQ(map.BlocksInUse(), 2u);
+        }
+        snapshot.unlock();
+        running.join();
+        if (release.joinable()) {
+            release.join();
+        }
+        EXPECT_EQ(map.BlocksInUse(), 1u);
+        EXPECT_EQ(pChunk->m_physics.m_neighbours[Physics::NeighbourPosX], nullptr);
+        if (job.copiesBorder) {
+            // The +X border column of the snapshot is the neighbour's stone, read before it went.
+            EXPECT_EQ(pChunk->m_physics.m_snapshot[17 * 4608 + 256 + 255] >> 16, Actors::Stone);
+        }
+    }
 }
 
 }  // namespace
