@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include "core/frame_context.h"
+#include "core/linear_arena.h"
 #include "core/math_rotation.h"
+#include "graphics/material.h"
+#include "resources/resource_pack.h"
 
 namespace {
 
@@ -63,6 +67,25 @@ CCameraData::CCameraData()
 {
     // The view of forward (0, 0, 1) and up (0, 1, 0) at the origin: the identity.
     m_view = Math::kMatIdentity;
+}
+
+CCameraData::~CCameraData()
+{
+    CCameraData*& active = App::CFrameContext::Get().m_camera;
+    if (active == this) {
+        active = nullptr;
+    }
+    // The materials live in the arena: once the program has given it back (a camera of the application may go
+    // after that), there is nothing left to let go of.
+    if (CLinearArena::Get().m_block == nullptr) {
+        return;
+    }
+    Resources::CResourcePack::Get().m_materials.ForEach([this](Graphics::CMaterial* pMaterial) {
+        auto* pWorldMaterial = dynamic_cast<Graphics::CWorldMaterial*>(pMaterial);
+        if (pWorldMaterial != nullptr && pWorldMaterial->m_camera == this) {
+            pWorldMaterial->m_camera = nullptr;
+        }
+    });
 }
 
 void CCameraData::SetProjection(float aspect)

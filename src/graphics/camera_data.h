@@ -14,6 +14,11 @@ public:
     static constexpr uint32_t kPerspective = 1;
 
     CCameraData();
+    // Materials keep the camera of their draws from frame to frame, and the frame context points at the active
+    // one, while a camera lives only as long as its game, preview or scene: a camera that goes lets go of them.
+    ~CCameraData();
+    CCameraData(const CCameraData&) = default;
+    CCameraData& operator=(const CCameraData&) = default;
 
     // Stores the aspect and builds the projection, its inverse, the view-space corners and triangle rays.
     void SetProjection(float aspect);

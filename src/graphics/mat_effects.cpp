@@ -56,6 +56,13 @@ void CMatSourceSignal::Create()
     m_frame = BufferData(1);
 }
 
+void CMatSourceSignal::Update()
+{
+    if (!m_constantBuffers.empty()) {
+        CameraOrActive();
+    }
+}
+
 void CMatSourceSignal::Apply()
 {
     if (m_constantBuffers.empty()) {

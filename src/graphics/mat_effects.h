@@ -15,6 +15,7 @@ public:
     CMatSourceSignal();
     void Setup() override;
     void Create() override;
+    void Update() override;
     void Apply() override;
     void OnResize(App::CPanel* pPanel) override;
 

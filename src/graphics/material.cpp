@@ -135,9 +135,12 @@ uint8_t* CMaterial::BufferData(uint32_t index) const
     return index < m_constantBuffers.size() ? static_cast<uint8_t*>(m_constantBuffers[index]->GetData()) : nullptr;
 }
 
-CCameraData* CWorldMaterial::CameraOrActive() const
+CCameraData* CWorldMaterial::CameraOrActive()
 {
-    return m_camera != nullptr ? m_camera : App::CFrameContext::Get().m_camera;
+    if (m_camera == nullptr) {
+        m_camera = App::CFrameContext::Get().m_camera;
+    }
+    return m_camera;
 }
 
 void BindMaterialByKey(CMeshRenderer* pRenderer, uint64_t materialKey)

@@ -88,9 +88,8 @@ public:
     CCameraData* m_camera = nullptr;
 
 protected:
-    // The camera set for this draw; else the frame context's active camera of the moment. That one is not kept:
-    // the material lives until the process ends, a camera only as long as its game or preview.
-    CCameraData* CameraOrActive() const;
+    // The camera set for this draw; else the frame context's active camera, which is then kept.
+    CCameraData* CameraOrActive();
 };
 
 // Looks the material up (its reference count rises by one) and stores it in the renderer; an unknown key stores

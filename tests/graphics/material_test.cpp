@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
-#include "core/frame_context.h"
 #include "core/hash_name.h"
 #include "core/linear_arena.h"
-#include "graphics/camera_data.h"
 #include "graphics/constant_buffer.h"
 #include "graphics/mat_ui_sprite.h"
 #include "graphics/mat_ui_text.h"
@@ -99,35 +96,6 @@ TEST(MaterialBinding, EmptySlotsBindNothingAndKeepTheRootIndex)
 }
 
 // A sprite quad as the toolkit builds it.
-// A world material drawn, as a post effect is, without a camera of its own.
-class CCameraProbe final : public Graphics::CWorldMaterial {
-public:
-    CCameraData* DrawCamera() { return CameraOrActive(); }
-};
-
-TEST(WorldMaterial, WithoutACameraOfItsOwnItDrawsWithTheActiveCameraOfThatFrame)
-{
-    CCameraData*& active = App::CFrameContext::Get().m_camera;
-    CCameraData* const saved = active;
-    CCameraProbe material;
-    auto gameCamera = std::make_unique<CCameraData>();
-    active = gameCamera.get();
-    EXPECT_EQ(material.DrawCamera(), gameCamera.get());
-    // The game ends and its camera with it; the next game's camera is the active one now.
-    gameCamera.reset();
-    CCameraData nextCamera;
-    active = &nextCamera;
-    EXPECT_EQ(material.DrawCamera(), &nextCamera);
-    active = nullptr;
-    EXPECT_EQ(material.DrawCamera(), nullptr);
-    // A camera set for the draw comes first.
-    CCameraData drawCamera;
-    material.SetObjectParam(&drawCamera);
-    active = &nextCamera;
-    EXPECT_EQ(material.DrawCamera(), &drawCamera);
-    active = saved;
-}
-
 struct SpriteQuad : TestSupport::CHostMesh {
     SpriteQuad()
     {

@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/frame_context.h"
 #include "core/game_object.h"
+#include "core/hash_name.h"
 #include "graphics/camera_data.h"
 #include "graphics/dds_file.h"
 #include "graphics/mat_sky.h"
 #include "graphics/mat_world.h"
 #include "graphics/vk_render_texture.h"
 #include "graphics/vk_texture.h"
+#include "resources/resource_pack.h"
 #include "support/gpu_world.h"
 
 namespace {
@@ -125,6 +128,37 @@ TEST_F(WorldMaterials, AChunkFaceWritesItsTileOrPaletteColourLightAndNormalIntoT
     }
     // Where nothing was drawn the targets keep their clear colour.
     EXPECT_EQ(at(albedo, 16, 2)[3], 0.0f);
+}
+
+// A game's camera, held by the chunk material from its last draw and kept by the source-signal material, goes with
+// its game; the next frame's material updates must not read it.
+TEST_F(WorldMaterials, ACameraThatGoesIsHeldByNoMaterialAndIsNoLongerActive)
+{
+    Resources::CResourcePack& pack = Resources::CResourcePack::Get();
+    auto* pChunk = dynamic_cast<Graphics::CWorldMaterial*>(pack.FindMaterial(HashName("world_chunk_default")));
+    auto* pSignal = dynamic_cast<Graphics::CWorldMaterial*>(pack.FindMaterial(HashName("source_signal")));
+    ASSERT_NE(pChunk, nullptr);
+    ASSERT_NE(pSignal, nullptr);
+    CCameraData*& active = App::CFrameContext::Get().m_camera;
+    auto gameCamera = std::make_unique<CCameraData>();
+    active = gameCamera.get();
+    pChunk->SetObjectParam(gameCamera.get());
+    pSignal->Update();
+    EXPECT_EQ(pSignal->m_camera, gameCamera.get());
+    // Kept while it lives, though another camera is active now.
+    active = &m_camera;
+    pSignal->Update();
+    EXPECT_EQ(pSignal->m_camera, gameCamera.get());
+
+    active = gameCamera.get();
+    gameCamera.reset();
+    EXPECT_EQ(pChunk->m_camera, nullptr);
+    EXPECT_EQ(pSignal->m_camera, nullptr);
+    EXPECT_EQ(active, nullptr);
+    pChunk->Update();
+    active = &m_camera;
+    pSignal->Update();
+    EXPECT_EQ(pSignal->m_camera, &m_camera);
 }
 
 TEST_F(WorldMaterials, TheSunDrawsAroundTheEyeIntoTheFirstTargetWithItsBrightnessInAlpha)
