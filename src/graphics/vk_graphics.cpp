@@ -798,36 +798,48 @@ void CVkGraphics::EndRendering()
     m_backBufferBound = false;
 }
 
-void CVkGraphics::BeginRendering(const RenderTargetBinding& binding, bool clearColour)
+void CVkGraphics::BeginRendering(const RenderTargetBinding& binding, const RenderTargetClear* pClear)
 {
     if (m_commandList == VK_NULL_HANDLE) {
         return;
     }
     EndRendering();
+    const uint32_t clearFlags = pClear != nullptr ? pClear->m_flags : 0;
+    auto loadOp = [clearFlags](uint32_t flag) {
+        return (clearFlags & flag) != 0 ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
+    };
     VkRenderingAttachmentInfo colours[8];
     const uint32_t count = std::min(binding.m_targetCount, 8u);
     for (uint32_t i = 0; i < count; ++i) {
         colours[i] = VkRenderingAttachmentInfo{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
         colours[i].imageView = binding.m_targets[i];
         colours[i].imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-        colours[i].loadOp = clearColour ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
+        colours[i].loadOp = loadOp(kClearColour);
         colours[i].storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-        std::memcpy(colours[i].clearValue.color.float32, m_clearColour, sizeof(m_clearColour));
+        if (pClear != nullptr) {
+            std::memcpy(colours[i].clearValue.color.float32, pClear->m_colour, sizeof(pClear->m_colour));
+        }
     }
     VkRenderingAttachmentInfo depth{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+    VkRenderingAttachmentInfo stencil{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
     VkRenderingInfo info{VK_STRUCTURE_TYPE_RENDERING_INFO};
     info.renderArea = VkRect2D{{0, 0}, binding.m_extent};
     info.layerCount = 1;
     info.colorAttachmentCount = count;
     info.pColorAttachments = colours;
     if (binding.m_depthStencil != nullptr) {
+        const VkClearDepthStencilValue clearValue =
+            pClear != nullptr ? VkClearDepthStencilValue{pClear->m_depth, pClear->m_stencil} : VkClearDepthStencilValue{};
         depth.imageView = *binding.m_depthStencil;
         depth.imageLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-        depth.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+        depth.loadOp = loadOp(kClearDepth);
         depth.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+        depth.clearValue.depthStencil = clearValue;
         info.pDepthAttachment = &depth;
         if (binding.m_depthHasStencil != 0) {
-            info.pStencilAttachment = &depth;
+            stencil = depth;
+            stencil.loadOp = loadOp(kClearStencil);
+            info.pStencilAttachment = &stencil;
         }
     }
     vkCmdBeginRendering(m_commandList, &info);
@@ -845,7 +857,10 @@ void CVkGraphics::BindBackBuffer(bool clearColour)
     binding.m_viewport = m_fullViewport;
     binding.m_scissor = m_scissor;
     m_activeViewport = m_fullViewport;
-    BeginRendering(binding, clearColour);
+    RenderTargetClear clear;
+    clear.m_flags = kClearColour;
+    std::memcpy(clear.m_colour, m_clearColour, sizeof(clear.m_colour));
+    BeginRendering(binding, clearColour ? &clear : nullptr);
     m_backBufferBound = true;
 }
 
@@ -1011,11 +1026,11 @@ void CVkGraphics::PopStencilRef()
     }
 }
 
-void CVkGraphics::PushRenderTarget(const RenderTargetBinding& binding)
+void CVkGraphics::PushRenderTarget(const RenderTargetBinding& binding, const RenderTargetClear* pClear)
 {
     m_renderTargets.push_back(binding);
     m_activeViewport = binding.m_viewport;
-    BeginRendering(binding, false);
+    BeginRendering(binding, pClear);
 }
 
 void CVkGraphics::PopRenderTarget()
@@ -1034,7 +1049,7 @@ void CVkGraphics::PopRenderTarget()
     }
     const RenderTargetBinding& top = m_renderTargets.back();
     m_activeViewport = top.m_viewport;
-    BeginRendering(top, false);
+    BeginRendering(top, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -35,6 +35,15 @@ struct RenderTargetBinding {
     VkRect2D m_scissor{};
 };
 
+// The clears a pass begins with, done by the attachments' load operations: the device clears whole targets far
+// faster that way than by clear commands inside the pass.
+struct RenderTargetClear {
+    uint32_t m_flags = 0;  // kClearColour, kClearDepth, kClearStencil
+    float m_colour[4] = {};
+    float m_depth = 1.0f;
+    uint32_t m_stencil = 0;
+};
+
 VkPrimitiveTopology MapTopology(uint32_t topology);
 
 class CVkGraphics final : public CGraphicsAPI {
@@ -73,7 +82,8 @@ public:
 
     // The render-target stack: a render texture's begin pushes and binds; its end pops and binds what is below,
     // or the back buffer with its full viewport and scissor.
-    void PushRenderTarget(const RenderTargetBinding& binding);
+    // Binds the targets; the clear, when given, clears them whole as the pass begins.
+    void PushRenderTarget(const RenderTargetBinding& binding, const RenderTargetClear* pClear = nullptr);
     void PopRenderTarget();
     size_t RenderTargetDepth() const { return m_renderTargets.size(); }
 
@@ -147,7 +157,7 @@ private:
     void EndAndSubmitMainList(bool presentFrame);
     void MoveToNextFrame();
     void TransitionBackBuffer(VkImageLayout newLayout);
-    void BeginRendering(const RenderTargetBinding& binding, bool clearColour);
+    void BeginRendering(const RenderTargetBinding& binding, const RenderTargetClear* pClear);
     void EndRendering();
     void BindBackBuffer(bool clearColour);
     bool AcquireImage();

@@ -240,11 +240,26 @@ void CVkRenderTexture::BeginRender(uint32_t flags, uint32_t rectCount, const Cle
     binding.m_viewport = m_viewport;
     binding.m_scissor = m_scissor;
     PushPassFormats(formats);
+
+    // Which of the targets this pass clears: depth and stencil only where the pass has them.
+    uint32_t clearFlags = flags & kClearColour;
+    if (binding.m_depthStencil != nullptr) {
+        clearFlags |= flags & (stencil ? kClearDepth | kClearStencil : kClearDepth);
+    }
+    const bool whole = rectCount == 0 || pRects == nullptr;
+    if (whole) {
+        // The whole targets clear as the pass begins.
+        RenderTargetClear clear;
+        clear.m_flags = clearFlags;
+        std::copy(std::begin(m_clearColour), std::end(m_clearColour), clear.m_colour);
+        m_backend->PushRenderTarget(binding, &clear);
+        return;
+    }
     m_backend->PushRenderTarget(binding);
 
-    // Clears over the rectangles, clipped to the targets; none given clears everything.
+    // Clears over the rectangles, clipped to the targets.
     std::vector<VkClearRect> rects;
-    for (uint32_t i = 0; pRects != nullptr && i < rectCount; ++i) {
+    for (uint32_t i = 0; i < rectCount; ++i) {
         const int32_t x0 = std::clamp(pRects[i].x, 0, static_cast<int32_t>(m_targetWidth));
         const int32_t y0 = std::clamp(pRects[i].y, 0, static_cast<int32_t>(m_targetHeight));
         const int32_t x1 = std::clamp(pRects[i].x + pRects[i].width, x0, static_cast<int32_t>(m_targetWidth));
@@ -254,30 +269,25 @@ void CVkRenderTexture::BeginRender(uint32_t flags, uint32_t rectCount, const Cle
                 VkRect2D{{x0, y0}, {static_cast<uint32_t>(x1 - x0), static_cast<uint32_t>(y1 - y0)}}, 0, 1});
         }
     }
-    if (rectCount == 0 || pRects == nullptr) {
-        rects.push_back(VkClearRect{m_scissor, 0, 1});
-    }
     std::vector<VkClearAttachment> clears;
-    if ((flags & kClearColour) != 0) {
+    if ((clearFlags & kClearColour) != 0) {
         for (uint32_t i = 0; i < m_targetCount; ++i) {
             VkClearAttachment clear{VK_IMAGE_ASPECT_COLOR_BIT, i, {}};
             std::copy(std::begin(m_clearColour), std::end(m_clearColour), clear.clearValue.color.float32);
             clears.push_back(clear);
         }
     }
-    if (binding.m_depthStencil != nullptr) {
-        VkImageAspectFlags aspects = 0;
-        if ((flags & kClearDepth) != 0) {
-            aspects |= VK_IMAGE_ASPECT_DEPTH_BIT;
-        }
-        if ((flags & kClearStencil) != 0 && stencil) {
-            aspects |= VK_IMAGE_ASPECT_STENCIL_BIT;
-        }
-        if (aspects != 0) {
-            VkClearAttachment clear{aspects, 0, {}};
-            clear.clearValue.depthStencil = {1.0f, 0};
-            clears.push_back(clear);
-        }
+    VkImageAspectFlags aspects = 0;
+    if ((clearFlags & kClearDepth) != 0) {
+        aspects |= VK_IMAGE_ASPECT_DEPTH_BIT;
+    }
+    if ((clearFlags & kClearStencil) != 0) {
+        aspects |= VK_IMAGE_ASPECT_STENCIL_BIT;
+    }
+    if (aspects != 0) {
+        VkClearAttachment clear{aspects, 0, {}};
+        clear.clearValue.depthStencil = {1.0f, 0};
+        clears.push_back(clear);
     }
     if (!clears.empty() && !rects.empty()) {
         vkCmdClearAttachments(list, static_cast<uint32_t>(clears.size()), clears.data(),
