@@ -17,7 +17,8 @@ void FreePages(void* pBlock, size_t bytes);
 void DiscardPages(void* pBlock, size_t bytes);
 // From the start of the program: heap blocks of 256 KiB and more are served as whole pages of their own and go back
 // to the system when freed. Without it the heap starts serving them from its pools once such blocks have been freed,
-// and the memory of freed meshes and targets stays resident in those pools.
+// and the memory of freed meshes and targets stays resident in those pools. Smaller blocks freed at the top of a
+// pool stay there up to 2 MiB, for the next ones.
 void ServeLargeBlocksFromPages();
 
 }  // namespace Util

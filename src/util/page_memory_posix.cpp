@@ -36,6 +36,10 @@ void ServeLargeBlocksFromPages()
 {
     // A fixed threshold also stops the heap from raising it each time such a block is freed.
     ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // That also freezes the size of free memory at the top of a pool that the heap gives back at 128 KiB. The
+    // software renderer allocates and frees a few hundred KiB per pass on its threads: at 128 KiB each pass gave
+    // those pages back and faulted them in again, with a flush of every core's address cache each time.
+    ::mallopt(M_TRIM_THRESHOLD, 2 * 1024 * 1024);
 }
 
 }  // namespace Util

@@ -60,4 +60,24 @@ TEST(PageMemory, LargeHeapBlocksStayPagesOfTheirOwnAfterALargerOneWasFreed)
     EXPECT_EQ(::mallinfo2().hblks, mappedBefore);
 }
 
+TEST(PageMemory, SmallerBlocksFreedAtTheTopOfTheHeapStayForTheNextOnes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator stands in for the heap, so the heap's settings do not apply";
+#endif
+    // With the large-block threshold fixed, the heap would give back all but 128 KiB of the free top at once.
+    Util::ServeLargeBlocksFromPages();
+    constexpr size_t kBlock = 200 << 10;
+    void* pBlocks[4] = {};
+    for (void*& pBlock : pBlocks) {
+        pBlock = std::malloc(kBlock);
+        ASSERT_NE(pBlock, nullptr);
+        std::memset(pBlock, 1, kBlock);
+    }
+    for (int i = 3; i >= 0; --i) {
+        std::free(pBlocks[i]);
+    }
+    EXPECT_GE(::mallinfo2().keepcost, 3 * kBlock);
+}
+
 }  // namespace
