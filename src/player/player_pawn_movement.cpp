@@ -28,12 +28,27 @@ namespace {
 constexpr float kStill = 1e-10f;
 constexpr float kCorrectionSquared = 0.01f;  // corrections of 0.1 or less are not worth the jolt
 constexpr uint32_t kSearchHalfSize = 4;
+// A fall at full speed covers this in about two and a half seconds.
+constexpr uint32_t kMaxSearchHalfSize = 64;
 constexpr uint32_t kStepSearchHalfSize = 2;
 constexpr int kSlideIterations = 3;
 constexpr float kStepClimbSpeed = 4.0f;
 constexpr float kStepProbeLift = 0.55f;
 constexpr float kStepProbeReach = 0.45f;
 constexpr float kPi = std::numbers::pi_v<float>;
+
+// The sweep looks at the blocks in a cube around its start. A long frame (a slow machine, a stall) can move the pawn
+// further than the usual cube reaches, through a floor it never saw: the cube grows, in powers of two as the block
+// search needs, until it holds the whole motion and the capsule.
+uint32_t SearchHalfSize(const Math::Vector4& d, float height)
+{
+    const float reach = std::max({std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)}) + height;
+    uint32_t half = kSearchHalfSize;
+    while (static_cast<float>(half) < reach && half < kMaxSearchHalfSize) {
+        half *= 2;
+    }
+    return half;
+}
 
 }  // namespace
 
@@ -203,8 +218,8 @@ Math::Vector4 CPlayerPawn::Sweep(Math::Vector4 p, Math::Vector4 d, float dt)
         Math::Vector4 normal;
         float earliest = FLT_MAX;
         uint8_t stairs = 0;
-        if (!pStore->CollideCapsule(m_capsule, p, d, m_height, m_radius, kSearchHalfSize, contact, slide, normal,
-                                    earliest, stairs, m_submersion)) {
+        if (!pStore->CollideCapsule(m_capsule, p, d, m_height, m_radius, SearchHalfSize(d, m_height), contact, slide,
+                                    normal, earliest, stairs, m_submersion)) {
             break;
         }
         bool stepped = false;

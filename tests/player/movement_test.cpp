@@ -60,6 +60,18 @@ TEST_F(Movement, AFallLandsOnTheFloorAtTheCappedSpeed)
     EXPECT_GE(pawn->JumpCounter(), 1);
 }
 
+// A slow machine's frames: at the capped fall speed one step covers several blocks, more than the blocks around the
+// start that a sweep looks at when it moves a short way.
+TEST_F(Movement, AFallInLongFramesStillLandsOnTheFloor)
+{
+    for (const float dt : {0.25f, 0.5f, 1.0f}) {
+        SetFrame(dt);
+        auto pawn = MakePawn(&m_host, 0, true, {4.5f, 120.0f, 4.5f, 1.0f});
+        Step(*pawn, static_cast<int>(12.0f / dt));
+        EXPECT_NEAR(pawn->Position().y, kStanding, 0.01f) << dt;
+    }
+}
+
 TEST_F(Movement, WalkingAndSprintingCoverTheirSpeedsInASecond)
 {
     struct Case {
