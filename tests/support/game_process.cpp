@@ -7,7 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,26 +56,36 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
     return pointers;
 }
 
-// Spawns with standard input from /dev/null and standard output and error into the file (or /dev/null).
+// Spawns with standard input from /dev/null and standard output and error into the file (or /dev/null); the child
+// does not inherit the descriptor closeInChild (or -1). The child gets the signal when the test process ends, however
+// it ends (a failed assertion, a crash, the test runner's time limit), so no game or X server outlives its test.
 pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-            const std::filesystem::path& errorFile)
+            const std::filesystem::path& outputFile, int parentDeathSignal, int closeInChild = -1)
 {
+    // Everything the child needs is made before the fork: between fork and exec it may only make system calls.
     std::vector<std::string> argv = arguments;
     std::vector<std::string> env = MergedEnvironment(environment);
     std::vector<char*> argvPointers = Pointers(argv);
     std::vector<char*> envPointers = Pointers(env);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string errorPath = errorFile.empty() ? std::string("/dev/null") : errorFile.string();
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, errorPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argvPointers[0], &actions, nullptr, argvPointers.data(), envPointers.data()) != 0) {
-        pid = -1;
+    const std::string outputPath = outputFile.empty() ? std::string("/dev/null") : outputFile.string();
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid != 0) {
+        return pid;
     }
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    if (prctl(PR_SET_PDEATHSIG, parentDeathSignal) != 0 || getppid() != parent) {
+        _exit(127);  // the test has already ended
+    }
+    if (closeInChild >= 0) {
+        close(closeInChild);
+    }
+    const int input = open("/dev/null", O_RDONLY);
+    const int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (input < 0 || output < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0 || dup2(output, 2) < 0) {
+        _exit(127);
+    }
+    execvpe(argvPointers[0], argvPointers.data(), envPointers.data());
+    _exit(127);
 }
 
 }  // namespace
@@ -99,19 +109,10 @@ bool CVirtualDisplay::Start(uint32_t width, uint32_t height)
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0", screen,
                                      "-nolisten", "tcp"};
-    std::vector<std::string> env = MergedEnvironment({});
-    std::vector<char*> argvPointers = Pointers(argv);
-    std::vector<char*> envPointers = Pointers(env);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, argvPointers.data(), envPointers.data());
-    posix_spawn_file_actions_destroy(&actions);
+    // Xvfb is asked to end (not killed) with the test, so that it removes its lock file and socket.
+    m_pid = Spawn(argv, {}, {}, SIGTERM, pipeEnds[0]);
     close(pipeEnds[1]);
-    if (spawned != 0) {
-        m_pid = -1;
+    if (m_pid < 0) {
         close(pipeEnds[0]);
         return false;
     }
@@ -146,7 +147,7 @@ CChildProcess::~CChildProcess()
 bool CChildProcess::Start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
                           const std::filesystem::path& errorFile)
 {
-    m_pid = Spawn(arguments, environment, errorFile);
+    m_pid = Spawn(arguments, environment, errorFile, SIGKILL);
     m_status = -1;
     return m_pid > 0;
 }
@@ -252,6 +253,19 @@ uint16_t FreeLocalPort()
 
 namespace {
 
+// Xlib's own handler ends the program on any error. A window that is being resized, reaches past the screen or has
+// just gone only makes a search or a capture come back empty.
+int IgnoreXError(Display* /*display*/, XErrorEvent* /*error*/)
+{
+    return 0;
+}
+
+Display* OpenDisplay(const std::string& name)
+{
+    XSetErrorHandler(IgnoreXError);
+    return XOpenDisplay(name.c_str());
+}
+
 Window FindWindowBelow(Display* display, Window root, const std::string& title)
 {
     Window rootReturn = 0;
@@ -284,7 +298,7 @@ Window FindWindowBelow(Display* display, Window root, const std::string& title)
 
 unsigned long FindWindow(const std::string& displayName, const std::string& title)
 {
-    Display* display = XOpenDisplay(displayName.c_str());
+    Display* display = OpenDisplay(displayName);
     if (display == nullptr) {
         return 0;
     }
@@ -297,7 +311,7 @@ std::vector<uint8_t> CaptureWindow(const std::string& displayName, unsigned long
                                    uint32_t& height)
 {
     std::vector<uint8_t> rgba;
-    Display* display = XOpenDisplay(displayName.c_str());
+    Display* display = OpenDisplay(displayName);
     if (display == nullptr) {
         return rgba;
     }

@@ -13,7 +13,8 @@
 
 namespace TestSupport {
 
-// An Xvfb server on the first free display number (Xvfb picks it), stopped when the object dies.
+// An Xvfb server on the first free display number (Xvfb picks it), stopped when the object dies or the test process
+// ends.
 class CVirtualDisplay {
 public:
     CVirtualDisplay() = default;
@@ -32,7 +33,8 @@ private:
 };
 
 // A child process with the parent's environment plus the given "NAME=value" entries (which replace any of the same
-// name), its standard error into a file; killed when the object dies while it still runs.
+// name), its standard output and error into a file; killed when the object dies while it still runs, or when the
+// test process ends in any way.
 class CChildProcess {
 public:
     CChildProcess() = default;
