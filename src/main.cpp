@@ -11,8 +11,8 @@
 //   platform/input_replay.h); the window then counts as focused.
 //   ORRIVANE_CHUNK_DUMP=path writes the world's chunks (position and a digest of their blocks) to that file each
 //   time a game is left (see app/chunk_dump.h).
-//   ORRIVANE_FRAME_LOG=path appends a line per frame: the steady clock in microseconds and "menu", "loading" or
-//   "game".
+//   ORRIVANE_FRAME_LOG=path appends a line per frame: the steady clock in microseconds and "menu", "loading",
+//   "game" (playing), "paused" (the pause menu) or "signal-lost" (the pause menu's page for a dead pawn).
 
 #include <charconv>
 #include <cstdlib>
@@ -24,6 +24,7 @@
 #include "app/application.h"
 #include "app/program_entry.h"
 #include "core/utf.h"
+#include "menus/pause_menu_layer.h"
 #include "platform/input_replay.h"
 #include "util/page_memory.h"
 
@@ -49,7 +50,14 @@ App::RunOptions ReadRunOptions(const App::CApplication& application)
             if (pScene->m_layer != &pScene->m_gameLayer) {
                 return "menu";
             }
-            return pScene->m_gameLayer.m_loadingScreen->m_active != 0 ? "loading" : "game";
+            const App::CVosk& game = pScene->m_gameLayer;
+            if (game.m_loadingScreen->m_active != 0) {
+                return "loading";
+            }
+            if (game.m_pauseMenu->m_active == 0) {
+                return "game";
+            }
+            return game.m_pauseMenu->m_currentPageId == App::kPauseSignalLost ? "signal-lost" : "paused";
         };
     }
     return options;

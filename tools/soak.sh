@@ -28,7 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The last stage in a frame log ("menu", "loading" or "game").
+# The last stage in a frame log ("menu", "loading", or in the world "game", "paused" or "signal-lost").
 stage() { tail -n 1 "$1" 2>/dev/null | cut -d' ' -f2; }
 
 wait_for_game() {  # frame log, pid, limit in seconds
@@ -120,7 +120,9 @@ while [ $(( $(date +%s) - start )) -lt $((minutes * 60)) ]; do
              bi / 1024 / dt, bo / 1024 / dt }' | tee -a "$work/samples.txt"
   si0=$si; so0=$so; bi0=$bi; bo0=$bo; ticks0=$ticks
   for i in $(seq 1 "$clients"); do
-    if ! kill -0 "${pids[$i]}" 2>/dev/null || [ "$(stage "$work/client$i/frames.txt")" != game ]; then
+    # A client whose pawn died of signal loss still plays on its signal-lost page.
+    playing="$(stage "$work/client$i/frames.txt")"
+    if ! kill -0 "${pids[$i]}" 2>/dev/null || [[ ! "$playing" =~ ^(game|signal-lost)$ ]]; then
       failure="client $i dropped out"
     fi
   done
