@@ -14,9 +14,11 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -25,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/utf.h"
+#include "gameinfo/game_settings.h"
 #include "player/player_file.h"
 #include "player/player_interface.h"
 #include "support/game_process.h"
@@ -42,50 +46,75 @@ constexpr auto kExitLimit = 120s;
 // Without any signal the loss takes 90 s of play to reach its top and 15 s more to kill.
 constexpr auto kDeathLimit = 400s;
 
-// Where the menus' widgets sit in the 1280x720 window.
+// Every game plays in the smallest window its options offer, 640 x 480, with the shortest view distance and the
+// lowest quality: three software-rendered games share a small machine, and each frame costs about a quarter of one
+// at 1280 x 720.
+constexpr int kWindowWidth = 640;
+constexpr int kWindowHeight = 480;
+constexpr uint8_t kResolutionList4x3 = 2;  // the 4:3 list, whose first size is 640 x 480
+constexpr uint8_t kViewDistance = 4;
+constexpr uint8_t kLowestQuality = 0;
+
+// Where the widgets sit in the window. The menus place them in pixels from the window's left, centre or right (and
+// top, centre or bottom), so a place is written as such an edge and an offset from it.
 struct Point {
     int x;
     int y;
 };
+enum class Edge { kStart, kCentre, kEnd };
+constexpr int Along(Edge edge, int size, int offset)
+{
+    return (edge == Edge::kStart ? 0 : edge == Edge::kCentre ? size / 2 : size) + offset;
+}
+constexpr Point Place(Edge alongX, int x, Edge alongY, int y)
+{
+    return {Along(alongX, kWindowWidth, x), Along(alongY, kWindowHeight, y)};
+}
+constexpr Point Centred(int x, int y) { return Place(Edge::kCentre, x, Edge::kCentre, y); }
+// The captions along the bottom of the list and form pages.
+constexpr Point BottomRight(int x) { return Place(Edge::kEnd, x, Edge::kEnd, -40); }
+// The text fields of a form: a column 500 pixels wide ending 75 from the right edge, rows down from the top.
+constexpr Point FormField(int y) { return Place(Edge::kEnd, -200, Edge::kStart, y); }
+
 // A few pixels around a point, where a page shows something light (a frame's border, a ticked box) and the pages
 // before it show nothing.
 struct Probe {
     Point at;
     int radius = 3;
 };
-constexpr Probe kMainPageShown{{375, 350}};
-constexpr Probe kListPageShown{{51, 400}};
-constexpr Probe kNewWorldShown{{1181, 264}};
-constexpr Probe kAddServerShown{{705, 184}};
-constexpr Probe kPauseShown{{375, 500}};
-constexpr Probe kPauseResume{{375, 380}};  // the pause page has it, its leave question not
-// The left edge of the signal-lost page's respawn frame, from its top to its bottom: a grey band of the picture may
-// cover any one height of it, never all.
-constexpr int kRespawnFrameLeft = 451;
-constexpr int kRespawnFrameTop = 450;
-constexpr int kRespawnFrameBottom = 490;
-constexpr Point kRespawn{640, 470};
-constexpr Point kMainStart{640, 350};
-constexpr Point kMainJoin{640, 410};
-constexpr Point kMainQuit{640, 530};
-constexpr Point kWorldsNew{1143, 680};
-constexpr Point kWorldsPlay{1222, 680};
-constexpr Point kWorldsFirstRow{640, 117};
-constexpr Point kNewWorldName{950, 133};
-constexpr Point kNewUserName{950, 200};
-constexpr Point kNewOpen{1192, 264};
-constexpr Point kNewPort{950, 302};
-constexpr Point kNewCreate{1193, 680};
-constexpr Point kServersAdd{1144, 680};
-constexpr Point kServersJoin{1222, 680};
-constexpr Point kServersFirstRow{640, 117};
-constexpr Point kServerName{950, 133};
-constexpr Point kServerAddress{950, 184};
-constexpr Point kServerPort{950, 201};
-constexpr Point kServerUserName{950, 235};
-constexpr Point kServerAddButton{1197, 680};
-constexpr Point kPauseLeave{640, 500};
-constexpr Point kConfirmYes{640, 440};
+constexpr Probe kMainPageShown{Centred(-265, -10)};
+constexpr Probe kListPageShown{Place(Edge::kStart, 51, Edge::kCentre, 40)};
+constexpr Probe kNewWorldShown{Place(Edge::kEnd, -99, Edge::kStart, 264)};
+// The address field's left edge: the fields are 500 pixels wide up to 75 from the right.
+constexpr Probe kAddServerShown{Place(Edge::kEnd, -575, Edge::kStart, 184)};
+constexpr Probe kPauseShown{Centred(-265, 140)};
+constexpr Probe kPauseResume{Centred(-265, 20)};  // the pause page has it, its leave question not
+// The left edge of the signal-lost page's respawn frame (380 pixels wide, centred), from its top to its bottom: a
+// grey band of the picture may cover any one height of it, never all.
+constexpr Point kRespawnFrameTop = Centred(-191, 90);
+constexpr int kRespawnFrameHeight = 40;
+constexpr Point kRespawn = Centred(0, 110);
+constexpr Point kMainStart = Centred(0, -10);
+constexpr Point kMainJoin = Centred(0, 50);
+constexpr Point kMainQuit = Centred(0, 170);
+constexpr Point kWorldsNew = BottomRight(-137);
+constexpr Point kWorldsPlay = BottomRight(-58);
+constexpr Point kWorldsFirstRow = Place(Edge::kCentre, 0, Edge::kStart, 117);
+constexpr Point kNewWorldName = FormField(133);
+constexpr Point kNewUserName = FormField(200);
+constexpr Point kNewOpen = Place(Edge::kEnd, -88, Edge::kStart, 264);
+constexpr Point kNewPort = FormField(302);
+constexpr Point kNewCreate = BottomRight(-87);
+constexpr Point kServersAdd = BottomRight(-136);
+constexpr Point kServersJoin = BottomRight(-58);
+constexpr Point kServersFirstRow = kWorldsFirstRow;
+constexpr Point kServerName = FormField(133);
+constexpr Point kServerAddress = FormField(184);
+constexpr Point kServerPort = FormField(201);
+constexpr Point kServerUserName = FormField(235);
+constexpr Point kServerAddButton = BottomRight(-83);
+constexpr Point kPauseLeave = Centred(0, 140);
+constexpr Point kConfirmYes = Centred(0, 80);
 
 std::string ReadFile(const std::filesystem::path& path)
 {
@@ -100,26 +129,50 @@ class CPlayer {
 public:
     CPlayer(std::string name, const std::filesystem::path& dataFolder) : m_name(std::move(name)), m_data(dataFolder)
     {
-        std::filesystem::create_directories(m_data);
+        ChooseSettings();
     }
 
-    // The game's logs stay beside the pictures, for whoever looks into a failure.
+    // The game's debug, frame and input logs stay beside the pictures, for whoever looks into a failure.
     ~CPlayer()
     {
         Stop();
         std::error_code error;
         for (int run = 1; run <= m_runs; ++run) {
-            const std::string log = "game-" + std::to_string(run) + ".log";
-            std::filesystem::copy_file(m_data / log, PictureFolder() / (m_name + "-" + log),
-                                       std::filesystem::copy_options::overwrite_existing, error);
+            const std::string number = std::to_string(run);
+            for (const std::string& log :
+                 {"game-" + number + ".log", "frames-" + number + ".txt", "input-" + number + ".txt"}) {
+                std::filesystem::copy_file(m_data / log, PictureFolder() / (m_name + "-" + log),
+                                           std::filesystem::copy_options::overwrite_existing, error);
+            }
         }
     }
 
+    // build/e2e, or the folder ORRIVANE_E2E_FOLDER names (so that runs side by side keep their own).
     static std::filesystem::path PictureFolder()
     {
-        const std::filesystem::path folder = TestSupport::BuildFolder() / "e2e";
+        const char* chosen = std::getenv("ORRIVANE_E2E_FOLDER");
+        const std::filesystem::path folder =
+            chosen != nullptr && *chosen != '\0' ? std::filesystem::path(chosen) : TestSupport::BuildFolder() / "e2e";
         std::filesystem::create_directories(folder);
         return folder;
+    }
+
+    // The options chosen as a player on a small machine would choose them, saved where the game reads them at start:
+    // a window of a fixed small size, the shortest view distance, the lowest quality preset.
+    void ChooseSettings() const
+    {
+        const std::filesystem::path folder = m_data / "orrivane" / "gamedata";
+        std::filesystem::create_directories(folder);
+        App::CGameSettings settings(Util::Utf8ToWide((folder / "settings").string()));
+        App::GeneralSettings& general = settings.m_general.m_pending;
+        general.m_resizable = 0;
+        general.m_resolutionList = kResolutionList4x3;
+        general.m_resolution[kResolutionList4x3] = 0;
+        settings.m_video.m_pending.m_viewDistance = kViewDistance;
+        settings.m_video.m_pending.m_preset = kLowestQuality;
+        settings.WriteQualityPreset(kLowestQuality);
+        settings.CommitGeneral();
+        settings.CommitVideo();
     }
 
     bool Start()
@@ -181,14 +234,24 @@ public:
         return false;
     }
 
+    // The stage of the last frame: "menu", "loading", or in the world "game", "paused" or "signal-lost".
+    std::string Stage() const
+    {
+        const std::vector<std::string> frames = Frames();
+        return frames.empty() ? std::string() : frames.back();
+    }
+
     bool WaitForStage(const std::string& stage, std::chrono::seconds limit)
     {
-        return WaitUntil(
-            [&] {
-                const std::vector<std::string> frames = Frames();
-                return !frames.empty() && frames.back() == stage;
-            },
-            limit);
+        return WaitUntil([&] { return Stage() == stage; }, limit);
+    }
+
+    // Whether any frame from the given one on (counted from the first) showed the signal-lost page.
+    bool DiedSince(size_t frame) const
+    {
+        const std::vector<std::string> frames = Frames();
+        return std::find(frames.begin() + static_cast<std::ptrdiff_t>(std::min(frame, frames.size())), frames.end(),
+                         "signal-lost") != frames.end();
     }
 
     // Lets the game draw this many more frames.
@@ -264,17 +327,27 @@ public:
         return TestSupport::RunCommand(command, {"DISPLAY=" + m_display.Name()}) == 0;
     }
 
-    // The window takes the keyboard (there is no window manager to give it).
+    // The window takes the keyboard (there is no window manager to give it), once it has the chosen size.
     bool Focus()
     {
         m_window = TestSupport::FindWindow(m_display.Name(), "Orrivane");
-        return m_window != 0 && XDo({"windowfocus", "--sync", std::to_string(m_window)}) && WaitFrames(2);
+        uint32_t width = 0;
+        uint32_t height = 0;
+        return m_window != 0 &&
+               WaitUntil(
+                   [&] {
+                       TestSupport::CaptureWindow(m_display.Name(), m_window, width, height);
+                       return width == kWindowWidth && height == kWindowHeight;
+                   },
+                   kStepLimit) &&
+               XDo({"windowfocus", "--sync", std::to_string(m_window)}) && WaitFrames(2);
     }
 
     // A click the game sees as a press in one frame and a release in a later one; Click then lets it answer.
     bool Press(Point at)
     {
-        return XDo({"mousemove", std::to_string(at.x), std::to_string(at.y)}) && WaitFrames(2) &&
+        return XDo({"mousemove", "--window", std::to_string(m_window), std::to_string(at.x), std::to_string(at.y)}) &&
+               WaitFrames(2) &&
                XDo({"mousedown", "1"}) && WaitFrames(2) && XDo({"mouseup", "1"});
     }
     bool Click(Point at) { return Press(at) && WaitFrames(3); }
@@ -323,15 +396,15 @@ public:
     {
         return Shows({probe}, [](const uint8_t* p) { return p[0] > 90 || p[1] > 90 || p[2] > 90; });
     }
-    // A clearly blue pixel on the respawn frame's edge: the frames of the menus' buttons are light blue; the grey
-    // bands and the film grain of a lost signal are not.
-    bool ShowsSignalLost()
+    // A blue pixel on the respawn frame's edge: the frames of the menus' buttons are light blue (darkened by the
+    // film grain of a lost signal, which is grey like the bands across the picture).
+    bool ShowsRespawnFrame()
     {
         std::vector<Probe> edge;
-        for (int y = kRespawnFrameTop; y <= kRespawnFrameBottom; y += 4) {
-            edge.push_back(Probe{{kRespawnFrameLeft, y}, 1});
+        for (int y = 0; y <= kRespawnFrameHeight; y += 4) {
+            edge.push_back(Probe{{kRespawnFrameTop.x, kRespawnFrameTop.y + y}});
         }
-        return Shows(edge, [](const uint8_t* p) { return p[2] > 150 && p[2] > p[0] + 40; });
+        return Shows(edge, [](const uint8_t* p) { return p[2] > 110 && p[2] > p[0] + 40; });
     }
 
     bool WaitForLight(const Probe& probe) { return WaitUntil([&] { return ShowsLight(probe); }, kStepLimit); }
@@ -422,10 +495,15 @@ protected:
     }
 
     // The pause menu's leave, answered yes: the game ends (on the host, saving the world) and the main page shows.
+    // Once the pause menu is open, a death no longer opens the signal-lost page.
     void LeaveGame(CPlayer& player)
     {
-        ASSERT_TRUE(player.Key("Escape"));
-        ASSERT_TRUE(player.WaitForLight(kPauseShown)) << "the pause menu did not open";
+        ASSERT_TRUE(WhileAlive(player, [&] {
+            return player.Key("Escape") &&
+                   player.WaitUntil([&] { return player.Stage() != "game"; }, kStepLimit) &&
+                   player.Stage() == "paused";
+        })) << "the pause menu did not open";
+        ASSERT_TRUE(player.WaitForLight(kPauseShown)) << "the pause menu is not drawn";
         ASSERT_TRUE(player.Click(kPauseLeave));
         ASSERT_TRUE(player.WaitForDark(kPauseResume)) << "leaving did not ask first";
         ASSERT_TRUE(player.Click(kConfirmYes));
@@ -438,7 +516,8 @@ protected:
     {
         ASSERT_TRUE(player.Click(kMainQuit));
         ASSERT_TRUE(player.WaitForDark(kMainPageShown)) << "quitting did not ask first";
-        ASSERT_TRUE(player.Press(kConfirmYes));
+        // The game may end before the button's release, so only its end tells that the press arrived.
+        player.Press(kConfirmYes);
         EXPECT_EQ(player.WaitForExit(), 0);
     }
 
@@ -457,13 +536,31 @@ protected:
     {
         return player.WaitUntil(
             [&] {
-                if (player.ShowsSignalLost()) {
+                if (player.Stage() == "signal-lost") {
                     player.Click(kRespawn);
                     return false;
                 }
-                return player.WaitFrames(10) && !player.ShowsSignalLost();
+                const size_t from = player.Frames().size();
+                return player.WaitFrames(10) && !player.DiedSince(from);
             },
             kStepLimit);
+    }
+
+    // An action of a living player. Without a signal source a pawn dies about every 105 s of play, at any moment;
+    // when it died during the action, it respawns and the action is done again.
+    bool WhileAlive(CPlayer& player, const std::function<bool()>& action)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!EnsureAlive(player)) {
+                return false;
+            }
+            const size_t from = player.Frames().size();
+            const bool done = action();
+            if (!player.DiedSince(from)) {
+                return done;
+            }
+        }
+        return false;
     }
 
     // The files the host keeps of a player, read with the game's own readers.
@@ -532,20 +629,17 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
 
     // Everybody walks and jumps.
     for (CPlayer* pPlayer : {&host, &bea, &cid}) {
-        ASSERT_TRUE(EnsureAlive(*pPlayer));
-        ASSERT_TRUE(pPlayer->Hold("W", 10));
-        ASSERT_TRUE(pPlayer->Hold("Space", 3));
-        ASSERT_TRUE(pPlayer->Hold("D", 5));
+        ASSERT_TRUE(WhileAlive(*pPlayer, [&] {
+            return pPlayer->Hold("W", 10) && pPlayer->Hold("Space", 3) && pPlayer->Hold("D", 5);
+        }));
         pPlayer->Picture("06-walked");
     }
 
     // Bea chats a line; the host and Cid receive it under her name.
     const std::string line = "Hello from Bea";
-    ASSERT_TRUE(EnsureAlive(bea));
-    ASSERT_TRUE(bea.Hold("Return", 2));
-    ASSERT_TRUE(bea.Replay("text " + line));
-    ASSERT_TRUE(bea.WaitFrames(3));
-    ASSERT_TRUE(bea.Hold("Return", 2));
+    ASSERT_TRUE(WhileAlive(bea, [&] {
+        return bea.Hold("Return", 2) && bea.Replay("text " + line) && bea.WaitFrames(3) && bea.Hold("Return", 2);
+    }));
     for (CPlayer* pPlayer : {&host, &cid}) {
         EXPECT_TRUE(pPlayer->WaitForLog("Chat: Bea: " + line, kStepLimit)) << pPlayer->m_name << " never got the line";
         pPlayer->Picture("07-chat-received");
@@ -555,8 +649,9 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
 
     // Nobody has placed a terminal or a beacon, so there is no signal anywhere: Cid's signal-loss level rises until
     // he dies and the signal-lost page opens; he asks to respawn and plays on.
-    ASSERT_TRUE(cid.WaitUntil([&] { return cid.ShowsSignalLost(); }, kDeathLimit))
-        << "Cid never lost his signal";
+    ASSERT_TRUE(cid.WaitForStage("signal-lost", kDeathLimit)) << "Cid never lost his signal";
+    EXPECT_TRUE(cid.WaitUntil([&] { return cid.ShowsRespawnFrame(); }, kStepLimit))
+        << "the signal-lost page does not show its Respawn button";
     cid.Picture("08-signal-lost");
     ASSERT_TRUE(EnsureAlive(cid));
     ASSERT_TRUE(cid.WaitFrames(5));
@@ -564,7 +659,6 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
 
     // The joined players leave; the host keeps their files.
     for (CPlayer* pPlayer : {&bea, &cid}) {
-        ASSERT_TRUE(EnsureAlive(*pPlayer));
         LeaveGame(*pPlayer);
         if (HasFatalFailure()) {
             return;
@@ -589,7 +683,6 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
     const std::string inventoryBefore = ReadFile(users / "Bea" / "inventory");
 
     // The host leaves: the world is saved; everybody quits cleanly.
-    ASSERT_TRUE(EnsureAlive(host));
     LeaveGame(host);
     if (HasFatalFailure()) {
         return;
@@ -622,7 +715,6 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
     }
     ASSERT_TRUE(host.WaitFrames(5));
     host.Picture("12-saved-world-again");
-    ASSERT_TRUE(EnsureAlive(host));
     LeaveGame(host);
     QuitGame(host);
     // The same blocks, and the players' items as they were.
