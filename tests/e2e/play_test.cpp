@@ -676,9 +676,10 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
         EXPECT_FALSE(record.m_hasRespawn) << name << " has a respawn terminal without placing one";
         Actors::PawnItemSlots items;
         ASSERT_TRUE(ReadItems(users / name / "inventory", items)) << name;
-        // A new player, and one who died and respawned, holds the one Terminal in bar slot 7.
+        // A new player, and one who died and respawned, holds a Terminal in bar slot 7. A dead player's items drop
+        // where the pawn died, near the spawn, so one who respawns there may have picked up the others' Terminals.
         EXPECT_EQ(items.m_bar[7].m_itemId, Actors::Terminal) << name;
-        EXPECT_EQ(items.m_bar[7].m_count, 1) << name;
+        EXPECT_GE(items.m_bar[7].m_count, 1) << name;
     }
     const std::string inventoryBefore = ReadFile(users / "Bea" / "inventory");
 
