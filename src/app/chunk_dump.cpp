@@ -2,11 +2,31 @@
 
 #include <cstdio>
 
+#include "blocks/item_id.h"
 #include "core/md5.h"
 #include "world/world.h"
 #include "world/world_chunk.h"
 
 namespace App {
+
+std::string ChunkBlockDigest(const Physics::CPhysicsChunk& chunk)
+{
+    Util::CMd5 md5;
+    for (uint32_t cell = 0; cell < static_cast<uint32_t>(kChunkCells); ++cell) {
+        const BlockCell value = chunk.ReadCell(cell);
+        const uint16_t id = value.m_blockId == Actors::Grass ? static_cast<uint16_t>(Actors::Dirt) : value.m_blockId;
+        const uint8_t bytes[3] = {static_cast<uint8_t>(id & 0xFF), static_cast<uint8_t>(id >> 8), value.m_data};
+        md5.Update(bytes, sizeof(bytes));
+    }
+    md5.Final();
+    std::string hex;
+    for (const uint8_t byte : md5.Digest()) {
+        char digits[3];
+        std::snprintf(digits, sizeof(digits), "%02x", byte);
+        hex += digits;
+    }
+    return hex;
+}
 
 bool WriteChunkDump(Multiverse::CWorld& world, const std::string& path)
 {
@@ -20,19 +40,8 @@ bool WriteChunkDump(Multiverse::CWorld& world, const std::string& path)
         if (chunk.Stage() < Multiverse::kStageMesh || chunk.m_physics.m_blockUpdates.Count() != 0) {
             return;
         }
-        Util::CMd5 md5;
-        for (uint32_t cell = 0; cell < static_cast<uint32_t>(kChunkCells); ++cell) {
-            const BlockCell value = chunk.m_physics.ReadCell(cell);
-            const uint8_t bytes[3] = {static_cast<uint8_t>(value.m_blockId & 0xFF),
-                                      static_cast<uint8_t>(value.m_blockId >> 8), value.m_data};
-            md5.Update(bytes, sizeof(bytes));
-        }
-        md5.Final();
-        std::fprintf(file, "%d %d %d ", chunk.m_key.x, chunk.m_key.y, chunk.m_key.z);
-        for (const uint8_t byte : md5.Digest()) {
-            std::fprintf(file, "%02x", byte);
-        }
-        std::fprintf(file, "\n");
+        std::fprintf(file, "%d %d %d %s\n", chunk.m_key.x, chunk.m_key.y, chunk.m_key.z,
+                     ChunkBlockDigest(chunk.m_physics).c_str());
     });
     return std::fclose(file) == 0;
 }

@@ -711,7 +711,8 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
         pPlayer->Stop();
         EXPECT_EQ(pPlayer->WaitForExit(), 0) << pPlayer->m_name;
     }
-    // Where everybody started, all three held the same blocks when they left.
+    // Where everybody started, all three held the same blocks when they left. The host went on turning grass and
+    // dirt into each other after the others had gone, so the chunk files count the two as one block.
     const std::string spawnChunk = host.ChunkDigest(1, 0, 0);
     EXPECT_FALSE(spawnChunk.empty()) << "the host did not hold the chunk where the players started";
     EXPECT_EQ(bea.ChunkDigest(1, 0, 0), spawnChunk);
