@@ -13,6 +13,12 @@ class CMeshData;
 class CMaterial;
 class CGraphicsBuilder;
 
+// A part of an index list: the first index and how many follow.
+struct IndexRange {
+    uint32_t m_first = 0;
+    uint32_t m_count = 0;
+};
+
 class CMeshRenderer : public CComponent {
 public:
     using CComponent::CComponent;
@@ -24,6 +30,9 @@ public:
 
     // Applies the material and draws; advancing moves dynamic instances to the other buffer.
     virtual void Draw(bool advance) = 0;
+    // As Draw(true), but of an indexed mesh only the given parts of its index list, one draw each; a mesh without
+    // indices is drawn whole.
+    virtual void DrawIndexRanges(const IndexRange* pRanges, uint32_t count) = 0;
     virtual void MapVertices(uint32_t begin, uint32_t end) = 0;
     virtual void UnmapVertices(uint32_t begin, uint32_t end) = 0;
     virtual void MapIndices(uint32_t begin, uint32_t end) = 0;

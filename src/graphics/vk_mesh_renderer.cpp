@@ -1,5 +1,7 @@
 #include "graphics/vk_mesh_renderer.h"
 
+#include <algorithm>
+
 #include "platform/service_locator.h"
 #include "core/aligned_heap.h"
 #include "core/frame_context.h"
@@ -116,11 +118,8 @@ void CVkMeshRenderer::Release()
     m_backend = nullptr;
 }
 
-void CVkMeshRenderer::Draw(bool advance)
+uint32_t CVkMeshRenderer::Bind(VkCommandBuffer list)
 {
-    if (m_backend == nullptr || m_meshData == nullptr || m_backend->CommandList() == VK_NULL_HANDLE) {
-        return;
-    }
     CMeshData& mesh = *m_meshData;
     if (m_material != nullptr) {
         if (auto* pObject = dynamic_cast<CGameObject*>(m_owner); pObject != nullptr) {
@@ -132,7 +131,6 @@ void CVkMeshRenderer::Draw(bool advance)
         }
         m_material->Apply();
     }
-    VkCommandBuffer list = m_backend->CommandList();
     vkCmdSetPrimitiveTopology(list, MapTopology(mesh.m_topology));
 
     m_lastDraw = DrawRecord{};
@@ -157,24 +155,68 @@ void CVkMeshRenderer::Draw(bool advance)
     const uint32_t instances = mesh.m_instanceBytes > 0 ? mesh.m_instanceCount : 1;
     m_lastDraw.instances = instances;
     m_lastDraw.firstInstance = m_firstInstance;
-    if (instances > 0) {
-        if (mesh.m_indexBytes > 0 && m_indexBuffer.Exists()) {
-            vkCmdBindIndexBuffer(list, m_indexBuffer.buffer, 0, m_indexType);
-            vkCmdDrawIndexed(list, mesh.m_indexCount, instances, 0, 0, m_firstInstance);
-            m_lastDraw.indexed = true;
-            m_lastDraw.indexType = m_indexType;
-        } else {
-            vkCmdDraw(list, mesh.m_vertexCount, instances, 0, m_firstInstance);
-        }
+    if (instances > 0 && mesh.m_indexBytes > 0 && m_indexBuffer.Exists()) {
+        vkCmdBindIndexBuffer(list, m_indexBuffer.buffer, 0, m_indexType);
+        m_lastDraw.indexed = true;
+        m_lastDraw.indexType = m_indexType;
     }
-    if (mesh.m_instanceBytes > 0) {
+    return instances;
+}
+
+void CVkMeshRenderer::Advance(bool advance)
+{
+    if (m_meshData->m_instanceBytes > 0) {
         if (advance) {
             m_firstInstance = 0;
             m_currentInstanceBuffer = static_cast<uint8_t>((m_currentInstanceBuffer + 1) % m_instanceBufferCount);
         } else {
-            m_firstInstance = mesh.m_instanceCount;
+            m_firstInstance = m_meshData->m_instanceCount;
         }
     }
+}
+
+void CVkMeshRenderer::Draw(bool advance)
+{
+    if (m_backend == nullptr || m_meshData == nullptr || m_backend->CommandList() == VK_NULL_HANDLE) {
+        return;
+    }
+    VkCommandBuffer list = m_backend->CommandList();
+    const uint32_t instances = Bind(list);
+    if (instances > 0) {
+        if (m_lastDraw.indexed) {
+            vkCmdDrawIndexed(list, m_meshData->m_indexCount, instances, 0, 0, m_firstInstance);
+        } else {
+            vkCmdDraw(list, m_meshData->m_vertexCount, instances, 0, m_firstInstance);
+        }
+        m_lastDraw.draws = 1;
+    }
+    Advance(advance);
+}
+
+void CVkMeshRenderer::DrawIndexRanges(const IndexRange* pRanges, uint32_t count)
+{
+    if (m_backend == nullptr || m_meshData == nullptr || m_backend->CommandList() == VK_NULL_HANDLE) {
+        return;
+    }
+    if (m_meshData->m_indexBytes == 0 || !m_indexBuffer.Exists()) {
+        Draw(true);
+        return;
+    }
+    if (count == 0) {
+        return;
+    }
+    VkCommandBuffer list = m_backend->CommandList();
+    const uint32_t instances = Bind(list);
+    for (uint32_t r = 0; r < count && instances > 0; ++r) {
+        // A range past the end of the list is cut to it.
+        const uint32_t first = std::min(pRanges[r].m_first, m_meshData->m_indexCount);
+        const uint32_t indices = std::min(pRanges[r].m_count, m_meshData->m_indexCount - first);
+        if (indices > 0) {
+            vkCmdDrawIndexed(list, indices, instances, first, 0, m_firstInstance);
+            ++m_lastDraw.draws;
+        }
+    }
+    Advance(true);
 }
 
 void CVkMeshRenderer::MapVertices(uint32_t /*begin*/, uint32_t /*end*/)

@@ -25,6 +25,7 @@ public:
     void Load() override;
     void Release() override;
     void Draw(bool advance) override;
+    void DrawIndexRanges(const IndexRange* pRanges, uint32_t count) override;
     void MapVertices(uint32_t begin, uint32_t end) override;
     void UnmapVertices(uint32_t begin, uint32_t end) override;
     void MapIndices(uint32_t begin, uint32_t end) override;
@@ -40,6 +41,7 @@ public:
         uint32_t instances = 0;
         uint32_t firstInstance = 0;
         bool indexed = false;
+        uint32_t draws = 0;  // index ranges drawn; 1 for a whole mesh
         VkIndexType indexType = VK_INDEX_TYPE_UINT16;
     };
     const DrawRecord& LastDraw() const { return m_lastDraw; }
@@ -47,6 +49,9 @@ public:
 
 private:
     VkCommandBuffer UploadList() const;
+    // Applies the material and binds the buffers; answers the instance count to draw (0: nothing to draw).
+    uint32_t Bind(VkCommandBuffer list);
+    void Advance(bool advance);
 
     VkGpuBuffer m_vertexBuffer;
     VkGpuBuffer m_vertexUpload;

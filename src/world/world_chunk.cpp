@@ -15,6 +15,7 @@
 #include "network/vosk_server.h"
 #include "network/wire_bytes.h"
 #include "resources/resource_pack.h"
+#include "world/chunk_facing.h"
 #include "world/chunk_persistence.h"
 #include "world/chunk_simulation.h"
 #include "world/game_loader.h"
@@ -160,6 +161,7 @@ struct CWorldChunk::HeapParts {
     CLockedQueue<ChunkSendRequest> m_sendRequests;
     CLockedMap<uint32_t, PawnPtr> m_pawns;
     std::shared_ptr<DecodeGuard> m_decodeGuard = std::make_shared<DecodeGuard>();
+    ChunkFacing m_solidFacing[2];
 };
 
 // The heap parts only keep the physics chunk's address until it is built.
@@ -699,7 +701,7 @@ void CWorldChunk::Render()
                     pRenderer->m_material->SetTransform(&m_transform);
                     pRenderer->m_material->SetObjectParam(const_cast<CCameraData*>(pCamera));
                 }
-                pRenderer->Draw(true);
+                DrawSolid(*pRenderer, *pCamera);
             }
         }
     }
@@ -707,6 +709,23 @@ void CWorldChunk::Render()
         BoxInFrustum(*pCamera, m_cullMin, m_cullMax)) {
         DrawItemDrops(*this);
     }
+}
+
+const ChunkFacing& CWorldChunk::SolidFacing(uint8_t buffer) const { return m_heapParts->m_solidFacing[buffer]; }
+
+ChunkFacing& CWorldChunk::WritableSolidFacing(uint8_t buffer) { return m_heapParts->m_solidFacing[buffer]; }
+
+void CWorldChunk::DrawSolid(Graphics::CMeshRenderer& renderer, const CCameraData& camera)
+{
+    // Which side of a plane a face shows is the eye's side only in a perspective view.
+    if (camera.m_type != CCameraData::kPerspective) {
+        renderer.Draw(true);
+        return;
+    }
+    const float eye[3] = {camera.m_position.x, camera.m_position.y, camera.m_position.z};
+    Graphics::IndexRange ranges[ChunkFacing::kGroups];
+    const uint32_t count = m_heapParts->m_solidFacing[m_currentSolid].RangesFacing(eye, ranges);
+    renderer.DrawIndexRanges(ranges, count);
 }
 
 bool CWorldChunk::DrawLiquid(Graphics::CMaterial* pMaterial)

@@ -31,6 +31,10 @@
 
 class CCameraData;
 
+namespace Multiverse {
+struct ChunkFacing;
+}
+
 namespace Graphics {
 class CGraphicsBuilder;
 class CMaterial;
@@ -164,6 +168,8 @@ public:
     JobSlot& StageSlot(int stage) { return m_stageSlots[stage]; }
     Graphics::CMeshData* SolidMesh(uint8_t buffer) const { return m_solidMeshes[buffer]; }
     Graphics::CMeshData* LiquidMesh(uint8_t buffer) const { return m_liquidMeshes[buffer]; }
+    // Where the solid mesh's quads facing each way lie in that buffer.
+    const ChunkFacing& SolidFacing(uint8_t buffer) const;
     uint8_t CurrentSolidBuffer() const { return m_currentSolid; }
     uint8_t CurrentLiquidBuffer() const { return m_currentLiquid; }
     // The liquid mesh as the world client draws it: when its job is done and the chunk was found visible.
@@ -240,6 +246,9 @@ private:
     void SubmitLiquidMesh();
     std::future<void> SubmitMeshJob(bool solid, uint8_t buffer);
     void BuildMesh(Graphics::CGraphicsBuilder* pBuilder, uint8_t buffer, bool solid);
+    ChunkFacing& WritableSolidFacing(uint8_t buffer);
+    // The solid mesh without the quads that face away from the camera.
+    void DrawSolid(Graphics::CMeshRenderer& renderer, const CCameraData& camera);
     // Hands a buffer's renderer and mesh data to deferred destruction.
     void RetireMesh(bool solid, uint8_t buffer);
     CWorld* World() const;

@@ -20,6 +20,7 @@
 #include "graphics/material.h"
 #include "graphics/mesh_data.h"
 #include "graphics/mesh_renderer.h"
+#include "world/chunk_facing.h"
 #include "world/chunk_mesh_tables.h"
 #include "world/world_chunk.h"
 #include "platform/service_locator.h"
@@ -465,6 +466,7 @@ void CWorldChunk::BuildMesh(Graphics::CGraphicsBuilder* pBuilder, uint8_t buffer
         if (solid) {
             CMeshWriter writer(*pMesh, "Vertex Overload!!!", "Index Overload!!!");
             FillSolid(m_physics.m_snapshot, masks, m_physics.m_origin, writer);
+            WritableSolidFacing(buffer).Group(pMesh->m_vertices, sizeof(ChunkVertex), quads);
         } else {
             CMeshWriter writer(*pMesh, "Liquid Vertex Overload!!!", "Liquid Index Overload!!!");
             FillLiquid(m_physics.m_snapshot, masks, m_physics.m_origin, writer);

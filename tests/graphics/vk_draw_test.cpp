@@ -517,6 +517,38 @@ TEST_F(VkDrawTest, InstancedSpritesDrawFromAlternatingMappedBuffers)
     EXPECT_EQ(s_scene->wideIndexRenderer.LastDraw().instances, 1u);
 }
 
+TEST_F(VkDrawTest, IndexRangesDrawOnlyTheirTrianglesAndStopAtTheListsEnd)
+{
+    Graphics::CVkMeshRenderer& renderer = s_scene->spriteRenderer;
+    Graphics::CMeshData& mesh = s_scene->spriteMesh;
+    auto& instanced = *s_scene->variants[0];  // INSTANCED, untextured
+    Graphics::CVkRenderTexture& target = *s_scene->stencilTarget;
+    RenderBackBuffer([&] {
+        target.BeginRender(Graphics::kClearColour | Graphics::kClearDepth | Graphics::kClearStencil, 0, nullptr);
+        mesh.m_instanceCount = 0;
+        float record[12];
+        SpriteRecord(0, 0, 16, 16, 1, 0, 0, record);
+        const float instance[10] = {record[0], record[1], record[2], record[3], record[4], record[5],
+                                    record[8], record[9], record[10], record[11]};
+        std::memcpy(renderer.AddInstance(), instance, sizeof(instance));
+        instanced.Bind();
+        uint32_t parameter = 0;
+        s_scene->spriteFrame.Bind(&parameter);
+        // The first triangle, and a range reaching past the list that is cut to nothing.
+        const Graphics::IndexRange ranges[2] = {{0, 3}, {6, 30}};
+        renderer.DrawIndexRanges(ranges, 2);
+        EXPECT_EQ(renderer.LastDraw().draws, 1u);
+        EXPECT_EQ(renderer.LastDraw().instances, 1u);
+        EXPECT_EQ(renderer.m_firstInstance, 0u);
+        target.EndRender();
+    });
+    const std::vector<uint8_t> rgba = ReadImage(*s_backend, *target.ColourTexture(0), 16, 16, 4);
+    ASSERT_EQ(rgba.size(), 16u * 16 * 4);
+    // The first triangle is the half of the square at its first corner; the second half stays clear.
+    EXPECT_EQ(rgba[(1 * 16 + 1) * 4], 255);
+    EXPECT_EQ(rgba[(14 * 16 + 14) * 4], 0);
+}
+
 TEST_F(VkDrawTest, NestedPassesRestoreTheOuterTargetsThenTheBackBuffer)
 {
     RenderBackBuffer([&] {

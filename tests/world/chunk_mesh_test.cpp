@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "core/debug_log.h"
 #include "graphics/mesh_data.h"
+#include "world/chunk_facing.h"
 #include "world/world_fixture.h"
 
 namespace {
@@ -136,34 +138,74 @@ TEST_F(ChunkMeshing, SolidVerticesAreTheBlockModelsRecordsPlacedAtTheCell)
         Set(b.x, 100, 4, b.id, b.data);
     }
     const Graphics::CMeshData& mesh = Solid();
-    constexpr uint8_t kOrder[6] = {Actors::FaceNegZ, Actors::FacePosZ, Actors::FaceNegY,
-                                   Actors::FacePosY, Actors::FaceNegX, Actors::FacePosX};
-    uint32_t v = 0;
+    // The mesh holds each record's quad once, grouped by the side it faces (see ChunkFacing); compared as sets.
+    std::vector<std::vector<float>> expected;
     for (const auto& b : blocks) {
         const Actors::CItemBlock* type = Actors::FindBlockType(b.id);
         ASSERT_NE(type, nullptr);
         const float centre[3] = {b.x + 0.5f, 100.5f, 4.5f};
-        for (uint8_t face : kOrder) {
+        for (uint8_t face = 0; face < 6; ++face) {
             const uint32_t count = 4u * type->GetFaceQuadCount(face, &b.data, false, false, Actors::kNoNeighbours);
-            for (uint32_t k = 0; k < count; ++k, ++v) {
-                SCOPED_TRACE(testing::Message() << "block at x " << b.x << ", face " << int{face} << ", vertex " << k);
+            for (uint32_t k = 0; k < count; ++k) {
                 const auto* record = static_cast<const Actors::ItemVertex*>(type->GetFaceQuads(
                     face, static_cast<uint8_t>(k), &b.data, false, false, Actors::kNoNeighbours));
                 ASSERT_NE(record, nullptr);
-                ASSERT_LT(v, mesh.m_vertexCount);
-                const Vertex& vertex = Vertices(mesh)[v];
-                for (int a = 0; a < 3; ++a) {
-                    EXPECT_EQ(vertex.position[a], centre[a] + record->m_position[a]);
-                    EXPECT_EQ(vertex.normal[a], record->m_normal[a]);
+                if (k % 4 == 0) {
+                    expected.emplace_back();
                 }
-                EXPECT_EQ(vertex.uv[0], record->m_uv[0]);
-                EXPECT_EQ(vertex.uv[1], record->m_uv[1]);
-                EXPECT_EQ(vertex.second[0], record->m_palette[0]);
-                EXPECT_EQ(vertex.second[1], record->m_palette[1]);
+                Vertex vertex{};
+                for (int a = 0; a < 3; ++a) {
+                    vertex.position[a] = centre[a] + record->m_position[a];
+                    vertex.normal[a] = record->m_normal[a];
+                }
+                vertex.uv[0] = record->m_uv[0];
+                vertex.uv[1] = record->m_uv[1];
+                vertex.second[0] = record->m_palette[0];
+                vertex.second[1] = record->m_palette[1];
+                // The light is compared elsewhere; it is left out here.
+                const float* words = reinterpret_cast<const float*>(&vertex);
+                expected.back().insert(expected.back().end(), words, words + 8);
+                const uint32_t* bits = vertex.second;
+                for (int w = 0; w < 3; ++w) {
+                    float word = 0.0f;
+                    std::memcpy(&word, bits + w, sizeof(word));
+                    expected.back().push_back(word);
+                }
             }
         }
     }
-    EXPECT_EQ(v, mesh.m_vertexCount);
+    ASSERT_EQ(4 * expected.size(), mesh.m_vertexCount);
+    std::vector<std::vector<float>> built;
+    for (uint32_t q = 0; 4 * q < mesh.m_vertexCount; ++q) {
+        std::vector<Vertex> quad(Vertices(mesh) + 4 * q, Vertices(mesh) + 4 * q + 4);
+        for (Vertex& vertex : quad) {
+            vertex.light = 0;
+        }
+        const auto* words = reinterpret_cast<const float*>(quad.data());
+        built.emplace_back(words, words + 44);
+    }
+    const auto bytesLess = [](const std::vector<float>& a, const std::vector<float>& b) {
+        return std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) < 0;
+    };
+    std::sort(expected.begin(), expected.end(), bytesLess);
+    std::sort(built.begin(), built.end(), bytesLess);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), built.begin(), built.end(),
+                           [](const std::vector<float>& a, const std::vector<float>& b) {
+                               return std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+                           }));
+    // The models' normals point to the side each quad shows: every quad of a group has its group's normal.
+    const ChunkFacing& facing = chunk->SolidFacing(0);
+    EXPECT_EQ(facing.m_firstQuad[ChunkFacing::kGroups] * 4, mesh.m_vertexCount);
+    for (uint32_t g = 0; g < 6; ++g) {
+        float normal[3] = {0, 0, 0};
+        normal[g / 2] = g % 2 == 0 ? 1.0f : -1.0f;
+        EXPECT_LT(facing.m_firstQuad[g], facing.m_firstQuad[g + 1]) << "group " << g;
+        for (uint32_t v = 4 * facing.m_firstQuad[g]; v < 4 * facing.m_firstQuad[g + 1]; ++v) {
+            for (int a = 0; a < 3; ++a) {
+                EXPECT_EQ(Vertices(mesh)[v].normal[a], normal[a]) << "group " << g << ", vertex " << v;
+            }
+        }
+    }
 }
 
 TEST_F(ChunkMeshing, FacesAreLitFromTheSkyBitInFrontAndNeverFromBelow)

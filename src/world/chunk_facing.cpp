@@ -1,0 +1,117 @@
+#include "world/chunk_facing.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace Multiverse {
+
+namespace {
+
+// The block models wind their triangles (p0, p1, p2) so that (p1 - p0) x (p2 - p0) points away from the side they
+// show: the chunk pipeline culls the others as back faces.
+constexpr float kFrontAlongCross = -1.0f;
+
+struct Point {
+    float v[3];
+};
+
+Point PositionAt(const uint8_t* pVertices, uint32_t stride, uint32_t vertex)
+{
+    Point p{};
+    std::memcpy(p.v, pVertices + static_cast<size_t>(vertex) * stride, sizeof(p.v));
+    return p;
+}
+
+// The component along the axis of (b - a) x (c - a).
+float CrossAlong(const Point& a, const Point& b, const Point& c, int axis)
+{
+    const int u = (axis + 1) % 3;
+    const int w = (axis + 2) % 3;
+    return (b.v[u] - a.v[u]) * (c.v[w] - a.v[w]) - (b.v[w] - a.v[w]) * (c.v[u] - a.v[u]);
+}
+
+// The group of one quad, and the coordinate of its plane when it has one.
+uint8_t GroupOf(const uint8_t* pVertices, uint32_t stride, uint32_t quad, float& plane)
+{
+    const Point p[4] = {PositionAt(pVertices, stride, 4 * quad), PositionAt(pVertices, stride, 4 * quad + 1),
+                        PositionAt(pVertices, stride, 4 * quad + 2), PositionAt(pVertices, stride, 4 * quad + 3)};
+    for (int axis = 0; axis < 3; ++axis) {
+        if (p[1].v[axis] != p[0].v[axis] || p[2].v[axis] != p[0].v[axis] || p[3].v[axis] != p[0].v[axis]) {
+            continue;
+        }
+        const float first = CrossAlong(p[0], p[1], p[2], axis) * kFrontAlongCross;
+        const float second = CrossAlong(p[0], p[2], p[3], axis) * kFrontAlongCross;
+        // Triangles facing opposite ways, or none with an area: drawn always.
+        if ((first > 0.0f && second < 0.0f) || (first < 0.0f && second > 0.0f) || (first == 0.0f && second == 0.0f)) {
+            return ChunkFacing::kGroups - 1;
+        }
+        plane = p[0].v[axis];
+        return static_cast<uint8_t>(2 * axis + ((first > 0.0f || second > 0.0f) ? 0 : 1));
+    }
+    return ChunkFacing::kGroups - 1;
+}
+
+}  // namespace
+
+void ChunkFacing::Group(uint8_t* pVertices, uint32_t stride, uint32_t quads)
+{
+    std::vector<uint8_t> groups(quads);
+    uint32_t counts[kGroups] = {};
+    std::fill(std::begin(m_planeMin), std::end(m_planeMin), 0.0f);
+    std::fill(std::begin(m_planeMax), std::end(m_planeMax), 0.0f);
+    for (uint32_t q = 0; q < quads; ++q) {
+        float plane = 0.0f;
+        const uint8_t group = GroupOf(pVertices, stride, q, plane);
+        groups[q] = group;
+        if (group < 6) {
+            m_planeMin[group] = counts[group] == 0 ? plane : std::min(m_planeMin[group], plane);
+            m_planeMax[group] = counts[group] == 0 ? plane : std::max(m_planeMax[group], plane);
+        }
+        ++counts[group];
+    }
+    m_firstQuad[0] = 0;
+    for (uint32_t g = 0; g < kGroups; ++g) {
+        m_firstQuad[g + 1] = m_firstQuad[g] + counts[g];
+    }
+    const size_t quadBytes = 4 * static_cast<size_t>(stride);
+    std::vector<uint8_t> sorted(quadBytes * quads);
+    uint32_t next[kGroups];
+    std::copy(m_firstQuad, m_firstQuad + kGroups, next);
+    for (uint32_t q = 0; q < quads; ++q) {
+        std::memcpy(sorted.data() + quadBytes * next[groups[q]]++, pVertices + quadBytes * q, quadBytes);
+    }
+    if (quads != 0) {
+        std::memcpy(pVertices, sorted.data(), sorted.size());
+    }
+}
+
+uint32_t ChunkFacing::RangesFacing(const float eye[3], Graphics::IndexRange out[kGroups]) const
+{
+    uint32_t count = 0;
+    bool open = false;
+    for (uint32_t g = 0; g < kGroups; ++g) {
+        const uint32_t quads = m_firstQuad[g + 1] - m_firstQuad[g];
+        if (quads == 0) {
+            continue;  // it holds no index that would part its neighbours' ranges
+        }
+        bool shown = true;
+        if (g < 6) {
+            const float at = eye[g / 2];
+            shown = (g % 2 == 0) ? at >= m_planeMin[g] - kMargin : at <= m_planeMax[g] + kMargin;
+        }
+        if (!shown) {
+            open = false;
+            continue;
+        }
+        if (open) {
+            out[count - 1].m_count += 6 * quads;
+        } else {
+            out[count++] = Graphics::IndexRange{6 * m_firstQuad[g], 6 * quads};
+            open = true;
+        }
+    }
+    return count;
+}
+
+}  // namespace Multiverse

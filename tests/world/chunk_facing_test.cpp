@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "world/chunk_facing.h"
+
+namespace {
+
+using Multiverse::ChunkFacing;
+
+struct Corner {
+    float position[3];
+    float tag;  // which quad it came from
+};
+
+std::vector<Corner> Quad(float tag, std::initializer_list<std::initializer_list<float>> corners)
+{
+    std::vector<Corner> quad;
+    for (const auto& c : corners) {
+        auto it = c.begin();
+        quad.push_back({{it[0], it[1], it[2]}, tag});
+    }
+    return quad;
+}
+
+TEST(ChunkFacing, QuadsAreGroupedByTheSideTheyShowAndKeepTheirOrderWithinAGroup)
+{
+    // The same corners wound both ways face opposite sides; a slanted quad and a bow tie (its triangles facing
+    // opposite ways) are drawn always.
+    std::vector<Corner> corners;
+    const std::vector<std::vector<Corner>> quads = {
+        Quad(0, {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}),
+        Quad(1, {{0, 0, 0}, {1, 0, 1}, {1, 1, 1}, {0, 1, 0}}),
+        Quad(2, {{3, 0, 0}, {3, 0, 1}, {3, 1, 1}, {3, 1, 0}}),
+        Quad(3, {{2, 0, 0}, {2, 1, 0}, {2, 1, 1}, {2, 0, 1}}),
+        Quad(4, {{0, 5, 0}, {1, 5, 0}, {1, 5, 1}, {0, 5, 1}}),
+        Quad(5, {{0, 0, 7}, {1, 0, 7}, {1, 1, 7}, {0, 1, 7}}),
+        Quad(6, {{0, 0, 2}, {1, 0, 2}, {0, 1, 2}, {1, 1, 2}}),
+        Quad(7, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}),
+    };
+    for (const auto& q : quads) {
+        corners.insert(corners.end(), q.begin(), q.end());
+    }
+    ChunkFacing facing;
+    facing.Group(reinterpret_cast<uint8_t*>(corners.data()), sizeof(Corner), static_cast<uint32_t>(quads.size()));
+
+    // Quads 0 and 3 wind one way across X, quad 2 the other: one pair of groups holds {0, 3}, the other {2}.
+    std::vector<std::vector<float>> tags(ChunkFacing::kGroups);
+    for (uint32_t g = 0; g < ChunkFacing::kGroups; ++g) {
+        for (uint32_t q = facing.m_firstQuad[g]; q < facing.m_firstQuad[g + 1]; ++q) {
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(corners[4 * q + k].tag, corners[4 * q].tag);
+            }
+            tags[g].push_back(corners[4 * q].tag);
+        }
+    }
+    EXPECT_EQ(facing.m_firstQuad[ChunkFacing::kGroups], quads.size());
+    const bool plusFirst = tags[0].size() == 2;
+    EXPECT_EQ(tags[plusFirst ? 0 : 1], (std::vector<float>{0, 3}));
+    EXPECT_EQ(tags[plusFirst ? 1 : 0], (std::vector<float>{2}));
+    EXPECT_EQ(facing.m_planeMin[plusFirst ? 0 : 1], 1.0f);
+    EXPECT_EQ(facing.m_planeMax[plusFirst ? 0 : 1], 2.0f);
+    EXPECT_EQ(tags[2].size() + tags[3].size(), 1u);
+    EXPECT_EQ(tags[4].size() + tags[5].size(), 1u);
+    EXPECT_EQ(tags[6], (std::vector<float>{1, 6, 7}));
+}
+
+TEST(ChunkFacing, OnlyGroupsWhosePlanesTheEyeCanSeeAreDrawnAdjacentOnesMerged)
+{
+    // One quad a group, on the faces of the unit cube at (8, 100, 8), and one quad drawn always.
+    ChunkFacing facing;
+    for (uint32_t g = 0; g <= ChunkFacing::kGroups; ++g) {
+        facing.m_firstQuad[g] = g;
+    }
+    const float low[3] = {8, 100, 8};
+    for (int g = 0; g < 6; ++g) {
+        facing.m_planeMin[g] = facing.m_planeMax[g] = low[g / 2] + (g % 2 == 0 ? 1.0f : 0.0f);
+    }
+    const struct {
+        const char* name;
+        float eye[3];
+        std::vector<std::pair<uint32_t, uint32_t>> ranges;  // first index, count
+    } cases[] = {
+        {"inside the cube: only the other quads", {8.5f, 100.5f, 8.5f}, {{36, 6}}},
+        {"beyond +X", {20, 100.5f, 8.5f}, {{0, 6}, {36, 6}}},
+        {"beyond -X, above and beyond -Z: -X with +Y, then -Z with the rest", {0, 110, 0}, {{6, 12}, {30, 12}}},
+        {"on the -X plane itself, within the margin", {8, 100.5f, 8.5f}, {{6, 6}, {36, 6}}},
+        {"beyond +Y and +Z: +Y, then +Z", {8.5f, 120, 30}, {{12, 6}, {24, 6}, {36, 6}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Graphics::IndexRange out[ChunkFacing::kGroups];
+        const uint32_t count = facing.RangesFacing(c.eye, out);
+        std::vector<std::pair<uint32_t, uint32_t>> got;
+        for (uint32_t r = 0; r < count; ++r) {
+            got.emplace_back(out[r].m_first, out[r].m_count);
+        }
+        EXPECT_EQ(got, c.ranges);
+    }
+    // Empty groups between two drawn ones do not part them.
+    ChunkFacing sparse;
+    const uint32_t firsts[ChunkFacing::kGroups + 1] = {0, 2, 2, 2, 2, 2, 2, 3};
+    std::copy(std::begin(firsts), std::end(firsts), sparse.m_firstQuad);
+    const float eye[3] = {50, 0, 0};
+    Graphics::IndexRange out[ChunkFacing::kGroups];
+    ASSERT_EQ(sparse.RangesFacing(eye, out), 1u);
+    EXPECT_EQ(out[0].m_first, 0u);
+    EXPECT_EQ(out[0].m_count, 18u);
+}
+
+}  // namespace
