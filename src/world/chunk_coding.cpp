@@ -109,6 +109,8 @@ void CChunkCoding::Flush()
         m_stringHash = m_codeTable[m_pendingCode].m_hash;
     }
     m_words.push_back(m_nextCode == kNothingRead ? kAbsentCode : m_pendingCode);
+    std::vector<CodeNode>().swap(m_codeTable);
+    std::vector<uint32_t>().swap(m_recentChild);
 }
 
 std::vector<uint8_t>& CChunkCoding::DecodeBuffer()

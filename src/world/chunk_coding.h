@@ -39,10 +39,16 @@ public:
     CChunkCoding(const CChunkCoding&) = delete;
     CChunkCoding& operator=(const CChunkCoding&) = delete;
 
-    // Encoding: Reset, EncodeCell for every cell in CellIndex order, Flush.
+    // Encoding: Reset, EncodeCell for every cell in CellIndex order, Flush. The code table lives only from Reset
+    // to Flush: a host keeps a coder for every loaded chunk, and most of them code once.
     void Reset();
     void EncodeCell(const BlockCell& cell);
     void Flush();
+    // The bytes the code table holds now.
+    size_t TableBytes() const
+    {
+        return m_codeTable.capacity() * sizeof(CodeNode) + m_recentChild.capacity() * sizeof(uint32_t);
+    }
 
     // Decodes m_words and calls onBlock(cell index, cell word) once per whole cell, at most 65,536 cells.
     template <typename Fn>

@@ -103,6 +103,21 @@ TEST(ChunkCoding, TerrainAndNoiseChunksRoundTrip)
     ExpectRoundTrip(noise);
 }
 
+TEST(ChunkCoding, TheCodeTableGoesOnceTheChunkIsCodedAndComesBackForTheNext)
+{
+    CChunkCoding coding;
+    const std::vector<BlockCell> cells = TerrainLike();
+    coding.Reset();
+    for (const BlockCell& cell : cells) {
+        coding.EncodeCell(cell);
+    }
+    EXPECT_GT(coding.TableBytes(), 0u);
+    coding.Flush();
+    EXPECT_EQ(coding.TableBytes(), 0u);
+    const std::vector<uint32_t> first = coding.m_words;
+    EXPECT_EQ(Encode(coding, cells), first);
+}
+
 // F5 00 17 and 15 00 F7 share their hash; a table that took the hash for the string would hand one the other's code.
 TEST(ChunkCoding, StringsWithTheSameHashKeepTheirOwnCodes)
 {
