@@ -133,11 +133,14 @@ public:
         ChooseSettings();
     }
 
-    // The game's debug, frame and input logs stay beside the pictures, for whoever looks into a failure.
+    // The game's debug, frame and input logs and the X server's log stay beside the pictures, for whoever looks into
+    // a failure.
     ~CPlayer()
     {
         Stop();
         std::error_code error;
+        std::filesystem::copy_file(m_data / "xvfb.log", PictureFolder() / (m_name + "-xvfb.log"),
+                                   std::filesystem::copy_options::overwrite_existing, error);
         for (int run = 1; run <= m_runs; ++run) {
             const std::string number = std::to_string(run);
             for (const std::string& log :
@@ -178,7 +181,7 @@ public:
 
     bool Start()
     {
-        if (!m_display.Name().empty() || m_display.Start()) {
+        if (!m_display.Name().empty() || m_display.Start(1280, 720, m_data / "xvfb.log")) {
             m_frameLog = m_data / ("frames-" + std::to_string(++m_runs) + ".txt");
             m_debugLog = m_data / ("game-" + std::to_string(m_runs) + ".log");
             m_chunkDump = ChunkDump(m_runs);

@@ -99,7 +99,7 @@ CVirtualDisplay::~CVirtualDisplay()
     }
 }
 
-bool CVirtualDisplay::Start(uint32_t width, uint32_t height)
+bool CVirtualDisplay::Start(uint32_t width, uint32_t height, const std::filesystem::path& logFile)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) {
@@ -110,15 +110,16 @@ bool CVirtualDisplay::Start(uint32_t width, uint32_t height)
     std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0", screen,
                                      "-nolisten", "tcp"};
     // Xvfb is asked to end (not killed) with the test, so that it removes its lock file and socket.
-    m_pid = Spawn(argv, {}, {}, SIGTERM, pipeEnds[0]);
+    m_pid = Spawn(argv, {}, logFile, SIGTERM, pipeEnds[0]);
     close(pipeEnds[1]);
     if (m_pid < 0) {
         close(pipeEnds[0]);
         return false;
     }
+    // An upper bound only: beside software-rendered games on a loaded machine Xvfb has taken over 40 s to start.
     std::string number;
     pollfd wait{pipeEnds[0], POLLIN, 0};
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + 300s;
     while (std::chrono::steady_clock::now() < deadline && poll(&wait, 1, 100) >= 0) {
         char c = 0;
         if ((wait.revents & (POLLIN | POLLHUP)) == 0) {
@@ -131,6 +132,14 @@ bool CVirtualDisplay::Start(uint32_t width, uint32_t height)
     }
     close(pipeEnds[0]);
     if (number.empty()) {
+        const bool ended = waitpid(m_pid, nullptr, WNOHANG) == m_pid;
+        if (ended) {
+            m_pid = -1;
+        }
+        if (!logFile.empty()) {
+            std::ofstream(logFile, std::ios::app)
+                << (ended ? "(Xvfb ended without a display)\n" : "(Xvfb gave no display within the limit)\n");
+        }
         return false;
     }
     m_name = ":" + number;

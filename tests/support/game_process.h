@@ -22,8 +22,9 @@ public:
     CVirtualDisplay(const CVirtualDisplay&) = delete;
     CVirtualDisplay& operator=(const CVirtualDisplay&) = delete;
 
-    // False when Xvfb is missing or did not come up.
-    bool Start(uint32_t width = 1280, uint32_t height = 720);
+    // False when Xvfb is missing, ended, or did not come up within minutes. Its output goes to the log file when one
+    // is named, with a last line saying why it did not come up.
+    bool Start(uint32_t width = 1280, uint32_t height = 720, const std::filesystem::path& logFile = {});
     // ":<number>", for DISPLAY.
     const std::string& Name() const { return m_name; }
 
