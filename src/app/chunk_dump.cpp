@@ -14,8 +14,17 @@ std::string ChunkBlockDigest(const Physics::CPhysicsChunk& chunk)
     Util::CMd5 md5;
     for (uint32_t cell = 0; cell < static_cast<uint32_t>(kChunkCells); ++cell) {
         const BlockCell value = chunk.ReadCell(cell);
-        const uint16_t id = value.m_blockId == Actors::Grass ? static_cast<uint16_t>(Actors::Dirt) : value.m_blockId;
-        const uint8_t bytes[3] = {static_cast<uint8_t>(id & 0xFF), static_cast<uint8_t>(id >> 8), value.m_data};
+        uint16_t id = value.m_blockId;
+        uint8_t data = value.m_data;
+        if (id == Actors::Grass) {
+            id = Actors::Dirt;
+        } else if (id == Actors::Water || id == Actors::TallGrass) {
+            id = Actors::Air;
+        }
+        if (id == Actors::Air) {
+            data = 0;
+        }
+        const uint8_t bytes[3] = {static_cast<uint8_t>(id & 0xFF), static_cast<uint8_t>(id >> 8), data};
         md5.Update(bytes, sizeof(bytes));
     }
     md5.Final();

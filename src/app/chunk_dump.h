@@ -3,9 +3,11 @@
 // so scripts can tell whether two players' worlds hold the same blocks. Transient cell flags are left out, and so are
 // chunks with block changes still queued (they run them once a player is near enough to draw them).
 //
-// Grass and dirt count as one block. The host turns one into the other on its own (grass spreads onto lit dirt and
-// dies under cover) and sends each change to the players there at that moment, so the worlds of a player who left
-// and of a host who played on, or of one world saved and played again, differ there without being out of step.
+// The cells the host changes on its own count alike with what they turn into: grass and dirt as one block (grass
+// spreads onto lit dirt and dies under cover), and water, tall grass (which water washes away) and air as one empty
+// cell (water flows and drains). The host sends each such change to the players there at that moment, so the worlds
+// of a player who left and of a host who played on, or of one world saved and played again, differ there without
+// being out of step. Every block a player breaks or places still shows.
 
 #include <string>
 

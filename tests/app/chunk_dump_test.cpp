@@ -13,31 +13,38 @@ using WorldTest::TestChunk;
 
 class ChunkDump : public WorldTest::ChunkTest {};
 
-// The host turns grass and dirt into each other on its own, so the dump cannot tell them apart; every other change
-// to a cell's block or its data still shows.
-TEST_F(ChunkDump, GrassAndDirtDigestAlikeAndEveryOtherChangeShows)
+// The host turns grass and dirt into each other and lets water flow on its own, so the dump cannot tell those
+// apart; every other change to a cell's block or its data still shows.
+TEST_F(ChunkDump, WhatTheHostChangesOnItsOwnDigestsAlikeAndEveryOtherChangeShows)
 {
     TestChunk ground;
     ground.Set(3, 60, 4, Actors::Stone);
     ground.Set(3, 61, 4, Actors::Dirt);
     ground.Set(3, 62, 4, Actors::Grass);
+    ground.Set(3, 63, 4, Actors::TallGrass, 0x22);
+    ground.Set(5, 62, 4, Actors::Water, 0x0F);
     const std::string digest = App::ChunkBlockDigest(*ground.chunk);
     EXPECT_EQ(digest.size(), 32u);
 
+    // Cell (x, y, 4) becomes block id with data.
     struct Change {
+        int x;
         int y;
         uint16_t id;
         uint8_t data;
         bool shows;
     };
-    for (const Change& change : {Change{61, Actors::Grass, 0x20, false}, Change{62, Actors::Dirt, 0x20, false},
-                                 Change{62, Actors::Air, 0x20, true}, Change{60, Actors::Stone, 0x21, true},
-                                 Change{63, Actors::Terminal, 0x20, true}}) {
+    for (const Change& change :
+         {Change{3, 61, Actors::Grass, 0x20, false}, Change{3, 62, Actors::Dirt, 0x20, false},
+          Change{3, 63, Actors::Water, 0x03, false}, Change{5, 62, Actors::Water, 0x02, false},
+          Change{5, 62, Actors::Air, 0x00, false}, Change{5, 63, Actors::Water, 0x01, false},
+          Change{3, 62, Actors::Air, 0x20, true}, Change{3, 60, Actors::Stone, 0x21, true},
+          Change{3, 64, Actors::Terminal, 0x20, true}, Change{5, 62, Actors::Stone, 0x20, true}}) {
         TestChunk changed;
         std::copy(ground.cells.begin(), ground.cells.end(), changed.cells.begin());
-        changed.Set(3, change.y, 4, change.id, change.data);
+        changed.Set(change.x, change.y, 4, change.id, change.data);
         EXPECT_EQ(App::ChunkBlockDigest(*changed.chunk) != digest, change.shows)
-            << "block " << change.id << " at height " << change.y;
+            << "block " << change.id << " at " << change.x << ", " << change.y;
     }
 }
 

@@ -714,8 +714,8 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
         pPlayer->Stop();
         EXPECT_EQ(pPlayer->WaitForExit(), 0) << pPlayer->m_name;
     }
-    // Where everybody started, all three held the same blocks when they left. The host went on turning grass and
-    // dirt into each other after the others had gone, so the chunk files count the two as one block.
+    // Where everybody started, all three held the same blocks when they left. The host went on changing grass and
+    // water on its own after the others had gone, so the chunk dumps count those cells alike with what they become.
     const std::string spawnChunk = host.ChunkDigest(1, 0, 0);
     EXPECT_FALSE(spawnChunk.empty()) << "the host did not hold the chunk where the players started";
     EXPECT_EQ(bea.ChunkDigest(1, 0, 0), spawnChunk);
