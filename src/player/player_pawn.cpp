@@ -113,6 +113,8 @@ void CPlayerPawn::Reset()
     m_velocity.Reset();
     m_self.reset();
     m_fileSelf.reset();
+    // A wait of the last game reads a chunk of that game.
+    SetPendingTask({});
 }
 
 void CPlayerPawn::ResetMovementState()
@@ -311,10 +313,14 @@ void CPlayerPawn::SetPendingTask(std::function<bool()> done)
     m_pendingDone = std::move(done);
 }
 
-bool CPlayerPawn::PendingDone() const
+bool CPlayerPawn::PendingDone()
 {
-    std::shared_lock lock(m_pendingLock);
-    return !m_pendingDone || m_pendingDone();
+    std::unique_lock lock(m_pendingLock);
+    if (m_pendingDone && !m_pendingDone()) {
+        return false;
+    }
+    m_pendingDone = nullptr;
+    return true;
 }
 
 void CPlayerPawn::Update()

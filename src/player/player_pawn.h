@@ -157,9 +157,10 @@ public:
     RigidTransformPacket TransformRecord() const;
     uint64_t PendingActions() const;
 
-    // Whether the pawn waits for the ground under a respawn position to load; done answers whether it has.
+    // Whether the pawn waits for the ground under a respawn position to load; done answers whether it has. Once it
+    // has, the wait is dropped: what it read may belong to another chunk later.
     void SetPendingTask(std::function<bool()> done);
-    bool PendingDone() const;
+    bool PendingDone();
 
     std::shared_mutex& Lock() const { return m_lock; }
     CPlayerLaser& Laser() { return m_laser; }

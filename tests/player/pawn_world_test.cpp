@@ -170,6 +170,25 @@ TEST_F(PawnWorldOps, AClientAsksTheHostAndThenTakesTheHostsPosition)
     EXPECT_FLOAT_EQ(pawn->Position().x, 3.5f);
 }
 
+// Waiting for the ground
+
+// The wait reads a slot of the chunk under the respawn position. Once the ground is in, that chunk may unload and
+// its memory serve another chunk still waiting for data, or go with the game: the wait is over for good then.
+TEST_F(PawnWorldOps, AWaitForTheGroundEndsForGoodOnceTheGroundIsInAndWithTheGame)
+{
+    auto pawn = MakePawn(&m_host, 1, true, {4.5f, 12.5f, 4.5f, 1.0f});
+    int polls = 0;
+    pawn->SetPendingTask([&polls] { return ++polls == 2; });
+    Step(*pawn, 1);
+    EXPECT_FLOAT_EQ(pawn->Position().y, 12.5f);
+    Step(*pawn, 60);
+    EXPECT_NEAR(pawn->Position().y, CBlockWorld::kFloorTop + 0.975f, 0.01f);
+
+    pawn->SetPendingTask([] { return false; });
+    pawn->Reset();
+    EXPECT_TRUE(pawn->PendingDone());
+}
+
 // Strikes
 
 TEST_F(PawnWorldOps, AStrikeReachesLessThanEightUnitsFromWhereTheHostHoldsThePawn)
