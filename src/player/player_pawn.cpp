@@ -264,6 +264,9 @@ void CPlayerPawn::Register()
         PlaceAvatarLocked(0.0f);
     }
     m_registered = 1;
+    if (local) {
+        WaitForGroundUnder(m_transform.m_worldPosition);
+    }
     const std::shared_ptr<CPlayerPawn> self = m_self;
     lock.unlock();
     // The world client streams the chunks around the pawn from now on.

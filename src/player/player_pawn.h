@@ -157,8 +157,8 @@ public:
     RigidTransformPacket TransformRecord() const;
     uint64_t PendingActions() const;
 
-    // Whether the pawn waits for the ground under a respawn position to load; done answers whether it has. Once it
-    // has, the wait is dropped: what it read may belong to another chunk later.
+    // Whether the pawn waits for the ground under it to load (after a respawn, or entering a game); done answers
+    // whether it has. Once it has, the wait is dropped: what it read may belong to another chunk later.
     void SetPendingTask(std::function<bool()> done);
     bool PendingDone();
 
@@ -185,6 +185,8 @@ private:
     bool ProbeStep(const Math::Vector4& contact, const Math::Vector4& normal);
     void FillCapsule(Physics::CSweptCapsule& capsule, const Math::Vector4& centre, const Math::Vector4& motion,
                      float height, float radius) const;
+    // A pawn entering a game waits until the column under the position has loaded.
+    void WaitForGroundUnder(const Math::Vector4& position);
     void PlaceDropNearby(const ItemSlot& slot, const std::array<bool, 9>& free, const Math::Vector4& deathPoint,
                          std::vector<Multiverse::ItemDropRecord>& drops, bool& dropped);
     double RandomUnit() const;

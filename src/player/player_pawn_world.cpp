@@ -166,6 +166,24 @@ RespawnResult CPlayerPawn::Respawn(bool fromHost, std::optional<Math::Vector3> h
     return result;
 }
 
+// A client's loading can end without the ground under its pawn, when it gives up waiting for data the host does
+// not send. Simulated over a column that is not there, the pawn would fall through the world and be saved below it.
+void CPlayerPawn::WaitForGroundUnder(const Math::Vector4& position)
+{
+    Physics::CPhysicalWorld* pStore = StoreOf(m_game);
+    if (pStore == nullptr) {
+        return;
+    }
+    const Math::VectorInt3 key = Physics::ToBlockPosition(position.x, 0.0f, position.z).key;
+    SetPendingTask([pStore, key] {
+        bool loaded = false;
+        pStore->WithChunkShared(key, [&loaded](Physics::CPhysicsChunk& chunk) {
+            loaded = chunk.m_state.load() != Physics::kStateNotLoaded;
+        });
+        return loaded;
+    });
+}
+
 // Strikes and block changes
 
 bool CPlayerPawn::StrikeBlock(const Math::Vector3& target)

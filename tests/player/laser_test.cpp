@@ -177,10 +177,11 @@ TEST_F(MiningLaser, ARemotePlayersLaserShowsItsProgressButNeverBreaks)
 TEST_F(MiningLaser, AClientsRefusedBreakIsRetriedAndItsBreakSendsNoAbort)
 {
     auto& client = Keep<CRecordingClient>();
-    auto pawn = MakePawn(&client, 2, true, {4.5f, 12.0f, 2.5f, 1.0f});
+    // The pawn stands on the next column, which stays loaded.
+    auto pawn = MakePawn(&client, 2, true, {-1.5f, 12.0f, 4.5f, 1.0f});
     SetAction(CInputControls::kActionStrike, 1.0f);
     Strike(*pawn, Cell(Stone, 4.5f, 10.5f, 4.5f));
-    // The chunk is not loaded when the time is up: the world refuses, the strike goes on.
+    // The struck chunk is not loaded when the time is up: the world refuses, the strike goes on.
     Physics::CPhysicsChunk& chunk = *m_blocks.ChunkOf(4, 4).chunk;
     chunk.m_state = Physics::kStateNotLoaded;
     for (int frame = 0; frame < 5; ++frame) {

@@ -172,6 +172,30 @@ TEST_F(PawnWorldOps, AClientAsksTheHostAndThenTakesTheHostsPosition)
 
 // Waiting for the ground
 
+// A joining player's loading can end before the ground under the pawn is in (a client stops waiting for chunk data
+// the host does not send): the pawn stays where it is, neither moved nor drawn, until the column under it has loaded.
+TEST_F(PawnWorldOps, AJoinedPawnWaitsInTheAirUntilTheGroundUnderItIsIn)
+{
+    WorldTest::TestChunk ground({2, 0, 0});
+    m_blocks.m_store.Register(ground.chunk->m_key, ground.chunk.get());
+    auto pawn = MakePawn(&m_host, 1, true, {40.5f, 12.5f, 8.5f, 1.0f});
+    Step(*pawn, 60);
+    EXPECT_FLOAT_EQ(pawn->Position().y, 12.5f);
+
+    for (int x = 0; x < 16; ++x) {
+        for (int z = 0; z < 16; ++z) {
+            for (int y = 0; y < CBlockWorld::kFloorTop; ++y) {
+                ground.Set(x, y, z, Stone);
+            }
+        }
+    }
+    ground.chunk->m_state = Physics::kStateLive;
+    Step(*pawn, 60);
+    EXPECT_NEAR(pawn->Position().y, CBlockWorld::kFloorTop + 0.975f, 0.01f);
+    pawn->Deregister();
+    m_blocks.m_store.Unregister(ground.chunk->m_key, ground.chunk.get());
+}
+
 // The wait reads a slot of the chunk under the respawn position. Once the ground is in, that chunk may unload and
 // its memory serve another chunk still waiting for data, or go with the game: the wait is over for good then.
 TEST_F(PawnWorldOps, AWaitForTheGroundEndsForGoodOnceTheGroundIsInAndWithTheGame)
