@@ -385,6 +385,12 @@ bool CLife::ApproveBlockChange(int32_t playerId, const Multiverse::BlockChange& 
     return approved;
 }
 
+void CLife::RefundPlacement(int32_t playerId, uint8_t slot, uint16_t itemId)
+{
+    Visit(static_cast<uint32_t>(playerId),
+          [&](Actors::CPlayerPawn& pawn) { pawn.Interface().ReturnOneToBarSlot(slot, itemId); });
+}
+
 void CLife::SetRespawnPoint(int32_t playerId, const float cell[3], uint8_t orientation)
 {
     if (PawnPtr pawn = FindPlayer(static_cast<uint32_t>(playerId))) {

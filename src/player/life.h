@@ -113,6 +113,7 @@ public:
     // Multiverse::IWorldPlayers
     bool GetPawnPosition(int32_t playerId, float out[3]) override;
     bool ApproveBlockChange(int32_t playerId, const Multiverse::BlockChange& change) override;
+    void RefundPlacement(int32_t playerId, uint8_t slot, uint16_t itemId) override;
     void SetRespawnPoint(int32_t playerId, const float cell[3], uint8_t orientation) override;
     // Host: the pawn's own reach check; client: the laser starts on the block it holds at the cell.
     bool StrikeBlock(int32_t playerId, const float cell[3]) override;

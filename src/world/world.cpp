@@ -255,7 +255,11 @@ void CWorld::ApplyBlockChanges()
             m_blockStore->SetBlock(change.m_requester, RefOf(change), false);
             accepted = (change.m_flags & BlockChange::kRefused) == 0;
         } else {
-            accepted = ValidateOnHost(change) && m_blockStore->SetBlock(change.m_requester, RefOf(change), true);
+            const bool approved = ValidateOnHost(change);
+            accepted = approved && m_blockStore->SetBlock(change.m_requester, RefOf(change), true);
+            if (approved && !accepted && change.m_newId != 0 && change.m_requester != -1 && m_players != nullptr) {
+                m_players->RefundPlacement(change.m_requester, change.m_slot, change.m_newId);
+            }
             AnswerOnHost(change, accepted);
         }
         if (accepted && (change.m_flags & BlockChange::kSilent) == 0 && m_sounds != nullptr) {

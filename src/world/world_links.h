@@ -54,6 +54,9 @@ public:
     // slot (else from the inventory); a break must name the cell the pawn's laser strikes, which then stops and is
     // announced (message 19). False refuses the change.
     virtual bool ApproveBlockChange(int32_t playerId, const BlockChange& change) = 0;
+    // Host: a placement the pawn agreed to, and so paid for, that the world then refused: the block goes back to
+    // the player's item-bar slot (else the inventory), as the refusal gives it back on the player's client.
+    virtual void RefundPlacement(int32_t playerId, uint8_t slot, uint16_t itemId) = 0;
     virtual void SetRespawnPoint(int32_t playerId, const float cell[3], uint8_t orientation) = 0;
 
     // Both sides: a pawn's laser starts on a cell (on the host only when the cell lies within reach of the pawn

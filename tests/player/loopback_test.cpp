@@ -4,6 +4,7 @@
 #include "network/block_records.h"
 #include "platform/input_controls.h"
 #include "player/loopback_fixture.h"
+#include "world/physics_chunk.h"
 
 namespace {
 
@@ -110,6 +111,45 @@ TEST_F(Loopback, AClientsBreakAndPlacementReachEveryPeer)
         return host.BlockAt(cell) == Sand && bob.side.BlockAt(cell) == Sand && ann.side.BlockAt(cell) == Sand;
     }));
     host.Pawn(1)->Interface().Read([](const PawnItemSlots& slots) { EXPECT_EQ(slots.m_bar[2], (ItemSlot{3, Sand})); });
+}
+
+// The host refuses a placement its pawn of the player agreed to (here a block it alone holds in the cell): the
+// player gets the block back, on the host as on the client, so the two agree and the saved inventory loses nothing.
+TEST_F(Loopback, APlacementTheHostRefusesKeepsTheBlockOnBothSides)
+{
+    LoopbackClient& ann = Join(u"ann");
+    GameSide& host = m_game->side;
+    const Life::PawnPtr mine = ann.side.life.LocalPawn();
+    ASSERT_TRUE(Settle(ann));
+    const Math::Vector4 feet = mine->Position();
+    const Math::Vector3 cell{std::floor(feet.x) + 0.5f, std::floor(feet.y) + 3.5f, std::floor(feet.z) + 0.5f};
+    ASSERT_EQ(host.BlockAt(cell), Air);
+    ASSERT_EQ(ann.side.BlockAt(cell), Air);
+    const Physics::BlockPosition at = Physics::ToBlockPosition(cell.x, cell.y, cell.z);
+    host.store.WithChunk(at.key, [&](Physics::CPhysicsChunk& chunk) { chunk.SetBlock(at.cell, Stone, 0x20); });
+    for (const Life::PawnPtr& pawn : {host.Pawn(1), mine}) {
+        pawn->Interface().Write([](PawnItemSlots& slots) {
+            slots.m_selected = 2;
+            slots.m_bar[2] = {4, Sand};
+        });
+    }
+
+    Physics::BlockRef below;
+    below.m_flags = FacePosY;
+    below.m_blockId = Air;
+    below.m_position[0] = cell.x;
+    below.m_position[1] = cell.y - 1.0f;
+    below.m_position[2] = cell.z;
+    mine->PlaceSelectedBlock(below);
+    const auto held = [](const Life::PawnPtr& pawn) {
+        ItemSlot slot;
+        pawn->Interface().Read([&](const PawnItemSlots& slots) { slot = slots.m_bar[2]; });
+        return slot;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return held(mine) == ItemSlot{4, Sand} && ann.side.BlockAt(cell) == Air; }));
+    ASSERT_TRUE(Drain(ann));
+    EXPECT_EQ(held(host.Pawn(1)), (ItemSlot{4, Sand}));
+    EXPECT_EQ(host.BlockAt(cell), Stone);
 }
 
 TEST_F(Loopback, AForgedReachChangesNothing)

@@ -69,6 +69,7 @@ public:
         return true;
     }
     bool ApproveBlockChange(int32_t, const Multiverse::BlockChange&) override { return true; }
+    void RefundPlacement(int32_t, uint8_t, uint16_t) override {}
     void SetRespawnPoint(int32_t, const float[3], uint8_t) override {}
     bool StrikeBlock(int32_t, const float[3]) override { return true; }
     bool StopStrike(int32_t) override { return false; }
