@@ -88,8 +88,9 @@ constexpr Probe kListPageShown{Place(Edge::kStart, 51, Edge::kCentre, 40)};
 constexpr Probe kNewWorldShown{Place(Edge::kEnd, -99, Edge::kStart, 264)};
 // The address field's left edge: the fields are 500 pixels wide up to 75 from the right.
 constexpr Probe kAddServerShown{Place(Edge::kEnd, -575, Edge::kStart, 184)};
-constexpr Probe kPauseShown{Centred(-265, 140)};
-constexpr Probe kPauseResume{Centred(-265, 20)};  // the pause page has it, its leave question not
+// Button frames' left edges on the pause page.
+constexpr Point kPauseShown = Centred(-265, 140);
+constexpr Point kPauseResume = Centred(-265, 20);  // the pause page has it, its leave question not
 // The left edge of the signal-lost page's respawn frame (380 pixels wide, centred), from its top to its bottom: a
 // grey band of the picture may cover any one height of it, never all.
 constexpr Point kRespawnFrameTop = Centred(-191, 90);
@@ -411,6 +412,31 @@ public:
         return Shows(edge, [](const uint8_t* p) { return p[2] > 110 && p[2] > p[0] + 40; });
     }
 
+    // Whether a button's frame runs down through the point, at some height within 16 pixels of it: a thin light-blue
+    // line on 5 rows running, with no blue 4 pixels to either side. Over a world the picture may hold grey bands
+    // across its whole width, the grey film grain of a lost signal or a blue sky, and none of them looks like one.
+    bool ShowsFrame(Point at)
+    {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        const std::vector<uint8_t> rgba = TestSupport::CaptureWindow(m_display.Name(), m_window, width, height);
+        const auto blue = [&](int x, int y) {
+            const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + static_cast<size_t>(x)) * 4];
+            return p[2] > 110 && p[2] > p[0] + 40;
+        };
+        const auto line = [&](int x, int y) { return blue(x, y) && !blue(x - 4, y) && !blue(x + 4, y); };
+        for (int x = std::max(at.x - 3, 4); x <= std::min(at.x + 3, static_cast<int>(width) - 5); ++x) {
+            int running = 0;
+            for (int y = std::max(at.y - 16, 0); y <= std::min(at.y + 16, static_cast<int>(height) - 1); ++y) {
+                running = line(x, y) ? running + 1 : 0;
+                if (running == 5) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
     bool WaitForLight(const Probe& probe) { return WaitUntil([&] { return ShowsLight(probe); }, kStepLimit); }
     bool WaitForDark(const Probe& probe) { return WaitUntil([&] { return !ShowsLight(probe); }, kStepLimit); }
 
@@ -507,9 +533,11 @@ protected:
                    player.WaitUntil([&] { return player.Stage() != "game"; }, kStepLimit) &&
                    player.Stage() == "paused";
         })) << "the pause menu did not open";
-        ASSERT_TRUE(player.WaitForLight(kPauseShown)) << "the pause menu is not drawn";
+        ASSERT_TRUE(player.WaitUntil([&] { return player.ShowsFrame(kPauseShown); }, kStepLimit))
+            << "the pause menu is not drawn";
         ASSERT_TRUE(player.Click(kPauseLeave));
-        ASSERT_TRUE(player.WaitForDark(kPauseResume)) << "leaving did not ask first";
+        ASSERT_TRUE(player.WaitUntil([&] { return !player.ShowsFrame(kPauseResume); }, kStepLimit))
+            << "leaving did not ask first";
         ASSERT_TRUE(player.Click(kConfirmYes));
         ASSERT_TRUE(player.WaitForStage("menu", kStepLimit));
         ASSERT_TRUE(player.WaitForLight(kMainPageShown));
