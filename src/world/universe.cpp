@@ -83,6 +83,7 @@ void CUniverse::Init()
     m_items.Init();
     Actors::SetItemList(&m_items);
     m_crafting.Init();
+    Actors::SetCraftingList(&m_crafting);
     m_world.Init();
     if (m_players != nullptr) {
         m_players->Init();

@@ -19,6 +19,7 @@
 #include "network/wire_bytes.h"
 #include "platform/input_controls.h"
 #include "platform/service_locator.h"
+#include "player/player_interface.h"
 #include "player/player_pawn.h"
 #include "world/game_loader.h"
 #include "world/physical_world.h"
@@ -200,6 +201,25 @@ TEST_F(VoskTest, TheHostsNewPlayerStartsUnderOpenSkyWithTheGroundInViewBelow)
     // A pawn placed inside the terrain, or below it, has blocks over its head.
     EXPECT_FALSE(roof) << "blocks above the eye at y " << eyeY;
     EXPECT_FLOAT_EQ(cameraY, eyeY);
+}
+
+TEST_F(VoskTest, TheHostsPlayerCanCraftPlanksByHandFromAWoodLog)
+{
+    ASSERT_TRUE(m_layer.StartHost());
+    m_layer.OnEnter(App::kMenuBackFromGame);
+    ASSERT_TRUE(PlayUntilLoaded());
+    const Life::PawnPtr pawn = m_layer.m_life.LocalPawn();
+    ASSERT_NE(pawn, nullptr);
+    auto& items = dynamic_cast<Actors::CPlayerInterface&>(pawn->Interface());
+    items.AddItems(Actors::WoodLog, 1);
+    Actors::CraftingView& view = items.Crafting();
+    ASSERT_NE(view.m_handTree, nullptr) << "the player's hands know no recipe";
+    items.Read([&](const Actors::PawnItemSlots& slots) { view.RebuildTotals(slots); });
+    std::vector<Actors::ICraftingBlueprint*> recipes;
+    view.Collect(*view.m_handTree, recipes);
+    ASSERT_EQ(recipes.size(), 1u);
+    EXPECT_EQ(recipes[0]->GetResultId(), static_cast<uint32_t>(Actors::WoodPlank));
+    m_layer.OnLeave();
 }
 
 TEST_F(VoskTest, AClientKeepsTheUserPasswordTheHostAcceptedInTheServerList)
