@@ -69,7 +69,9 @@ bool Marker(App::CByteReader& in, uint16_t expected)
     return in.U16(marker) && marker == expected;
 }
 
-std::vector<uint8_t> InventoryBytes(const PawnItemSlots& slots)
+}  // namespace
+
+std::vector<uint8_t> WriteInventoryRecord(const PawnItemSlots& slots)
 {
     std::vector<uint8_t> grid(kGridBytes);
     WriteSlots(slots.m_grid, grid.data());
@@ -86,8 +88,6 @@ std::vector<uint8_t> InventoryBytes(const PawnItemSlots& slots)
     out.I32(slots.m_credits);
     return std::move(out.m_bytes);
 }
-
-}  // namespace
 
 bool ReadInventoryRecord(std::span<const uint8_t> bytes, PawnItemSlots& slots)
 {
@@ -113,7 +113,7 @@ bool CPlayerInterface::WriteInventoryFile(const std::u16string& userFolder, cons
     if (!EnsureUserFolder(userFolder) || SaveFileAt(filePath) == SaveFileState::kOther) {
         return false;
     }
-    return App::WriteSaveFile(filePath, InventoryBytes(m_slots), Util::OpenFailure::kRefuse);
+    return App::WriteSaveFile(filePath, WriteInventoryRecord(m_slots), Util::OpenFailure::kRefuse);
 }
 
 bool CPlayerInterface::LoadInventoryFile(const std::u16string& name)

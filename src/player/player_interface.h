@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "blocks/craft.h"
 #include "blocks/item_receiver.h"
@@ -44,6 +45,8 @@ using ContainerClick = HeldStack;
 // The items of a version-1 inventory file into the slots, block by block as the game loads them (what a damaged
 // block ends keeps its former value); false for another version.
 bool ReadInventoryRecord(std::span<const uint8_t> bytes, PawnItemSlots& slots);
+// The version-1 inventory file of the slots: the grid, the bar with its selection, the credits.
+std::vector<uint8_t> WriteInventoryRecord(const PawnItemSlots& slots);
 
 class CPlayerInterface : public CPawnItems, public ICraftingInventory, public IItemReceiver {
 public:

@@ -259,6 +259,32 @@ TEST_F(PlayerFiles, AVersion1InventoryLoadsWithoutBeingRewrittenAndSavesInPlace)
     EXPECT_EQ(TestFiles::ReadBytes(InventoryPath())[4], 34);
 }
 
+TEST_F(PlayerFiles, AWrittenInventoryRecordLoadsAsItWasWithoutBeingRewritten)
+{
+    PawnItemSlots slots;
+    slots.m_grid[0] = {30, Dirt};
+    slots.m_grid[35] = {1, Stone};
+    slots.m_bar[2] = {5, Sand};
+    slots.m_bar[7] = {1, Terminal};
+    slots.m_selected = 2;
+    slots.m_credits = -3;
+    const std::vector<uint8_t> bytes = WriteInventoryRecord(slots);
+    ASSERT_EQ(bytes.size(), 233u);
+    WriteFile(InventoryPath(), bytes);
+    ASSERT_TRUE(Items().LoadInventoryFile(u"Ann Lee"));
+    PawnItemSlots read;
+    Items().Read([&](const PawnItemSlots& loaded) { read = loaded; });
+    EXPECT_EQ(read.m_grid, slots.m_grid);
+    EXPECT_EQ(read.m_bar, slots.m_bar);
+    EXPECT_EQ(read.m_selected, 2);
+    EXPECT_EQ(read.m_credits, -3);
+    EXPECT_EQ(TestFiles::ReadBytes(InventoryPath()), bytes);
+    // A new player's slots are written as the game writes them on a first visit.
+    Items().Reset();
+    Items().Read([&](const PawnItemSlots& loaded) { read = loaded; });
+    EXPECT_EQ(WriteInventoryRecord(read), NewInventory());
+}
+
 TEST_F(PlayerFiles, ADamagedInventoryBlockEndsTheReadingAndKeepsWhatCameBefore)
 {
     struct Case {
