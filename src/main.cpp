@@ -12,7 +12,8 @@
 //   ORRIVANE_CHUNK_DUMP=path writes the world's chunks (position and a digest of their blocks) to that file each
 //   time a game is left (see app/chunk_dump.h).
 //   ORRIVANE_FRAME_LOG=path appends a line per frame: the steady clock in microseconds and "menu", "loading",
-//   "game" (playing), "paused" (the pause menu) or "signal-lost" (the pause menu's page for a dead pawn).
+//   "game" (playing), "inventory" or "storage" (the inventory or storage screen open), "paused" (the pause menu) or
+//   "signal-lost" (the pause menu's page for a dead pawn).
 
 #include <charconv>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "app/application.h"
 #include "app/program_entry.h"
 #include "core/utf.h"
+#include "game/game_info.h"
 #include "menus/pause_menu_layer.h"
 #include "platform/input_replay.h"
 #include "util/page_memory.h"
@@ -55,7 +57,11 @@ App::RunOptions ReadRunOptions(const App::CApplication& application)
                 return "loading";
             }
             if (game.m_pauseMenu->m_active == 0) {
-                return "game";
+                switch (App::CGameInfo::Get().m_gameState.m_state) {
+                case App::CGameState::kInventory: return "inventory";
+                case App::CGameState::kStorage: return "storage";
+                default: return "game";
+                }
             }
             return game.m_pauseMenu->m_currentPageId == App::kPauseSignalLost ? "signal-lost" : "paused";
         };

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "blocks/item_list.h"
+#include "core/debug_log.h"
 #include "core/frame_context.h"
 #include "core/game_object.h"
 #include "core/random.h"
@@ -88,9 +89,19 @@ void CPlayerController::Update()
     const float sprint = ReadAction(CInputControls::kActionSprint);
     const bool jump = IsActionActive(CInputControls::kActionJump);
     m_pawn->SetMoveInput(move, jump, sprint);
-    m_pawn->SetLookInput(ReadAction(CInputControls::kActionLookY) * kDegrees * m_sensitivity[1],
-                         ReadAction(CInputControls::kActionLookX) * kDegrees * m_sensitivity[0]);
+    const float lookPitch = ReadAction(CInputControls::kActionLookY) * kDegrees * m_sensitivity[1];
+    const float lookYaw = ReadAction(CInputControls::kActionLookX) * kDegrees * m_sensitivity[0];
+    m_pawn->SetLookInput(lookPitch, lookYaw);
     m_pawn->UpdateMovement();
+    if (lookPitch != 0.0f || lookYaw != 0.0f) {
+        // Where the view points once the look was taken (or not: a pawn waiting for its ground keeps it), and where
+        // the pawn stands, for scripts that aim.
+        const Math::Vector4 euler = m_pawn->Euler();
+        const Math::Vector4 at = m_pawn->Position();
+        DebugLog(kLogInfo, kLogChannelGeneral, "Look, (%f, %f) at (%f, %f, %f)", static_cast<double>(euler.x),
+                 static_cast<double>(euler.y), static_cast<double>(at.x), static_cast<double>(at.y),
+                 static_cast<double>(at.z));
+    }
 
     m_shake.m_amplitude = std::min(0.075f * m_pawn->Vitals().CreatureInfluence(), kMaxShake);
     m_shake.Update(App::CFrameContext::Get().m_frameClock.m_delta, m_random);
