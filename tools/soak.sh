@@ -20,6 +20,10 @@ leak_mib="${SOAK_LEAK_MIB:-32}"
 interval=10
 [ -x "$game" ] || { echo "soak: $game is missing; build first (bash tools/build.sh)"; exit 2; }
 
+# Lavapipe of Mesa 22.3.6 (Debian 12) has a race between its rasteriser threads and its queue thread that can corrupt
+# a game's heap; with no rasteriser threads (unless the caller chose a number) it cannot happen.
+lp_threads="${LP_NUM_THREADS:-0}"
+
 work="$(mktemp -d /tmp/orrivane-soak-XXXXXX)"
 echo "soak: files in $work"
 pids=()
@@ -44,7 +48,7 @@ start_game() {  # folder, extra environment ...
   local folder="$1"; shift
   mkdir -p "$folder"
   : > "$folder/replay.txt"
-  env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ORRIVANE_DEBUG_LOG=1 XDG_DATA_HOME="$folder" \
+  env LP_NUM_THREADS="$lp_threads" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ORRIVANE_DEBUG_LOG=1 XDG_DATA_HOME="$folder" \
     ORRIVANE_FRAME_LOG="$folder/frames.txt" ORRIVANE_INPUT_REPLAY="$folder/replay.txt" \
     ORRIVANE_CHUNK_DUMP="$folder/chunks.txt" "$@" \
     nice -n 5 "$game" > "$folder/game.log" 2>&1 &

@@ -189,11 +189,17 @@ public:
             m_replay = m_data / ("input-" + std::to_string(m_runs) + ".txt");
             std::ofstream(m_replay).close();
             m_game = std::make_unique<TestSupport::CChildProcess>();
-            const std::vector<std::string> env = {
+            std::vector<std::string> env = {
                 "DISPLAY=" + m_display.Name(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                 "XDG_DATA_HOME=" + m_data.string(), "ORRIVANE_FRAME_LOG=" + m_frameLog.string(),
                 "ORRIVANE_DEBUG_LOG=1", "ORRIVANE_CHUNK_DUMP=" + m_chunkDump.string(),
                 "ORRIVANE_INPUT_REPLAY=" + m_replay.string()};
+            // Lavapipe of Mesa 22.3.6 (Debian 12) has a race between its rasteriser threads and its queue thread: a
+            // rasteriser thread can unlock a fence the queue thread has just freed, corrupting the heap, about once
+            // in ten plays. With no rasteriser threads the queue thread draws alone and the race cannot happen.
+            if (std::getenv("LP_NUM_THREADS") == nullptr) {
+                env.emplace_back("LP_NUM_THREADS=0");
+            }
             if (m_game->Start({ORRIVANE_GAME_PATH}, env, m_debugLog)) {
                 return WaitForStage("menu", kStartLimit) && Focus() && ReachMainPage();
             }
