@@ -35,11 +35,15 @@ constexpr uint8_t OrientationIndex(uint8_t data)
                                     : kUprightOrientationIndex;
 }
 
-// out = M v for a 3 x 3 matrix stored row by row.
+// out = M v for a 3 x 3 matrix stored row by row. v is read whole before out is written, so the two may be the
+// same array (the orientation lists are turned in place).
 inline void Rotate(const float m[9], const float v[3], float out[3])
 {
+    const float x = v[0];
+    const float y = v[1];
+    const float z = v[2];
     for (int i = 0; i < 3; ++i) {
-        out[i] = m[i * 3] * v[0] + m[i * 3 + 1] * v[1] + m[i * 3 + 2] * v[2];
+        out[i] = m[i * 3] * x + m[i * 3 + 1] * y + m[i * 3 + 2] * z;
     }
 }
 

@@ -324,6 +324,38 @@ TEST_F(BlockModelsTest, PanelBoundsAndCollisionAreTheBackHalf)
     EXPECT_FLOAT_EQ(s_list->m_terminalEx.GetSourceRadius(), 0.0f);
 }
 
+// Every built orientation of a turnable block is its model turned whole: the quads listed for a world face face that
+// way, and no corner leaves the cell.
+TEST_F(BlockModelsTest, TurnedModelsFaceTheirWorldFacesAndStayInTheCell)
+{
+    for (const CItemBlock* block : {static_cast<const CItemBlock*>(&s_list->m_storage),
+                                    static_cast<const CItemBlock*>(&s_list->m_terminal),
+                                    static_cast<const CItemBlock*>(&s_list->m_stepsStone)}) {
+        for (uint8_t o = 0; o < kOrientationCount; ++o) {
+            if (!block->IsOrientationBuilt(o)) {
+                continue;
+            }
+            const auto data = static_cast<uint8_t>((o / 4) * 16 + o % 4);
+            for (bool collision : {false, true}) {
+                for (uint8_t face = 0; face < 6; ++face) {
+                    const uint8_t count = block->GetFaceQuadCount(face, &data, collision, true, kNoNeighbours);
+                    for (uint8_t i = 0; i < count * 4; ++i) {
+                        const auto* record =
+                            static_cast<const float*>(block->GetFaceQuads(face, i, &data, collision, true,
+                                                                          kNoNeighbours));
+                        ASSERT_NE(record, nullptr);
+                        for (int a = 0; a < 3; ++a) {
+                            EXPECT_LE(std::fabs(record[a]), 0.5f + 1e-6f);
+                            EXPECT_NEAR(record[3 + a], kFaceNormals[face][a], 1e-6f)
+                                << block->m_id << " orientation " << int(o) << " face " << int(face);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(BlockModelsTest, TurnedBoundsKeepPositiveSizesAndSwapOddTurns)
 {
     const BlockBounds& end = s_list->m_fenceWooden.m_bounds[End];

@@ -194,3 +194,27 @@ TEST_F(ColliderBlockTest, FluidOverlapAndSubmersion)
 }
 
 }  // namespace
+
+TEST_F(ColliderBlockTest, ATurnedChestIsHitFromEverySideLookingDown)
+{
+    // A chest turned by each quarter turn, aimed at from each side along a line 50 degrees below level.
+    m_block.m_blockCentre = Vec(0.5f, 0.5f, 0.5f);
+    const float down = std::sin(50.0f * 3.14159265f / 180.0f);
+    const float level = std::cos(50.0f * 3.14159265f / 180.0f);
+    const Math::Vector4 looks[4] = {Vec(-level, -down, 0), Vec(level, -down, 0), Vec(0, -down, -level),
+                                    Vec(0, -down, level)};
+    for (uint8_t turn = 0; turn < 4; ++turn) {
+        for (const Math::Vector4& look : looks) {
+            uint8_t face = 99;
+            Math::Vector4 centre{};
+            Math::Vector4 size{};
+            float t = 10.0f;
+            ASSERT_TRUE(m_block.RayTest(Actors::Storage, static_cast<uint8_t>(0x20 | turn),
+                                        m_block.m_blockCentre - look * 2.0f, look, face, centre, size, t))
+                << "turn " << int(turn) << " looking " << look.x << ", " << look.z;
+            EXPECT_EQ(face, FacePosY);
+            EXPECT_NEAR(t, 2.0f - 0.5f / down, 1e-5f);
+            EXPECT_FLOAT_EQ(centre.y, 1.0f);
+        }
+    }
+}
