@@ -193,6 +193,9 @@ CWorldChunk* CChunkMap::GetOrCreateChunk(const Math::VectorInt3& key, int8_t sta
     pNode->m_chunk->m_map = this;
     pNode->m_chunk->m_endpoint = m_network;
     pNode->m_chunk->Init();
+    if (pNode->m_chunk->IsHost() && m_savesPending.count(key) != 0) {
+        pNode->m_chunk->AwaitSave();
+    }
     if (pData != nullptr) {
         pNode->m_chunk->ApplyChunkData(*pData);
     } else {
@@ -280,6 +283,9 @@ bool CChunkMap::RemoveChunk(const Math::VectorInt3& key)
         return false;
     }
     UnlinkFromList(pNode->m_chunk);
+    if (pNode->m_chunk->IsHost()) {
+        ++m_savesPending[key];
+    }
     m_releaseQueue.Push(pNode);
     *pLink = pNode->m_next;
     pNode->m_next = nullptr;
@@ -308,6 +314,7 @@ void CChunkMap::Tick(float delta)
     while (m_removalRequests.TryPop(key)) {
         RemoveChunk(key);
     }
+    ResumeSavedKeys();
     // Outside the list lock: finding a chunk takes the map lock, which comes first.
     for (const Math::VectorInt3& arrived : record.m_dataArrived) {
         static constexpr int kSides[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
@@ -324,10 +331,39 @@ void CChunkMap::Tick(float delta)
     }
 }
 
+void CChunkMap::SaveWritten(const Math::VectorInt3& key)
+{
+    const auto found = m_savesPending.find(key);
+    if (found == m_savesPending.end() || --found->second != 0) {
+        return;
+    }
+    m_savesPending.erase(found);
+    if (FindNode(key) != nullptr) {
+        m_savedKeys.Push(key);
+    }
+}
+
+void CChunkMap::ResumeSavedKeys()
+{
+    // On the network thread, like the world clients' touches that the waiting chunk kept for later, and under the
+    // map lock, like every other touch.
+    Math::VectorInt3 key;
+    while (m_savedKeys.TryPop(key)) {
+        GetOrCreateChunk(key, kStageNone, nullptr, kFind, nullptr, [this, &key](CWorldChunk& chunk) {
+            // The key may have left and come back since; then its newest save is the one to wait for.
+            if (m_savesPending.count(key) == 0) {
+                chunk.ResumeAfterSave();
+            }
+        });
+    }
+}
+
 void CChunkMap::ReleasePending()
 {
     Node* pNode = nullptr;
     while (m_releaseQueue.TryPop(pNode)) {
+        const Math::VectorInt3 key = pNode->m_chunk->m_key;
+        const bool saves = pNode->m_chunk->IsHost();
         pNode->m_chunk->Release();
         // A neighbour's job may still be reading or writing this chunk through its link or a pointer it found
         // before the removal: the links go and the memory is reused only once no such job runs. (Not around
@@ -338,6 +374,9 @@ void CChunkMap::ReleasePending()
         {
             std::unique_lock lock(m_mapLock);
             ReturnBlock(pNode->m_block);
+            if (saves) {
+                SaveWritten(key);
+            }
         }
         delete pNode;
     }
@@ -399,6 +438,10 @@ void CChunkMap::FreeNodes()
         m_buckets[b] = nullptr;
     }
     m_chunkCount = 0;
+    // Every chunk that waited for a save is gone with the rest.
+    Math::VectorInt3 key;
+    while (m_savedKeys.TryPop(key)) {
+    }
     std::unique_lock listLock(m_listLock);
     m_newestChunk = nullptr;
 }

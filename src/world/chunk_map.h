@@ -8,17 +8,23 @@
 // (3,392 bytes), its cell array, its light array and its bordered snapshot. Blocks come zeroed from the system and
 // their pages are committed only as a chunk writes them, so the light array, which nothing fills, costs nothing.
 //
-// Locks: the map lock guards the buckets, the nodes, the counts and the free ring; the list lock guards the chunk
-// list threaded through the chunks; the map lock comes before the list lock and before the release queue's lock,
-// and before a chunk's own locks (every Touch runs under it).
+// A host chunk saves itself when its release job runs, some time after it left the map. A chunk made for the same
+// key before then waits for that save (it starts no job meanwhile), and the network pass resumes it once the save
+// is written: otherwise it would load the file as it was before the changes of the chunk that left.
+//
+// Locks: the map lock guards the buckets, the nodes, the counts, the free ring and the keys awaiting their save;
+// the list lock guards the chunk list threaded through the chunks; the map lock comes before the list lock and
+// before the release queue's and the saved keys' locks, and before a chunk's own locks (every Touch runs under it).
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <future>
 #include <shared_mutex>
+#include <unordered_map>
 #include <vector>
 
+#include "core/hash_name.h"
 #include "core/locked_queue.h"
 #include "core/math_types.h"
 #include "core/ring_queue.h"
@@ -139,6 +145,9 @@ private:
     void RehashLocked(uint32_t primeIndex);
     void ReleaseChunks();
     void FreeNodes();
+    // Under the map lock: a host chunk of the key has been saved; the chunk made after it may load.
+    void SaveWritten(const Math::VectorInt3& key);
+    void ResumeSavedKeys();
 
     uint64_t m_primeIndex = 0;
     uint64_t m_bucketCount = 0;
@@ -153,6 +162,10 @@ private:
     uint8_t* m_preallocated = nullptr;
     CLockedQueue<Math::VectorInt3> m_removalRequests;
     CLockedQueue<Node*> m_releaseQueue;
+    // Host chunks unlinked and not yet saved, by key (a key may leave again before its first save is written).
+    std::unordered_map<Math::VectorInt3, uint32_t, ChunkKeyHash> m_savesPending;
+    // Keys whose last pending save was written while a chunk of the key waits to load.
+    CLockedQueue<Math::VectorInt3> m_savedKeys;
     std::atomic<uint8_t> m_releaseJobQueued{0};
     std::future<void> m_releaseJob;  // the network thread's last release job
     Node** m_buckets = nullptr;

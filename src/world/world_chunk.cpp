@@ -217,6 +217,13 @@ void CWorldChunk::Touch(int8_t stage)
         m_idleTimer = 0.0f;
         return;
     }
+    if (m_awaitingSave.load() != 0) {
+        if (stage >= 0 && stage == m_stageAwaited.load() + 1) {
+            m_stageAwaited.store(stage);
+        }
+        m_idleTimer = 0.0f;
+        return;
+    }
     const int8_t current = m_stage.load();
     if (stage >= 0 && stage == current + 1) {
         m_stage.store(stage);
@@ -247,6 +254,18 @@ void CWorldChunk::Touch(int8_t stage)
         Relink();
     }
     m_idleTimer = 0.0f;
+}
+
+void CWorldChunk::ResumeAfterSave()
+{
+    if (m_awaitingSave.exchange(0) == 0) {
+        return;
+    }
+    // Asked in one go, the stages' jobs still run in order: the pool starts none while a lower stage's job waits.
+    const int8_t asked = m_stageAwaited.load();
+    for (int8_t stage = kStageGenerate; stage <= asked; ++stage) {
+        Touch(stage);
+    }
 }
 
 void CWorldChunk::Relink()

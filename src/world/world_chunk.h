@@ -115,6 +115,11 @@ public:
     int8_t ReleaseChunk();
 
     void Touch(int8_t stage);
+    // A host chunk made while the chunk this key had before is unloaded but not yet saved: loading now would read
+    // the file as it was before that chunk's changes. It starts no stage until the chunk map resumes it once the
+    // save is written; the stages asked for meanwhile are then asked for again, in order.
+    void AwaitSave() { m_awaitingSave.store(1); }
+    void ResumeAfterSave();
     void Relink();
     void RequestMesh();
     void ApplyChunkData(const ChunkDataPacket& packet);
@@ -185,6 +190,8 @@ public:
     std::shared_mutex m_liquidBufferLock;
     std::atomic<uint8_t> m_released{0};
     std::atomic<uint8_t> m_fluidPending{1};
+    std::atomic<uint8_t> m_awaitingSave{0};
+    std::atomic<int8_t> m_stageAwaited{kStageNone};  // the last stage asked for while awaiting the save
     uint8_t m_solidDirty = 0;
     uint8_t m_liquidDirty = 0;
     uint8_t m_visible = 0;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "blocks/item_id.h"
 #include "world/world_fixture.h"
 
 namespace {
@@ -206,6 +207,110 @@ TEST(ChunkMap, AnUnloadedChunkWaitsForTheJobsOfItsNeighbours)
             EXPECT_EQ(pChunk->m_physics.m_snapshot[17 * 4608 + 256 + 255] >> 16, Actors::Stone);
         }
     }
+}
+
+// Unloading and coming back before the save: a player walks away from a chunk and straight back.
+
+constexpr Math::VectorInt3 kRemadeKey{2, 0, 2};
+constexpr uint16_t kTopCell = MakeCellIndex(3, 255, 4);
+constexpr uint16_t kNextCell = MakeCellIndex(4, 255, 4);
+
+// A host chunk asked for every stage, as a player's ring asks.
+CWorldChunk* MakeChunk(CChunkMap& map)
+{
+    CWorldChunk* pChunk = map.GetOrCreateChunk(kRemadeKey, kStageGenerate, nullptr, CChunkMap::kCreate);
+    pChunk->Touch(kStageDecorate);
+    pChunk->Touch(kStageMesh);
+    return pChunk;
+}
+
+bool BecomesLive(TestWorld& t, CWorldChunk& chunk)
+{
+    return t.TickUntil([&] { return chunk.m_physics.m_state.load() == Physics::kStateLive; });
+}
+
+// Once the chunk is live, a change as the block-update run makes it (the cell, then the mark that the codes are
+// stale), then the chunk unloads; its release, and with it its save, has not run yet.
+bool ChangeAndUnload(TestWorld& t, CWorldChunk& chunk, uint16_t cell, uint16_t id)
+{
+    if (!BecomesLive(t, chunk)) {
+        return false;
+    }
+    chunk.m_physics.SetBlock(cell, id, 0x20);
+    chunk.m_physics.m_encodeNeeded.store(1);
+    return t.world.ChunkMap().RemoveChunk(kRemadeKey);
+}
+
+uint16_t BlockAt(const CWorldChunk& chunk, uint16_t cell) { return chunk.m_physics.ReadCell(cell).m_blockId; }
+
+bool PoolIdle()
+{
+    const Multiverse::CUWorker& pool = App::CGameLoader::Get().m_pool;
+    for (int priority = 0; priority < Multiverse::CUWorker::kPriorityCount; ++priority) {
+        if (pool.Pending(priority) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(ChunkMap, AChunkMadeAgainBeforeTheOldOneIsSavedLoadsTheOldOnesChanges)
+{
+    TestWorld t;
+    CChunkMap& map = t.world.ChunkMap();
+    CWorldChunk* pOld = MakeChunk(map);
+    ASSERT_TRUE(ChangeAndUnload(t, *pOld, kTopCell, Actors::Stone));
+
+    // Its release has not run: the new chunk reads no file and generates nothing yet, and holds no job.
+    CWorldChunk* pNew = MakeChunk(map);
+    ASSERT_NE(pNew, pOld);
+    ASSERT_TRUE(WaitUntil(PoolIdle));
+    EXPECT_EQ(pNew->m_physics.m_state.load(), Physics::kStateNotLoaded);
+    EXPECT_EQ(map.PendingReleases(), 1u);
+
+    // The network passes run the release job, which saves the old chunk; then the new one loads what it saved.
+    ASSERT_TRUE(BecomesLive(t, *pNew));
+    EXPECT_EQ(map.PendingReleases(), 0u);
+    EXPECT_EQ(BlockAt(*pNew, kTopCell), Actors::Stone);
+}
+
+TEST(ChunkMap, EachRemakeOfAKeyWaitsForEverySaveBeforeIt)
+{
+    TestWorld t;
+    CChunkMap& map = t.world.ChunkMap();
+    ASSERT_TRUE(ChangeAndUnload(t, *MakeChunk(map), kTopCell, Actors::Stone));
+    // Made and unloaded again before anything was saved: this one never loaded, so it must not write a file.
+    MakeChunk(map);
+    ASSERT_TRUE(map.RemoveChunk(kRemadeKey));
+    CWorldChunk* pThird = MakeChunk(map);
+    ASSERT_TRUE(BecomesLive(t, *pThird));
+    EXPECT_EQ(BlockAt(*pThird, kTopCell), Actors::Stone);
+
+    // A chunk that did load, changed and left before its own save: the next one waits for that save too.
+    ASSERT_TRUE(ChangeAndUnload(t, *pThird, kNextCell, Actors::Dirt));
+    CWorldChunk* pFourth = MakeChunk(map);
+    ASSERT_TRUE(BecomesLive(t, *pFourth));
+    EXPECT_EQ(BlockAt(*pFourth, kTopCell), Actors::Stone);
+    EXPECT_EQ(BlockAt(*pFourth, kNextCell), Actors::Dirt);
+}
+
+TEST(ChunkMap, QuittingWithASavePendingWritesItAndNotTheChunkWaitingForIt)
+{
+    TestWorld t;
+    CChunkMap& map = t.world.ChunkMap();
+    ASSERT_TRUE(ChangeAndUnload(t, *MakeChunk(map), kTopCell, Actors::Stone));
+    MakeChunk(map);
+    ASSERT_TRUE(WaitUntil(PoolIdle));
+
+    // Quit as the game does: the pool stops, then the world.
+    App::CGameLoader::Get().LeaveGame();
+    t.world.Stop();
+    EXPECT_EQ(map.ChunkCount(), 0u);
+
+    App::CGameLoader::Get().EnterGame();
+    CWorldChunk* pLoaded = MakeChunk(map);
+    ASSERT_TRUE(BecomesLive(t, *pLoaded));
+    EXPECT_EQ(BlockAt(*pLoaded, kTopCell), Actors::Stone);
 }
 
 }  // namespace
