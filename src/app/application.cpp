@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "core/destroy_queue.h"
 #include "platform/platform.h"
 #include "platform/scene.h"
 #include "platform/service_locator.h"
@@ -68,6 +69,9 @@ void CApplication::Shutdown()
         m_graphics->WaitForGpu();
     }
     CAppBase::Shutdown();
+    // What the scene handed to deferred destruction as it let go (every chunk's meshes among it) holds buffers of
+    // this device: it is released now, the GPU being idle, rather than after the device is gone.
+    CDestroyQueue::Get().DrainAll();
     if (m_graphics != nullptr) {
         m_graphics->Shutdown();
     }

@@ -10,6 +10,7 @@
 #include "platform/input_controls.h"
 #include "platform/input_sdl.h"
 #include "app/program_entry.h"
+#include "graphics/vk_graphics.h"
 #include "platform/service_locator.h"
 #include "resources/resource_pack.h"
 #include "core/aligned_heap.h"
@@ -27,6 +28,22 @@ public:
 
 private:
     int* m_releases;
+};
+
+// Notes at its release whether the GPU device it would give its buffers back to still exists.
+class CDeviceChildObject final : public IObject {
+public:
+    explicit CDeviceChildObject(int* pReleasesWithDevice) : m_releasesWithDevice(pReleasesWithDevice) {}
+    void Release() override
+    {
+        const auto* pGraphics = dynamic_cast<Graphics::CVkGraphics*>(App::CServiceLocator::Get().m_graphics);
+        if (pGraphics != nullptr && pGraphics->HasDevice()) {
+            ++*m_releasesWithDevice;
+        }
+    }
+
+private:
+    int* m_releasesWithDevice;
 };
 
 // The start-up passes compile the debug overlay's shaders from the package; the game's scene reads the package's
@@ -60,10 +77,16 @@ TEST_F(AppLoopTest, QuitWithSevenEndsTheLoopWithSevenAfterTheWholePass)
 {
     TestSupport::CTestScene scene;
     int releases = 0;
-    scene.m_onUpdate = [&releases](int frame) {
+    int releasesWithDevice = 0;
+    scene.m_onUpdate = [&](int frame) {
         if (frame == 1) {
             // Queued during the run and far too young for the render worker: the exit drain releases it.
             CDestroyQueue::Get().Push({"Test Object", NewAligned<CCountingObject>(&releases), {}, 0});
+        }
+        if (frame == 3) {
+            // Handed over on the last frame, as the scene hands over its meshes when it lets go: released while
+            // the device it belongs to is still there.
+            CDestroyQueue::Get().Push({"Device Child", NewAligned<CDeviceChildObject>(&releasesWithDevice), {}, 0});
         }
         if (frame == 3) {
             App::CServiceLocator::Get().m_platform->Quit(7);
@@ -82,6 +105,7 @@ TEST_F(AppLoopTest, QuitWithSevenEndsTheLoopWithSevenAfterTheWholePass)
     expected.push_back("Shutdown");
     EXPECT_EQ(scene.m_log, expected);
     EXPECT_EQ(releases, 1);
+    EXPECT_EQ(releasesWithDevice, 1);
     EXPECT_EQ(App::CServiceLocator::Get().m_platform, nullptr);
 }
 
