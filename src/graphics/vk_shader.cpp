@@ -279,11 +279,13 @@ VkPipeline CVkShader::MakePipeline(const PassFormats& formats)
     blend.attachmentCount = formats.colourCount;
     blend.pAttachments = blends;
 
+    // The strides come with the vertex buffers when they are bound. A pipeline that reads no vertex buffer is drawn
+    // without binding any, and a dynamic stride would require a bind with strides before each such draw.
     const VkDynamicState dynamics[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR,
                                        VK_DYNAMIC_STATE_STENCIL_REFERENCE, VK_DYNAMIC_STATE_PRIMITIVE_TOPOLOGY,
                                        VK_DYNAMIC_STATE_VERTEX_INPUT_BINDING_STRIDE};
     VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
-    dynamic.dynamicStateCount = static_cast<uint32_t>(std::size(dynamics));
+    dynamic.dynamicStateCount = static_cast<uint32_t>(std::size(dynamics)) - (m_bindings.empty() ? 1u : 0u);
     dynamic.pDynamicStates = dynamics;
 
     VkPipelineRenderingCreateInfo rendering{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
