@@ -1,5 +1,6 @@
 #include "core/debug_log.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,9 @@ std::function<void(const std::u16string&)>& LogSink()
     return sink;
 }
 
+// Whether a sink is installed, readable without the lock.
+std::atomic<bool> g_hasSink{false};
+
 bool LogToStandardError()
 {
     static const bool enabled = std::getenv("ORRIVANE_DEBUG_LOG") != nullptr;
@@ -45,11 +49,16 @@ void SetDebugLogSink(std::function<void(const std::u16string&)> sink)
 {
     std::scoped_lock lock(LogMutex());
     LogSink() = std::move(sink);
+    g_hasSink.store(static_cast<bool>(LogSink()));
 }
 
 void DebugLog(int level, int channel, const char* format, ...)
 {
     if (level != (level & 7) || channel != (channel & 0x7FF)) {
+        return;
+    }
+    // Nothing listens in a normal run: the line is not even formatted.
+    if (!g_hasSink.load() && !LogToStandardError()) {
         return;
     }
     char buffer[kLogBufferSize];
