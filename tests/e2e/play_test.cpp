@@ -1,11 +1,14 @@
 // The whole game played as people play it: three copies of the real program, each on a virtual X display of its
 // own. The menus are driven with xdotool through the windows; play inside the world goes through the input replay
 // file of each game, which feeds the same input layer. One player hosts a new world from the menus, two join it
-// through the join page on 127.0.0.1 with their own names; everybody walks and jumps; one chats a line that the
-// others receive; far from any beacon the signal is lost until death, and the dead player respawns; the joined
-// players leave, and the host keeps their player and inventory files; the host leaves the game (which saves the
-// world), quits, starts again and plays the saved world, which holds the same blocks. Pictures of every stage go to
-// build/e2e/ for people to look at.
+// through the join page on 127.0.0.1 with their own names. The host places his terminal, crafts planks on the
+// inventory screen, places a storage block and puts the planks in, breaks the block under his feet and picks up what
+// it dropped; with the others in the world he breaks another block, and they see it vanish. Everybody walks and
+// jumps; one chats a line that the others receive; far from any beacon the signal is lost until death, and the dead
+// player respawns; the joined players leave, and the host keeps their player and inventory files; the host leaves
+// the game (which saves the world), quits, starts again and plays the saved world, which holds the same blocks and
+// the planks in the storage (read with the game's own readers, and seen on the storage screen). Pictures of every
+// stage go to build/e2e/ for people to look at.
 //
 // The game's frame log paces the input: a press is held for a few of the program's own frames, so a loaded machine
 // only makes the test slower, never lets a press fall between two frames.
@@ -21,6 +24,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -34,6 +38,9 @@
 #include "player/player_interface.h"
 #include "support/game_process.h"
 #include "support/temp_folder.h"
+#include "world/block_cell.h"
+#include "world/chunk_coding.h"
+#include "world/chunk_file.h"
 
 namespace {
 
@@ -103,6 +110,7 @@ constexpr Point kWorldsNew = BottomRight(-137);
 constexpr Point kWorldsPlay = BottomRight(-58);
 constexpr Point kWorldsFirstRow = Place(Edge::kCentre, 0, Edge::kStart, 117);
 constexpr Point kNewWorldName = FormField(133);
+constexpr Point kNewSeed = FormField(150);
 constexpr Point kNewUserName = FormField(200);
 constexpr Point kNewOpen = Place(Edge::kEnd, -88, Edge::kStart, 264);
 constexpr Point kNewPort = FormField(302);
@@ -117,6 +125,24 @@ constexpr Point kServerUserName = FormField(235);
 constexpr Point kServerAddButton = BottomRight(-83);
 constexpr Point kPauseLeave = Centred(0, 140);
 constexpr Point kConfirmYes = Centred(0, 80);
+// The screens of items in the world, at 640 x 480. The inventory screen: a grid of 46.25-pixel slots 20 pixels from
+// the left and 52.5 from the top, 5 apart, and the crafting column 32.5 pixels from the right. The storage screen:
+// the inventory grid with 44-pixel slots, and the storage grid 20 pixels to its right.
+constexpr Point kInventorySecondSlot = Place(Edge::kStart, 94, Edge::kStart, 76);
+constexpr Point kFirstRecipe = Place(Edge::kEnd, -56, Edge::kStart, 76);
+constexpr Point kStorageScreenSecondSlot = Place(Edge::kStart, 91, Edge::kStart, 75);
+constexpr Point kStorageFirstSlot = Place(Edge::kStart, 352, Edge::kStart, 75);
+
+// The world's seed, so that every run plays the same land: the players start on it, and 20 blocks east of the start,
+// away from them, a player can break the top block and place one on the top of the next one north.
+constexpr const char* kSeed = "E2E 0";
+constexpr int kLevelX = 20;
+constexpr int kLevelZ = 0;
+// Views, in radians: the pitch from level (down is negative) and the yaw from north (east is a quarter turn).
+constexpr double kQuarterTurn = 1.5707963;
+constexpr double kGroundInFront = -0.87;  // 50 degrees down: a standing player's eye meets the next block's top
+constexpr double kBlockAhead = -0.35;     // 20 degrees down: from a hole a block deep, a block on the ground beside
+constexpr double kGroundBeside = -0.79;   // 45 degrees down: from that hole, the top of the ground beside it
 
 std::string ReadFile(const std::filesystem::path& path)
 {
@@ -298,22 +324,147 @@ public:
         return {};
     }
 
-    // The centre of the block this player's laser struck first, as its log gives it ("x, y, z").
-    std::string FirstStrike() const
-    {
-        const std::string log = ReadFile(m_debugLog);
-        const std::string marker = "Start, (";
-        const size_t at = log.find(marker);
-        return at == std::string::npos ? std::string()
-                                       : log.substr(at + marker.size(), log.find(')', at) - at - marker.size());
-    }
-
     // One line for the game's input replay, read by the game at its next frame.
     bool Replay(const std::string& line)
     {
         std::ofstream file(m_replay, std::ios::app);
         file << "0 " << line << '\n';
         return file.good();
+    }
+
+    // Several replay lines at once: the game reads them all in one frame.
+    bool ReplayAll(const std::vector<std::string>& lines)
+    {
+        std::string text;
+        for (const std::string& line : lines) {
+            text += "0 " + line + '\n';
+        }
+        std::ofstream file(m_replay, std::ios::app);
+        file << text;
+        return file.good();
+    }
+
+    // Where the player looks and stands, as the game logged it after the last turn; NaN before the first.
+    struct View {
+        double pitch = std::nan("");
+        double yaw = std::nan("");
+        double at[3] = {std::nan(""), std::nan(""), std::nan("")};
+    };
+
+    // Turns the view by a burst of equal mouse motions in one frame, once the motion filter has forgotten earlier
+    // motion, and reads where the view points then from the game's log. The filter adds the mean of its last ten
+    // samples for each motion and feeds a zero sample at the end of every frame, so a burst of ten motions of d from
+    // rest adds 5.5 d, each further one d, and a lone motion only a tenth of itself. With the default look settings
+    // one unit of motion turns about 0.15 degrees; the pitch stops at straight down and straight up. A pawn waiting
+    // for the world around it keeps its view: the log then says the view it kept.
+    bool Turn(int motionX, int motionY, int motions)
+    {
+        const std::string marker = "\nLook, (";
+        const size_t looks = Count(ReadFile(m_debugLog), marker);
+        const std::string move = "move " + std::to_string(motionX) + " " + std::to_string(motionY);
+        if (!WaitFrames(12) || !ReplayAll(std::vector<std::string>(static_cast<size_t>(motions), move))) {
+            return false;
+        }
+        const size_t frame = Frames().size();
+        std::string log;
+        WaitUntil(
+            [&] {
+                log = ReadFile(m_debugLog);
+                return Count(log, marker) > looks || Frames().size() > frame + 30;
+            },
+            kStepLimit);
+        if (Count(log, marker) == looks) {
+            return false;
+        }
+        return std::sscanf(log.c_str() + log.rfind(marker) + marker.size(), "%lf, %lf) at (%lf, %lf, %lf",
+                           &m_view.pitch, &m_view.yaw, &m_view.at[0], &m_view.at[1], &m_view.at[2]) == 5;
+    }
+    // Looks straight down (motionY > 0) or up: a burst that turns further than half a turn stops at the pitch's
+    // limit from wherever the view pointed, and is repeated until the game says the view is there.
+    bool LookStraight(int motionY)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            if (Turn(0, motionY, 20) && std::fabs(m_view.pitch) > 1.5707) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // Looks straight down until the pawn stands still: a player who starts high above the ground falls for a while.
+    bool Settle()
+    {
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            const View before = m_view;
+            if (LookStraight(120) && before.at[1] == m_view.at[1] && before.at[0] == m_view.at[0] &&
+                before.at[2] == m_view.at[2]) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // Turns until the view is within 3.5 degrees of the pitch and yaw, starting from straight down once the pawn
+    // stands still; each turn is worked out from where the last one ended, so the exact amount a motion turns
+    // matters little.
+    bool Aim(double pitch, double yaw)
+    {
+        constexpr double kPerBurstUnit = 5.5 * 0.15 * 3.14159265 / 180.0;  // radians a burst of ten turns per unit
+        if (!Settle()) {
+            return false;
+        }
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const double pitchLeft = pitch - m_view.pitch;
+            const double yawLeft = std::remainder(yaw - m_view.yaw, 4.0 * kQuarterTurn);
+            if (std::fabs(pitchLeft) < 0.06 && std::fabs(yawLeft) < 0.06) {
+                return true;
+            }
+            // Mouse motion down turns the view down; to the right it turns it toward east.
+            Turn(static_cast<int>(std::lround(yawLeft / kPerBurstUnit)),
+                 static_cast<int>(std::lround(-pitchLeft / kPerBurstUnit)), 10);
+        }
+        return false;
+    }
+    // Strikes where the player looks until the block there breaks (the laser stops) or the limit passes; the centre
+    // of the block struck goes into struck ("x, y, z" as the log gives it).
+    bool Strike(std::string& struck)
+    {
+        const std::string marker = "\nStart, (";
+        const size_t starts = Count(ReadFile(m_debugLog), marker);
+        const size_t ends = Count(ReadFile(m_debugLog), "\nEnd\n");
+        if (!Replay("button left down")) {
+            return false;
+        }
+        const bool broke = WaitUntil([&] { return Count(ReadFile(m_debugLog), "\nEnd\n") > ends; }, kStepLimit);
+        // The strike this call began: the first start after the ones before it.
+        const std::string log = ReadFile(m_debugLog);
+        size_t at = 0;
+        for (size_t i = 0; i <= starts && at != std::string::npos; ++i) {
+            at = log.find(marker, i == 0 ? 0 : at + 1);
+        }
+        struck = at == std::string::npos ? std::string()
+                                         : log.substr(at + marker.size(), log.find(')', at) - at - marker.size());
+        return Replay("button left up") && WaitFrames(2) && broke;
+    }
+    bool StrikeBelow(std::string& struck) { return LookStraight(120) && Strike(struck); }
+
+    // A page of items opened or closed by a key, once the frame log shows the stage that follows.
+    bool Toggle(const std::string& key, const std::string& stage)
+    {
+        return Hold(key, 2) && WaitForStage(stage, kStepLimit) && WaitFrames(3);
+    }
+
+    bool ReplayClick(const std::string& button)
+    {
+        return Replay("button " + button + " down") && WaitFrames(2) && Replay("button " + button + " up") &&
+               WaitFrames(2);
+    }
+
+    static size_t Count(const std::string& text, const std::string& what)
+    {
+        size_t count = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+            ++count;
+        }
+        return count;
     }
 
     // Holds a key (by its SDL name) down for this many of the game's frames, through the replay.
@@ -477,6 +628,7 @@ private:
     std::filesystem::path m_replay;
     unsigned long m_window = 0;
     int m_runs = 0;
+    View m_view;
 };
 
 class PlayTest : public ::testing::Test {
@@ -501,6 +653,7 @@ protected:
         ASSERT_TRUE(host.Click(kWorldsNew));
         ASSERT_TRUE(host.WaitForLight(kNewWorldShown));
         ASSERT_TRUE(host.Fill(kNewWorldName, "E2E World"));
+        ASSERT_TRUE(host.Fill(kNewSeed, kSeed));
         ASSERT_TRUE(host.Fill(kNewUserName, "Hosta"));
         ASSERT_TRUE(host.Click(kNewOpen));
         ASSERT_TRUE(host.Fill(kNewPort, std::to_string(port), 6));
@@ -520,13 +673,13 @@ protected:
         ASSERT_TRUE(player.Fill(kServerAddress, "127.0.0.1"));
         ASSERT_TRUE(player.Fill(kServerPort, std::to_string(port), 6));
         ASSERT_TRUE(player.Fill(kServerUserName, player.m_name));
-        player.Picture("03-add-server");
+        player.Picture("09-add-server");
         ASSERT_TRUE(player.Click(kServerAddButton));
         const std::filesystem::path list = player.m_data / "orrivane" / "gamedata" / "serverlist";
         ASSERT_TRUE(player.WaitUntil([&] { return std::filesystem::file_size(list, m_error) > 0; }, kStepLimit))
             << "the server was not added";
         ASSERT_TRUE(player.Click(kServersFirstRow));
-        player.Picture("04-server-list");
+        player.Picture("10-server-list");
         ASSERT_TRUE(player.Click(kServersJoin));
     }
 
@@ -628,6 +781,61 @@ protected:
         return Actors::ReadInventoryRecord(std::span<const uint8_t>(data, bytes.size()), items);
     }
 
+    static int Held(const Actors::PawnItemSlots& items, int32_t itemId)
+    {
+        int count = 0;
+        for (const auto& slot : items.m_bar) {
+            count += slot.m_itemId == itemId ? slot.m_count : 0;
+        }
+        for (const auto& slot : items.m_grid) {
+            count += slot.m_itemId == itemId ? slot.m_count : 0;
+        }
+        return count;
+    }
+
+    static void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    // A chunk column of the host's saved world as the game's own chunk reader reads it: its block words and its
+    // storages, by cell.
+    struct SavedChunk {
+        std::vector<uint32_t> m_words = std::vector<uint32_t>(kChunkCells);
+        std::map<CellIndex, Actors::BlockStorageData> m_storages;
+        int m_chunkX = 0;
+        int m_chunkZ = 0;
+
+        BlockCell Cell(int x, int y, int z) const
+        {
+            return CellFromWord(m_words[MakeCellIndex(x - m_chunkX * kChunkWidth, y, z - m_chunkZ * kChunkWidth)]);
+        }
+    };
+    // The column holding the cell (x, z); false when its file is absent or refused.
+    static bool ReadSavedChunk(const std::filesystem::path& world, int x, int z, SavedChunk& out)
+    {
+        out = SavedChunk{};
+        out.m_chunkX = x >= 0 ? x / kChunkWidth : (x - kChunkWidth + 1) / kChunkWidth;
+        out.m_chunkZ = z >= 0 ? z / kChunkWidth : (z - kChunkWidth + 1) / kChunkWidth;
+        Multiverse::CChunkFile file;
+        Multiverse::CChunkCoding coding;
+        file.m_codingWords = &coding.m_words;
+        file.m_onStorage = [&](uint16_t cell, const Actors::BlockStorageData& storage) {
+            out.m_storages[cell] = storage;
+        };
+        const Math::VectorInt3 key{out.m_chunkX, 0, out.m_chunkZ};
+        if (!file.Load(Multiverse::CChunkFile::MakePath(Util::Utf8ToWide(world.string()), key))) {
+            return false;
+        }
+        coding.DecodeLZW([&](uint32_t cell, uint32_t word) {
+            if (cell < out.m_words.size()) {
+                out.m_words[cell] = word;
+            }
+        });
+        return true;
+    }
+
     TestSupport::CTempFolder m_folder;
     std::error_code m_error;
 };
@@ -644,10 +852,25 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
     ASSERT_TRUE(cid.Start()) << "the second joining player's main menu never drew";
     host.Picture("00-main-menu");
 
-    // The host makes a world from the menus and plays it.
+    // The host makes a world from the menus and plays it. He has played there before: the world keeps his player
+    // file, which puts him above the middle of a cell east of the start, away from where the others arrive, and his
+    // inventory file: his Terminal (selected), a Storage block beside it and a wood log.
     CreateWorld(host, port);
     if (HasFatalFailure()) {
         return;
+    }
+    const std::filesystem::path users = WorldFolder(host) / "users";
+    {
+        Actors::PlayerRecord record;
+        record.m_position = {kLevelX + 0.5f, 258.0f, kLevelZ + 0.5f};
+        Actors::PawnItemSlots items;
+        items.m_bar[7] = {1, Actors::Terminal};
+        items.m_bar[6] = {1, Actors::Storage};
+        items.m_selected = 7;
+        items.m_grid[0] = {1, Actors::WoodLog};
+        std::filesystem::create_directories(users / "Hosta");
+        WriteFile(users / "Hosta" / "player", Actors::WritePlayerRecord(record));
+        WriteFile(users / "Hosta" / "inventory", Actors::WriteInventoryRecord(items));
     }
     PlayFirstWorld(host);
     if (HasFatalFailure()) {
@@ -656,6 +879,53 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
     ASSERT_TRUE(host.WaitForLog("Server running on", kStepLimit));
     ASSERT_TRUE(host.WaitFrames(5));
     host.Picture("02-hosting");
+
+    // Before his signal is lost, he places his terminal on the ground in front of him (north).
+    ASSERT_TRUE(host.Aim(kGroundInFront, 0.0)) << "the host's view did not turn";
+    ASSERT_TRUE(host.ReplayClick("right"));
+    ASSERT_TRUE(host.WaitFrames(10));
+    host.Picture("03-placed-terminal");
+
+    // On the inventory screen he crafts planks from a wood log, the first thing his hands can make of what he
+    // carries, and puts them in the second slot of his inventory.
+    ASSERT_TRUE(host.Toggle("I", "inventory")) << "the inventory screen did not open";
+    host.Picture("04-inventory");
+    EXPECT_TRUE(host.ShowsLight({kFirstRecipe})) << "no recipe is offered";
+    EXPECT_FALSE(host.ShowsLight({kInventorySecondSlot})) << "the second inventory slot is not empty";
+    ASSERT_TRUE(host.Click(kFirstRecipe));
+    ASSERT_TRUE(host.Click(kInventorySecondSlot));
+    EXPECT_TRUE(host.WaitForLight({kInventorySecondSlot})) << "the planks are not shown in the inventory";
+    host.Picture("05-crafted");
+    ASSERT_TRUE(host.Toggle("I", "game"));
+
+    // He selects the Storage block beside the Terminal's slot, places it on the ground south of him, opens it and
+    // puts the planks in.
+    ASSERT_TRUE(host.Replay("wheel -1"));
+    ASSERT_TRUE(host.Aim(kGroundInFront, 2.0 * kQuarterTurn));
+    ASSERT_TRUE(host.ReplayClick("right"));
+    ASSERT_TRUE(host.WaitFrames(10));
+    ASSERT_TRUE(host.Toggle("F", "storage")) << "the storage screen did not open";
+    host.Picture("06-storage");
+    ASSERT_TRUE(host.Click(kStorageScreenSecondSlot));
+    ASSERT_TRUE(host.Click(kStorageFirstSlot));
+    EXPECT_TRUE(host.WaitForLight({kStorageFirstSlot})) << "the planks are not shown in the storage";
+    host.Picture("07-stored");
+    // The storage screen closes with the key that pauses a game (the inventory key is off on it).
+    ASSERT_TRUE(host.Toggle("Escape", "game"));
+
+    // He looks straight down at the ground he landed on and strikes it until the block breaks. He drops into the
+    // hole onto what it dropped, and picks it up.
+    std::string struck;
+    ASSERT_TRUE(host.StrikeBelow(struck)) << "the host's block never broke";
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    ASSERT_EQ(std::sscanf(struck.c_str(), "%lf, %lf, %lf", &x, &y, &z), 3) << struck;
+    ASSERT_EQ(x, kLevelX + 0.5) << "the host struck another block than the one under his feet";
+    ASSERT_EQ(z, kLevelZ + 0.5) << "the host struck another block than the one under his feet";
+    const int groundTop = static_cast<int>(std::floor(y));  // the highest block there, where he landed
+    ASSERT_TRUE(host.WaitFrames(10));
+    host.Picture("08-broke-block");
 
     // Two players join by address, each under their own name.
     for (CPlayer* pPlayer : {&bea, &cid}) {
@@ -666,19 +936,29 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
         ASSERT_TRUE(pPlayer->WaitForStage("game", kStepLimit)) << pPlayer->m_name << " never got into the world";
         ASSERT_TRUE(pPlayer->WaitForLog("Connected: ", kStepLimit));
         ASSERT_TRUE(pPlayer->WaitFrames(5));
-        pPlayer->Picture("05-joined");
+        pPlayer->Picture("11-joined");
     }
     EXPECT_NE(bea.PlayerId(), cid.PlayerId()) << "the host gave both players one id";
-    const std::filesystem::path users = WorldFolder(host) / "users";
     EXPECT_TRUE(std::filesystem::exists(users / "Bea" / "info"));
     EXPECT_TRUE(std::filesystem::exists(users / "Cid" / "info"));
+
+    // With both players in the world, the host breaks the top of the ground east of his hole too, and they see it
+    // vanish (their blocks are compared with his when they leave).
+    ASSERT_TRUE(EnsureAlive(host));
+    ASSERT_TRUE(host.Aim(kGroundBeside, kQuarterTurn));
+    ASSERT_TRUE(host.Strike(struck)) << "the host's second block never broke";
+    EXPECT_EQ(struck, std::to_string(kLevelX + 1) + ".500000, " + std::to_string(groundTop) + ".500000, " +
+                          std::to_string(kLevelZ) + ".500000");
+    ASSERT_TRUE(host.WaitFrames(10));
+    host.Picture("12-broke-second-block");
+    ASSERT_TRUE(host.LookStraight(-120));
 
     // Everybody walks and jumps.
     for (CPlayer* pPlayer : {&host, &bea, &cid}) {
         ASSERT_TRUE(WhileAlive(*pPlayer, [&] {
             return pPlayer->Hold("W", 10) && pPlayer->Hold("Space", 3) && pPlayer->Hold("D", 5);
         }));
-        pPlayer->Picture("06-walked");
+        pPlayer->Picture("13-walked");
     }
 
     // Bea chats a line; the host and Cid receive it under her name.
@@ -688,20 +968,20 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
     }));
     for (CPlayer* pPlayer : {&host, &cid}) {
         EXPECT_TRUE(pPlayer->WaitForLog("Chat: Bea: " + line, kStepLimit)) << pPlayer->m_name << " never got the line";
-        pPlayer->Picture("07-chat-received");
+        pPlayer->Picture("14-chat-received");
     }
     EXPECT_TRUE(bea.WaitForLog("Chat: Bea: " + line, kStepLimit)) << "Bea's own line was not shown to her";
-    bea.Picture("07-chatted");
+    bea.Picture("14-chatted");
 
-    // Nobody has placed a terminal or a beacon, so there is no signal anywhere: Cid's signal-loss level rises until
-    // he dies and the signal-lost page opens; he asks to respawn and plays on.
+    // Nobody has placed a terminal or a beacon near the start, so there is no signal there: Cid's signal-loss level
+    // rises until he dies and the signal-lost page opens; he asks to respawn and plays on.
     ASSERT_TRUE(cid.WaitForStage("signal-lost", kDeathLimit)) << "Cid never lost his signal";
     EXPECT_TRUE(cid.WaitUntil([&] { return cid.ShowsRespawnFrame(); }, kStepLimit))
         << "the signal-lost page does not show its Respawn button";
-    cid.Picture("08-signal-lost");
+    cid.Picture("15-signal-lost");
     ASSERT_TRUE(EnsureAlive(cid));
     ASSERT_TRUE(cid.WaitFrames(5));
-    cid.Picture("09-respawned");
+    cid.Picture("16-respawned");
 
     // The joined players leave; the host keeps their files.
     for (CPlayer* pPlayer : {&bea, &cid}) {
@@ -709,7 +989,7 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
         if (HasFatalFailure()) {
             return;
         }
-        pPlayer->Picture("10-left");
+        pPlayer->Picture("17-left");
     }
     ASSERT_TRUE(host.WaitForLog("Disconnected: 0", kStepLimit)) << "the host still counts a joined player";
     for (const char* name : {"Bea", "Cid"}) {
@@ -737,7 +1017,7 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
     if (HasFatalFailure()) {
         return;
     }
-    host.Picture("11-host-left");
+    host.Picture("18-host-left");
     EXPECT_TRUE(std::filesystem::exists(WorldFolder(host) / "universe"));
     size_t chunkFiles = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(WorldFolder(host) / "regions", m_error)) {
@@ -754,26 +1034,79 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
     EXPECT_FALSE(spawnChunk.empty()) << "the host did not hold the chunk where the players started";
     EXPECT_EQ(bea.ChunkDigest(1, 0, 0), spawnChunk);
     EXPECT_EQ(cid.ChunkDigest(1, 0, 0), spawnChunk);
+    // Where the host broke blocks and placed his terminal and storage, too: Bea and Cid saw the blocks vanish and
+    // his blocks appear.
+    const std::string changedChunk = host.ChunkDigest(1, kLevelX, kLevelZ);
+    EXPECT_FALSE(changedChunk.empty()) << "the host did not hold the chunk he changed";
+    EXPECT_EQ(bea.ChunkDigest(1, kLevelX, kLevelZ), changedChunk);
+    EXPECT_EQ(cid.ChunkDigest(1, kLevelX, kLevelZ), changedChunk);
+    const std::string storageChunk = host.ChunkDigest(1, kLevelX, kLevelZ - 1);
+    EXPECT_FALSE(storageChunk.empty()) << "the host did not hold the chunk where he placed the storage";
+    EXPECT_EQ(bea.ChunkDigest(1, kLevelX, kLevelZ - 1), storageChunk);
+    EXPECT_EQ(cid.ChunkDigest(1, kLevelX, kLevelZ - 1), storageChunk);
+    // The saved chunks hold both holes and the terminal where he respawns, and south of them the storage with the
+    // planks.
     Actors::PlayerRecord hostRecord;
     EXPECT_TRUE(ReadPlayer(users / "Hosta" / "player", hostRecord));
+    EXPECT_TRUE(hostRecord.m_hasRespawn) << "the host's terminal is not his respawn point";
+    const int terminal[3] = {static_cast<int>(std::floor(hostRecord.m_respawn.x)),
+                             static_cast<int>(std::floor(hostRecord.m_respawn.y)),
+                             static_cast<int>(std::floor(hostRecord.m_respawn.z))};
+    EXPECT_EQ(terminal[0], kLevelX);
+    EXPECT_EQ(terminal[1], groundTop + 1);
+    EXPECT_GT(terminal[2], kLevelZ) << "the terminal is not north of the host";
+    SavedChunk saved;
+    ASSERT_TRUE(ReadSavedChunk(WorldFolder(host), kLevelX, kLevelZ, saved)) << "the chunk was not saved";
+    EXPECT_EQ(saved.Cell(kLevelX, groundTop, kLevelZ).m_blockId, Actors::Air) << "the first broken block is back";
+    EXPECT_EQ(saved.Cell(kLevelX + 1, groundTop, kLevelZ).m_blockId, Actors::Air) << "the second broken block is back";
+    EXPECT_EQ(saved.Cell(terminal[0], terminal[1], terminal[2]).m_blockId, Actors::Terminal)
+        << "the saved chunk lacks the host's terminal";
+    const auto expectStoredPlanks = [&](const SavedChunk& chunk) {
+        ASSERT_EQ(chunk.m_storages.size(), 1u) << "the saved chunk south does not hold exactly one storage";
+        const auto& [at, storage] = *chunk.m_storages.begin();
+        EXPECT_EQ(chunk.m_words.size() > at ? CellFromWord(chunk.m_words[at]).m_blockId : 0, Actors::Storage);
+        EXPECT_EQ(storage.GetSlot(0).m_count, 4) << "the storage does not hold the four planks";
+        EXPECT_EQ(storage.GetSlot(0).m_itemId, Actors::WoodPlank);
+    };
+    ASSERT_TRUE(ReadSavedChunk(WorldFolder(host), kLevelX, kLevelZ - 1, saved)) << "the chunk south was not saved";
+    expectStoredPlanks(saved);
+    // He holds neither his terminal nor the storage, nor the wood log or the planks, but the dirt of the first block.
+    const std::string hostItemsBefore = ReadFile(users / "Hosta" / "inventory");
+    Actors::PawnItemSlots hostItems;
+    ASSERT_TRUE(ReadItems(users / "Hosta" / "inventory", hostItems));
+    EXPECT_EQ(Held(hostItems, Actors::Terminal), 0) << "the host still holds his terminal";
+    EXPECT_EQ(Held(hostItems, Actors::Storage), 0) << "the host still holds the storage block";
+    EXPECT_EQ(Held(hostItems, Actors::WoodLog), 0) << "crafting did not use the wood log";
+    EXPECT_EQ(Held(hostItems, Actors::WoodPlank), 0) << "the planks are not all in the storage";
+    EXPECT_GE(Held(hostItems, Actors::Dirt), 1) << "the host did not pick up the dirt of the block he broke";
     QuitGame(host);
 
-    // The host starts again and plays the saved world.
+    // The host starts again and plays the saved world. From his hole he looks south at the storage, opens it and
+    // sees the planks.
     ASSERT_TRUE(host.Start());
     PlayFirstWorld(host);
     if (HasFatalFailure()) {
         return;
     }
     ASSERT_TRUE(host.WaitFrames(5));
-    host.Picture("12-saved-world-again");
+    host.Picture("19-saved-world-again");
+    ASSERT_TRUE(EnsureAlive(host));
+    ASSERT_TRUE(host.Aim(kBlockAhead, 2.0 * kQuarterTurn));
+    ASSERT_TRUE(host.Toggle("F", "storage")) << "the storage screen did not open after the restart";
+    EXPECT_TRUE(host.WaitForLight({kStorageFirstSlot})) << "the planks are not shown in the storage after the restart";
+    host.Picture("20-storage-again");
+    ASSERT_TRUE(host.Toggle("Escape", "game"));
+    ASSERT_TRUE(host.LookStraight(-120));
     LeaveGame(host);
     QuitGame(host);
-    // The same blocks, and the players' items as they were.
+    // The same blocks, the stored planks, and the players' items as they were.
     EXPECT_EQ(host.ChunkDigest(2, 0, 0), spawnChunk);
+    EXPECT_EQ(host.ChunkDigest(2, kLevelX, kLevelZ), changedChunk);
+    EXPECT_EQ(host.ChunkDigest(2, kLevelX, kLevelZ - 1), storageChunk);
+    ASSERT_TRUE(ReadSavedChunk(WorldFolder(host), kLevelX, kLevelZ - 1, saved));
+    expectStoredPlanks(saved);
     EXPECT_EQ(ReadFile(users / "Bea" / "inventory"), inventoryBefore);
-    Actors::PawnItemSlots hostItems;
-    EXPECT_TRUE(ReadItems(users / "Hosta" / "inventory", hostItems));
-    EXPECT_EQ(hostItems.m_bar[7].m_itemId, Actors::Terminal);
+    EXPECT_EQ(ReadFile(users / "Hosta" / "inventory"), hostItemsBefore);
 }
 
 }  // namespace
