@@ -12,8 +12,8 @@
 //   ORRIVANE_CHUNK_DUMP=path writes the world's chunks (position and a digest of their blocks) to that file each
 //   time a game is left (see app/chunk_dump.h).
 //   ORRIVANE_FRAME_LOG=path appends a line per frame: the steady clock in microseconds and "menu", "loading",
-//   "game" (playing), "inventory" or "storage" (the inventory or storage screen open), "paused" (the pause menu) or
-//   "signal-lost" (the pause menu's page for a dead pawn).
+//   "game" (playing), "inventory", "storage", "terminal" or "chat" (that screen or box open), "paused" (the pause
+//   menu) or "signal-lost" (the pause menu's page for a dead pawn).
 
 #include <charconv>
 #include <cstdlib>
@@ -60,6 +60,8 @@ App::RunOptions ReadRunOptions(const App::CApplication& application)
                 switch (App::CGameInfo::Get().m_gameState.m_state) {
                 case App::CGameState::kInventory: return "inventory";
                 case App::CGameState::kStorage: return "storage";
+                case App::CGameState::kTerminal: return "terminal";
+                case App::CGameState::kChat: return "chat";
                 default: return "game";
                 }
             }
