@@ -28,7 +28,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -138,10 +137,14 @@ constexpr Point kStorageFirstSlot = Place(Edge::kStart, 352, Edge::kStart, 75);
 constexpr const char* kSeed = "E2E 0";
 constexpr int kLevelX = 20;
 constexpr int kLevelZ = 0;
+// A terminal gives signal only within 12 blocks, but the signal-loss level rises more slowly the nearer a player is
+// to one, up to 384 blocks away: 20 blocks from the host's terminal it takes some 20 minutes to reach its top. The
+// player who is to lose his signal plays well beyond that, west of it.
+constexpr float kSourceNearness = 384.0f;
+constexpr float kFarX = kLevelX - kSourceNearness - 32.0f;
 // Views, in radians: the pitch from level (down is negative) and the yaw from north (east is a quarter turn).
 constexpr double kQuarterTurn = 1.5707963;
 constexpr double kGroundInFront = -0.87;  // 50 degrees down: a standing player's eye meets the next block's top
-constexpr double kBlockAhead = -0.35;     // 20 degrees down: from a hole a block deep, a block on the ground beside
 constexpr double kGroundBeside = -0.79;   // 45 degrees down: from that hole, the top of the ground beside it
 
 std::string ReadFile(const std::filesystem::path& path)
@@ -390,18 +393,22 @@ public:
         }
         return false;
     }
-    // Looks straight down until the pawn stands still: a player who starts high above the ground falls for a while.
+    // Looks straight down until the pawn stands still on the ground: a player who starts high above the ground falls
+    // for a while, and before that one who arrives (or respawns) waits in the air until the ground under him is in.
+    // Nothing in the world reaches that high, so a pawn still at the height where players arrive has not landed.
     bool Settle()
     {
-        for (int attempt = 0; attempt < 40; ++attempt) {
+        for (int attempt = 0; attempt < 80; ++attempt) {
             const View before = m_view;
-            if (LookStraight(120) && before.at[1] == m_view.at[1] && before.at[0] == m_view.at[0] &&
-                before.at[2] == m_view.at[2]) {
+            if (LookStraight(120) && m_view.at[1] < 257.0 && before.at[1] == m_view.at[1] &&
+                before.at[0] == m_view.at[0] && before.at[2] == m_view.at[2]) {
                 return true;
             }
         }
         return false;
     }
+    // Where the pawn stood at the last turn of the view (x, y, z).
+    const double* Where() const { return m_view.at; }
     // Turns until the view is within 3.5 degrees of the pitch and yaw, starting from straight down once the pawn
     // stands still; each turn is worked out from where the last one ended, so the exact amount a motion turns
     // matters little.
@@ -422,6 +429,16 @@ public:
                  static_cast<int>(std::lround(-pitchLeft / kPerBurstUnit)), 10);
         }
         return false;
+    }
+    // Aims at a point of the world from where the pawn stands, once it stands still: from its eye, 0.75 above it.
+    bool AimAt(double x, double y, double z)
+    {
+        if (!Settle()) {
+            return false;
+        }
+        const double east = x - m_view.at[0];
+        const double north = z - m_view.at[2];
+        return Aim(std::atan2(y - m_view.at[1] - 0.75, std::hypot(east, north)), std::atan2(east, north));
     }
     // Strikes where the player looks until the block there breaks (the laser stops) or the limit passes; the centre
     // of the block struck goes into struck ("x, y, z" as the log gives it).
@@ -872,6 +889,13 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
         WriteFile(users / "Hosta" / "player", Actors::WritePlayerRecord(record));
         WriteFile(users / "Hosta" / "inventory", Actors::WriteInventoryRecord(items));
     }
+    // Cid has played there too, and last stood far west of the start, out of reach of the host's terminal.
+    {
+        Actors::PlayerRecord record;
+        record.m_position = {kFarX + 0.5f, 258.0f, kLevelZ + 0.5f};
+        std::filesystem::create_directories(users / "Cid");
+        WriteFile(users / "Cid" / "player", Actors::WritePlayerRecord(record));
+    }
     PlayFirstWorld(host);
     if (HasFatalFailure()) {
         return;
@@ -973,14 +997,15 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
     EXPECT_TRUE(bea.WaitForLog("Chat: Bea: " + line, kStepLimit)) << "Bea's own line was not shown to her";
     bea.Picture("14-chatted");
 
-    // Nobody has placed a terminal or a beacon near the start, so there is no signal there: Cid's signal-loss level
-    // rises until he dies and the signal-lost page opens; he asks to respawn and plays on.
+    // Far from any terminal or beacon, Cid's signal-loss level rises until he dies and the signal-lost page opens; he
+    // asks to respawn, and without a terminal of his own he comes back at the start, where he lands and plays on.
     ASSERT_TRUE(cid.WaitForStage("signal-lost", kDeathLimit)) << "Cid never lost his signal";
     EXPECT_TRUE(cid.WaitUntil([&] { return cid.ShowsRespawnFrame(); }, kStepLimit))
         << "the signal-lost page does not show its Respawn button";
     cid.Picture("15-signal-lost");
     ASSERT_TRUE(EnsureAlive(cid));
-    ASSERT_TRUE(cid.WaitFrames(5));
+    ASSERT_TRUE(cid.Settle()) << "Cid did not land at the start after respawning";
+    EXPECT_LT(std::hypot(cid.Where()[0], cid.Where()[2]), 8.0) << "Cid did not respawn at the start";
     cid.Picture("16-respawned");
 
     // The joined players leave; the host keeps their files.
@@ -998,10 +1023,8 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
         EXPECT_TRUE(host.WaitUntil(
             [&] { return ReadPlayer(users / name / "player", record) && record.m_position.y < 257.0f; }, kStepLimit))
             << name << "'s player file was not written when leaving";
-        // Cid left soon after respawning; Bea may have died in the pause menu, where the world runs on.
-        if (std::string_view(name) == "Cid") {
-            EXPECT_EQ(record.m_vitals[0], 1) << name << " was saved dead";
-        }
+        // Cid left soon after respawning; Bea played near the host's terminal.
+        EXPECT_EQ(record.m_vitals[0], 1) << name << " was saved dead";
         EXPECT_FALSE(record.m_hasRespawn) << name << " has a respawn terminal without placing one";
         Actors::PawnItemSlots items;
         ASSERT_TRUE(ReadItems(users / name / "inventory", items)) << name;
@@ -1040,10 +1063,12 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
     EXPECT_FALSE(changedChunk.empty()) << "the host did not hold the chunk he changed";
     EXPECT_EQ(bea.ChunkDigest(1, kLevelX, kLevelZ), changedChunk);
     EXPECT_EQ(cid.ChunkDigest(1, kLevelX, kLevelZ), changedChunk);
-    const std::string storageChunk = host.ChunkDigest(1, kLevelX, kLevelZ - 1);
+    // The storage stands on the ground south of the first hole.
+    const int storageCell[3] = {kLevelX, groundTop + 1, kLevelZ - 1};
+    const std::string storageChunk = host.ChunkDigest(1, storageCell[0], storageCell[2]);
     EXPECT_FALSE(storageChunk.empty()) << "the host did not hold the chunk where he placed the storage";
-    EXPECT_EQ(bea.ChunkDigest(1, kLevelX, kLevelZ - 1), storageChunk);
-    EXPECT_EQ(cid.ChunkDigest(1, kLevelX, kLevelZ - 1), storageChunk);
+    EXPECT_EQ(bea.ChunkDigest(1, storageCell[0], storageCell[2]), storageChunk);
+    EXPECT_EQ(cid.ChunkDigest(1, storageCell[0], storageCell[2]), storageChunk);
     // The saved chunks hold both holes and the terminal where he respawns, and south of them the storage with the
     // planks.
     Actors::PlayerRecord hostRecord;
@@ -1064,11 +1089,15 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
     const auto expectStoredPlanks = [&](const SavedChunk& chunk) {
         ASSERT_EQ(chunk.m_storages.size(), 1u) << "the saved chunk south does not hold exactly one storage";
         const auto& [at, storage] = *chunk.m_storages.begin();
+        EXPECT_EQ(at, MakeCellIndex(storageCell[0] - chunk.m_chunkX * kChunkWidth, storageCell[1],
+                                    storageCell[2] - chunk.m_chunkZ * kChunkWidth))
+            << "the storage is not on the ground south of the first hole";
         EXPECT_EQ(chunk.m_words.size() > at ? CellFromWord(chunk.m_words[at]).m_blockId : 0, Actors::Storage);
         EXPECT_EQ(storage.GetSlot(0).m_count, 4) << "the storage does not hold the four planks";
         EXPECT_EQ(storage.GetSlot(0).m_itemId, Actors::WoodPlank);
     };
-    ASSERT_TRUE(ReadSavedChunk(WorldFolder(host), kLevelX, kLevelZ - 1, saved)) << "the chunk south was not saved";
+    ASSERT_TRUE(ReadSavedChunk(WorldFolder(host), storageCell[0], storageCell[2], saved))
+        << "the chunk south was not saved";
     expectStoredPlanks(saved);
     // He holds neither his terminal nor the storage, nor the wood log or the planks, but the dirt of the first block.
     const std::string hostItemsBefore = ReadFile(users / "Hosta" / "inventory");
@@ -1081,8 +1110,8 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
     EXPECT_GE(Held(hostItems, Actors::Dirt), 1) << "the host did not pick up the dirt of the block he broke";
     QuitGame(host);
 
-    // The host starts again and plays the saved world. From his hole he looks south at the storage, opens it and
-    // sees the planks.
+    // The host starts again and plays the saved world. From where he stands (he walked into the second hole) he
+    // looks at the storage, opens it and sees the planks.
     ASSERT_TRUE(host.Start());
     PlayFirstWorld(host);
     if (HasFatalFailure()) {
@@ -1091,7 +1120,7 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
     ASSERT_TRUE(host.WaitFrames(5));
     host.Picture("19-saved-world-again");
     ASSERT_TRUE(EnsureAlive(host));
-    ASSERT_TRUE(host.Aim(kBlockAhead, 2.0 * kQuarterTurn));
+    ASSERT_TRUE(host.AimAt(storageCell[0] + 0.5, storageCell[1] + 0.5, storageCell[2] + 0.5));
     ASSERT_TRUE(host.Toggle("F", "storage")) << "the storage screen did not open after the restart";
     EXPECT_TRUE(host.WaitForLight({kStorageFirstSlot})) << "the planks are not shown in the storage after the restart";
     host.Picture("20-storage-again");
@@ -1102,8 +1131,8 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
     // The same blocks, the stored planks, and the players' items as they were.
     EXPECT_EQ(host.ChunkDigest(2, 0, 0), spawnChunk);
     EXPECT_EQ(host.ChunkDigest(2, kLevelX, kLevelZ), changedChunk);
-    EXPECT_EQ(host.ChunkDigest(2, kLevelX, kLevelZ - 1), storageChunk);
-    ASSERT_TRUE(ReadSavedChunk(WorldFolder(host), kLevelX, kLevelZ - 1, saved));
+    EXPECT_EQ(host.ChunkDigest(2, storageCell[0], storageCell[2]), storageChunk);
+    ASSERT_TRUE(ReadSavedChunk(WorldFolder(host), storageCell[0], storageCell[2], saved));
     expectStoredPlanks(saved);
     EXPECT_EQ(ReadFile(users / "Bea" / "inventory"), inventoryBefore);
     EXPECT_EQ(ReadFile(users / "Hosta" / "inventory"), hostItemsBefore);
