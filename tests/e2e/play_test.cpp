@@ -3,9 +3,9 @@
 // file of each game, which feeds the same input layer. One player hosts a new world from the menus, two join it
 // through the join page on 127.0.0.1 with their own names. The host places his terminal, crafts planks on the
 // inventory screen, places a storage block and puts the planks in, breaks the block under his feet and picks up what
-// it dropped; with the others in the world he breaks another block, and they see it vanish. Everybody walks and
-// jumps; one chats a line that the others receive; far from any beacon the signal is lost until death, and the dead
-// player respawns; the joined players leave, and the host keeps their player and inventory files; the host leaves
+// it dropped; with the others in the world he breaks another block, and they see it vanish. Far from any beacon, one
+// player's signal is lost until death, and he respawns at the start; everybody walks and jumps; one chats a line that
+// the others receive; the joined players leave, and the host keeps their player and inventory files; the host leaves
 // the game (which saves the world), quits, starts again and plays the saved world, which holds the same blocks and
 // the planks in the storage (read with the game's own readers, and seen on the storage screen). Pictures of every
 // stage go to build/e2e/ for people to look at.
@@ -977,12 +977,24 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
     host.Picture("12-broke-second-block");
     ASSERT_TRUE(host.LookStraight(-120));
 
+    // Far from any terminal or beacon, Cid's signal-loss level rises until he dies (sooner when creatures find him)
+    // and the signal-lost page opens; he asks to respawn, and without a terminal of his own he comes back at the
+    // start, where he lands and plays on with the others.
+    ASSERT_TRUE(cid.WaitForStage("signal-lost", kDeathLimit)) << "Cid never lost his signal";
+    EXPECT_TRUE(cid.WaitUntil([&] { return cid.ShowsRespawnFrame(); }, kStepLimit))
+        << "the signal-lost page does not show its Respawn button";
+    cid.Picture("13-signal-lost");
+    ASSERT_TRUE(EnsureAlive(cid));
+    ASSERT_TRUE(cid.Settle()) << "Cid did not land at the start after respawning";
+    EXPECT_LT(std::hypot(cid.Where()[0], cid.Where()[2]), 8.0) << "Cid did not respawn at the start";
+    cid.Picture("14-respawned");
+
     // Everybody walks and jumps.
     for (CPlayer* pPlayer : {&host, &bea, &cid}) {
         ASSERT_TRUE(WhileAlive(*pPlayer, [&] {
             return pPlayer->Hold("W", 10) && pPlayer->Hold("Space", 3) && pPlayer->Hold("D", 5);
         }));
-        pPlayer->Picture("13-walked");
+        pPlayer->Picture("15-walked");
     }
 
     // Bea chats a line; the host and Cid receive it under her name.
@@ -992,21 +1004,10 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
     }));
     for (CPlayer* pPlayer : {&host, &cid}) {
         EXPECT_TRUE(pPlayer->WaitForLog("Chat: Bea: " + line, kStepLimit)) << pPlayer->m_name << " never got the line";
-        pPlayer->Picture("14-chat-received");
+        pPlayer->Picture("16-chat-received");
     }
     EXPECT_TRUE(bea.WaitForLog("Chat: Bea: " + line, kStepLimit)) << "Bea's own line was not shown to her";
-    bea.Picture("14-chatted");
-
-    // Far from any terminal or beacon, Cid's signal-loss level rises until he dies and the signal-lost page opens; he
-    // asks to respawn, and without a terminal of his own he comes back at the start, where he lands and plays on.
-    ASSERT_TRUE(cid.WaitForStage("signal-lost", kDeathLimit)) << "Cid never lost his signal";
-    EXPECT_TRUE(cid.WaitUntil([&] { return cid.ShowsRespawnFrame(); }, kStepLimit))
-        << "the signal-lost page does not show its Respawn button";
-    cid.Picture("15-signal-lost");
-    ASSERT_TRUE(EnsureAlive(cid));
-    ASSERT_TRUE(cid.Settle()) << "Cid did not land at the start after respawning";
-    EXPECT_LT(std::hypot(cid.Where()[0], cid.Where()[2]), 8.0) << "Cid did not respawn at the start";
-    cid.Picture("16-respawned");
+    bea.Picture("16-chatted");
 
     // The joined players leave; the host keeps their files.
     for (CPlayer* pPlayer : {&bea, &cid}) {
