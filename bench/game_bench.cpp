@@ -89,9 +89,14 @@ public:
     {
         std::vector<Frame> frames;
         std::ifstream log(m_folder / "frames.txt");
-        Frame frame;
-        while (log >> frame.micros >> frame.stage) {
-            frames.push_back(frame);
+        // A frame's line may go on after its stage.
+        std::string line;
+        while (std::getline(log, line)) {
+            Frame frame;
+            std::istringstream words(line);
+            if (words >> frame.micros >> frame.stage) {
+                frames.push_back(frame);
+            }
         }
         return frames;
     }

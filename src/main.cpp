@@ -13,9 +13,12 @@
 //   time a game is left (see app/chunk_dump.h).
 //   ORRIVANE_FRAME_LOG=path appends a line per frame: the steady clock in microseconds and "menu", "loading",
 //   "game" (playing), "inventory", "storage", "terminal" or "chat" (that screen or box open), "paused" (the pause
-//   menu) or "signal-lost" (the pause menu's page for a dead pawn).
+//   menu) or "signal-lost" (the pause menu's page for a dead pawn). In a world the line goes on with the game
+//   state's number and the local pawn: "state=0 pawn=alive,waiting at=x,y,z" ("dead" instead of "alive", and
+//   "waiting" while it waits for its ground, "unregistered" or "inactive" when it is so; "pawn=none" without one).
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +31,7 @@
 #include "game/game_info.h"
 #include "menus/pause_menu_layer.h"
 #include "platform/input_replay.h"
+#include "player/player_pawn.h"
 #include "util/page_memory.h"
 
 namespace {
@@ -56,16 +60,32 @@ App::RunOptions ReadRunOptions(const App::CApplication& application)
             if (game.m_loadingScreen->m_active != 0) {
                 return "loading";
             }
-            if (game.m_pauseMenu->m_active == 0) {
-                switch (App::CGameInfo::Get().m_gameState.m_state) {
-                case App::CGameState::kInventory: return "inventory";
-                case App::CGameState::kStorage: return "storage";
-                case App::CGameState::kTerminal: return "terminal";
-                case App::CGameState::kChat: return "chat";
-                default: return "game";
-                }
+            const int32_t state = App::CGameInfo::Get().m_gameState.m_state;
+            const char* stage = "game";
+            if (game.m_pauseMenu->m_active != 0) {
+                stage = game.m_pauseMenu->m_currentPageId == App::kPauseSignalLost ? "signal-lost" : "paused";
+            } else if (state == App::CGameState::kInventory) {
+                stage = "inventory";
+            } else if (state == App::CGameState::kStorage) {
+                stage = "storage";
+            } else if (state == App::CGameState::kTerminal) {
+                stage = "terminal";
+            } else if (state == App::CGameState::kChat) {
+                stage = "chat";
             }
-            return game.m_pauseMenu->m_currentPageId == App::kPauseSignalLost ? "signal-lost" : "paused";
+            static char line[160];
+            const Life::PawnPtr& pawn = game.m_life.LocalPawn();
+            if (pawn == nullptr) {
+                std::snprintf(line, sizeof(line), "%s state=%d pawn=none", stage, static_cast<int>(state));
+            } else {
+                const Math::Vector4 at = pawn->Position();
+                std::snprintf(line, sizeof(line), "%s state=%d pawn=%s%s%s%s at=%.3f,%.3f,%.3f", stage,
+                              static_cast<int>(state), pawn->IsAlive() ? "alive" : "dead",
+                              pawn->IsWaiting() ? ",waiting" : "", pawn->IsRegistered() ? "" : ",unregistered",
+                              pawn->IsActive() ? "" : ",inactive", static_cast<double>(at.x),
+                              static_cast<double>(at.y), static_cast<double>(at.z));
+            }
+            return line;
         };
     }
     return options;

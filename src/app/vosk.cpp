@@ -7,6 +7,7 @@
 #include "audio/night_ambience.h"
 #include "audio/vosk_audio.h"
 #include "audio/world_sounds.h"
+#include "core/debug_log.h"
 #include "core/linear_arena.h"
 #include "creatures/lost_audio.h"
 #include "game/game_info.h"
@@ -305,9 +306,11 @@ int32_t CVosk::Update(int32_t* pCode)
 
     CGameState& state = CGameInfo::Get().m_gameState;
     if (m_pauseMenu->m_active == 0) {
-        if (state.m_state == CGameState::kPlaying &&
-            CInputControls::Get().IsActionActive(CInputControls::kActionPause)) {
-            m_pauseMenu->Open(kPausePage);
+        if (CInputControls::Get().IsActionActive(CInputControls::kActionPause)) {
+            DebugLog(kLogInfo, kLogChannelGeneral, "Pause action in game state %d", static_cast<int>(state.m_state));
+            if (state.m_state == CGameState::kPlaying) {
+                m_pauseMenu->Open(kPausePage);
+            }
         }
     } else {
         // The pause menu resumes by itself; what it reports is leaving the game.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/debug_log.h"
 #include "platform/scancode_table.h"
 #include "platform/service_locator.h"
 #include "graphics/graphics_api.h"
@@ -177,6 +178,10 @@ void CInputSdl::OnKeyEvent(const SDL_Event& event)
 {
     const bool make = event.type == SDL_KEYDOWN;
     const uint8_t code = VirtualKeyFromScancode(static_cast<int>(event.key.keysym.scancode));
+    // Whether a key reached the game at all, for whoever looks into a key without effect.
+    if (event.key.repeat == 0) {
+        DebugLog(kLogInfo, kLogChannelGeneral, "Key 0x%02X %s", static_cast<unsigned>(code), make ? "down" : "up");
+    }
     if (code != 0) {
         SetKey(code, make);
     }

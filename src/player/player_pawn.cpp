@@ -326,6 +326,12 @@ bool CPlayerPawn::PendingDone()
     return true;
 }
 
+bool CPlayerPawn::IsWaiting() const
+{
+    std::shared_lock lock(m_pendingLock);
+    return static_cast<bool>(m_pendingDone);
+}
+
 void CPlayerPawn::Update()
 {
     if (!PendingDone()) {

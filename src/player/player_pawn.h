@@ -161,6 +161,8 @@ public:
     // whether it has. Once it has, the wait is dropped: what it read may belong to another chunk later.
     void SetPendingTask(std::function<bool()> done);
     bool PendingDone();
+    // Whether a wait is set that was not yet seen done (for read-outs; it asks nothing).
+    bool IsWaiting() const;
 
     std::shared_mutex& Lock() const { return m_lock; }
     CPlayerLaser& Laser() { return m_laser; }

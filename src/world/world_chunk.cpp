@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/debug_log.h"
 #include "core/destroy_queue.h"
 #include "core/frame_context.h"
 #include "core/hash_name.h"
@@ -439,6 +440,8 @@ void CWorldChunk::UpdateDataWait(float dt, ChunkTickRecord& record)
         return;
     }
     // No answer after all the tries: stop waiting, so the chunk can idle out; a new stage request starts over.
+    DebugLog(kLogWarning, kLogChannelGeneral, "Chunk (%d, %d): no data after %u requests, given up", m_key.x, m_key.z,
+             kDataRequestTries);
     EndCountedWait();
     m_stage.store(kStageNone);
     m_deferredLink = 0;

@@ -247,16 +247,32 @@ public:
     // The exit status once it has ended by itself; -1 when it is still running after the limit.
     int WaitForExit() { return m_game->Wait(kExitLimit); }
 
+    // The stage of every frame so far. A frame's line goes on after its stage (the game state, the pawn's state and
+    // where it stands), which LastFrame gives whole.
     std::vector<std::string> Frames() const
     {
         std::vector<std::string> stages;
         std::ifstream log(m_frameLog);
-        std::string micros;
-        std::string stage;
-        while (log >> micros >> stage) {
-            stages.push_back(stage);
+        std::string line;
+        while (std::getline(log, line)) {
+            std::istringstream words(line);
+            std::string micros;
+            std::string stage;
+            if (words >> micros >> stage) {
+                stages.push_back(stage);
+            }
         }
         return stages;
+    }
+    std::string LastFrame() const
+    {
+        std::ifstream log(m_frameLog);
+        std::string line;
+        std::string last;
+        while (std::getline(log, line)) {
+            last = line.empty() ? last : line;
+        }
+        return last;
     }
 
     bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit)
@@ -708,7 +724,7 @@ protected:
             return player.Key("Escape") &&
                    player.WaitUntil([&] { return player.Stage() != "game"; }, kStepLimit) &&
                    player.Stage() == "paused";
-        })) << "the pause menu did not open";
+        })) << player.m_name << "'s pause menu did not open; last frame: " << player.LastFrame();
         ASSERT_TRUE(player.WaitUntil([&] { return player.ShowsFrame(kPauseShown); }, kStepLimit))
             << "the pause menu is not drawn";
         ASSERT_TRUE(player.Click(kPauseLeave));
@@ -989,13 +1005,17 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
     EXPECT_LT(std::hypot(cid.Where()[0], cid.Where()[2]), 8.0) << "Cid did not respawn at the start";
     cid.Picture("14-respawned");
 
-    // Everybody walks and jumps.
+    // Everybody walks and jumps. Cid, who came back from far away, walks away from where he landed.
+    const std::vector<double> landed(cid.Where(), cid.Where() + 3);
     for (CPlayer* pPlayer : {&host, &bea, &cid}) {
         ASSERT_TRUE(WhileAlive(*pPlayer, [&] {
             return pPlayer->Hold("W", 10) && pPlayer->Hold("Space", 3) && pPlayer->Hold("D", 5);
         }));
         pPlayer->Picture("15-walked");
     }
+    ASSERT_TRUE(cid.LookStraight(120));
+    ASSERT_GT(std::hypot(cid.Where()[0] - landed[0], cid.Where()[2] - landed[2]), 0.5)
+        << "Cid's walk did not move him; last frame: " << cid.LastFrame();
 
     // Bea chats a line; the host and Cid receive it under her name.
     const std::string line = "Hello from Bea";
