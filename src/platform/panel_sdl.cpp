@@ -8,6 +8,7 @@
 #include "platform/fatal_error_box.h"
 #include "platform/icon_file.h"
 #include "platform/platform.h"
+#include "core/debug_log.h"
 #include "core/utf.h"
 
 namespace App {
@@ -258,6 +259,12 @@ void CPanelSdl::HandleWindowEvent(const SDL_WindowEvent& event)
                 StoreSizeAndNotify(width, height);
             }
         }
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        // Keys reach only the window with the keyboard focus; a key without effect may have gone elsewhere.
+        DebugLog(kLogInfo, kLogChannelGeneral, "Window keyboard focus %s",
+                 event.event == SDL_WINDOWEVENT_FOCUS_GAINED ? "gained" : "lost");
         break;
     case SDL_WINDOWEVENT_ENTER:
         m_mouseInside = 1;

@@ -3,6 +3,7 @@
 #include "platform/input_controls.h"
 #include "platform/scene.h"
 #include "platform/service_locator.h"
+#include "core/debug_log.h"
 #include "core/frame_context.h"
 #include "graphics/graphics_api.h"
 
@@ -18,6 +19,8 @@ void CPlatform::OnFocusLost()
 void CPlatform::OnResize(CPanel* pPanel)
 {
     // No key, button or action may stay held across the change.
+    DebugLog(kLogInfo, kLogChannelGeneral, "Resize to %dx%d: input reset", static_cast<int>(pPanel->m_clientRect.width),
+             static_cast<int>(pPanel->m_clientRect.height));
     CInputControls::Get().ResetInput();
     Graphics::CGraphicsAPI* pGraphics = CServiceLocator::Get().m_graphics;
     if (pGraphics != nullptr) {
