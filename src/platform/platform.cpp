@@ -19,8 +19,7 @@ void CPlatform::OnFocusLost()
 void CPlatform::OnResize(CPanel* pPanel)
 {
     // No key, button or action may stay held across the change.
-    DebugLog(kLogInfo, kLogChannelGeneral, "Resize to %dx%d: input reset", static_cast<int>(pPanel->m_clientRect.width),
-             static_cast<int>(pPanel->m_clientRect.height));
+    DebugLog(kLogInfo, kLogChannelGeneral, "Resize: input reset");
     CInputControls::Get().ResetInput();
     Graphics::CGraphicsAPI* pGraphics = CServiceLocator::Get().m_graphics;
     if (pGraphics != nullptr) {
