@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "blocks/item_id.h"
 #include "network/block_records.h"
 #include "platform/input_controls.h"
@@ -222,6 +224,55 @@ TEST_F(Loopback, ARepeatedDeathRequestAndADoubleRespawnChangeNothing)
     // Bob holds her where the host put her, and no second answer moved anyone to the origin.
     EXPECT_FLOAT_EQ(bob.side.Pawn(1)->Position().y, 258.0f);
     EXPECT_EQ(deaths(held), 1);
+}
+
+// A player who died far from the start (his chunks there, the start's not yet his) comes back at the start on the
+// host's answer, lands there once its ground has come, and walks on, the host following him.
+TEST_F(Loopback, AClientWhoDiedFarAwayRespawnsAtTheStartAndWalksThere)
+{
+    constexpr float kFarX = -400.5f;
+    m_game->side.life.m_world.m_loadPlayerFiles = [](CPlayerPawn& pawn) {
+        pawn.SetTransform(Math::Vector4{kFarX, GameSide::kSpawn.y, GameSide::kSpawn.z, 1.0f}, Math::kVecZero);
+    };
+    m_clients.push_back(std::make_unique<LoopbackClient>(m_game->port, u"ann"));
+    LoopbackClient& ann = *m_clients.back();
+    ASSERT_TRUE(ann.started);
+    ASSERT_TRUE(PumpUntil([&] { return ann.side.LocalPawnRegistered(); }));
+    const Life::PawnPtr mine = ann.side.life.LocalPawn();
+    mine->SetReady();
+    ASSERT_TRUE(Settle(ann));
+    ASSERT_LT(mine->Position().x, -390.0f);
+    GameSide& host = m_game->side;
+
+    ann.client.Send(Network::kMsgVitalsKill, nullptr, Network::kSendAll, -1);
+    ASSERT_TRUE(PumpUntil([&] {
+        mine->UpdateMovement();
+        return !mine->IsAlive();
+    }));
+    ann.client.Send(Network::kMsgReestablish, nullptr, Network::kSendAll, -1);
+    ASSERT_TRUE(PumpUntil([&] {
+        mine->UpdateMovement();
+        return mine->IsAlive();
+    }));
+    ASSERT_TRUE(PumpUntil([&] {
+        mine->UpdateMovement();
+        return !mine->IsWaiting();
+    })) << "the respawned pawn still waits for its ground";
+    ASSERT_TRUE(Settle(ann));
+    const Math::Vector4 landed = mine->Position();
+    EXPECT_LT(std::hypot(landed.x, landed.z), 1.0f);
+    EXPECT_LT(landed.y, 250.0f);
+
+    mine->SetMoveInput({0.0f, 0.0f, 1.0f, 0.0f}, false, 0.0f);
+    for (int frame = 0; frame < 60; ++frame) {
+        mine->UpdateMovement();
+        Pump();
+    }
+    mine->SetMoveInput(Math::kVecZero, false, 0.0f);
+    ASSERT_TRUE(Settle(ann));
+    const Math::Vector4 walked = mine->Position();
+    EXPECT_GT(walked.z - landed.z, 1.0f) << "the walk did not move the pawn";
+    EXPECT_NEAR(host.Pawn(mine->GetId())->HostPosition().z, walked.z, 1e-3f);
 }
 
 }  // namespace
