@@ -798,6 +798,27 @@ void CVkGraphics::EndRendering()
     m_backBufferBound = false;
 }
 
+bool CVkGraphics::SuspendRendering()
+{
+    const bool active = m_renderingActive;
+    EndRendering();
+    return active;
+}
+
+void CVkGraphics::ResumeRendering()
+{
+    if (m_commandList == VK_NULL_HANDLE) {
+        return;
+    }
+    const Viewport viewport = m_activeViewport;
+    if (!m_renderTargets.empty()) {
+        BeginRendering(m_renderTargets.back(), nullptr);
+    } else if (m_swapChainReady) {
+        BindBackBuffer(false);
+    }
+    SetViewport(viewport);
+}
+
 void CVkGraphics::BeginRendering(const RenderTargetBinding& binding, const RenderTargetClear* pClear)
 {
     if (m_commandList == VK_NULL_HANDLE) {

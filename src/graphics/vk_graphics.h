@@ -121,8 +121,12 @@ public:
     // Materials bind their slots as push descriptors when the device has them.
     bool HasPushDescriptors() const { return m_pushDescriptors; }
     // Ends the dynamic-rendering pass in progress, so barriers can be recorded; the next push or pop of the
-    // render-target stack begins the pass it binds.
-    void SuspendRendering() { EndRendering(); }
+    // render-target stack begins the pass it binds. True when a pass was in progress.
+    bool SuspendRendering();
+    // Begins again the pass a SuspendRendering ended mid-way, keeping what was drawn into it: the target on top of
+    // the stack, or the back buffer, with the viewport it had.
+    void ResumeRendering();
+    bool IsRendering() const { return m_renderingActive; }
     // Raised each time the main list is begun: per-frame memory tied to the list may be reused from then on.
     uint64_t ListGeneration() const { return m_listGeneration; }
     // Copies the back buffer last rendered (off-screen only) into RGBA bytes, top row first.

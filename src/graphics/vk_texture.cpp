@@ -337,6 +337,9 @@ void CVkTexture::Init()
     }
     Release();
     m_backend = dynamic_cast<CVkGraphics*>(App::CServiceLocator::Get().m_graphics);
+    // The layout changes and copies below may not be recorded inside a pass. A target remade mid-frame (a post
+    // effect whose settings changed) comes while one is in progress: it is ended for them and begun again after.
+    const bool resume = m_backend->SuspendRendering();
     bool made = false;
     if (!m_path.empty()) {
         made = InitFromFile();
@@ -345,15 +348,18 @@ void CVkTexture::Init()
     } else if (m_kind == kTextureColourTarget || m_kind == kTextureDepthTarget) {
         made = InitTarget();
     }
-    if (!made) {
-        return;  // the program goes on without this texture
-    }
-    m_backend->SetDebugName(VK_OBJECT_TYPE_IMAGE, reinterpret_cast<uint64_t>(m_image), "DX12 Texture");
-    if (m_hasView != 0) {
-        Transition(m_readState);
-        if (m_viewWanted != 0 && m_slot == kUnassigned) {
-            m_backend->Heap(kHeapShaderResourceViews).Reserve();
+    // Without it the program goes on without this texture.
+    if (made) {
+        m_backend->SetDebugName(VK_OBJECT_TYPE_IMAGE, reinterpret_cast<uint64_t>(m_image), "DX12 Texture");
+        if (m_hasView != 0) {
+            Transition(m_readState);
+            if (m_viewWanted != 0 && m_slot == kUnassigned) {
+                m_backend->Heap(kHeapShaderResourceViews).Reserve();
+            }
         }
+    }
+    if (resume) {
+        m_backend->ResumeRendering();
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +30,25 @@
 #include "resources/resource_pack.h"
 #include "support/gpu_readback.h"
 #include "support/temp_folder.h"
+
+namespace {
+
+// The backend whose passes the barrier watch below looks at, and how many barriers it saw recorded inside one.
+Graphics::CVkGraphics* s_watchedBackend = nullptr;
+int s_barriersInsidePass = 0;
+
+}  // namespace
+
+// Every barrier the backend records reaches the driver through here: the device forbids one inside a
+// dynamic-rendering pass, which lavapipe does not check.
+extern "C" VKAPI_ATTR void VKAPI_CALL vkCmdPipelineBarrier2(VkCommandBuffer list, const VkDependencyInfo* pInfo)
+{
+    static const auto next = reinterpret_cast<PFN_vkCmdPipelineBarrier2>(dlsym(RTLD_NEXT, "vkCmdPipelineBarrier2"));
+    if (s_watchedBackend != nullptr && s_watchedBackend->IsRendering()) {
+        ++s_barriersInsidePass;
+    }
+    next(list, pInfo);
+}
 
 namespace {
 
@@ -569,6 +590,39 @@ TEST_F(VkDrawTest, NestedPassesRestoreTheOuterTargetsThenTheBackBuffer)
     EXPECT_NE(s_scene->fitTarget->DepthTexture()->m_slot, Graphics::CVkTexture::kUnassigned);
     EXPECT_EQ(s_scene->stencilTarget->DepthTexture()->Layout(), VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
     EXPECT_EQ(s_scene->stencilTarget->DepthTexture()->m_slot, Graphics::CVkTexture::kUnassigned);
+}
+
+TEST_F(VkDrawTest, ATargetRemadeMidPassLeavesThePassGoingWithWhatItHeldAndItsViewport)
+{
+    Graphics::CVkRenderTexture& target = *s_scene->threeTargets;
+    const Graphics::Viewport topLeft{0, 0, 8, 8, 0, 1};
+    s_watchedBackend = s_backend;
+    s_barriersInsidePass = 0;
+    RenderBackBuffer([&] {
+        target.BeginRender(Graphics::kClearColour, 0, nullptr);
+        s_scene->colouredQuad.Bind();
+        uint32_t parameter = 0;
+        s_scene->quadColour.Bind(&parameter);
+        s_backend->SetViewport(topLeft);
+        s_backend->DrawProcedural(Graphics::kTopologyTriangleStrip, 3, 1);
+        // Its layout changes are recorded outside the pass, which then goes on.
+        s_scene->fitTarget->Recreate();
+        EXPECT_TRUE(s_backend->IsRendering());
+        EXPECT_EQ(s_backend->RenderTargetDepth(), 1u);
+        EXPECT_EQ(s_backend->GetViewport(), topLeft);
+        s_backend->SetViewport(Graphics::Viewport{8, 8, 8, 8, 0, 1});
+        s_backend->DrawProcedural(Graphics::kTopologyTriangleStrip, 3, 1);
+        target.EndRender();
+    });
+    s_watchedBackend = nullptr;
+    EXPECT_EQ(s_barriersInsidePass, 0);
+    const std::vector<float> rgba = ReadFloatImage(*s_backend, *target.ColourTexture(0), 16, 16, 4);
+    ASSERT_EQ(rgba.size(), 16u * 16 * 4);
+    // Drawn before the remake and after it; the other quarters keep the clear.
+    EXPECT_FLOAT_EQ(rgba[(2 * 16 + 2) * 4 + 2], 1.0f);
+    EXPECT_FLOAT_EQ(rgba[(13 * 16 + 13) * 4 + 2], 1.0f);
+    EXPECT_NEAR(rgba[(2 * 16 + 13) * 4 + 2], 0.6f, 0.01f);
+    EXPECT_NEAR(rgba[(13 * 16 + 2) * 4 + 2], 0.6f, 0.01f);
 }
 
 TEST_F(VkDrawTest, AResizeRemakesFittedTargetsInTheirOldSlots)
