@@ -69,7 +69,12 @@ public:
 
     void Init() override;
     void Load() override;
-    void Release() override { m_list.Release(); }
+    // The option box is kept outside the rows: the list does not release it.
+    void Release() override
+    {
+        m_list.Release();
+        m_option.Release();
+    }
     void OnResize(CPanel* pPanel) override;
     void OnEnter(int32_t previous) override;
     bool Update(int32_t* pNext, ConfirmInfo* pRequest) override;

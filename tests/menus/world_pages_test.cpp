@@ -232,4 +232,14 @@ TEST_F(WorldPagesTest, ACreatedWorldIsListedFirstAndItsEditRenamesItsFolderKeepi
     EXPECT_EQ(Worlds().m_selected->m_name, u"Renamed");
 }
 
+// The form's option box is kept outside its list of rows, so the list's release does not reach it.
+TEST_F(WorldPagesTest, ReleasingTheMenuReleasesTheNewGameFormsOptionBox)
+{
+    const UI::CUISprite& box = m_menu.m_newGame.m_option.m_box;
+    constexpr uint32_t kRendererMaterial = 99;  // not one of the sprite's own variants: its renderer's material
+    ASSERT_NE(box.MaterialOf(kRendererMaterial), nullptr);
+    m_menu.Release();
+    EXPECT_EQ(box.MaterialOf(kRendererMaterial), nullptr);
+}
+
 }  // namespace
