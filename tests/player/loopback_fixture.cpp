@@ -158,6 +158,18 @@ bool Loopback::Settle(LoopbackClient& joined)
     });
 }
 
+bool Loopback::WalkNorth(LoopbackClient& joined)
+{
+    const Life::PawnPtr pawn = joined.side.life.LocalPawn();
+    pawn->SetMoveInput({0.0f, 0.0f, 1.0f, 0.0f}, false, 0.0f);
+    for (int frame = 0; frame < 60; ++frame) {
+        pawn->UpdateMovement();
+        Pump();
+    }
+    pawn->SetMoveInput(Math::kVecZero, false, 0.0f);
+    return Settle(joined);
+}
+
 bool Loopback::Drain(LoopbackClient& joined)
 {
     const uint32_t id = joined.side.life.LocalPawn()->GetId();

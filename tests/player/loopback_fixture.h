@@ -98,6 +98,8 @@ protected:
     bool PumpUntil(const std::function<bool()>& condition);
     // The client's pawn falls until it rests on the ground and the host holds it where it lies.
     bool Settle(LoopbackClient& client);
+    // The client's pawn walks north for 60 frames, then settles.
+    bool WalkNorth(LoopbackClient& client);
     // Waits until every message the client sent before has been handled by the host, world tick included: two
     // movement records in turn, each until the host's answer to it has come back to the client.
     bool Drain(LoopbackClient& client);

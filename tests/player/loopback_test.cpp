@@ -41,13 +41,7 @@ TEST_F(Loopback, AJoinMakesThePawnOnBothSidesAndTheHostFollowsTheClientsWalk)
     EXPECT_EQ(host.world.FindWorldClient(1) != nullptr, true);
 
     // Ann falls and walks; the host integrates what she says she moved and holds her where she is.
-    mine->SetMoveInput({0.0f, 0.0f, 1.0f, 0.0f}, false, 0.0f);
-    for (int frame = 0; frame < 60; ++frame) {
-        mine->UpdateMovement();
-        Pump();
-    }
-    mine->SetMoveInput(Math::kVecZero, false, 0.0f);
-    ASSERT_TRUE(Settle(ann));
+    ASSERT_TRUE(WalkNorth(ann));
     const Math::Vector4 held = host.Pawn(1)->HostPosition();
     const Math::Vector4 here = mine->Position();
     EXPECT_LT(here.y, GameSide::kSpawn.y - 10.0f);
@@ -263,13 +257,7 @@ TEST_F(Loopback, AClientWhoDiedFarAwayRespawnsAtTheStartAndWalksThere)
     EXPECT_LT(std::hypot(landed.x, landed.z), 1.0f);
     EXPECT_LT(landed.y, 250.0f);
 
-    mine->SetMoveInput({0.0f, 0.0f, 1.0f, 0.0f}, false, 0.0f);
-    for (int frame = 0; frame < 60; ++frame) {
-        mine->UpdateMovement();
-        Pump();
-    }
-    mine->SetMoveInput(Math::kVecZero, false, 0.0f);
-    ASSERT_TRUE(Settle(ann));
+    ASSERT_TRUE(WalkNorth(ann));
     const Math::Vector4 walked = mine->Position();
     EXPECT_GT(walked.z - landed.z, 1.0f) << "the walk did not move the pawn";
     EXPECT_NEAR(host.Pawn(mine->GetId())->HostPosition().z, walked.z, 1e-3f);
