@@ -385,6 +385,10 @@ void CWorld::OnSourceBlockChanged(const Math::VectorInt3& block, uint16_t newId)
         return;
     }
     const WorldBlockIndexKey key{block.x, block.y, block.z};
+    // The host runs every pawn's signal loss: each takes the change now, not only when it next arrives or respawns.
+    if (m_players != nullptr) {
+        m_players->SourceBlockChanged(block, newId);
+    }
     if (newId != 0) {
         if (m_sourceBlocks != nullptr) {
             m_sourceBlocks->Insert(key, newId);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "blocks/item_id.h"
+#include "network/block_change.h"
 #include "network/block_records.h"
 #include "platform/input_controls.h"
 #include "player/loopback_fixture.h"
@@ -261,6 +263,45 @@ TEST_F(Loopback, AClientWhoDiedFarAwayRespawnsAtTheStartAndWalksThere)
     const Math::Vector4 walked = mine->Position();
     EXPECT_GT(walked.z - landed.z, 1.0f) << "the walk did not move the pawn";
     EXPECT_NEAR(host.Pawn(mine->GetId())->HostPosition().z, walked.z, 1e-3f);
+}
+
+// A beacon that appears on the host, or goes, changes every pawn's signal sources there at once: the host runs the
+// signal loss of every pawn, so one who walks away from a source placed after he arrived is still slowed by it.
+TEST_F(Loopback, ABeaconPlacedOrBrokenOnTheHostReachesEveryPawnsSignalSources)
+{
+    LoopbackClient& ann = Join(u"ann");
+    GameSide& host = m_game->side;
+    ASSERT_TRUE(PumpUntil([&] { return host.Pawn(1) != nullptr; }));
+    ASSERT_TRUE(Settle(ann));
+    const Math::Vector4 feet = ann.side.life.LocalPawn()->Position();
+    const Math::VectorInt3 block{static_cast<int32_t>(std::floor(feet.x)), static_cast<int32_t>(std::floor(feet.y)) + 3,
+                                 static_cast<int32_t>(std::floor(feet.z))};
+    const Math::Vector3 cell{static_cast<float>(block.x) + 0.5f, static_cast<float>(block.y) + 0.5f,
+                             static_cast<float>(block.z) + 0.5f};
+    const auto sources = [](const Life::PawnPtr& pawn) {
+        return static_cast<CDyingVitals&>(pawn->Vitals()).Sources();
+    };
+    const auto change = [&](uint16_t newId, uint16_t oldId) {
+        Multiverse::BlockChange placed;
+        placed.m_newId = newId;
+        placed.m_oldId = oldId;
+        placed.m_position[0] = cell.x;
+        placed.m_position[1] = cell.y;
+        placed.m_position[2] = cell.z;
+        host.world.PushBlockChange(placed);
+    };
+    ASSERT_EQ(host.BlockAt(cell), Air);
+
+    change(Beacon, Air);
+    ASSERT_TRUE(PumpUntil([&] { return host.BlockAt(cell) == Beacon; }));
+    const std::vector<Math::VectorInt3> one{block};
+    ASSERT_TRUE(PumpUntil([&] { return sources(host.Pawn(1)) == one; }));
+    EXPECT_EQ(sources(host.Pawn(0)), one);
+
+    change(Air, Beacon);
+    ASSERT_TRUE(PumpUntil([&] { return host.BlockAt(cell) == Air; }));
+    ASSERT_TRUE(PumpUntil([&] { return sources(host.Pawn(1)).empty(); }));
+    EXPECT_TRUE(sources(host.Pawn(0)).empty());
 }
 
 }  // namespace

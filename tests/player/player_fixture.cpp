@@ -20,6 +20,24 @@ int CDyingVitals::Deaths() const
     return m_deaths;
 }
 
+void CDyingVitals::AddSignalSource(const Math::VectorInt3& block, uint16_t /*blockId*/)
+{
+    std::unique_lock lock(m_lock);
+    m_sources.push_back(block);
+}
+
+void CDyingVitals::RemoveSignalSource(const Math::VectorInt3& block)
+{
+    std::unique_lock lock(m_lock);
+    std::erase(m_sources, block);
+}
+
+std::vector<Math::VectorInt3> CDyingVitals::Sources() const
+{
+    std::shared_lock lock(m_lock);
+    return m_sources;
+}
+
 void CDyingVitals::DieLocked(const Math::Vector4& position)
 {
     CPawnVitals::DieLocked(position);

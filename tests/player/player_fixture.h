@@ -66,11 +66,15 @@ public:
 using CRecordingHost = CRecordingEndpoint<Network::CVoskServer>;
 using CRecordingClient = CRecordingEndpoint<Network::CVoskClient>;
 
-// Vitals that count deaths and, on the host, drop the inventory and announce the death with the drops.
+// Vitals that count deaths and, on the host, drop the inventory and announce the death with the drops. They keep
+// the signal sources they are told of.
 class CDyingVitals : public Actors::CPawnVitals {
 public:
     void SetOwner(int32_t playerId, bool local, Network::CVoskNetwork* pNetwork) override;
     int Deaths() const;
+    void AddSignalSource(const Math::VectorInt3& block, uint16_t blockId) override;
+    void RemoveSignalSource(const Math::VectorInt3& block) override;
+    std::vector<Math::VectorInt3> Sources() const;
 
 protected:
     void DieLocked(const Math::Vector4& position) override;
@@ -79,6 +83,7 @@ private:
     int32_t m_playerId = -1;
     Network::CVoskNetwork* m_network = nullptr;
     int m_deaths = 0;
+    std::vector<Math::VectorInt3> m_sources;
 };
 
 // Chunk columns (-1..0, -1..0), live, with stone filling layers 0 to 10: the floor's top is at y = 11.
