@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Soak run, by hand (not part of the test set): one host and 8 clients of the real program on loopback, headless,
 # walking, jumping, turning and striking blocks for 10 minutes. Every 10 s it prints the host's resident memory, its
-# CPU use and the traffic on its connections (TCP segments and bytes per second in and out: the game packs several
-# messages into a segment, so segments are a lower bound of messages). It fails on a dropped client (a client
-# process gone or back in the menus, or the host logging a disconnect), on a leak (the host's resident memory still
-# growing over the second half of the run by more than SOAK_LEAK_MIB, default 32), on a desync (a chunk whose blocks
-# differ between the host and a client at the end: each writes its chunks on leaving, the host first) and on a
-# program that does not end with status 0 when asked to quit.
+# CPU use, the traffic on its connections (TCP segments and bytes per second in and out: the game packs several
+# messages into a segment, so segments are a lower bound of messages), how many players are dead and the machine's
+# load. It fails on a dropped client (a client process gone or back in the menus, or the host logging a disconnect),
+# on a player who stays dead after clicking Respawn, on a leak (the host's resident memory still growing over the
+# second half of the run by more than SOAK_LEAK_MIB, default 32, while the players walk where they walked before),
+# on a desync (a chunk whose blocks differ between the host and a client at the end: each writes its chunks on
+# leaving, the host first) and on a program that does not end with status 0 when asked to quit.
 #
 # Usage: bash tools/soak.sh [build folder, default build]. SOAK_MINUTES and SOAK_CLIENTS change the length and the
 # number of clients. The run's files (logs, samples) stay in the folder it prints.
@@ -55,24 +56,83 @@ start_game() {  # folder, extra environment ...
   pids+=($!)
 }
 
-# A player's play for the whole run: walk and sprint, jump, turn, and strike whatever is ahead, differently for each
-# player so they spread out.
-write_play() {  # replay file, seed
-  local file="$1" seed="$2" t=0 end=$((minutes * 60))
+# The players' input is fed in slices as the run goes, so a dead player can be answered in time. The host (player 0)
+# arrives holding a Terminal, as every new player does, and places it on the ground in front of him before anybody
+# joins, as a world's maker would: near a terminal the signal loss is slow (some 15 minutes 60 blocks away) and
+# within its reach it heals. Then every player walks on a circle a few tens of blocks across through where he
+# arrived, so the world kept loaded stops growing once each has walked his circle (a world that grows as players
+# walk into new ground is no leak, and would hide one), and every 5 s he stops and strikes the ground he stands on.
+# A player who dies anyway (creatures raise the loss too) clicks Respawn on the signal-lost page, which puts him back
+# at the start, and walks on.
+folders=()
+last_look() {  # pitch, yaw, x, y, z of a player's last "Look" line in his log, and how many there are
+  local lines
+  lines="$(grep -a "Look, (" "$1/game.log" 2>/dev/null)" || return 0
+  printf '%s %s\n' "$(printf '%s\n' "$lines" | tail -n 1 |
+    sed -E 's/.*Look, \(([^,]*), ([^)]*)\) at \(([^,]*), ([^,]*), ([^)]*)\).*/\1 \2 \3 \4 \5/')" \
+    "$(printf '%s\n' "$lines" | wc -l)"
+}
+# The game smooths mouse motion over its last ten samples (each frame adds an empty one), so one motion followed at
+# once by ten empty ones turns the view by exactly its own amount and leaves nothing behind for the next.
+per_unit=0.0026180  # radians of view per unit of motion with the default look sensitivity (0.15 degrees)
+look() {  # wait in ms, radians to the right, radians up
+  awk -v w="$1" -v x="$2" -v y="$3" -v k="$per_unit" \
+    'BEGIN { printf "%d move %d %d\n", w, x / k, -y / k; for (i = 0; i < 10; i++) print "0 move 0 0" }'
+}
+wait_look() {  # folder, number of looks already seen: waits up to 60 s for a newer one and prints it
+  local seen
+  for _ in $(seq 1 60); do
+    seen="$(last_look "$1")"
+    [ -n "$seen" ] && [ "${seen##* }" -gt "$2" ] && { echo "$seen"; return 0; }
+    sleep 1
+  done
+  return 1
+}
+respawn() { printf "%s\n" "0 key W up" "0 cursor 640 470" "1000 button left down" "1000 button left up"; }
+# A player looks straight down until he stands still on the ground (one who arrives waits in the air above it until
+# it is in), then at the ground in front of him, and places his terminal.
+place_terminal() {  # folder
+  local folder="$1" seen="" before="" pitch x y z
+  for _ in $(seq 1 100); do
+    before="$seen"
+    # One who died before he could place it (creatures raise the loss too) respawns first.
+    [ "$(stage "$folder/frames.txt")" != signal-lost ] || respawn >> "$folder/replay.txt"
+    look 0 0 -3 >> "$folder/replay.txt"
+    seen="$(wait_look "$folder" "$(echo "${before:-0}" | awk '{ print $NF }')")" || return 1
+    read -r pitch _ x y z _ <<< "$seen"
+    if [ -n "$before" ] && awk -v p="$pitch" -v y="$y" 'BEGIN { exit !(p < -1.57 && y < 257) }' &&
+       [ "$(echo "$before" | cut -d' ' -f3-5)" = "$x $y $z" ]; then
+      break
+    fi
+  done
+  for _ in $(seq 1 10); do
+    read -r pitch _ <<< "$seen"
+    awk -v p="$pitch" 'BEGIN { exit !(p > -1.1 && p < -0.7) }' && break
+    look 0 0 "$(awk -v p="$pitch" 'BEGIN { print -0.87 - p }')" >> "$folder/replay.txt"
+    seen="$(wait_look "$folder" "${seen##* }")" || return 1
+  done
+  echo "$seen"
+  printf "2500 button right down\n2500 button right up\n" >> "$folder/replay.txt"
+  sleep 10
+}
+feed_slice() {  # player index: his next slice of play, or his Respawn click when he is dead
+  local i="$1" folder="${folders[$1]}" turn
+  if [ "$(stage "$folder/frames.txt")" = signal-lost ]; then
+    respawn >> "$folder/replay.txt"
+    return
+  fi
+  # A turn of 0.6 to 0.9 radians every 5 s of walking: a circle of some 25 to 40 blocks, left or right. He walks
+  # looking straight down (where he walks does not depend on it) and strikes the ground he stops on.
+  turn="$(awk -v i="$i" 'BEGIN { printf "%.3f", (i % 2 ? 1 : -1) * (0.6 + (i % 4) * 0.1) }')"
   {
-    echo "0 key W down"
-    while [ "$t" -lt "$end" ]; do
-      echo "700 key Space down"
-      echo "100 key Space up"
-      echo "200 move $(( (seed * 7 + t) % 40 - 20 )) $(( (t % 3) - 1 ))"
-      echo "0 button left down"
-      echo "1500 button left up"
-      echo "0 key Left Shift down"
-      echo "1500 key Left Shift up"
-      t=$((t + 4))
+    look 0 0 -3
+    for _ in 1 2; do
+      printf "%s\n" "700 key W down" "0 key Left Shift down" "1000 key Space down" "1000 key Space up" \
+        "0 key Left Shift up"
+      look 0 "$turn" 0
+      printf "%s\n" "500 key W up" "0 button left down" "1800 button left up"
     done
-    echo "0 key W up"
-  } >> "$file"
+  } >> "$folder/replay.txt"
 }
 
 # The host counts as one of the world's players, so its world makes room for every client.
@@ -87,6 +147,9 @@ for _ in $(seq 1 60); do
 done
 [ -n "$port" ] || { echo "soak: FAIL: the host listens on no port"; exit 1; }
 echo "soak: host $host_pid listens on port $port"
+# The host places his terminal first, so the players arrive within its reach.
+place_terminal "$work/host" > "$work/host/placed.txt" 2>&1 ||
+  { echo "soak: FAIL: the host never stood on the ground to place his terminal"; exit 1; }
 
 for i in $(seq 1 "$clients"); do
   start_game "$work/client$i" ORRIVANE_JOIN_SERVER="127.0.0.1:$port" ORRIVANE_PLAYER_NAME="Soak$i"
@@ -95,10 +158,13 @@ for i in $(seq 1 "$clients"); do
   wait_for_game "$work/client$i/frames.txt" "${pids[$i]}" 300 || { echo "soak: FAIL: client $i never got in"; exit 1; }
 done
 echo "soak: $clients clients are in; playing for $minutes minutes"
-write_play "$work/host/replay.txt" 0
-for i in $(seq 1 "$clients"); do write_play "$work/client$i/replay.txt" "$i"; done
+folders=("$work/host")
+for i in $(seq 1 "$clients"); do folders+=("$work/client$i"); done
+for i in "${!folders[@]}"; do deaths[$i]=0; dead[$i]=0; done
+for i in "${!folders[@]}"; do feed_slice "$i"; done
 
-# Samples: seconds, resident MiB, CPU %, segments in/out per second, KiB in/out per second.
+# Samples: seconds, resident MiB, CPU %, segments in/out per second, KiB in/out per second (over the time since the
+# last sample, which under load is longer than the interval), dead players, the machine's load over the last minute.
 traffic() {  # summed segs_in segs_out bytes_received bytes_acked of the host's connections
   ss -tinH state established "( sport = :$port )" 2>/dev/null | tr ' ' '\n' | awk -F: '
     $1 == "segs_in" { si += $2 } $1 == "segs_out" { so += $2 }
@@ -107,24 +173,40 @@ traffic() {  # summed segs_in segs_out bytes_received bytes_acked of the host's 
 }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$host_pid/stat"; }
 hz="$(getconf CLK_TCK)"
-printf "%8s %10s %7s %9s %9s %9s %9s\n" seconds rss_MiB cpu_% segs_in/s segs_out/s KiB_in/s KiB_out/s | tee "$work/samples.txt"
+printf "%8s %10s %7s %9s %9s %9s %9s %6s %6s\n" seconds rss_MiB cpu_% segs_in/s segs_out/s KiB_in/s KiB_out/s dead \
+  load | tee "$work/samples.txt"
 read -r si0 so0 bi0 bo0 < <(traffic)
 ticks0="$(cpu_ticks)"
 start="$(date +%s)"
+last="$start"
 failure=""
 while [ $(( $(date +%s) - start )) -lt $((minutes * 60)) ]; do
   sleep "$interval"
   kill -0 "$host_pid" 2>/dev/null || { failure="the host ended"; break; }
+  # A player on his signal-lost page is dead, not gone: he clicks Respawn. One still dead a minute later has
+  # stopped playing.
+  down=0
+  for i in "${!folders[@]}"; do
+    if [ "$(stage "${folders[$i]}/frames.txt")" = signal-lost ]; then
+      dead[$i]=$(( ${dead[$i]} + 1 )); down=$((down + 1))
+      [ "${dead[$i]}" -gt 1 ] || deaths[$i]=$(( ${deaths[$i]} + 1 ))
+      [ "${dead[$i]}" -le 6 ] || failure="player $i stays dead after clicking Respawn"
+    else
+      dead[$i]=0
+    fi
+    feed_slice "$i"
+  done
   read -r si so bi bo < <(traffic)
   ticks="$(cpu_ticks)"
   rss="$(awk '/VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$host_pid/status")"
-  awk -v t=$(( $(date +%s) - start )) -v rss="$rss" -v cpu=$((ticks - ticks0)) -v hz="$hz" -v dt="$interval" \
-    -v si=$((si - si0)) -v so=$((so - so0)) -v bi=$((bi - bi0)) -v bo=$((bo - bo0)) 'BEGIN {
-      printf "%8d %10s %7.1f %9d %9d %9.1f %9.1f\n", t, rss, cpu * 100 / hz / dt, si / dt, so / dt,
-             bi / 1024 / dt, bo / 1024 / dt }' | tee -a "$work/samples.txt"
-  si0=$si; so0=$so; bi0=$bi; bo0=$bo; ticks0=$ticks
+  now="$(date +%s)"
+  awk -v t=$((now - start)) -v rss="$rss" -v cpu=$((ticks - ticks0)) -v hz="$hz" -v dt=$((now - last)) \
+    -v si=$((si - si0)) -v so=$((so - so0)) -v bi=$((bi - bi0)) -v bo=$((bo - bo0)) -v down="$down" \
+    -v load="$(cut -d' ' -f1 /proc/loadavg)" 'BEGIN {
+      printf "%8d %10s %7.1f %9d %9d %9.1f %9.1f %6d %6s\n", t, rss, cpu * 100 / hz / dt, si / dt, so / dt,
+             bi / 1024 / dt, bo / 1024 / dt, down, load }' | tee -a "$work/samples.txt"
+  si0=$si; so0=$so; bi0=$bi; bo0=$bo; ticks0=$ticks; last=$now
   for i in $(seq 1 "$clients"); do
-    # A client whose pawn died of signal loss still plays on its signal-lost page.
     playing="$(stage "$work/client$i/frames.txt")"
     if ! kill -0 "${pids[$i]}" 2>/dev/null || [[ ! "$playing" =~ ^(game|signal-lost)$ ]]; then
       failure="client $i dropped out"
@@ -133,6 +215,7 @@ while [ $(( $(date +%s) - start )) -lt $((minutes * 60)) ]; do
   [ -z "$failure" ] || break
 done
 
+echo "soak: deaths of the host and each client: ${deaths[*]}"
 if [ -z "$failure" ] && grep -aq -e "Disconnected:" -e "Force Disconnect" "$work/host/game.log"; then
   failure="the host disconnected a client: $(grep -a -m 1 -e "Disconnected:" -e "Force Disconnect" "$work/host/game.log")"
 fi
