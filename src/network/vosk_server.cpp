@@ -4,7 +4,6 @@
 
 #include "core/debug_log.h"
 #include "network/game_link.h"
-#include "network/large_blocks.h"
 #include "network/message_validation.h"
 #include "network/net_server_posix.h"
 #include "network/user_directory.h"
@@ -82,8 +81,6 @@ bool CVoskServer::Start()
         }
         m_waiting.clear();
     }
-    // The send queue and the outgoing buffers give back what a burst grew; it should leave the process too.
-    ReturnLargeBlocksWhenFreed(CSendBuffer::kRetainedCapacity);
     m_socket->m_kind = m_socketKind;
     m_socket->m_port = m_settings.m_port;
     if (!m_socket->Start()) {

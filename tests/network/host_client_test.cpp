@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstdlib>
 
 #include "network/net_fixture.h"
 #include "network/wire_bytes.h"
+#include "util/page_memory.h"
 
 using namespace Network;
 using namespace NetTest;
@@ -327,4 +331,26 @@ TEST(HostAndClients, AJoinRequestOfTheOtherByteOrderIsSwappedExceptItsVersion)
     swappedVersion.SendFrame(kMsgConnect, swappedRequest(reversed));
     ASSERT_TRUE(swappedVersion.ReadUntil(kMsgError, body));
     EXPECT_EQ(GetU64(body.data() + 4), kNoticeWrongVersion);
+}
+
+// The program serves heap blocks of 256 KiB and more as pages of their own from its start. A host starting later
+// must not raise that bound, or the chunk meshes a hosted game builds and frees stay resident in the heap's pools.
+TEST(HostAndClients, StartingAHostKeepsLargeHeapBlocksAsPagesOfTheirOwn)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator stands in for the heap, so the heap's settings do not apply";
+#endif
+    // In a fresh process of its own: what earlier tests freed would serve the block from the heap whatever the bound.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Util::ServeLargeBlocksFromPages();
+            TestHost host;
+            const size_t mappedBefore = ::mallinfo2().hblks;
+            void* pBlock = std::malloc(300 << 10);
+            const bool mapped = pBlock != nullptr && ::mallinfo2().hblks == mappedBefore + 1;
+            std::free(pBlock);
+            std::_Exit(host.port != 0 && mapped ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
