@@ -101,7 +101,7 @@ place_terminal() {  # folder
     seen="$(wait_look "$folder" "$(echo "${before:-0}" | awk '{ print $NF }')")" || return 1
     read -r pitch _ x y z _ <<< "$seen"
     if [ -n "$before" ] && awk -v p="$pitch" -v y="$y" 'BEGIN { exit !(p < -1.57 && y < 257) }' &&
-       [ "$(echo "$before" | cut -d' ' -f3-5)" = "$x $y $z" ]; then
+       [ "$(echo "$before" | cut -d' ' -f3-5)" = "$x $y $z" ] && ! tail -n 1 "$folder/frames.txt" | grep -q waiting; then
       break
     fi
   done
@@ -216,6 +216,11 @@ while [ $(( $(date +%s) - start )) -lt $((minutes * 60)) ]; do
 done
 
 echo "soak: deaths of the host and each client: ${deaths[*]}"
+# How far from the start each player went (the frame log gives his place), to see that the world could settle.
+for i in "${!folders[@]}"; do
+  awk -F'at=' 'NF > 1 { split($2, p, ","); d = sqrt(p[1] * p[1] + p[3] * p[3]); if (d > far) far = d }
+    END { printf "%d ", far }' "${folders[$i]}/frames.txt"
+done | sed 's/^/soak: farthest from the start, in blocks: /'; echo
 if [ -z "$failure" ] && grep -aq -e "Disconnected:" -e "Force Disconnect" "$work/host/game.log"; then
   failure="the host disconnected a client: $(grep -a -m 1 -e "Disconnected:" -e "Force Disconnect" "$work/host/game.log")"
 fi
