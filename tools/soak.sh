@@ -4,10 +4,11 @@
 # CPU use, the traffic on its connections (TCP segments and bytes per second in and out: the game packs several
 # messages into a segment, so segments are a lower bound of messages), how many players are dead and the machine's
 # load. It fails on a dropped client (a client process gone or back in the menus, or the host logging a disconnect),
-# on a player who stays dead after clicking Respawn, on a leak (the host's resident memory still growing over the
-# second half of the run by more than SOAK_LEAK_MIB, default 32, while the players walk where they walked before),
-# on a desync (a chunk whose blocks differ between the host and a client at the end: each writes its chunks on
-# leaving, the host first) and on a program that does not end with status 0 when asked to quit.
+# on a player who stopped playing (still dead after clicking Respawn, or his pawn still waiting in the air for its
+# ground, six samples later), on a leak (the host's resident memory still growing over the second half of the run by
+# more than SOAK_LEAK_MIB, default 32, while the players walk where they walked before), on a desync (a chunk whose
+# blocks differ between the host and a client at the end: each writes its chunks on leaving, the host first) and on
+# a program that does not end with status 0 when asked to quit.
 #
 # Usage: bash tools/soak.sh [build folder, default build]. SOAK_MINUTES and SOAK_CLIENTS change the length and the
 # number of clients. The run's files (logs, samples) stay in the folder it prints.
@@ -160,7 +161,7 @@ done
 echo "soak: $clients clients are in; playing for $minutes minutes"
 folders=("$work/host")
 for i in $(seq 1 "$clients"); do folders+=("$work/client$i"); done
-for i in "${!folders[@]}"; do deaths[$i]=0; dead[$i]=0; done
+for i in "${!folders[@]}"; do deaths[$i]=0; dead[$i]=0; waiting[$i]=0; done
 for i in "${!folders[@]}"; do feed_slice "$i"; done
 
 # Samples: seconds, resident MiB, CPU %, segments in/out per second, KiB in/out per second (over the time since the
@@ -183,10 +184,16 @@ failure=""
 while [ $(( $(date +%s) - start )) -lt $((minutes * 60)) ]; do
   sleep "$interval"
   kill -0 "$host_pid" 2>/dev/null || { failure="the host ended"; break; }
-  # A player on his signal-lost page is dead, not gone: he clicks Respawn. One still dead a minute later has
-  # stopped playing.
+  # A player on his signal-lost page is dead, not gone: he clicks Respawn. One still dead six samples later has
+  # stopped playing, and so has one whose pawn still waits in the air for its ground six samples later.
   down=0
   for i in "${!folders[@]}"; do
+    if tail -n 1 "${folders[$i]}/frames.txt" | grep -q "pawn=alive,waiting"; then
+      waiting[$i]=$(( ${waiting[$i]} + 1 ))
+      [ "${waiting[$i]}" -le 6 ] || failure="player $i waits in the air for his ground for over a minute"
+    else
+      waiting[$i]=0
+    fi
     if [ "$(stage "${folders[$i]}/frames.txt")" = signal-lost ]; then
       dead[$i]=$(( ${dead[$i]} + 1 )); down=$((down + 1))
       [ "${dead[$i]}" -gt 1 ] || deaths[$i]=$(( ${deaths[$i]} + 1 ))
