@@ -319,9 +319,17 @@ std::future<void> CWorldChunk::SubmitMeshJob(bool solid, uint8_t buffer)
 
 void CWorldChunk::BeginDataWait()
 {
+    // The host's answer can come after the last wait gave up: the data is in, and asking again would bring data
+    // the chunk refuses. The new wait ends at once instead of never.
+    const bool arrived = m_dataSignalled.load() != 0;
     m_dataPromise = std::promise<void>();
-    m_dataSignalled.store(0);
     m_stageSlots[0].Assign(m_dataPromise.get_future());
+    if (arrived) {
+        m_dataPromise.set_value();
+        m_dataTries = 0;
+        return;
+    }
+    m_dataSignalled.store(0);
     // The client's first burst measures its loading by these waits: without them it would count nothing.
     if (App::CGameLoader::Get().CountWait()) {
         m_waitCounted.store(1);

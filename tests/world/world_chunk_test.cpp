@@ -238,6 +238,33 @@ TEST(WorldChunk, AnUnansweredClientChunkAsksAgainThenStopsWaiting)
     EXPECT_EQ(t.world.ChunkMap().ChunkCount(), 0u);
 }
 
+// The host's answer reaching a chunk after it stopped waiting fills the column; the next request for the chunk (a
+// player respawning over it) then finds its wait over and draws it, instead of waiting for data it would refuse.
+TEST(WorldChunk, DataThatCameAfterTheWaitGaveUpEndsTheNextWait)
+{
+    TestWorld t(false);
+    CWorldChunk* chunk = t.world.AcquireChunk({4, 0, 4}, kStageMesh, true);
+    chunk->Touch(kStageMesh);
+    for (uint32_t i = 0; i < CWorldChunk::kDataRequestTries; ++i) {
+        t.Tick(CWorldChunk::kDataRequestTimeout);
+    }
+    ASSERT_EQ(chunk->Stage(), kStageNone);
+
+    std::vector<BlockCell> cells(kChunkCells);
+    cells[MakeCellIndex(3, 40, 3)] = BlockCell{0, 0x20, Actors::Stone};
+    CodedCells coded(cells);
+    coded.packet.m_chunk = {4, 0, 4};
+    t.world.LoadChunkData(coded.packet);
+    ASSERT_TRUE(t.TickUntil([&] { return chunk->m_physics.m_state.load() != Physics::kStateNotLoaded; }));
+    EXPECT_FALSE(chunk->StageSlot(0).IsDone());
+
+    ASSERT_EQ(t.world.AcquireChunk({4, 0, 4}, kStageMesh, true), chunk);
+    chunk->Relink();
+    chunk->RequestMesh();
+    ASSERT_TRUE(t.TickUntil([&] { return chunk->StageSlot(0).IsDone(); })) << "the wait for data never ends";
+    ASSERT_TRUE(t.TickUntil([&] { return chunk->m_solidSlots[0].IsDone(); })) << "the chunk is never drawn";
+}
+
 // A live chunk with a stone floor at height 60 and a water source on it; its stages are not marked done, so it runs
 // no simulation until a test marks them.
 CWorldChunk* PoolOnAFloor(TestWorld& t, const Math::VectorInt3& key)
