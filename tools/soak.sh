@@ -4,8 +4,8 @@
 # CPU use, the traffic on its connections (TCP segments and bytes per second in and out: the game packs several
 # messages into a segment, so segments are a lower bound of messages), how many players are dead and the machine's
 # load. It fails on a dropped client (a client process gone or back in the menus, or the host logging a disconnect),
-# on a player who stopped playing (still dead after clicking Respawn, or his pawn still waiting in the air for its
-# ground, six samples later), on a leak (the host's resident memory still growing over the second half of the run by
+# on a player who stopped playing (still dead after clicking Respawn six samples later, or his pawn still waiting in
+# the air for its ground three minutes later), on a leak (the host's resident memory still growing over the second half of the run by
 # more than SOAK_LEAK_MIB, default 32, while the players walk where they walked before), on a desync (a chunk whose
 # blocks differ between the host and a client at the end: each writes its chunks on leaving, the host first) and on
 # a program that does not end with status 0 when asked to quit.
@@ -185,12 +185,13 @@ while [ $(( $(date +%s) - start )) -lt $((minutes * 60)) ]; do
   sleep "$interval"
   kill -0 "$host_pid" 2>/dev/null || { failure="the host ended"; break; }
   # A player on his signal-lost page is dead, not gone: he clicks Respawn. One still dead six samples later has
-  # stopped playing, and so has one whose pawn still waits in the air for its ground six samples later.
+  # stopped playing, and so has one whose pawn still waits in the air for its ground three minutes later (with nine
+  # games on a few CPUs, a joining client's first ground can take two minutes to come).
   down=0
   for i in "${!folders[@]}"; do
     if tail -n 1 "${folders[$i]}/frames.txt" | grep -q "pawn=alive,waiting"; then
       waiting[$i]=$(( ${waiting[$i]} + 1 ))
-      [ "${waiting[$i]}" -le 6 ] || failure="player $i waits in the air for his ground for over a minute"
+      [ "${waiting[$i]}" -le 18 ] || failure="player $i waits in the air for his ground for over three minutes"
     else
       waiting[$i]=0
     fi
