@@ -329,7 +329,6 @@ void CWorldChunk::BeginDataWait()
         m_dataTries = 0;
         return;
     }
-    m_dataSignalled.store(0);
     // The client's first burst measures its loading by these waits: without them it would count nothing.
     if (App::CGameLoader::Get().CountWait()) {
         m_waitCounted.store(1);
