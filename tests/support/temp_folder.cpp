@@ -1,5 +1,6 @@
 #include "support/temp_folder.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -8,8 +9,13 @@ namespace TestSupport {
 CTempFolder::CTempFolder()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "orrivane-test-XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    m_path = made ? std::filesystem::path(made) : std::filesystem::temp_directory_path();
+    // Without a folder of its own (a full disk, say) a test could only write beside other files, and removing
+    // "its" folder afterwards would take theirs: stop the run instead.
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::fprintf(stderr, "test: no temporary folder could be made from %s\n", pattern.c_str());
+        std::abort();
+    }
+    m_path = pattern;
 }
 
 CTempFolder::~CTempFolder()
