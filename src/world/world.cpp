@@ -335,7 +335,6 @@ void CWorld::SendChunkRequests()
     }
     // The host reads at most this many entries from one message; the rest go in the next pass.
     const auto n = static_cast<uint32_t>(std::min<uint64_t>(queued, Network::kMaxChunkRequests));
-    DebugLog(kLogInfo, kLogChannelGeneral, "%d", static_cast<int>(n));
     const int32_t playerId = pClient->GetPlayerId();
     const uint64_t size = ChunkRequestPacket::kFixedSize + ChunkRequestPacket::kEntrySize * n;
     pClient->QueueMessage(Network::kMsgChunkRequest, size, [this, n, playerId](uint8_t* body) {
