@@ -183,6 +183,8 @@ public:
     bool HoldsCamera() const { return m_camera != nullptr; }
     // How often a client chunk asked again for data that did not come.
     uint32_t DataRequestTries() const { return m_dataTries; }
+    // A client chunk that asked as often as it may and stopped waiting: only a new touch makes it ask again.
+    bool GaveUpWaiting() const { return !m_host && m_stage.load() == kStageNone && m_dataTries >= kDataRequestTries; }
 
     std::mutex m_solidMeshMutex;
     std::mutex m_liquidMeshMutex;

@@ -398,6 +398,9 @@ void CWorldClient::KeepAlive(float dt)
     m_keepAliveTimer = 0.0f;
     const uint32_t radius = m_builtSize / 2 + (m_local != 0 && m_host == 0 ? 4 : 0);
     m_world.RefreshChunksAround(m_centre, static_cast<uint8_t>(std::min<uint32_t>(radius, 255)));
+    if (m_local != 0 && m_host == 0) {
+        AskAgainForGivenUp();
+    }
     if (m_local == 0 && m_host == 0) {
         const int n = static_cast<int>(m_builtSize);
         for (int row = 0; row < n; ++row) {
@@ -407,6 +410,35 @@ void CWorldClient::KeepAlive(float dt)
                 if (cell.m_chunk != nullptr) {
                     cell.m_chunk->m_idleTimer = 0.0f;
                 }
+            }
+        }
+    }
+}
+
+void CWorldClient::AskAgainForGivenUp()
+{
+    // A chunk stops asking after its last try so that one the player has left can idle out; one still in the grid
+    // would otherwise wait for good while the player stands still (only a scroll or a respawn touches it again).
+    const int n = static_cast<int>(m_builtSize);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            RingCell& cell = CellAt(i, j);
+            Math::VectorInt3 key;
+            {
+                std::shared_lock cellLock(cell.m_lock);
+                if (cell.m_chunk == nullptr || !cell.m_chunk->GaveUpWaiting()) {
+                    continue;
+                }
+                key = cell.m_chunk->m_key;
+            }
+            // The way a scroll asks for a new chunk: the touch under the chunk map's lock (taken before the cell's)
+            // starts a new wait that asks at once, and the inner cells link and mesh once the data is in.
+            CWorldChunk* pChunk = m_world.AcquireChunk(key, kStageMesh, true);
+            std::unique_lock cellLock(cell.m_lock);
+            cell.m_chunk = pChunk;
+            if (pChunk != nullptr && i > 0 && j > 0 && i < n - 1 && j < n - 1) {
+                pChunk->Relink();
+                pChunk->RequestMesh();
             }
         }
     }

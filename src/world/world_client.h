@@ -110,6 +110,8 @@ private:
     void ForEachRowChunk(uint32_t row, int axis, int from, int to, Fn&& fn);
     void PlayAmbientWater(float dt, CWorldChunk* const (&cells)[16]);
     void KeepAlive(float dt);
+    // The local grid's chunks whose wait for the host's data gave up ask again, as if newly wanted.
+    void AskAgainForGivenUp();
 
     mutable std::shared_mutex m_clientLock;
     mutable std::shared_mutex m_ringLock;

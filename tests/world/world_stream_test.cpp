@@ -216,6 +216,8 @@ int64_t HurriedCounter()
     return from == 0 ? now : from + (now - from) * 40;
 }
 
+void Hurry() { g_hurriedFrom.store(std::chrono::steady_clock::now().time_since_epoch().count()); }
+
 class HostChunkLifetime : public WorldStreaming {
 protected:
     HostChunkLifetime()
@@ -223,8 +225,6 @@ protected:
         g_hurriedFrom.store(0);
         counter = &HurriedCounter;
     }
-    static void Hurry() { g_hurriedFrom.store(std::chrono::steady_clock::now().time_since_epoch().count()); }
-
     // The host's chunks whose x lies in [from, to].
     int HostChunksBetween(int from, int to)
     {
@@ -252,6 +252,37 @@ TEST_F(HostChunkLifetime, TheChunksAPlayerWalkedPastUnloadOnTheHost)
     // The host keeps its own square around (0, 0) and ann's around (30, 0); what lies between is nobody's.
     Hurry();
     EXPECT_TRUE(PumpUntil([&] { return HostChunksBetween(10, 20) == 0; })) << HostChunksBetween(10, 20);
+}
+
+// A client whose chunks stopped waiting for the host's data while the player stands still.
+class GivenUpChunks : public WorldStreaming {
+protected:
+    GivenUpChunks()
+    {
+        g_hurriedFrom.store(0);
+        counter = &HurriedCounter;
+    }
+};
+
+TEST_F(GivenUpChunks, AChunkInAStillPlayersGridAsksAgainAfterGivingUpAndIsDrawn)
+{
+    StreamClient& ann = Join(u"ann");
+    ASSERT_TRUE(PumpUntil([&] { return Meshed(ann.side.world, 0, 0); }));
+    const auto annId = static_cast<uint32_t>(ann.client.GetPlayerId());
+    // Ann respawns 30 chunks east while the host still holds her pawn at the start: it refuses her requests there as
+    // outside her view, and her chunks there ask until they give up.
+    const float far[3] = {30.0f * 16.0f + 8.0f, 70.0f, 8.0f};
+    ann.side.link.Local()->MoveTo(far[0], far[1], far[2]);
+    ann.side.world.LocalClient()->RecentreAt(far, nullptr);
+    Hurry();
+    // A chunk of her grid goes back to no stage only when its wait gives up.
+    ASSERT_TRUE(PumpUntil([&] {
+        CWorldChunk* chunk = Loaded(ann.side.world, 30, 0);
+        return chunk != nullptr && chunk->Stage() == kStageNone;
+    }));
+    // The host catches up with her; she stands still, so no scroll of her grid asks for the chunk again.
+    host->side.link.Pawn(annId)->MoveTo(far[0], far[1], far[2]);
+    EXPECT_TRUE(PumpUntil([&] { return Meshed(ann.side.world, 30, 0); })) << "the chunk never asked again";
 }
 
 }  // namespace
