@@ -27,6 +27,7 @@
 namespace Multiverse {
 
 std::atomic<int32_t> kMeshedChunkCount{0};
+std::atomic<int64_t> kChunkMeshBytes{0};
 
 namespace {
 
@@ -827,6 +828,10 @@ void CWorldChunk::RetireMesh(bool solid, uint8_t buffer)
     };
     Graphics::CMeshRenderer*& renderer = solid ? m_solidRenderers[buffer] : m_liquidRenderers[buffer];
     Graphics::CMeshData*& mesh = solid ? m_solidMeshes[buffer] : m_liquidMeshes[buffer];
+    if (mesh != nullptr) {
+        // Counted off before the queue may free it.
+        kChunkMeshBytes.fetch_sub(int64_t{mesh->m_vertexBytes} + mesh->m_indexBytes);
+    }
     CDestroyQueue::Get().PushComponent(kLabels[solid][0][buffer], renderer, m_key);
     CDestroyQueue::Get().PushComponent(kLabels[solid][1][buffer], mesh, m_key);
     renderer = nullptr;

@@ -55,6 +55,10 @@ struct ChunkDataPacket;
 // Host chunks that reached stage 2 and are not yet released; creatures spawn only while it is at least 16 times
 // the number of live creatures.
 extern std::atomic<int32_t> kMeshedChunkCount;
+// Bytes of vertices and indices of the chunk meshes held now, solid and liquid, built and not yet retired, in every
+// world of the program. A loaded world's memory grows with the ground its players reach and the chunks it meshes; the
+// soak run weighs the host's memory against this and the chunk counts, so that growth is not taken for a leak.
+extern std::atomic<int64_t> kChunkMeshBytes;
 
 enum ChunkStage : int8_t {
     kStageNone = -1,

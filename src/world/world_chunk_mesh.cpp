@@ -463,6 +463,7 @@ void CWorldChunk::BuildMesh(Graphics::CGraphicsBuilder* pBuilder, uint8_t buffer
         m_physics.CountFacesHeld(quads, masks, !solid);
         RetireMesh(solid, buffer);
         pMesh = NewChunkMesh(this, quads);
+        kChunkMeshBytes.fetch_add(int64_t{pMesh->m_vertexBytes} + pMesh->m_indexBytes);
         if (solid) {
             CMeshWriter writer(*pMesh, "Vertex Overload!!!", "Index Overload!!!");
             FillSolid(m_physics.m_snapshot, masks, m_physics.m_origin, writer);

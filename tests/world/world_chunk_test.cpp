@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "graphics/mesh_data.h"
 #include "network/block_records.h"
 #include "network/wire_bytes.h"
 #include "world/chunk_simulation.h"
@@ -87,6 +88,47 @@ TEST(WorldChunk, AChunkReadFromItsFileIdlesAtTheGenerationStage)
         t.Tick(10.0f);
     }
     EXPECT_EQ(map.ChunkCount(), 0u);
+}
+
+int64_t HeldMeshBytes(const CWorldChunk& chunk)
+{
+    int64_t bytes = 0;
+    for (uint8_t buffer = 0; buffer < 2; ++buffer) {
+        for (const Graphics::CMeshData* pMesh : {chunk.SolidMesh(buffer), chunk.LiquidMesh(buffer)}) {
+            bytes += pMesh != nullptr ? int64_t{pMesh->m_vertexBytes} + pMesh->m_indexBytes : 0;
+        }
+    }
+    return bytes;
+}
+
+// The count of chunk-mesh bytes is what the soak run weighs the host's memory against: it must follow the meshes a
+// chunk holds, and go back when a rebuild or an unload retires them.
+TEST(WorldChunk, MeshBytesFollowTheMeshesHeldThroughRebuildAndUnload)
+{
+    TestWorld t;
+    CChunkMap& map = t.world.ChunkMap();
+    const int64_t before = kChunkMeshBytes.load();
+    CWorldChunk* chunk = map.GetOrCreateChunk({0, 0, 0}, kStageGenerate, nullptr, CChunkMap::kCreate);
+    chunk->Touch(kStageDecorate);
+    chunk->Touch(kStageMesh);
+    const auto settled = [&] {
+        return chunk->m_physics.m_state.load() == Physics::kStateLive && JobsSettled(*chunk) &&
+               chunk->SolidMesh(chunk->CurrentSolidBuffer()) != nullptr &&
+               chunk->LiquidMesh(chunk->CurrentLiquidBuffer()) != nullptr;
+    };
+    ASSERT_TRUE(t.TickUntil(settled));
+    ASSERT_TRUE(t.TickUntil([&] { return kChunkMeshBytes.load() == before + HeldMeshBytes(*chunk); }));
+    EXPECT_GT(HeldMeshBytes(*chunk), 0);
+
+    // A rebuild retires the mesh it replaces.
+    for (int i = 0; i < 3; ++i) {
+        chunk->RequestSolidRemesh();
+        ASSERT_TRUE(t.TickUntil([&] { return kChunkMeshBytes.load() == before + HeldMeshBytes(*chunk); }));
+    }
+
+    ASSERT_TRUE(map.RemoveChunk({0, 0, 0}));
+    map.ReleasePending();
+    EXPECT_EQ(kChunkMeshBytes.load(), before);
 }
 
 TEST(WorldChunk, OnlyOneChunkAnswersChunkRequestsPerTick)
