@@ -14,8 +14,10 @@
 //   ORRIVANE_FRAME_LOG=path appends a line per frame: the steady clock in microseconds and "menu", "loading",
 //   "game" (playing), "inventory", "storage", "terminal" or "chat" (that screen or box open), "paused" (the pause
 //   menu) or "signal-lost" (the pause menu's page for a dead pawn). In a world the line goes on with the game
-//   state's number and the local pawn: "state=0 pawn=alive,waiting at=x,y,z" ("dead" instead of "alive", and
-//   "waiting" while it waits for its ground, "unregistered" or "inactive" when it is so; "pawn=none" without one).
+//   state's number, the world's chunks (those loaded, those a host has meshed, and the KiB of vertices and indices
+//   of the chunk meshes held) and the local pawn: "state=0 chunks=676 meshed=256 meshKiB=40960 pawn=alive,waiting
+//   at=x,y,z" ("dead" instead of "alive", and "waiting" while it waits for its ground, "unregistered" or "inactive"
+//   when it is so; "pawn=none" without one).
 
 #include <charconv>
 #include <cstdio>
@@ -33,6 +35,7 @@
 #include "platform/input_replay.h"
 #include "player/player_pawn.h"
 #include "util/page_memory.h"
+#include "world/world_chunk.h"
 
 namespace {
 
@@ -73,14 +76,19 @@ App::RunOptions ReadRunOptions(const App::CApplication& application)
             } else if (state == App::CGameState::kChat) {
                 stage = "chat";
             }
-            static char line[160];
+            static char line[224];
+            char world[96];
+            std::snprintf(world, sizeof(world), "chunks=%llu meshed=%d meshKiB=%lld",
+                          static_cast<unsigned long long>(game.m_universe.m_world.ChunkMap().ChunkCount()),
+                          static_cast<int>(Multiverse::kMeshedChunkCount.load()),
+                          static_cast<long long>(Multiverse::kChunkMeshBytes.load() / 1024));
             const Life::PawnPtr& pawn = game.m_life.LocalPawn();
             if (pawn == nullptr) {
-                std::snprintf(line, sizeof(line), "%s state=%d pawn=none", stage, static_cast<int>(state));
+                std::snprintf(line, sizeof(line), "%s state=%d %s pawn=none", stage, static_cast<int>(state), world);
             } else {
                 const Math::Vector4 at = pawn->Position();
-                std::snprintf(line, sizeof(line), "%s state=%d pawn=%s%s%s%s at=%.3f,%.3f,%.3f", stage,
-                              static_cast<int>(state), pawn->IsAlive() ? "alive" : "dead",
+                std::snprintf(line, sizeof(line), "%s state=%d %s pawn=%s%s%s%s at=%.3f,%.3f,%.3f", stage,
+                              static_cast<int>(state), world, pawn->IsAlive() ? "alive" : "dead",
                               pawn->IsWaiting() ? ",waiting" : "", pawn->IsRegistered() ? "" : ",unregistered",
                               pawn->IsActive() ? "" : ",inactive", static_cast<double>(at.x),
                               static_cast<double>(at.y), static_cast<double>(at.z));

@@ -110,6 +110,7 @@ public:
     Network::CVoskNetwork* Endpoint() const { return m_endpoint; }
     Physics::CPhysicalWorld& BlockStore() const { return *m_blockStore; }
     CChunkMap& ChunkMap() { return m_chunkMap; }
+    const CChunkMap& ChunkMap() const { return m_chunkMap; }
     CWorldBlockFade& Fade() { return m_fade; }
     CWorldClock& Clock() { return m_clock; }
     std::shared_ptr<CWorldClient> LocalClient() const;
