@@ -5,10 +5,20 @@
 # messages into a segment, so segments are a lower bound of messages), how many players are dead and the machine's
 # load. It fails on a dropped client (a client process gone or back in the menus, or the host logging a disconnect),
 # on a player who stopped playing (still dead after clicking Respawn six samples later, or his pawn still waiting in
-# the air for its ground three minutes later), on a leak (the host's resident memory still growing over the second half of the run by
-# more than SOAK_LEAK_MIB, default 32, while the players walk where they walked before), on a desync (a chunk whose
+# the air for its ground three minutes later), on a leak (see below), on a desync (a chunk whose
 # blocks differ between the host and a client at the end: each writes its chunks on leaving, the host first) and on
 # a program that does not end with status 0 when asked to quit.
+#
+# The leak rule weighs the host's memory against its world. A loaded world's memory honestly grows with the ground its
+# players reach and with the chunks the host meshes: the host keeps meshing the chunks around him long after the
+# players are in (minutes on a loaded machine), and as he walks his circle more of the ground he passes is meshed and
+# stays so while it is loaded. Each such chunk commits pages of its chunk block for good while loaded: a loaded chunk
+# its cells (256 KiB, and the page of its object: 260 KiB), a meshed one its bordered snapshot too (324 KiB), and its
+# meshes hold their vertices and indices. The host's frame log gives its chunk counts and its meshes' KiB; each
+# sample shows the world's share of the memory (world_MiB: chunks x 260 KiB + meshed x 324 KiB + the meshes) and the
+# rest (rest_MiB, the resident memory less the world's share). The run fails when the rest grows over the second half
+# of the samples by more than SOAK_LEAK_MIB (default 32): memory that grows while the world does not. It prints the
+# growth of the resident memory and of the world's share beside it.
 #
 # Usage: bash tools/soak.sh [build folder, default build]. SOAK_MINUTES and SOAK_CLIENTS change the length and the
 # number of clients. The run's files (logs, samples) stay in the folder it prints.
@@ -165,7 +175,8 @@ for i in "${!folders[@]}"; do deaths[$i]=0; dead[$i]=0; waiting[$i]=0; done
 for i in "${!folders[@]}"; do feed_slice "$i"; done
 
 # Samples: seconds, resident MiB, CPU %, segments in/out per second, KiB in/out per second (over the time since the
-# last sample, which under load is longer than the interval), dead players, the machine's load over the last minute.
+# last sample, which under load is longer than the interval), dead players, the machine's load over the last minute,
+# the host's loaded and meshed chunks, the world's share of its memory and the rest (see the leak rule above).
 traffic() {  # summed segs_in segs_out bytes_received bytes_acked of the host's connections
   ss -tinH state established "( sport = :$port )" 2>/dev/null | tr ' ' '\n' | awk -F: '
     $1 == "segs_in" { si += $2 } $1 == "segs_out" { so += $2 }
@@ -174,8 +185,14 @@ traffic() {  # summed segs_in segs_out bytes_received bytes_acked of the host's 
 }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$host_pid/stat"; }
 hz="$(getconf CLK_TCK)"
-printf "%8s %10s %7s %9s %9s %9s %9s %6s %6s\n" seconds rss_MiB cpu_% segs_in/s segs_out/s KiB_in/s KiB_out/s dead \
-  load | tee "$work/samples.txt"
+# The host's chunks loaded and meshed and the KiB of its chunk meshes, from the last line of its frame log.
+host_world() {
+  tail -n 1 "$work/host/frames.txt" 2>/dev/null | tr ' ' '\n' |
+    awk -F= '$1 == "chunks" { c = $2 } $1 == "meshed" { m = $2 } $1 == "meshKiB" { k = $2 }
+      END { printf "%d %d %d\n", c, m, k }'
+}
+printf "%8s %10s %7s %9s %9s %9s %9s %6s %6s %7s %7s %9s %9s\n" seconds rss_MiB cpu_% segs_in/s segs_out/s KiB_in/s \
+  KiB_out/s dead load chunks meshed world_MiB rest_MiB | tee "$work/samples.txt"
 read -r si0 so0 bi0 bo0 < <(traffic)
 ticks0="$(cpu_ticks)"
 start="$(date +%s)"
@@ -207,12 +224,15 @@ while [ $(( $(date +%s) - start )) -lt $((minutes * 60)) ]; do
   read -r si so bi bo < <(traffic)
   ticks="$(cpu_ticks)"
   rss="$(awk '/VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$host_pid/status")"
+  read -r chunks meshed mesh_kib < <(host_world)
   now="$(date +%s)"
   awk -v t=$((now - start)) -v rss="$rss" -v cpu=$((ticks - ticks0)) -v hz="$hz" -v dt=$((now - last)) \
     -v si=$((si - si0)) -v so=$((so - so0)) -v bi=$((bi - bi0)) -v bo=$((bo - bo0)) -v down="$down" \
-    -v load="$(cut -d' ' -f1 /proc/loadavg)" 'BEGIN {
-      printf "%8d %10s %7.1f %9d %9d %9.1f %9.1f %6d %6s\n", t, rss, cpu * 100 / hz / dt, si / dt, so / dt,
-             bi / 1024 / dt, bo / 1024 / dt, down, load }' | tee -a "$work/samples.txt"
+    -v load="$(cut -d' ' -f1 /proc/loadavg)" -v chunks="$chunks" -v meshed="$meshed" -v mesh="$mesh_kib" 'BEGIN {
+      world = (chunks * 260 + meshed * 324 + mesh) / 1024
+      printf "%8d %10s %7.1f %9d %9d %9.1f %9.1f %6d %6s %7d %7d %9.1f %9.1f\n", t, rss, cpu * 100 / hz / dt,
+             si / dt, so / dt, bi / 1024 / dt, bo / 1024 / dt, down, load, chunks, meshed, world, rss - world }' |
+    tee -a "$work/samples.txt"
   si0=$si; so0=$so; bi0=$bi; bo0=$bo; ticks0=$ticks; last=$now
   for i in $(seq 1 "$clients"); do
     playing="$(stage "$work/client$i/frames.txt")"
@@ -233,11 +253,14 @@ if [ -z "$failure" ] && grep -aq -e "Disconnected:" -e "Force Disconnect" "$work
   failure="the host disconnected a client: $(grep -a -m 1 -e "Disconnected:" -e "Force Disconnect" "$work/host/game.log")"
 fi
 if [ -z "$failure" ]; then
-  # Growth of the resident memory over the second half of the samples (the world settles in the first).
-  growth="$(awk 'NR > 1 { rss[++n] = $2 } END { h = int(n / 2) + 1; printf "%.1f", rss[n] - rss[h] }' "$work/samples.txt")"
-  echo "soak: host resident memory grew by $growth MiB over the second half"
+  # Growth over the second half of the samples of the resident memory, of the world's share of it and of the rest.
+  read -r grown world_grown growth < <(awk 'NR > 1 { rss[++n] = $2; world[n] = $12; rest[n] = $13 }
+    END { h = int(n / 2) + 1; printf "%.1f %.1f %.1f\n", rss[n] - rss[h], world[n] - world[h], rest[n] - rest[h] }' \
+    "$work/samples.txt")
+  echo "soak: over the second half the host's resident memory grew by $grown MiB, its world's share by" \
+    "$world_grown MiB, the rest by $growth MiB"
   if awk -v g="$growth" -v l="$leak_mib" 'BEGIN { exit !(g > l) }'; then
-    failure="the host's memory keeps growing ($growth MiB over the second half)"
+    failure="the host's memory keeps growing beyond its world ($growth MiB over the second half)"
   fi
 fi
 
