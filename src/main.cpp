@@ -14,8 +14,8 @@
 //   ORRIVANE_FRAME_LOG=path appends a line per frame: the steady clock in microseconds and "menu", "loading",
 //   "game" (playing), "inventory", "storage", "terminal" or "chat" (that screen or box open), "paused" (the pause
 //   menu) or "signal-lost" (the pause menu's page for a dead pawn). In a world the line goes on with the game
-//   state's number, the world's chunks (those loaded, those a host has meshed, and the KiB of vertices and indices
-//   of the chunk meshes held) and the local pawn: "state=0 chunks=676 meshed=256 meshKiB=40960 pawn=alive,waiting
+//   state's number, the world's chunks (those loaded, those meshed, and the KiB of vertices and indices of the chunk
+//   meshes held) and the local pawn: "state=0 chunks=676 meshed=256 meshKiB=40960 pawn=alive,waiting
 //   at=x,y,z" ("dead" instead of "alive", and "waiting" while it waits for its ground, "unregistered" or "inactive"
 //   when it is so; "pawn=none" without one).
 
@@ -78,9 +78,10 @@ App::RunOptions ReadRunOptions(const App::CApplication& application)
             }
             static char line[224];
             char world[96];
-            std::snprintf(world, sizeof(world), "chunks=%llu meshed=%d meshKiB=%lld",
-                          static_cast<unsigned long long>(game.m_universe.m_world.ChunkMap().ChunkCount()),
-                          static_cast<int>(Multiverse::kMeshedChunkCount.load()),
+            const Multiverse::CChunkMap& chunks = game.m_universe.m_world.ChunkMap();
+            std::snprintf(world, sizeof(world), "chunks=%llu meshed=%llu meshKiB=%lld",
+                          static_cast<unsigned long long>(chunks.ChunkCount()),
+                          static_cast<unsigned long long>(chunks.LiveChunkCount()),
                           static_cast<long long>(Multiverse::kChunkMeshBytes.load() / 1024));
             const Life::PawnPtr& pawn = game.m_life.LocalPawn();
             if (pawn == nullptr) {

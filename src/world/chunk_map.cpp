@@ -84,6 +84,13 @@ uint64_t CChunkMap::FreeBlocks() const
     return m_freeRing.Count();
 }
 
+uint64_t CChunkMap::LiveChunkCount() const
+{
+    uint64_t live = 0;
+    ForEachChunk([&live](const CWorldChunk& chunk) { live += chunk.m_physics.m_state.load() == Physics::kStateLive; });
+    return live;
+}
+
 CChunkMap::Node* CChunkMap::FindNode(const Math::VectorInt3& key) const
 {
     if (m_bucketCount == 0) {

@@ -113,6 +113,9 @@ public:
     uint64_t BlocksInUse() const;
     uint64_t FreeBlocks() const;
     uint64_t PendingReleases() const { return m_releaseQueue.Count(); }
+    // The chunks whose meshes have been built (live), under the list lock (shared): each has filled its bordered
+    // snapshot, whose pages stay committed while it is loaded.
+    uint64_t LiveChunkCount() const;
     // Every chunk from the newest to the oldest, under the list lock (shared); fn(CWorldChunk&).
     template <typename Fn>
     void ForEachChunk(Fn&& fn) const

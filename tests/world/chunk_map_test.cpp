@@ -41,6 +41,27 @@ TEST(ChunkMap, GrowsItsBucketsOnlyPastTwoChunksPerBucket)
     EXPECT_EQ(WalkKeys(map).size(), 15u);
 }
 
+// The live count is how the soak run knows which loaded chunks hold their snapshot's pages: a chunk only generated or
+// decorated has none, a meshed one has them until it goes.
+TEST(ChunkMap, CountsTheLoadedChunksWhoseMeshesAreBuilt)
+{
+    TestWorld t;
+    CChunkMap& map = t.world.ChunkMap();
+    CWorldChunk* meshed = map.GetOrCreateChunk({0, 0, 0}, kStageGenerate, nullptr, CChunkMap::kCreate);
+    CWorldChunk* generated = map.GetOrCreateChunk({3, 0, 0}, kStageGenerate, nullptr, CChunkMap::kCreate);
+    meshed->Touch(kStageDecorate);
+    meshed->Touch(kStageMesh);
+    ASSERT_TRUE(WaitUntil([&] {
+        return meshed->m_physics.m_state.load() == Physics::kStateLive &&
+               generated->m_physics.m_state.load() == Physics::kStateGenerated;
+    }));
+    EXPECT_EQ(map.ChunkCount(), 2u);
+    EXPECT_EQ(map.LiveChunkCount(), 1u);
+    EXPECT_TRUE(map.RemoveChunk({0, 0, 0}));
+    EXPECT_EQ(map.LiveChunkCount(), 0u);
+    map.ReleasePending();
+}
+
 TEST(ChunkMap, RecyclesChunkBlocksThroughItsFreeRing)
 {
     TestWorld t;
