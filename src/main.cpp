@@ -17,8 +17,11 @@
 //   state's number, the world's chunks (those loaded, those meshed, and the KiB of vertices and indices of the chunk
 //   meshes held) and the local pawn: "state=0 chunks=676 meshed=256 meshKiB=40960 pawn=alive,waiting
 //   at=x,y,z" ("dead" instead of "alive", and "waiting" while it waits for its ground, "unregistered" or "inactive"
-//   when it is so; "pawn=none" without one).
+//   when it is so; "pawn=none" without one),
+//   then its signal loss: "level=L signal=S creatures=C countdown=T" (the level from 0 to 1, the signal strength
+//   it measures, the creatures' influence on it and the seconds left to die at the top level).
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -32,12 +35,19 @@
 #include "core/utf.h"
 #include "game/game_info.h"
 #include "menus/pause_menu_layer.h"
+#include "network/wire_bytes.h"
 #include "platform/input_replay.h"
 #include "player/player_pawn.h"
 #include "util/page_memory.h"
 #include "world/world_chunk.h"
 
 namespace {
+
+// The local pawn's vitals record fields the frame log shows, by offset.
+constexpr size_t kVitalsSignal = 2;
+constexpr size_t kVitalsCreatures = 6;
+constexpr size_t kVitalsLevel = 10;
+constexpr size_t kVitalsCountdown = 14;
 
 App::RunOptions ReadRunOptions(const App::CApplication& application)
 {
@@ -76,7 +86,7 @@ App::RunOptions ReadRunOptions(const App::CApplication& application)
             } else if (state == App::CGameState::kChat) {
                 stage = "chat";
             }
-            static char line[224];
+            static char line[288];
             char world[96];
             const Multiverse::CChunkMap& chunks = game.m_universe.m_world.ChunkMap();
             std::snprintf(world, sizeof(world), "chunks=%llu meshed=%llu meshKiB=%lld",
@@ -88,11 +98,18 @@ App::RunOptions ReadRunOptions(const App::CApplication& application)
                 std::snprintf(line, sizeof(line), "%s state=%d %s pawn=none", stage, static_cast<int>(state), world);
             } else {
                 const Math::Vector4 at = pawn->Position();
-                std::snprintf(line, sizeof(line), "%s state=%d %s pawn=%s%s%s%s at=%.3f,%.3f,%.3f", stage,
-                              static_cast<int>(state), world, pawn->IsAlive() ? "alive" : "dead",
+                const std::array<uint8_t, Actors::kVitalsRecordSize> vitals = pawn->Vitals().Record();
+                std::snprintf(line, sizeof(line),
+                              "%s state=%d %s pawn=%s%s%s%s at=%.3f,%.3f,%.3f level=%.3f signal=%.2f creatures=%.2f "
+                              "countdown=%.1f",
+                              stage, static_cast<int>(state), world, pawn->IsAlive() ? "alive" : "dead",
                               pawn->IsWaiting() ? ",waiting" : "", pawn->IsRegistered() ? "" : ",unregistered",
                               pawn->IsActive() ? "" : ",inactive", static_cast<double>(at.x),
-                              static_cast<double>(at.y), static_cast<double>(at.z));
+                              static_cast<double>(at.y), static_cast<double>(at.z),
+                              static_cast<double>(Network::GetF32(vitals.data() + kVitalsLevel)),
+                              static_cast<double>(Network::GetF32(vitals.data() + kVitalsSignal)),
+                              static_cast<double>(Network::GetF32(vitals.data() + kVitalsCreatures)),
+                              static_cast<double>(Network::GetF32(vitals.data() + kVitalsCountdown)));
             }
             return line;
         };
