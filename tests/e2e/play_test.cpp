@@ -4,11 +4,11 @@
 // through the join page on 127.0.0.1 with their own names. The host places his terminal, crafts planks on the
 // inventory screen, places a storage block and puts the planks in, breaks the block under his feet and picks up what
 // it dropped; with the others in the world he breaks another block, and they see it vanish. Far from any beacon, one
-// player's signal is lost until death, and he respawns at the start; everybody walks and jumps; one chats a line that
-// the others receive; the joined players leave, and the host keeps their player and inventory files; the host leaves
-// the game (which saves the world), quits, starts again and plays the saved world, which holds the same blocks and
-// the planks in the storage (read with the game's own readers, and seen on the storage screen). Pictures of every
-// stage go to build/e2e/ for people to look at.
+// player's signal is lost until death, he respawns at the start and places there the terminal he comes back with;
+// everybody walks and jumps; one chats a line that the others receive; the joined players leave, and the host keeps
+// their player and inventory files; the host leaves the game (which saves the world), quits, starts again and plays
+// the saved world, which holds the same blocks and the planks in the storage (read with the game's own readers, and
+// seen on the storage screen). Pictures of every stage go to build/e2e/ for people to look at.
 //
 // The game's frame log paces the input: a press is held for a few of the program's own frames, so a loaded machine
 // only makes the test slower, never lets a press fall between two frames.
@@ -273,6 +273,14 @@ public:
             last = line.empty() ? last : line;
         }
         return last;
+    }
+
+    // The signal strength the local pawn measured at the last frame ("signal=" in its line), 0 without one.
+    double Signal() const
+    {
+        const std::string last = LastFrame();
+        const size_t at = last.find(" signal=");
+        return at == std::string::npos ? 0.0 : std::atof(last.c_str() + at + 8);
     }
 
     bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit)
@@ -995,7 +1003,7 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
 
     // Far from any terminal or beacon, Cid's signal-loss level rises until he dies (sooner when creatures find him)
     // and the signal-lost page opens; he asks to respawn, and without a terminal of his own he comes back at the
-    // start, where he lands and plays on with the others.
+    // start, where he lands.
     ASSERT_TRUE(cid.WaitForStage("signal-lost", kDeathLimit)) << "Cid never lost his signal";
     EXPECT_TRUE(cid.WaitUntil([&] { return cid.ShowsRespawnFrame(); }, kStepLimit))
         << "the signal-lost page does not show its Respawn button";
@@ -1004,6 +1012,22 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
     ASSERT_TRUE(cid.Settle()) << "Cid did not land at the start after respawning";
     EXPECT_LT(std::hypot(cid.Where()[0], cid.Where()[2]), 8.0) << "Cid did not respawn at the start";
     cid.Picture("14-respawned");
+    // The start lies beyond the reach of the host's terminal (some 50 blocks away, far below). There the level
+    // rises slowly without creatures, but one that hunts a player (and a hunting creature does not age) brings it
+    // to its top within a minute of play, and he would die again at any moment, even with his pause menu open to
+    // leave, and be saved dead. He came back with a terminal: he places it on the ground in the cell north of the
+    // one he stands in (he may stand on a cell's edge, and a block is not placed where a body is), turns his back
+    // on it, and he and Bea (who arrived at the start too) play on in its signal.
+    const size_t respawned = cid.Frames().size();
+    // (A standing pawn's place is on the top of its ground.)
+    ASSERT_TRUE(cid.AimAt(std::floor(cid.Where()[0]) + 0.5, cid.Where()[1], std::floor(cid.Where()[2]) + 1.5))
+        << "Cid's view did not turn";
+    ASSERT_TRUE(cid.ReplayClick("right"));
+    ASSERT_TRUE(cid.WaitUntil([&] { return cid.Signal() > 0.0; }, kStepLimit))
+        << "Cid has no signal after placing his terminal; last frame: " << cid.LastFrame();
+    ASSERT_FALSE(cid.DiedSince(respawned)) << "Cid died before his terminal gave him a signal";
+    ASSERT_TRUE(cid.Aim(0.0, 2.0 * kQuarterTurn)) << "Cid did not turn his back on his terminal";
+    cid.Picture("14-placed-terminal");
 
     // Everybody walks and jumps. Cid, who came back from far away, walks away from where he landed.
     const std::vector<double> landed(cid.Where(), cid.Where() + 3);
@@ -1038,17 +1062,26 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
         pPlayer->Picture("17-left");
     }
     ASSERT_TRUE(host.WaitForLog("Disconnected: 0", kStepLimit)) << "the host still counts a joined player";
+    Actors::PlayerRecord cidRespawn;
     for (const char* name : {"Bea", "Cid"}) {
         // A new player's file says (0, 258, 0); the one written on leaving says where the player stood, lower down.
         Actors::PlayerRecord record;
         EXPECT_TRUE(host.WaitUntil(
             [&] { return ReadPlayer(users / name / "player", record) && record.m_position.y < 257.0f; }, kStepLimit))
             << name << "'s player file was not written when leaving";
-        // Cid left soon after respawning; Bea played near the host's terminal.
+        // Both left from within the signal of Cid's terminal.
         EXPECT_EQ(record.m_vitals[0], 1) << name << " was saved dead";
-        EXPECT_FALSE(record.m_hasRespawn) << name << " has a respawn terminal without placing one";
         Actors::PawnItemSlots items;
         ASSERT_TRUE(ReadItems(users / name / "inventory", items)) << name;
+        if (std::string(name) == "Cid") {
+            // The terminal he placed at the start is his respawn point (its block is read from the saved world
+            // below): he could place it only because he came back with one.
+            EXPECT_TRUE(record.m_hasRespawn) << "Cid's terminal is not his respawn point";
+            EXPECT_LT(std::hypot(record.m_respawn.x, record.m_respawn.z), 10.0f) << "Cid's terminal is not at the start";
+            cidRespawn = record;
+            continue;
+        }
+        EXPECT_FALSE(record.m_hasRespawn) << name << " has a respawn terminal without placing one";
         // A new player, and one who died and respawned, holds a Terminal in bar slot 7. A dead player's items drop
         // where the pawn died, near the spawn, so one who respawns there may have picked up the others' Terminals.
         EXPECT_EQ(items.m_bar[7].m_itemId, Actors::Terminal) << name;
@@ -1120,6 +1153,15 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
     ASSERT_TRUE(ReadSavedChunk(WorldFolder(host), storageCell[0], storageCell[2], saved))
         << "the chunk south was not saved";
     expectStoredPlanks(saved);
+    // Cid's terminal stands at the start where he placed it, his respawn point.
+    const int cidTerminal[3] = {static_cast<int>(std::floor(cidRespawn.m_respawn.x)),
+                                static_cast<int>(std::floor(cidRespawn.m_respawn.y)),
+                                static_cast<int>(std::floor(cidRespawn.m_respawn.z))};
+    SavedChunk start;
+    ASSERT_TRUE(ReadSavedChunk(WorldFolder(host), cidTerminal[0], cidTerminal[2], start))
+        << "the chunk of Cid's terminal was not saved";
+    EXPECT_EQ(start.Cell(cidTerminal[0], cidTerminal[1], cidTerminal[2]).m_blockId, Actors::Terminal)
+        << "the saved chunk lacks Cid's terminal";
     // He holds neither his terminal nor the storage, nor the wood log or the planks, but the dirt of the first block.
     const std::string hostItemsBefore = ReadFile(users / "Hosta" / "inventory");
     Actors::PawnItemSlots hostItems;
