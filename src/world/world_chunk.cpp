@@ -238,6 +238,7 @@ void CWorldChunk::Touch(int8_t stage)
             break;
         case kStageDecorate:
             if (!m_stageSlots[1].IsValid()) {
+                m_linkQueued.store(1);
                 m_stageSlots[1].Assign(loader.SubmitPriorityJob(1, [this](Graphics::CGraphicsBuilder*) { DecorateJob(); }));
             }
             break;
@@ -283,6 +284,13 @@ void CWorldChunk::Relink()
     if (m_stage.load() < kStageDecorate) {
         m_stage.store(kStageDecorate);
     }
+    if (m_linkQueued.load() != 0 && m_stageSlots[1].IsBusy()) {
+        // A link or decorate job still waits in the pool and has not begun: it links the neighbours as they are
+        // when it runs, so it already covers this request. Another one would only hold the chunk back longer,
+        // since a chunk answers no data request until its stage-1 job is done (every requester's touch asks).
+        return;
+    }
+    m_linkQueued.store(1);
     m_stageSlots[1].Reset();
     m_stageSlots[1].Assign(
         App::CGameLoader::Get().SubmitPriorityJob(1, [this](Graphics::CGraphicsBuilder*) { LinkJob(); }));
@@ -672,6 +680,7 @@ std::shared_lock<std::shared_mutex> CWorldChunk::LockNeighbourUse() const
 
 void CWorldChunk::DecorateJob()
 {
+    m_linkQueued.store(0);
     if (m_released.load() != 0) {
         return;
     }
@@ -686,6 +695,7 @@ void CWorldChunk::DecorateJob()
 
 void CWorldChunk::LinkJob()
 {
+    m_linkQueued.store(0);
     if (m_released.load() != 0) {
         return;
     }

@@ -197,6 +197,8 @@ public:
     std::atomic<uint8_t> m_released{0};
     std::atomic<uint8_t> m_fluidPending{1};
     std::atomic<uint8_t> m_awaitingSave{0};
+    // A stage-1 job (decorate or link) is queued and has not begun; the job clears it first thing.
+    std::atomic<uint8_t> m_linkQueued{0};
     std::atomic<int8_t> m_stageAwaited{kStageNone};  // the last stage asked for while awaiting the save
     uint8_t m_solidDirty = 0;
     uint8_t m_liquidDirty = 0;

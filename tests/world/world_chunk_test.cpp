@@ -167,6 +167,67 @@ TEST(WorldChunk, OnlyOneChunkAnswersChunkRequestsPerTick)
     EXPECT_EQ(sent[1].target + sent[2].target, 11);
 }
 
+// Every client that asks a host for a decorated chunk touches its decoration stage. The chunk answers only once
+// its stage-1 job is done, so a pile of link jobs for it, queued on the one worker that runs them, would hold its
+// answer back for every requester: one queued link covers them all.
+TEST(WorldChunk, RepeatedDecorationTouchesQueueOneLinkAndTheChunkStillAnswers)
+{
+    TestWorld t;
+    CChunkMap& map = t.world.ChunkMap();
+    CWorldChunk* chunk = map.GetOrCreateChunk({0, 0, 0}, kStageGenerate, nullptr, CChunkMap::kCreate);
+    chunk->Touch(kStageDecorate);
+    chunk->Touch(kStageMesh);
+    ASSERT_TRUE(t.TickUntil([&] {
+        return chunk->m_physics.m_state.load() == Physics::kStateLive && chunk->StageSlot(1).IsDone();
+    }));
+
+    // Hold the link worker so the touches' link jobs queue and none begins.
+    App::CGameLoader& loader = App::CGameLoader::Get();
+    struct Gate {
+        std::promise<void> promise;
+        bool open = false;
+        void Open()
+        {
+            if (!open) {
+                open = true;
+                promise.set_value();
+            }
+        }
+        ~Gate() { Open(); }  // a failed check must not leave the worker held
+    } gate;
+    std::shared_future<void> opened = gate.promise.get_future().share();
+    std::atomic<bool> holding{false};
+    std::future<void> holder = loader.SubmitPriorityJob(1, [&holding, opened](Graphics::CGraphicsBuilder*) {
+        holding.store(true);
+        opened.wait();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return holding.load(); }));
+
+    for (int requester = 0; requester < 8; ++requester) {
+        chunk->Touch(kStageDecorate);
+    }
+    EXPECT_EQ(loader.m_pool.Pending(1), 2u);  // the holder and one link
+    EXPECT_EQ(chunk->Stage(), kStageMesh);
+
+    // A neighbour that comes while the link waits is linked by it.
+    CWorldChunk* east = map.GetOrCreateChunk({1, 0, 0}, -1, nullptr, CChunkMap::kCreate);
+    chunk->Touch(kStageDecorate);
+    EXPECT_EQ(loader.m_pool.Pending(1), 2u);
+    gate.Open();
+    ASSERT_TRUE(t.TickUntil([&] { return chunk->StageSlot(1).IsDone(); }));
+    EXPECT_EQ(chunk->m_physics.m_neighbours[Physics::NeighbourPosX], &east->m_physics);
+    EXPECT_EQ(chunk->m_physics.m_state.load(), Physics::kStateLive);
+
+    // Once that link has run, the next touch links again, and the chunk answers.
+    chunk->Touch(kStageDecorate);
+    EXPECT_FALSE(chunk->StageSlot(1).IsDone());
+    ASSERT_TRUE(t.TickUntil([&] { return chunk->StageSlot(1).IsDone(); }));
+    chunk->m_persistence->EncodeBlocks();
+    chunk->QueueSend(5, 1);
+    ASSERT_TRUE(t.TickUntil([&] { return !t.server.Sent(Network::kMsgChunkData).empty(); }));
+    EXPECT_EQ(t.server.Sent(Network::kMsgChunkData)[0].target, 5);
+}
+
 TEST(WorldChunk, TracksAPawnWithinTwoBlocksOfItsColumns)
 {
     TestWorld t;
