@@ -251,8 +251,11 @@ void CInputSdl::SetKey(uint8_t code, bool make)
     }
     const bool wasDown = m_keysDown.test(code);
     if (make) {
-        // A repeat of a held key keeps it down without a new press.
-        m_keysPressed[code] = !wasDown;
+        // A repeat of a held key keeps it down without a new press, and leaves alone a press latched since the last
+        // frame: on a slow frame the first repeats arrive in the same pump as the press and would erase it.
+        if (!wasDown) {
+            m_keysPressed.set(code);
+        }
         m_keysDown.set(code);
         m_anyDown = 1;
     } else {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <vector>
 
 #include "platform/input_controls.h"
@@ -143,6 +145,46 @@ TEST_F(InputControlsTest, PressedActionsFireOnTheEdgeAndDisabledActionsReadZero)
     EXPECT_EQ(m_controls.EvaluateBinding(axis, axis.m_positive, true), 0.0f);
     axis.m_value = 0.0f;
     EXPECT_EQ(m_controls.EvaluateBinding(axis, axis.m_positive, true), 1.0f);
+}
+
+// Key messages as one pump delivers them between two frames, then two frames: the pause key counts exactly once.
+// Under a slow frame (a second or more) a held key's first auto-repeat can share the pump with its press.
+TEST_F(InputControlsTest, APressCountsOnceWhateverElseOfThatKeyArrivesInTheSamePump)
+{
+    enum Message : uint8_t { kDown, kRepeat, kUp };
+    struct Case {
+        const char* name;
+        std::vector<Message> pump;
+    };
+    const Case cases[] = {
+        {"press", {kDown}},
+        {"tap", {kDown, kUp}},
+        {"press and repeat", {kDown, kRepeat}},
+        {"press, repeats and release", {kDown, kRepeat, kRepeat, kUp}},
+    };
+    constexpr uint8_t kEscape = 0x1B;
+    m_table.bindings[0][3][0] = {App::kDeviceKey, kEscape};
+    App::ApplyControlSettings(m_table);
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        m_controls.ResetInput();
+        for (const Message message : entry.pump) {
+            SDL_Event event{};
+            event.type = message == kUp ? SDL_KEYUP : SDL_KEYDOWN;
+            event.key.repeat = message == kRepeat ? 1 : 0;
+            event.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+            event.key.keysym.sym = SDLK_ESCAPE;
+            m_device.OnEvent(event);
+        }
+        int frames = 0;
+        for (int frame = 0; frame < 2; ++frame) {
+            m_device.BeginFrame();
+            Frame();
+            frames += m_controls.IsActionActive(CInputControls::kActionPause) ? 1 : 0;
+            m_device.EndFrame();
+        }
+        EXPECT_EQ(frames, 1);
+    }
 }
 
 TEST_F(InputControlsTest, PrimaryClickFollowsTheActionOrTheLeftButtonBeforeTheTableExists)
