@@ -330,13 +330,18 @@ void CWorldChunk::BeginDataWait()
 {
     // The host's answer can come after the last wait gave up: the data is in, and asking again would bring data
     // the chunk refuses. The new wait ends at once instead of never.
-    const bool arrived = m_dataSignalled.load() != 0;
-    m_dataPromise = std::promise<void>();
-    m_stageSlots[0].Assign(m_dataPromise.get_future());
-    if (arrived) {
-        m_dataPromise.set_value();
-        m_dataTries = 0;
-        return;
+    // The decode job signals from its own thread: the promise is replaced and set under one lock, or a signal
+    // could land on a promise being replaced, or on the old one once the new wait has read "not arrived".
+    {
+        std::scoped_lock lock(m_dataPromiseLock);
+        const bool arrived = m_dataSignalled.load() != 0;
+        m_dataPromise = std::promise<void>();
+        m_stageSlots[0].Assign(m_dataPromise.get_future());
+        if (arrived) {
+            m_dataPromise.set_value();
+            m_dataTries = 0;
+            return;
+        }
     }
     // The client's first burst measures its loading by these waits: without them it would count nothing.
     if (App::CGameLoader::Get().CountWait()) {
@@ -352,8 +357,11 @@ void CWorldChunk::BeginDataWait()
 
 void CWorldChunk::SignalDataReady()
 {
-    if (m_dataSignalled.exchange(1) == 0) {
-        m_dataPromise.set_value();
+    {
+        std::scoped_lock lock(m_dataPromiseLock);
+        if (m_dataSignalled.exchange(1) == 0) {
+            m_dataPromise.set_value();
+        }
     }
     EndCountedWait();
 }

@@ -269,6 +269,7 @@ private:
     CWorld* World() const;
     void Send(uint32_t type, const Network::IPacketObj& packet, int32_t mode, int32_t target);
 
+    std::mutex m_dataPromiseLock;  // guards m_dataPromise; taken with no other lock held, and none taken under it
     std::promise<void> m_dataPromise;
     std::atomic<uint8_t> m_dataSignalled{0};
     std::atomic<uint8_t> m_waitCounted{0};  // the data wait is one of the loader's counted jobs
