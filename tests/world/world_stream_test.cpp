@@ -205,15 +205,16 @@ TEST_F(WorldStreaming, AHostileChunkRequestIsRefusedAndAllocatesNothing)
     EXPECT_TRUE(ann.client.CheckConnection());
 }
 
-// The network clocks of a test that waits for idle chunks to unload: the steady clock until Hurry, forty times
-// faster from then on, so the 30 seconds after which an idle chunk unloads pass in under one.
+// The network clocks of a test that waits for idle chunks to unload: the steady clock until Hurry, g_hurryFactor
+// times faster from then on (forty: the 30 seconds after which an idle chunk unloads pass in under one).
 std::atomic<int64_t> g_hurriedFrom{0};
+std::atomic<int64_t> g_hurryFactor{40};
 
 int64_t HurriedCounter()
 {
     const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
     const int64_t from = g_hurriedFrom.load();
-    return from == 0 ? now : from + (now - from) * 40;
+    return from == 0 ? now : from + (now - from) * g_hurryFactor.load();
 }
 
 void Hurry() { g_hurriedFrom.store(std::chrono::steady_clock::now().time_since_epoch().count()); }
@@ -257,11 +258,15 @@ TEST_F(HostChunkLifetime, TheChunksAPlayerWalkedPastUnloadOnTheHost)
 // A client whose chunks stopped waiting for the host's data while the player stands still.
 class GivenUpChunks : public WorldStreaming {
 protected:
+    // Slower than the unload tests: the grid's keep-alive, on the client's own thread, must come round within an
+    // idle chunk's 30 seconds, and a slow build (the sanitizers) stretches a pass of that thread past a second.
     GivenUpChunks()
     {
         g_hurriedFrom.store(0);
+        g_hurryFactor.store(10);
         counter = &HurriedCounter;
     }
+    ~GivenUpChunks() override { g_hurryFactor.store(40); }
 };
 
 TEST_F(GivenUpChunks, AChunkInAStillPlayersGridAsksAgainAfterGivingUpAndIsDrawn)
