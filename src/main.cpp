@@ -43,12 +43,6 @@
 
 namespace {
 
-// The local pawn's vitals record fields the frame log shows, by offset.
-constexpr size_t kVitalsSignal = 2;
-constexpr size_t kVitalsCreatures = 6;
-constexpr size_t kVitalsLevel = 10;
-constexpr size_t kVitalsCountdown = 14;
-
 App::RunOptions ReadRunOptions(const App::CApplication& application)
 {
     App::RunOptions options;
@@ -106,10 +100,10 @@ App::RunOptions ReadRunOptions(const App::CApplication& application)
                               pawn->IsWaiting() ? ",waiting" : "", pawn->IsRegistered() ? "" : ",unregistered",
                               pawn->IsActive() ? "" : ",inactive", static_cast<double>(at.x),
                               static_cast<double>(at.y), static_cast<double>(at.z),
-                              static_cast<double>(Network::GetF32(vitals.data() + kVitalsLevel)),
-                              static_cast<double>(Network::GetF32(vitals.data() + kVitalsSignal)),
-                              static_cast<double>(Network::GetF32(vitals.data() + kVitalsCreatures)),
-                              static_cast<double>(Network::GetF32(vitals.data() + kVitalsCountdown)));
+                              static_cast<double>(Network::GetF32(vitals.data() + Actors::kVitalsLevelAt)),
+                              static_cast<double>(Network::GetF32(vitals.data() + Actors::kVitalsSignalAt)),
+                              static_cast<double>(Network::GetF32(vitals.data() + Actors::kVitalsInfluenceAt)),
+                              static_cast<double>(Network::GetF32(vitals.data() + Actors::kVitalsCountdownAt)));
             }
             return line;
         };

@@ -14,12 +14,6 @@ namespace Actors {
 
 namespace {
 
-// Offsets in the vitals record.
-constexpr size_t kSignalLostAt = 1;
-constexpr size_t kSignalAt = 2;
-constexpr size_t kLevelAt = 10;
-constexpr size_t kCountdownAt = 14;
-
 std::u16string Joined(const Util::CLocalText& label, const std::u16string& value)
 {
     return std::u16string(UI::TextOf(label)) + value;
@@ -77,10 +71,11 @@ void CHUDVitals::Render()
     style.offsetX = 20.0f;
     style.offsetY = 45.0f;
     m_text->ApplyStyle(style).AddString(
-        Joined(m_signalLabel, PercentText(Network::GetF32(record.data() + kSignalAt))));
+        Joined(m_signalLabel, PercentText(Network::GetF32(record.data() + kVitalsSignalAt))));
     style.offsetY = 10.0f;
-    m_text->ApplyStyle(style).AddString(Joined(m_levelLabel, PercentText(Network::GetF32(record.data() + kLevelAt))));
-    if (record[kSignalLostAt] == 0) {
+    m_text->ApplyStyle(style).AddString(
+        Joined(m_levelLabel, PercentText(Network::GetF32(record.data() + kVitalsLevelAt))));
+    if (record[kVitalsSignalLostAt] == 0) {
         return;
     }
     style.hAlign = UI::kAlignCentre;
@@ -89,7 +84,7 @@ void CHUDVitals::Render()
     style.offsetY = -20.0f;
     m_text->ApplyStyle(style).AddString(UI::TextOf(m_countdownTitle));
     style.offsetY = 20.0f;
-    m_text->ApplyStyle(style).AddString(CountdownText(Network::GetF32(record.data() + kCountdownAt)));
+    m_text->ApplyStyle(style).AddString(CountdownText(Network::GetF32(record.data() + kVitalsCountdownAt)));
 }
 
 }  // namespace Actors

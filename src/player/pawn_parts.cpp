@@ -8,12 +8,6 @@ namespace Actors {
 
 namespace {
 
-constexpr size_t kAliveOffset = 0;
-constexpr size_t kSignalOffset = 2;
-constexpr size_t kInfluenceOffset = 6;
-constexpr size_t kLevelOffset = 10;
-constexpr size_t kCountdownOffset = 14;
-constexpr size_t kMaskOffset = 18;
 constexpr size_t kAppliedBytes = 18;  // alive to countdown; the mask is the vitals' own
 constexpr float kFullCountdown = 15.0f;
 
@@ -73,8 +67,8 @@ bool CPawnItems::ReturnOneToBarSlot(uint8_t slot, int32_t itemId)
 std::array<uint8_t, kVitalsRecordSize> CPawnVitals::DefaultRecord()
 {
     std::array<uint8_t, kVitalsRecordSize> record = {};
-    record[kAliveOffset] = 1;
-    Network::PutF32(record.data() + kSignalOffset, 1.0f);
+    record[kVitalsAliveAt] = 1;
+    Network::PutF32(record.data() + kVitalsSignalAt, 1.0f);
     return record;
 }
 
@@ -82,30 +76,30 @@ void CPawnVitals::ApplyRecord(const std::array<uint8_t, kVitalsRecordSize>& reco
 {
     std::unique_lock lock(m_lock);
     std::copy(record.begin(), record.begin() + kAppliedBytes, m_record.begin());
-    Network::PutU64(m_record.data() + kMaskOffset, 0);
+    Network::PutU64(m_record.data() + kVitalsMaskAt, 0);
 }
 
 float CPawnVitals::CreatureInfluence() const
 {
     std::shared_lock lock(m_lock);
-    return Network::GetF32(m_record.data() + kInfluenceOffset);
+    return Network::GetF32(m_record.data() + kVitalsInfluenceAt);
 }
 
 void CPawnVitals::WriteInputs(float signal, float influence)
 {
     std::unique_lock lock(m_lock);
-    Network::PutF32(m_record.data() + kSignalOffset, signal);
-    Network::PutF32(m_record.data() + kInfluenceOffset, influence);
+    Network::PutF32(m_record.data() + kVitalsSignalAt, signal);
+    Network::PutF32(m_record.data() + kVitalsInfluenceAt, influence);
 }
 
 void CPawnVitals::Reset()
 {
     std::unique_lock lock(m_lock);
-    m_record[kAliveOffset] = 1;
-    Network::PutF32(m_record.data() + kSignalOffset, 1.0f);
-    Network::PutF32(m_record.data() + kLevelOffset, 0.0f);
-    Network::PutF32(m_record.data() + kCountdownOffset, kFullCountdown);
-    Network::PutU64(m_record.data() + kMaskOffset, 0);
+    m_record[kVitalsAliveAt] = 1;
+    Network::PutF32(m_record.data() + kVitalsSignalAt, 1.0f);
+    Network::PutF32(m_record.data() + kVitalsLevelAt, 0.0f);
+    Network::PutF32(m_record.data() + kVitalsCountdownAt, kFullCountdown);
+    Network::PutU64(m_record.data() + kVitalsMaskAt, 0);
 }
 
 void CPawnVitals::ApplyKill(const PlayerVitalsKillPacket& kill, const Math::Vector4& position)
@@ -117,6 +111,6 @@ void CPawnVitals::ApplyKill(const PlayerVitalsKillPacket& kill, const Math::Vect
     DieLocked(position);
 }
 
-void CPawnVitals::DieLocked(const Math::Vector4& /*position*/) { m_record[kAliveOffset] = 0; }
+void CPawnVitals::DieLocked(const Math::Vector4& /*position*/) { m_record[kVitalsAliveAt] = 0; }
 
 }  // namespace Actors

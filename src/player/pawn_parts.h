@@ -31,6 +31,15 @@ struct PlayerVitalsKillPacket;
 inline constexpr uint32_t kItemBarSlotCount = 8;
 inline constexpr uint32_t kGridSlotCount = 36;
 inline constexpr uint32_t kVitalsRecordSize = 26;
+// The vitals record's fields by offset: {u8 alive, u8 signal lost, f32 signal, f32 creatures' influence, f32 level,
+// f32 countdown, u64 mask}.
+inline constexpr size_t kVitalsAliveAt = 0;
+inline constexpr size_t kVitalsSignalLostAt = 1;
+inline constexpr size_t kVitalsSignalAt = 2;
+inline constexpr size_t kVitalsInfluenceAt = 6;
+inline constexpr size_t kVitalsLevelAt = 10;
+inline constexpr size_t kVitalsCountdownAt = 14;
+inline constexpr size_t kVitalsMaskAt = 18;
 
 // One slot of the item bar or the grid; on the wire {u8 count, i32 item id}.
 struct ItemSlot {

@@ -16,14 +16,6 @@ namespace Actors {
 
 namespace {
 
-// The record's fields by offset.
-constexpr size_t kAlive = 0;
-constexpr size_t kSignalLost = 1;
-constexpr size_t kSignal = 2;
-constexpr size_t kInfluence = 6;
-constexpr size_t kLevel = 10;
-constexpr size_t kCountdownAt = 14;
-constexpr size_t kMask = 18;
 constexpr size_t kAppliedBytes = 18;
 constexpr float kAfflictionLevel = 0.6f;
 constexpr float kLevelTolerance = 0.05f;
@@ -68,11 +60,11 @@ void CPlayerVitals::Init()
 void CPlayerVitals::Reset()
 {
     std::unique_lock lock(m_lock);
-    m_record[kAlive] = 1;
-    Network::PutF32(m_record.data() + kSignal, 1.0f);
-    Network::PutF32(m_record.data() + kLevel, 0.0f);
-    Network::PutU64(m_record.data() + kMask, 0);
-    Network::PutF32(m_record.data() + kCountdownAt, kCountdown);
+    m_record[kVitalsAliveAt] = 1;
+    Network::PutF32(m_record.data() + kVitalsSignalAt, 1.0f);
+    Network::PutF32(m_record.data() + kVitalsLevelAt, 0.0f);
+    Network::PutU64(m_record.data() + kVitalsMaskAt, 0);
+    Network::PutF32(m_record.data() + kVitalsCountdownAt, kCountdown);
     m_refreshTime = 0.0f;
     m_pingTime = 0.0f;
     m_vision.Reset();
@@ -110,8 +102,8 @@ void CPlayerVitals::ApplyRecord(const std::array<uint8_t, kVitalsRecordSize>& re
 {
     std::unique_lock lock(m_lock);
     std::copy(record.begin(), record.begin() + kAppliedBytes, m_record.begin());
-    Network::PutU64(m_record.data() + kMask, 0);
-    const uint64_t mask = Network::GetU64(record.data() + kMask);
+    Network::PutU64(m_record.data() + kVitalsMaskAt, 0);
+    const uint64_t mask = Network::GetU64(record.data() + kVitalsMaskAt);
     m_vision.SetFromMask(mask);
     m_auditory.SetFromMask(mask);
     m_motor.SetFromMask(mask);
@@ -136,7 +128,7 @@ float CPlayerVitals::LinkFactor() const { return m_link.Factor(); }
 float CPlayerVitals::Level() const
 {
     std::shared_lock lock(m_lock);
-    return Network::GetF32(m_record.data() + kLevel);
+    return Network::GetF32(m_record.data() + kVitalsLevelAt);
 }
 
 float CPlayerVitals::Proximity() const
@@ -229,7 +221,7 @@ void CPlayerVitals::FindNearestSource()
 void CPlayerVitals::SetAfflictionMask(uint64_t mask)
 {
     std::unique_lock lock(m_lock);
-    Network::PutU64(m_record.data() + kMask, mask);
+    Network::PutU64(m_record.data() + kVitalsMaskAt, mask);
     m_vision.SetFromMask(mask);
     m_auditory.SetFromMask(mask);
     m_motor.SetFromMask(mask);
@@ -242,8 +234,8 @@ void CPlayerVitals::CorrectLevel(float level)
     if (!std::isfinite(level)) {
         return;
     }
-    if (std::fabs(Network::GetF32(m_record.data() + kLevel) - level) > kLevelTolerance) {
-        Network::PutF32(m_record.data() + kLevel, Clamp01(level));
+    if (std::fabs(Network::GetF32(m_record.data() + kVitalsLevelAt) - level) > kLevelTolerance) {
+        Network::PutF32(m_record.data() + kVitalsLevelAt, Clamp01(level));
     }
 }
 
@@ -261,9 +253,9 @@ void CPlayerVitals::RollAfflictionsLocked(float level, float dt)
     for (CPlayerVital* pVital : order) {
         recovered |= pVital->RollRecovery(level, dt, random);
     }
-    const uint64_t old = Network::GetU64(m_record.data() + kMask);
+    const uint64_t old = Network::GetU64(m_record.data() + kVitalsMaskAt);
     const uint64_t mask = (old | onset) & ~recovered;
-    Network::PutU64(m_record.data() + kMask, mask);
+    Network::PutU64(m_record.data() + kVitalsMaskAt, mask);
     if (m_local != 0) {
         GetVitalsFeedback().ShowDamage(level > kAfflictionLevel, mask);
     } else if (mask != old && m_network != nullptr) {
@@ -291,19 +283,19 @@ void CPlayerVitals::ApplyEffectsLocked(float level, float signal, float dt)
 
 void CPlayerVitals::UpdateCountdownLocked(float level, float dt)
 {
-    float countdown = Network::GetF32(m_record.data() + kCountdownAt);
+    float countdown = Network::GetF32(m_record.data() + kVitalsCountdownAt);
     if (level != 1.0f) {
-        m_record[kSignalLost] = 0;
+        m_record[kVitalsSignalLostAt] = 0;
         if (countdown < kCountdown) {
             countdown = std::min(kCountdown, countdown + dt);
         }
     } else {
-        m_record[kSignalLost] = 1;
+        m_record[kVitalsSignalLostAt] = 1;
         if (m_local != 0 && countdown > 0.0f) {
             countdown -= dt;
             if (countdown <= 0.0f) {
                 countdown = 0.0f;
-                Network::PutF32(m_record.data() + kCountdownAt, countdown);
+                Network::PutF32(m_record.data() + kVitalsCountdownAt, countdown);
                 if (auto* pClient = dynamic_cast<Network::CVoskClient*>(m_network)) {
                     pClient->Send(Network::kMsgVitalsKill, nullptr, Network::kSendAll, -1);
                 } else {
@@ -313,7 +305,7 @@ void CPlayerVitals::UpdateCountdownLocked(float level, float dt)
             }
         }
     }
-    Network::PutF32(m_record.data() + kCountdownAt, countdown);
+    Network::PutF32(m_record.data() + kVitalsCountdownAt, countdown);
 }
 
 void CPlayerVitals::Update(const Math::Vector4& position)
@@ -322,8 +314,8 @@ void CPlayerVitals::Update(const Math::Vector4& position)
     const float dt = App::CFrameContext::Get().m_frameClock.m_delta;
     const bool host = IsHostLocked();
     const bool local = m_local != 0;
-    if (m_record[kAlive] != 0) {
-        float level = Network::GetF32(m_record.data() + kLevel);
+    if (m_record[kVitalsAliveAt] != 0) {
+        float level = Network::GetF32(m_record.data() + kVitalsLevelAt);
         if (host || local) {
             m_position = position;
             m_refreshTime += dt;
@@ -341,31 +333,32 @@ void CPlayerVitals::Update(const Math::Vector4& position)
                 m_proximity = 1.0f - r * r;
             }
             const float d = m_proximity;
-            const float influence = Network::GetF32(m_record.data() + kInfluence);
+            const float influence = Network::GetF32(m_record.data() + kVitalsInfluenceAt);
             if (influence > 0.0f) {
                 level = Clamp01(level + (0.075f - 0.0375f * d) * dt * influence);
             }
-            const float signal = Network::GetF32(m_record.data() + kSignal);
+            const float signal = Network::GetF32(m_record.data() + kVitalsSignalAt);
             if (signal <= 0.0f) {
                 level = Clamp01(level + (1.0f / 90.0f - 0.010277777f * d) * dt);
             } else {
                 level = Clamp01(level - 0.1f * signal * dt);
             }
-            Network::PutF32(m_record.data() + kLevel, level);
+            Network::PutF32(m_record.data() + kVitalsLevelAt, level);
             if (host) {
                 RollAfflictionsLocked(level, dt);
             } else if (local) {
-                GetVitalsFeedback().ShowDamage(level > kAfflictionLevel, Network::GetU64(m_record.data() + kMask));
+                GetVitalsFeedback().ShowDamage(level > kAfflictionLevel,
+                                               Network::GetU64(m_record.data() + kVitalsMaskAt));
             }
         }
         if (local) {
-            ApplyEffectsLocked(level, Network::GetF32(m_record.data() + kSignal), dt);
+            ApplyEffectsLocked(level, Network::GetF32(m_record.data() + kVitalsSignalAt), dt);
         }
         UpdateCountdownLocked(level, dt);
     }
     if (local) {
-        const float level = Network::GetF32(m_record.data() + kLevel);
-        if (m_record[kAlive] != 0) {
+        const float level = Network::GetF32(m_record.data() + kVitalsLevelAt);
+        if (m_record[kVitalsAliveAt] != 0) {
             GetVitalsFeedback().SetNoiseLevel(level, true);
         } else {
             GetVitalsFeedback().SetGrain(1.0f, m_grainSecond, 1.0f);
@@ -379,7 +372,7 @@ void CPlayerVitals::Update(const Math::Vector4& position)
             if (m_network != nullptr) {
                 PlayerVitalsPingPacket ping;
                 ping.m_playerId = static_cast<uint32_t>(m_playerId);
-                ping.m_signal = Network::GetF32(m_record.data() + kLevel);
+                ping.m_signal = Network::GetF32(m_record.data() + kVitalsLevelAt);
                 m_network->Send(Network::kMsgVitalsPing, &ping, Network::kSendAll, -1);
             }
         }
@@ -394,7 +387,7 @@ void CPlayerVitals::DieLocked(const Math::Vector4& position)
         GetVitalsFeedback().PlayDeath(position);
     }
     m_link.ClearInput();
-    m_record[kAlive] = 0;
+    m_record[kVitalsAliveAt] = 0;
     if (!IsHostLocked()) {
         return;
     }
