@@ -1162,7 +1162,8 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
         << "the chunk of Cid's terminal was not saved";
     EXPECT_EQ(start.Cell(cidTerminal[0], cidTerminal[1], cidTerminal[2]).m_blockId, Actors::Terminal)
         << "the saved chunk lacks Cid's terminal";
-    // He holds neither his terminal nor the storage, nor the wood log or the planks, but the dirt of the first block.
+    // He holds neither his terminal nor the storage, nor the wood log or the planks, but what the broken ground
+    // dropped: a grass block drops dirt nine times in ten and itself otherwise.
     const std::string hostItemsBefore = ReadFile(users / "Hosta" / "inventory");
     Actors::PawnItemSlots hostItems;
     ASSERT_TRUE(ReadItems(users / "Hosta" / "inventory", hostItems));
@@ -1170,7 +1171,8 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
     EXPECT_EQ(Held(hostItems, Actors::Storage), 0) << "the host still holds the storage block";
     EXPECT_EQ(Held(hostItems, Actors::WoodLog), 0) << "crafting did not use the wood log";
     EXPECT_EQ(Held(hostItems, Actors::WoodPlank), 0) << "the planks are not all in the storage";
-    EXPECT_GE(Held(hostItems, Actors::Dirt), 1) << "the host did not pick up the dirt of the block he broke";
+    EXPECT_GE(Held(hostItems, Actors::Dirt) + Held(hostItems, Actors::Grass), 1)
+        << "the host did not pick up what the block he broke dropped";
     QuitGame(host);
 
     // The host starts again and plays the saved world. From where he stands (he walked into the second hole) he
