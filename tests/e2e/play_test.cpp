@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -276,11 +277,16 @@ public:
     }
 
     // The signal strength the local pawn measured at the last frame ("signal=" in its line), 0 without one.
-    double Signal() const
+    double Signal() const { return LastFrameValue(" signal=", 0.0); }
+    // The local pawn's signal-loss level at the last frame ("level=" in its line), 1 without one. Above 0 the
+    // screen shows the interference of a failing signal, whose bright bands cross whatever is drawn.
+    double SignalLossLevel() const { return LastFrameValue(" level=", 1.0); }
+
+    double LastFrameValue(const char* field, double none) const
     {
         const std::string last = LastFrame();
-        const size_t at = last.find(" signal=");
-        return at == std::string::npos ? 0.0 : std::atof(last.c_str() + at + 8);
+        const size_t at = last.find(field);
+        return at == std::string::npos ? none : std::atof(last.c_str() + at + std::strlen(field));
     }
 
     bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit)
@@ -933,6 +939,10 @@ TEST_F(PlayTest, AHostedWorldIsJoinedByTwoPlayersAndIsSavedAndPlayedAgain)
     ASSERT_TRUE(host.ReplayClick("right"));
     ASSERT_TRUE(host.WaitFrames(10));
     host.Picture("03-placed-terminal");
+    // Until then he stood in no signal, and a creature that found him may have raised his level far: the screens
+    // below are read once its interference has gone.
+    ASSERT_TRUE(host.WaitUntil([&] { return host.Signal() > 0.0 && host.SignalLossLevel() == 0.0; }, kStepLimit))
+        << "the host's terminal did not clear his signal loss; last frame: " << host.LastFrame();
 
     // On the inventory screen he crafts planks from a wood log, the first thing his hands can make of what he
     // carries, and puts them in the second slot of his inventory.
