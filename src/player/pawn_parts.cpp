@@ -8,7 +8,6 @@ namespace Actors {
 
 namespace {
 
-constexpr size_t kAppliedBytes = 18;  // alive to countdown; the mask is the vitals' own
 constexpr float kFullCountdown = 15.0f;
 
 }  // namespace
@@ -75,7 +74,8 @@ std::array<uint8_t, kVitalsRecordSize> CPawnVitals::DefaultRecord()
 void CPawnVitals::ApplyRecord(const std::array<uint8_t, kVitalsRecordSize>& record)
 {
     std::unique_lock lock(m_lock);
-    std::copy(record.begin(), record.begin() + kAppliedBytes, m_record.begin());
+    // Alive to countdown: the fields before the mask; the mask is the vitals' own.
+    std::copy(record.begin(), record.begin() + kVitalsMaskAt, m_record.begin());
     Network::PutU64(m_record.data() + kVitalsMaskAt, 0);
 }
 

@@ -16,7 +16,6 @@ namespace Actors {
 
 namespace {
 
-constexpr size_t kAppliedBytes = 18;
 constexpr float kAfflictionLevel = 0.6f;
 constexpr float kLevelTolerance = 0.05f;
 
@@ -101,7 +100,8 @@ void CPlayerVitals::Release()
 void CPlayerVitals::ApplyRecord(const std::array<uint8_t, kVitalsRecordSize>& record)
 {
     std::unique_lock lock(m_lock);
-    std::copy(record.begin(), record.begin() + kAppliedBytes, m_record.begin());
+    // Alive to countdown: the fields before the mask; the mask is the vitals' own.
+    std::copy(record.begin(), record.begin() + kVitalsMaskAt, m_record.begin());
     Network::PutU64(m_record.data() + kVitalsMaskAt, 0);
     const uint64_t mask = Network::GetU64(record.data() + kVitalsMaskAt);
     m_vision.SetFromMask(mask);
