@@ -292,6 +292,10 @@ void CWorldClient::UpdateStreaming(float dt)
         Scroll(2, -1);
     }
 
+    // Before anything can return early: the grid holds plain pointers to its chunks, and the chunk map unloads a
+    // chunk that has been idle for 30 s.
+    HoldGridChunks(dt);
+
     bool lookUp = false;
     if (m_host == 0 && m_local == 0) {
         m_lookupTimer.m_elapsed += 2.0f * dt;
@@ -401,15 +405,26 @@ void CWorldClient::KeepAlive(float dt)
     if (m_local != 0 && m_host == 0) {
         AskAgainForGivenUp();
     }
-    if (m_local == 0 && m_host == 0) {
-        const int n = static_cast<int>(m_builtSize);
-        for (int row = 0; row < n; ++row) {
-            for (int column = 0; column < n; ++column) {
-                RingCell& cell = m_grid[row][column];
-                std::unique_lock cellLock(cell.m_lock);
-                if (cell.m_chunk != nullptr) {
-                    cell.m_chunk->m_idleTimer = 0.0f;
-                }
+}
+
+void CWorldClient::HoldGridChunks(float dt)
+{
+    // The host's grid of another player has no keep-alive of its own (that player's pings keep his chunks, and a
+    // client sends none while a chunk around its player is missing, a hostile one never), and another player's grid
+    // keeps its chunks only while all of them are there; without this the grid would go on using chunks the map
+    // has released.
+    m_holdTimer += dt;
+    if (m_holdTimer < kKeepAliveSeconds) {
+        return;
+    }
+    m_holdTimer = 0.0f;
+    const int n = static_cast<int>(m_builtSize);
+    for (int row = 0; row < n; ++row) {
+        for (int column = 0; column < n; ++column) {
+            RingCell& cell = m_grid[row][column];
+            std::unique_lock cellLock(cell.m_lock);
+            if (cell.m_chunk != nullptr) {
+                cell.m_chunk->m_idleTimer = 0.0f;
             }
         }
     }

@@ -110,6 +110,8 @@ private:
     void ForEachRowChunk(uint32_t row, int axis, int from, int to, Fn&& fn);
     void PlayAmbientWater(float dt, CWorldChunk* const (&cells)[16]);
     void KeepAlive(float dt);
+    // Every 10 s, the chunks the grid holds are kept from unloading, whatever else keeps them alive or not.
+    void HoldGridChunks(float dt);
     // The local grid's chunks whose wait for the host's data gave up ask again, as if newly wanted.
     void AskAgainForGivenUp();
 
@@ -121,6 +123,7 @@ private:
     uint32_t m_ringSize = 0;
     uint32_t m_builtSize = 0;
     float m_keepAliveTimer = 0.0f;
+    float m_holdTimer = 0.0f;
     float m_ambienceTimer = 0.0f;
     Math::VectorInt3 m_ringOffset;
     Math::VectorInt3 m_centre;

@@ -219,6 +219,13 @@ int64_t HurriedCounter()
 
 void Hurry() { g_hurriedFrom.store(std::chrono::steady_clock::now().time_since_epoch().count()); }
 
+// The seconds the hurried clock has counted since Hurry.
+double HurriedSeconds()
+{
+    const std::chrono::steady_clock::duration since(HurriedCounter() - g_hurriedFrom.load());
+    return std::chrono::duration<double>(since).count();
+}
+
 class HostChunkLifetime : public WorldStreaming {
 protected:
     HostChunkLifetime()
@@ -253,6 +260,32 @@ TEST_F(HostChunkLifetime, TheChunksAPlayerWalkedPastUnloadOnTheHost)
     // The host keeps its own square around (0, 0) and ann's around (30, 0); what lies between is nobody's.
     Hurry();
     EXPECT_TRUE(PumpUntil([&] { return HostChunksBetween(10, 20) == 0; })) << HostChunksBetween(10, 20);
+}
+
+TEST_F(HostChunkLifetime, TheChunksAroundAPlayerStayLoadedOnTheHostWhileNothingElseKeepsThemAlive)
+{
+    StreamClient& ann = Join(u"ann");
+    ASSERT_TRUE(PumpUntil([&] { return Meshed(ann.side.world, 0, 0); }));
+    const auto annId = static_cast<uint32_t>(ann.client.GetPlayerId());
+    // The host's pawn of ann goes 30 chunks east while her client stays at the start: her keep-alives name the
+    // start, so nothing she sends keeps the chunks around her pawn on the host loaded; as with a client that stops
+    // sending them, only the host's own grid of her can.
+    host->side.link.Pawn(annId)->MoveTo(30.0f * 16.0f, 70.0f, 8.0f);
+    const std::shared_ptr<CWorldClient> grid = host->side.world.FindWorldClient(annId);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return grid->Centre().x == 30; }));
+    Hurry();
+    // Long past an idle chunk's 30 seconds, and long enough for those nobody holds to have gone.
+    ASSERT_TRUE(PumpUntil([&] { return HostChunksBetween(10, 26) == 0 && HurriedSeconds() > 50.0; }));
+    const int n = static_cast<int>(grid->RingSize());
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const Math::VectorInt3 key = grid->KeyAt(i, j);
+            CWorldChunk* held = grid->ChunkAt(i, j);
+            ASSERT_NE(held, nullptr) << "cell " << i << ", " << j;
+            EXPECT_EQ(held, Loaded(host->side.world, key.x, key.z)) << "chunk " << key.x << ", " << key.z;
+        }
+    }
 }
 
 // A client whose chunks stopped waiting for the host's data while the player stands still.
