@@ -148,6 +148,32 @@ bool CPhysicalWorld::SetBlock(int32_t playerId, const BlockRef& record, bool che
     return accepted;
 }
 
+bool CPhysicalWorld::ReadSettledCell(const float position[3], uint16_t& outId, uint8_t& outData)
+{
+    const BlockPosition p = ToBlockPosition(position[0], position[1], position[2]);
+    if (!p.valid) {
+        return false;
+    }
+    bool found = false;
+    WithChunkShared(p.key, [&](CPhysicsChunk& chunk) {
+        if (chunk.m_state.load() == kStateNotLoaded) {
+            return;
+        }
+        const BlockCell value = chunk.ReadCell(p.cell);
+        outId = value.m_blockId;
+        outData = value.m_data;
+        // The queue runs oldest first, so the last change queued for the cell is the one that stays.
+        chunk.m_blockUpdates.ForEach([&](const BlockUpdate& update) {
+            if (update.m_cell == p.cell) {
+                outId = update.m_newId;
+                outData = update.m_newData;
+            }
+        });
+        found = true;
+    });
+    return found;
+}
+
 bool CPhysicalWorld::SpawnItemDrop(const float point[3], int32_t itemId, uint8_t count,
                                    Multiverse::ItemDropRecord& outDrop, Math::VectorInt3& outKey)
 {

@@ -61,6 +61,9 @@ public:
 
     bool SetBlock(int32_t playerId, const BlockRef& record, bool check);
     bool GetBlock(const float position[3], BlockRef& out, bool require);
+    // The block id and data byte a cell holds once the changes queued for it have run (they run with the chunk's
+    // next late tick); false when its chunk is not loaded.
+    bool ReadSettledCell(const float position[3], uint16_t& outId, uint8_t& outData);
     // A drop of a player's items at a world point, in the chunk holding it: its record and that chunk's key. False
     // (no drop made) when the point lies outside the world's layers or its chunk is not loaded; the caller keeps its
     // items then.

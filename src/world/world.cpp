@@ -316,12 +316,21 @@ void CWorld::AnswerOnHost(const BlockChange& change, bool accepted)
         }
         return;
     }
+    // The requester restores the cell from the refusal. It names what the requester thought the cell held, which is
+    // not always what the host holds: a break that reaches the host after the same player's earlier break of that
+    // cell (or another player's) names a block the host no longer has, and restoring it would leave that player a
+    // block nobody else sees, one whose every later break is refused again. So the refusal carries the cell as the
+    // host holds it.
+    uint16_t heldId = change.m_oldId;
+    uint8_t heldData = change.m_oldData;
+    const float cell[3] = {change.m_position[0], change.m_position[1], change.m_position[2]};
+    m_blockStore->ReadSettledCell(cell, heldId, heldData);
     BlockFailedPacket failed;
     failed.m_flags = static_cast<uint8_t>(change.m_flags | BlockChange::kRefused);
     failed.m_itemBarSlot = change.m_slot;
     failed.m_newId = change.m_newId;
-    failed.m_oldId = change.m_oldId;
-    failed.m_data = change.m_oldData;
+    failed.m_oldId = heldId;
+    failed.m_data = heldData;
     failed.m_cell = CellOf(change);
     m_endpoint->Send(Network::kMsgBlockFailed, &failed, Network::kSendTarget, change.m_requester);
 }

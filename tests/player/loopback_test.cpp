@@ -112,7 +112,8 @@ TEST_F(Loopback, AClientsBreakAndPlacementReachEveryPeer)
 }
 
 // The host refuses a placement its pawn of the player agreed to (here a block it alone holds in the cell): the
-// player gets the block back, on the host as on the client, so the two agree and the saved inventory loses nothing.
+// player gets the block back, on the host as on the client, so the two agree and the saved inventory loses nothing,
+// and the client's cell becomes what the host holds there.
 TEST_F(Loopback, APlacementTheHostRefusesKeepsTheBlockOnBothSides)
 {
     LoopbackClient& ann = Join(u"ann");
@@ -144,7 +145,7 @@ TEST_F(Loopback, APlacementTheHostRefusesKeepsTheBlockOnBothSides)
         pawn->Interface().Read([&](const PawnItemSlots& slots) { slot = slots.m_bar[2]; });
         return slot;
     };
-    ASSERT_TRUE(PumpUntil([&] { return held(mine) == ItemSlot{4, Sand} && ann.side.BlockAt(cell) == Air; }));
+    ASSERT_TRUE(PumpUntil([&] { return held(mine) == ItemSlot{4, Sand} && ann.side.BlockAt(cell) == Stone; }));
     ASSERT_TRUE(Drain(ann));
     EXPECT_EQ(held(host.Pawn(1)), (ItemSlot{4, Sand}));
     EXPECT_EQ(host.BlockAt(cell), Stone);

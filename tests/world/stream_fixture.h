@@ -4,6 +4,7 @@
 // for the player registry (it approves every change and records what the client side is told). The test thread is
 // the main thread of every side: Pump runs each world's drawing pass, which late-ticks the chunks.
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -68,7 +69,7 @@ public:
         pawn->ReadPosition(out);
         return true;
     }
-    bool ApproveBlockChange(int32_t, const Multiverse::BlockChange&) override { return true; }
+    bool ApproveBlockChange(int32_t, const Multiverse::BlockChange&) override { return m_approve.load(); }
     void RefundPlacement(int32_t, uint8_t, uint16_t) override {}
     void SetRespawnPoint(int32_t, const float[3], uint8_t) override {}
     bool StrikeBlock(int32_t, const float[3]) override { return true; }
@@ -101,6 +102,8 @@ public:
 
     std::mutex m_lock;
     std::vector<std::pair<uint8_t, uint16_t>> m_returned;
+    // What the host's player registry answers every block change.
+    std::atomic<bool> m_approve{true};
 
 private:
     void AddPawn(uint32_t playerId, bool local, float x, float z)

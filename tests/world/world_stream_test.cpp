@@ -146,6 +146,33 @@ TEST_F(WorldStreaming, ABlockBrokenOnAClientReachesTheHostAndTheOtherClients)
     EXPECT_EQ(Loaded(ann.side.world, 0, 0)->m_physics.ReadCell(cell).m_blockId, before.m_blockId);
 }
 
+TEST_F(WorldStreaming, ALateBreakOfABrokenCellIsRefusedWithTheCellAsTheHostHoldsIt)
+{
+    StreamClient& ann = Join(u"ann");
+    ASSERT_TRUE(PumpUntil([&] { return Meshed(ann.side.world, 0, 0); }));
+    CWorldChunk* hostChunk = Loaded(host->side.world, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return hostChunk->m_physics.m_state.load() == Physics::kStateLive; }));
+    const int y = TopOf(*hostChunk, 5, 6);
+    ASSERT_GT(y, 0);
+    const uint16_t cell = MakeCellIndex(5, y, 6);
+    const BlockCell before = hostChunk->m_physics.ReadCell(cell);
+    BlockBreakPacket brk;
+    brk.m_oldId = before.m_blockId;
+    brk.m_oldData = before.m_data;
+    brk.m_newId = 0;
+    brk.m_cell = {5.5f, static_cast<float>(y) + 0.5f, 6.5f};
+    ann.client.Send(Network::kMsgBlockBreak, &brk, Network::kSendAll, -1);
+    ASSERT_TRUE(PumpUntil([&] { return hostChunk->m_physics.ReadCell(cell).m_blockId == 0; }));
+    CWorldChunk* annChunk = Loaded(ann.side.world, 0, 0);
+    ASSERT_EQ(annChunk->m_physics.ReadCell(cell).m_blockId, before.m_blockId) << "the test sent it, not her laser";
+
+    // The same break again, naming the block she still sees there, is refused: she is to restore air, not it.
+    host->side.link.m_approve.store(false);
+    ann.client.Send(Network::kMsgBlockBreak, &brk, Network::kSendAll, -1);
+    EXPECT_TRUE(PumpUntil([&] { return annChunk->m_physics.ReadCell(cell).m_blockId == 0; }));
+    EXPECT_EQ(hostChunk->m_physics.ReadCell(cell).m_blockId, 0);
+}
+
 TEST_F(WorldStreaming, APlacementOutOfReachOfTheHostsPawnIsRefused)
 {
     StreamClient& ann = Join(u"ann");
