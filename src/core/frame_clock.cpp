@@ -28,6 +28,12 @@ void CFrameClock::SetTimeSource(CounterFn counter, SleepFn sleep)
     m_sleep = sleep;
 }
 
+double CFrameClock::ReadSeconds() const
+{
+    const int64_t counter = m_counter != nullptr ? m_counter() : SteadyCounter();
+    return static_cast<double>(counter) / static_cast<double>(kSteadyFrequency);
+}
+
 void CFrameClock::Init()
 {
     CounterFn counter = m_counter != nullptr ? m_counter : SteadyCounter;

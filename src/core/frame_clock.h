@@ -25,6 +25,9 @@ public:
     void Accept(float elapsed);
     // Replace the performance counter and the sleep (tests).
     void SetTimeSource(CounterFn counter, SleepFn sleep);
+    // The time source read now, in seconds (not the last tick's reading). Any thread may call it: the source is a
+    // plain function, replaced only while the program or a test sets itself up.
+    double ReadSeconds() const;
 
     float m_secondsPerTick = 0.0f;
     float m_acceptWindow = 1.0f / 3.0f;

@@ -44,6 +44,7 @@ void CPlayerLaser::StartStrike(const Physics::BlockRef& hit)
         return;
     }
     m_elapsed = 0.0f;
+    m_struckAt = App::CFrameContext::Get().m_frameClock.ReadSeconds();
     m_target = hit;
     if (m_local != 0 && m_network != nullptr) {
         Multiverse::BlockStrikePacket strike;
@@ -51,6 +52,14 @@ void CPlayerLaser::StartStrike(const Physics::BlockRef& hit)
         strike.m_cell = {hit.m_position[0], hit.m_position[1], hit.m_position[2]};
         m_network->Send(Network::kMsgBlockStrike, &strike, Network::kSendAll, -1);
     }
+}
+
+float CPlayerLaser::SecondsStruck() const
+{
+    if (!IsStriking()) {
+        return 0.0f;
+    }
+    return static_cast<float>(App::CFrameContext::Get().m_frameClock.ReadSeconds() - m_struckAt);
 }
 
 bool CPlayerLaser::StopStrike(bool sendAbort)

@@ -47,6 +47,10 @@ public:
     bool IsStriking() const { return m_target.m_blockId != 0; }
     const Physics::BlockRef& Target() const { return m_target; }
     float Elapsed() const { return m_elapsed; }
+    // The seconds since the current target was taken up, by the clock rather than by frames: on a host whose
+    // frames are slower than a block's hardness, the frames have counted little or nothing of a client's strike by
+    // the time its break arrives.
+    float SecondsStruck() const;
     bool IsLocal() const { return m_local != 0; }
 
     // Set by the registry: the block store the laser breaks in and the block-break pass's ring (none: no marks).
@@ -62,6 +66,7 @@ private:
 
     uint8_t m_local = 0;
     float m_elapsed = 0.0f;
+    double m_struckAt = 0.0;
     int32_t m_playerId = 0;
     Physics::BlockRef m_target = NoTarget();
     CPawnItems* m_interface = nullptr;

@@ -226,9 +226,11 @@ bool CPlayerPawn::ApproveBlockChange(uint16_t newId, uint8_t newData, uint8_t sl
         target.m_position[2] != cell[2]) {
         return false;
     }
-    // The strike must have lasted, as the host counted it, about as long as the block takes to break.
+    // The strike must have lasted, as the host counted it, about as long as the block takes to break: by its frames
+    // or, when they are too slow to have counted it, by the clock since it took the strike up.
     const CItemBlock* pType = FindBlockType(target.m_blockId);
-    if (pType == nullptr || m_laser.Elapsed() + kBreakTimeSlack < pType->m_hardness) {
+    const float counted = std::max(m_laser.Elapsed(), m_laser.SecondsStruck());
+    if (pType == nullptr || counted + kBreakTimeSlack < pType->m_hardness) {
         return false;
     }
     m_laser.StopStrike(false);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
 #include "blocks/block_tables.h"
 #include "blocks/item_id.h"
 #include "blocks/item_list.h"
+#include "core/frame_context.h"
 #include "core/random.h"
 #include "network/block_records.h"
 #include "network/wire_bytes.h"
@@ -367,6 +369,31 @@ TEST_F(PawnWorldOps, ABreakNeedsTheStruckCellStruckForItsHardness)
     ASSERT_EQ(aborts.size(), 1u);
     EXPECT_EQ(aborts[0].mode, Network::kSendAllButTarget);
     EXPECT_EQ(aborts[0].target, 1);
+}
+
+// The frame clock's time source for a test that sets the time by hand, in nanoseconds.
+std::atomic<int64_t> g_clockNow{0};
+int64_t ClockNow() { return g_clockNow.load(); }
+
+TEST_F(PawnWorldOps, ABreakIsCountedByTheClockWhenTheHostsFramesHaveNotCountedItsStrike)
+{
+    CFrameClock& clock = App::CFrameContext::Get().m_frameClock;
+    struct Restore {
+        CFrameClock& clock;
+        ~Restore() { clock.SetTimeSource(nullptr, nullptr); }
+    } restore{clock};
+    clock.SetTimeSource(&ClockNow, nullptr);
+    g_clockNow.store(1'000'000'000);
+    m_host.Clear();
+    auto pawn = MakePawn(&m_host, 1, false, {4.5f, 12.0f, 4.5f, 1.0f});
+    const float cell[3] = {4.5f, 10.5f, 4.5f};
+    ASSERT_TRUE(pawn->StrikeBlock({4.5f, 10.5f, 4.5f}));
+    // No frame of the host runs in between (a host slower than the block's hardness): stone's second passes on the
+    // clock alone, and half of it is still not enough.
+    g_clockNow.store(1'500'000'000);
+    EXPECT_FALSE(pawn->ApproveBlockChange(0, 0x20, 0, cell));
+    g_clockNow.store(1'800'000'000);
+    EXPECT_TRUE(pawn->ApproveBlockChange(0, 0x20, 0, cell));
 }
 
 // Death drops
