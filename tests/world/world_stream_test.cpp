@@ -120,57 +120,60 @@ TEST_F(WorldStreaming, AClientGetsAndMeshesTheChunksAroundItsPlayerWithTheHostsC
     EXPECT_TRUE(PumpUntil([&] { return pool.LoadingPercent() == 100.0f; }));
 }
 
-TEST_F(WorldStreaming, ABlockBrokenOnAClientReachesTheHostAndTheOtherClients)
+// A client's break of the topmost block of column (5, 6) of chunk (0, 0), sent by the test as her laser would.
+class BlockBreaks : public WorldStreaming {
+protected:
+    // Once the host's chunk is live: the cell, what it holds and the break of it.
+    void AimAtTopBlock()
+    {
+        hostChunk = Loaded(host->side.world, 0, 0);
+        ASSERT_NE(hostChunk, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return hostChunk->m_physics.m_state.load() == Physics::kStateLive; }));
+        const int y = TopOf(*hostChunk, 5, 6);
+        ASSERT_GT(y, 0);
+        cell = MakeCellIndex(5, y, 6);
+        before = hostChunk->m_physics.ReadCell(cell);
+        brk.m_oldId = before.m_blockId;
+        brk.m_oldData = before.m_data;
+        brk.m_newId = 0;
+        brk.m_cell = {5.5f, static_cast<float>(y) + 0.5f, 6.5f};
+    }
+    uint16_t BlockOf(CWorld& world) const { return Loaded(world, 0, 0)->m_physics.ReadCell(cell).m_blockId; }
+
+    CWorldChunk* hostChunk = nullptr;
+    uint16_t cell = 0;
+    BlockCell before;
+    BlockBreakPacket brk;
+};
+
+TEST_F(BlockBreaks, ABlockBrokenOnAClientReachesTheHostAndTheOtherClients)
 {
     StreamClient& ann = Join(u"ann");
     StreamClient& bob = Join(u"bob");
     ASSERT_TRUE(PumpUntil([&] { return Meshed(ann.side.world, 0, 0) && Meshed(bob.side.world, 0, 0); }));
-    CWorldChunk* hostChunk = Loaded(host->side.world, 0, 0);
-    ASSERT_TRUE(PumpUntil([&] { return hostChunk->m_physics.m_state.load() == Physics::kStateLive; }));
-    const int y = TopOf(*hostChunk, 5, 6);
-    ASSERT_GT(y, 0);
-    const uint16_t cell = MakeCellIndex(5, y, 6);
-    const BlockCell before = hostChunk->m_physics.ReadCell(cell);
-
-    BlockBreakPacket brk;
-    brk.m_oldId = before.m_blockId;
-    brk.m_oldData = before.m_data;
-    brk.m_newId = 0;
-    brk.m_cell = {5.5f, static_cast<float>(y) + 0.5f, 6.5f};
+    ASSERT_NO_FATAL_FAILURE(AimAtTopBlock());
     ann.client.Send(Network::kMsgBlockBreak, &brk, Network::kSendAll, -1);
 
-    ASSERT_TRUE(PumpUntil([&] { return hostChunk->m_physics.ReadCell(cell).m_blockId == 0; }));
-    CWorldChunk* bobChunk = Loaded(bob.side.world, 0, 0);
-    ASSERT_TRUE(PumpUntil([&] { return bobChunk->m_physics.ReadCell(cell).m_blockId == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return BlockOf(host->side.world) == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return BlockOf(bob.side.world) == 0; }));
     // The breaker is acknowledged, not told to apply its own change again.
-    EXPECT_EQ(Loaded(ann.side.world, 0, 0)->m_physics.ReadCell(cell).m_blockId, before.m_blockId);
+    EXPECT_EQ(BlockOf(ann.side.world), before.m_blockId);
 }
 
-TEST_F(WorldStreaming, ALateBreakOfABrokenCellIsRefusedWithTheCellAsTheHostHoldsIt)
+TEST_F(BlockBreaks, ALateBreakOfABrokenCellIsRefusedWithTheCellAsTheHostHoldsIt)
 {
     StreamClient& ann = Join(u"ann");
     ASSERT_TRUE(PumpUntil([&] { return Meshed(ann.side.world, 0, 0); }));
-    CWorldChunk* hostChunk = Loaded(host->side.world, 0, 0);
-    ASSERT_TRUE(PumpUntil([&] { return hostChunk->m_physics.m_state.load() == Physics::kStateLive; }));
-    const int y = TopOf(*hostChunk, 5, 6);
-    ASSERT_GT(y, 0);
-    const uint16_t cell = MakeCellIndex(5, y, 6);
-    const BlockCell before = hostChunk->m_physics.ReadCell(cell);
-    BlockBreakPacket brk;
-    brk.m_oldId = before.m_blockId;
-    brk.m_oldData = before.m_data;
-    brk.m_newId = 0;
-    brk.m_cell = {5.5f, static_cast<float>(y) + 0.5f, 6.5f};
+    ASSERT_NO_FATAL_FAILURE(AimAtTopBlock());
     ann.client.Send(Network::kMsgBlockBreak, &brk, Network::kSendAll, -1);
-    ASSERT_TRUE(PumpUntil([&] { return hostChunk->m_physics.ReadCell(cell).m_blockId == 0; }));
-    CWorldChunk* annChunk = Loaded(ann.side.world, 0, 0);
-    ASSERT_EQ(annChunk->m_physics.ReadCell(cell).m_blockId, before.m_blockId) << "the test sent it, not her laser";
+    ASSERT_TRUE(PumpUntil([&] { return BlockOf(host->side.world) == 0; }));
+    ASSERT_EQ(BlockOf(ann.side.world), before.m_blockId) << "the test sent it, not her laser";
 
     // The same break again, naming the block she still sees there, is refused: she is to restore air, not it.
     host->side.link.m_approve.store(false);
     ann.client.Send(Network::kMsgBlockBreak, &brk, Network::kSendAll, -1);
-    EXPECT_TRUE(PumpUntil([&] { return annChunk->m_physics.ReadCell(cell).m_blockId == 0; }));
-    EXPECT_EQ(hostChunk->m_physics.ReadCell(cell).m_blockId, 0);
+    EXPECT_TRUE(PumpUntil([&] { return BlockOf(ann.side.world) == 0; }));
+    EXPECT_EQ(BlockOf(host->side.world), 0);
 }
 
 TEST_F(WorldStreaming, APlacementOutOfReachOfTheHostsPawnIsRefused)
