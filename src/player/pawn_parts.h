@@ -108,6 +108,14 @@ public:
     // drop could be made.
     virtual ItemSlot TakeHeld() { return {}; }
     virtual void RestoreHeld(const ItemSlot& /*held*/) {}
+    // The player leaves the world: the held stack goes back as closing the screens returns it, what fits nowhere
+    // dropped at the point, before the player's files are saved.
+    virtual void ReturnHeldOnLeave(const Math::Vector4& /*point*/) {}
+    // Adding and removing items starts at the selected slot, so a selection the host has not heard of yet goes to
+    // it before a message whose effect depends on it (a client's own pawn; elsewhere nothing).
+    virtual void SendPendingSelection() {}
+    // The selection the host holds for this player, as its connect record tells it.
+    virtual void SetHostSelection(uint8_t /*slot*/) {}
     // What the blocks under the crosshair tell the pawn each frame: the terminal it binds, the storage it may open
     // and the crafting tree a construct block offers.
     TerminalBinding& Binding() { return m_binding; }

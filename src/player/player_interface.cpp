@@ -132,6 +132,30 @@ void CPlayerInterface::RestoreHeld(const ItemSlot& held)
     m_changed = 1;
 }
 
+void CPlayerInterface::ReturnHeldOnLeave(const Math::Vector4& point)
+{
+    std::unique_lock lock(m_lock);
+    if (m_held.m_itemId == 0) {
+        return;
+    }
+    // Where the player was last seen; a drop point given long ago may lie in a chunk that is gone.
+    m_dropPoint = point;
+    m_hasDropPoint = 1;
+    ReturnHeldLocked();
+}
+
+void CPlayerInterface::SendPendingSelection()
+{
+    std::unique_lock lock(m_lock);
+    SendSelectionLocked();
+}
+
+void CPlayerInterface::SetHostSelection(uint8_t slot)
+{
+    std::unique_lock lock(m_lock);
+    m_lastSelectionSent = slot;
+}
+
 void CPlayerInterface::ViewStorage(const Math::VectorInt3& chunk, uint16_t cell)
 {
     m_storage.SetTarget(StorageTarget{chunk, cell});
@@ -150,7 +174,8 @@ uint8_t CPlayerInterface::AddItems(uint32_t itemId, uint8_t count)
 {
     std::unique_lock lock(m_lock);
     m_changed = 1;
-    return static_cast<uint8_t>(AddItemsLocked(itemId, count));
+    const uint8_t first = IsClientLocked() ? m_lastSelectionSent : m_slots.m_selected;
+    return static_cast<uint8_t>(AddItemsFrom(first, itemId, count));
 }
 
 void CPlayerInterface::AddCredit()
@@ -161,11 +186,16 @@ void CPlayerInterface::AddCredit()
 
 uint32_t CPlayerInterface::AddItemsLocked(uint32_t itemId, uint32_t count)
 {
+    return AddItemsFrom(m_slots.m_selected, itemId, count);
+}
+
+uint32_t CPlayerInterface::AddItemsFrom(uint8_t firstBarSlot, uint32_t itemId, uint32_t count)
+{
     if (itemId == 0) {
         return count;
     }
     const auto id = static_cast<int32_t>(itemId);
-    const uint8_t first = m_slots.m_selected % kItemBarSlotCount;
+    const uint8_t first = firstBarSlot % kItemBarSlotCount;
     const auto visit = [&](const auto& fn) {
         for (uint32_t i = 0; i < kItemBarSlotCount && count != 0; ++i) {
             fn(m_slots.m_bar[(first + i) % kItemBarSlotCount]);
@@ -254,9 +284,11 @@ bool CPlayerInterface::ReturnOneToBarSlot(uint8_t slot, int32_t itemId)
         return false;
     }
     if (slot < kItemBarSlotCount) {
+        // A refused placement that took the slot's last item gives it back there, where the other copy of these
+        // items (which never took it, or gives it back the same way) holds it.
         ItemSlot& to = m_slots.m_bar[slot];
-        if (to.m_count != 0 && to.m_itemId == itemId && to.m_count < kStackLimit) {
-            ++to.m_count;
+        if (IsEmpty(to) || (to.m_itemId == itemId && to.m_count < kStackLimit)) {
+            to = ItemSlot{static_cast<uint8_t>((IsEmpty(to) ? 0 : to.m_count) + 1), itemId};
             return true;
         }
     }
@@ -328,6 +360,7 @@ void CPlayerInterface::DropSelected(int32_t playerId)
         }
         Take(slot, 1);
         m_changed = 1;
+        SendSelectionLocked();
         PlayerDropSelectedPacket request;
         request.m_slot = selected;
         request.m_count = 1;
@@ -510,6 +543,26 @@ void CPlayerInterface::SendClickLocked(int32_t button, const ContainerClick& cli
     m_network->Send(Network::kMsgInvChange, &change, Network::kSendAll, -1);
 }
 
+void CPlayerInterface::SendSelectionLocked()
+{
+    if (!IsClientLocked() || m_slots.m_selected == m_lastSelectionSent) {
+        return;
+    }
+    PlayerItemBarSelectionPacket selection;
+    selection.m_slot = m_slots.m_selected;
+    m_network->Send(Network::kMsgItemBarSelection, &selection, Network::kSendAll, -1);
+    m_lastSelectionSent = m_slots.m_selected;
+}
+
+void CPlayerInterface::SendReturnHeldLocked()
+{
+    if (!IsClientLocked()) {
+        return;
+    }
+    SendSelectionLocked();
+    m_network->Send(Network::kMsgReturnHeld, nullptr, Network::kSendAll, -1);
+}
+
 uint8_t CPlayerInterface::OnPrimaryClick(const ContainerClick& click)
 {
     std::unique_lock lock(m_lock);
@@ -549,6 +602,7 @@ bool CPlayerInterface::Craft(const ICraftingBlueprint& blueprint, bool wholeStac
         return false;
     }
     if (IsClientLocked()) {
+        SendSelectionLocked();
         PlayerCraftingReqPacket request;
         request.m_wholeStack = wholeStack ? 1 : 0;
         request.m_blueprint = blueprint.GetListIndex();
@@ -604,9 +658,7 @@ void CPlayerInterface::CloseStorage()
     std::unique_lock lock(m_lock);
     if (m_held.m_itemId != 0) {
         ReturnHeldLocked();
-        if (IsClientLocked()) {
-            m_network->Send(Network::kMsgReturnHeld, nullptr, Network::kSendAll, -1);
-        }
+        SendReturnHeldLocked();
     }
     m_storage.Close();
 }
@@ -655,21 +707,15 @@ void CPlayerInterface::Update()
         m_changed = 1;
         if (m_held.m_itemId != 0) {
             ReturnHeldLocked();
-            if (IsClientLocked()) {
-                m_network->Send(Network::kMsgReturnHeld, nullptr, Network::kSendAll, -1);
-            }
+            SendReturnHeldLocked();
         }
     }
     if (IsClientLocked()) {
+        // A change of selection alone reaches the host at most once a second.
         m_selectionTimer += App::CFrameContext::Get().m_frameClock.m_delta;
         if (m_selectionTimer >= kSelectionSendInterval) {
             m_selectionTimer = 0.0f;
-            if (m_slots.m_selected != m_lastSelectionSent) {
-                PlayerItemBarSelectionPacket selection;
-                selection.m_slot = m_slots.m_selected;
-                m_network->Send(Network::kMsgItemBarSelection, &selection, Network::kSendAll, -1);
-                m_lastSelectionSent = m_slots.m_selected;
-            }
+            SendSelectionLocked();
         }
     }
     m_terminal.Update();

@@ -73,10 +73,14 @@ public:
     IItemReceiver* Receiver() override { return this; }
     ItemSlot TakeHeld() override;
     void RestoreHeld(const ItemSlot& held) override;
+    void ReturnHeldOnLeave(const Math::Vector4& point) override;
+    void SendPendingSelection() override;
+    void SetHostSelection(uint8_t slot) override;
     void ViewStorage(const Math::VectorInt3& chunk, uint16_t cell) override;
     void OfferCraftingTree(const CCraftingList::Tree* pTree) override;
 
-    // IItemReceiver: each takes the lock and marks the interface changed.
+    // IItemReceiver: each takes the lock and marks the interface changed. A pickup is the host's: a client adds it
+    // from the selection the host holds, so both copies fill the same slots.
     uint8_t AddItems(uint32_t itemId, uint8_t count) override;
     void AddCredit() override;
 
@@ -85,6 +89,7 @@ public:
     uint32_t CountItem(uint32_t itemId) const override;
     uint32_t RemoveItems(uint32_t itemId, uint32_t count) override;
     uint32_t AddItemsLocked(uint32_t itemId, uint32_t count);
+    uint32_t AddItemsFrom(uint8_t firstBarSlot, uint32_t itemId, uint32_t count);
 
     // The container panels' primary and secondary clicks, and the host's repeat of a client's (message 34). 1 when
     // the click changed a slot.
@@ -130,6 +135,10 @@ private:
     uint8_t DropHeldIntoWorldLocked(uint8_t count);
     void ReturnHeldLocked();
     void SendClickLocked(int32_t button, const ContainerClick& click);
+    // Client: the selection, when the host has not been told it yet (message 32).
+    void SendSelectionLocked();
+    // Client: the held stack's return (message 35), after the selection it is added from.
+    void SendReturnHeldLocked();
     // Host: a drop of the items at the point, announced to every client; false when no drop could be made.
     bool SpawnDropLocked(int32_t itemId, uint8_t count, const Math::Vector4& point, int32_t playerId);
     // Client: whether the host can make a drop at the point (inside the world, in a loaded chunk).

@@ -31,6 +31,8 @@ constexpr Math::Vector4 kBodyOffset{0.0f, 0.95f, 0.0f, 0.0f};
 constexpr Math::Vector4 kBodyHalf{0.375f, 0.95f, 0.375f, 0.0f};
 constexpr Math::Vector4 kCullOffset{0.0f, 1.0f, 0.0f, 0.0f};
 constexpr Math::Vector4 kCullHalf{1.0f, 2.0f, 1.0f, 0.0f};
+// A leaving player's held stack that fits nowhere falls from the body's middle, as a death's drops do.
+constexpr float kLeaveDropLift = 1.0f;
 
 Math::Vector4 Point(const Math::Vector3& v) { return Math::Vector4{v.x, v.y, v.z, 1.0f}; }
 
@@ -283,9 +285,16 @@ void CPlayerPawn::Deregister()
             return;
         }
         m_registered = 0;
-        if (IsHost() && m_game != nullptr && m_game->m_savePlayerFiles) {
+        if (IsHost()) {
+            // A stack still on the cursor (the screens open as the player left) is not in any slot the files keep:
+            // it goes back as closing the screens returns it, or falls where the player stood.
+            Math::Vector4 point = m_transform.m_worldPosition;
+            point.y += kLeaveDropLift;
             lock.unlock();
-            m_game->m_savePlayerFiles(*this);
+            m_interface->ReturnHeldOnLeave(point);
+            if (m_game != nullptr && m_game->m_savePlayerFiles) {
+                m_game->m_savePlayerFiles(*this);
+            }
             lock.lock();
         }
         m_move = Math::kVecZero;
@@ -559,6 +568,7 @@ bool CPlayerPawn::ApplyPacket(int32_t packetKind, std::span<const uint8_t> body)
             slots.m_selected = record.m_selectedSlot;
             slots.m_credits = record.m_credits;
         });
+        m_interface->SetHostSelection(record.m_selectedSlot);
         m_vitals->ApplyRecord(record.m_vitals);
         m_vitals->SetRespawnPoint(record.m_hasRespawnTerminal != 0, record.m_respawnCell);
         if (m_game != nullptr && m_game->m_sourceBlocks != nullptr) {

@@ -191,6 +191,8 @@ private:
     void WaitForGroundUnder(const Math::Vector4& position);
     void PlaceDropNearby(const ItemSlot& slot, const std::array<bool, 9>& free, const Math::Vector4& deathPoint,
                          std::vector<Multiverse::ItemDropRecord>& drops, bool& dropped);
+    // A client's copy of a death: the stacks the host's drops name leave the hand and the slots.
+    void LeaveDroppedSlots(const std::vector<ItemSlot>& drops);
     double RandomUnit() const;
     void SendLocked(uint32_t type, const Network::IPacketObj* pPacket, int32_t mode, int32_t target);
     // A remote pawn's avatar stands at its feet, turned by its yaw and a little of its pitch.

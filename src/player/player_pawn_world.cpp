@@ -18,6 +18,7 @@
 #include "physics/vector_ops.h"
 #include "player/player_pawn.h"
 #include "player/player_sounds.h"
+#include "world/block_cell.h"
 #include "world/item_drops.h"
 #include "world/physical_world.h"
 #include "world/physics_chunk.h"
@@ -37,6 +38,10 @@ constexpr float kScatter = 1.99999f;
 constexpr float kBreakTimeSlack = 0.25f;
 // A generator that never lands in a free cell gives up and drops at the centre, which is always free.
 constexpr int kScatterDraws = 64;
+// Drops exist only within the world's layers. A death above the top one (standing on a block of layer 254 or
+// higher) or below the floor drops into the middle of the nearest layer there is.
+constexpr float kTopLayerMiddle = static_cast<float>(kChunkHeight) - 0.5f;
+constexpr float kBottomLayerMiddle = 0.5f;
 
 Physics::CPhysicalWorld* StoreOf(const PawnWorld* pWorld) { return pWorld != nullptr ? pWorld->m_blockStore : nullptr; }
 
@@ -52,10 +57,8 @@ RespawnResult CPlayerPawn::Respawn(bool fromHost, std::optional<Math::Vector3> h
     if (m_vitals->IsAlive()) {
         return result;
     }
-    m_interface->Write([](PawnItemSlots& slots) {
-        slots.m_bar.fill(ItemSlot{});
-        slots.m_grid.fill(ItemSlot{});
-    });
+    // The slots are not emptied here: the death took out everything that became a drop, and what could not be
+    // dropped anywhere stays with the player rather than vanish.
 
     // Where the terminal faces: its stored data byte, or the block's own when it was not known yet.
     Math::Vector3 point;
@@ -307,6 +310,8 @@ void CPlayerPawn::PlaceSelectedBlock(const Physics::BlockRef& hit)
         pNetwork = m_network;
     }
     if (pNetwork != nullptr) {
+        // The host takes the item from the named slot, or else from anywhere starting at the selected one.
+        m_interface->SendPendingSelection();
         pNetwork->Send(Network::kMsgBlockPlace, &place, Network::kSendAll, -1);
     }
     if (id == Terminal && IsHost()) {
@@ -330,6 +335,11 @@ Math::VectorInt3 CPlayerPawn::DropInventoryOnDeath(const Math::Vector4& position
     Math::Vector4 d = position;
     Physics::CPhysicalWorld* pStore = StoreOf(m_game);
     d.y += 1.0f;
+    if (d.y >= static_cast<float>(kChunkHeight)) {
+        d.y = kTopLayerMiddle;
+    } else if (d.y < 0.0f) {
+        d.y = kBottomLayerMiddle;
+    }
     const Math::VectorInt3 deathCell{static_cast<int32_t>(d.x), static_cast<int32_t>(d.y), static_cast<int32_t>(d.z)};
     if (pStore == nullptr) {
         return deathCell;
@@ -427,34 +437,72 @@ void CPlayerPawn::PlaceDropNearby(const ItemSlot& slot, const std::array<bool, 9
             break;
         }
     }
-    const float point[3] = {d.x + ox, d.y, d.z + oz};
+    Physics::CPhysicalWorld* pStore = StoreOf(m_game);
+    if (pStore == nullptr) {
+        return;
+    }
+    // A scattered point in a neighbouring chunk that is not loaded holds no drop; the centre, in the chunk the
+    // player died in, is the nearest place that can.
+    const float scattered[3] = {d.x + ox, d.y, d.z + oz};
+    const float centre[3] = {d.x, d.y, d.z};
     Multiverse::ItemDropRecord record = {};
     Math::VectorInt3 key;
-    if (m_game != nullptr && m_game->m_blockStore != nullptr &&
-        m_game->m_blockStore->SpawnItemDrop(point, slot.m_itemId, slot.m_count, record, key)) {
+    if (pStore->SpawnItemDrop(scattered, slot.m_itemId, slot.m_count, record, key) ||
+        pStore->SpawnItemDrop(centre, slot.m_itemId, slot.m_count, record, key)) {
         drops.push_back(record);
         dropped = true;
     }
 }
 
+void CPlayerPawn::LeaveDroppedSlots(const std::vector<ItemSlot>& drops)
+{
+    // The host dropped the stacks in the order held stack, bar, grid, one drop each, and kept those it could not
+    // drop anywhere: the same walk over this copy empties exactly the stacks the drops name, in turn.
+    size_t next = 0;
+    const auto dropped = [&](const ItemSlot& slot) {
+        if (slot.m_count == 0 || next >= drops.size() || drops[next] != slot) {
+            return false;
+        }
+        ++next;
+        return true;
+    };
+    const ItemSlot held = m_interface->TakeHeld();
+    if (held.m_count != 0 && !dropped(held)) {
+        m_interface->RestoreHeld(held);
+    }
+    m_interface->Write([&](PawnItemSlots& slots) {
+        for (ItemSlot& slot : slots.m_bar) {
+            if (dropped(slot)) {
+                slot = ItemSlot{};
+            }
+        }
+        for (ItemSlot& slot : slots.m_grid) {
+            if (dropped(slot)) {
+                slot = ItemSlot{};
+            }
+        }
+    });
+}
+
 void CPlayerPawn::SpawnDropsInChunks(const PlayerVitalsKillPacket& kill)
 {
     // Runs under the vitals' lock on the network thread; the pawn's lock is not needed (and, taken after the
-    // vitals' lock, would invert the pawn-before-part order). The host dropped this player's items: they leave
-    // this copy too, and lie in the world instead.
-    m_interface->Write([](PawnItemSlots& slots) {
-        slots.m_bar.fill(ItemSlot{});
-        slots.m_grid.fill(ItemSlot{});
-    });
-    m_interface->TakeHeld();
+    // vitals' lock, would invert the pawn-before-part order).
+    std::vector<CItemDrops::SaveData> drops;
+    std::vector<ItemSlot> stacks;
+    drops.reserve(kill.m_dropCount);
+    for (uint32_t n = 0; n < kill.m_dropCount; ++n) {
+        Multiverse::ItemDropRecord record;
+        std::copy_n(kill.m_drops.data() + n * kDropRecordSize, kDropRecordSize, record.begin());
+        drops.push_back(CItemDrops::SaveData::FromRecord(record));
+        stacks.push_back(ItemSlot{drops.back().m_count, drops.back().m_itemId});
+    }
+    LeaveDroppedSlots(stacks);
     Physics::CPhysicalWorld* pStore = StoreOf(m_game);
     if (pStore == nullptr) {
         return;
     }
-    for (uint32_t n = 0; n < kill.m_dropCount; ++n) {
-        Multiverse::ItemDropRecord record;
-        std::copy_n(kill.m_drops.data() + n * kDropRecordSize, kDropRecordSize, record.begin());
-        const CItemDrops::SaveData drop = CItemDrops::SaveData::FromRecord(record);
+    for (const CItemDrops::SaveData& drop : drops) {
         const Physics::BlockPosition p = Physics::ToBlockPosition(drop.m_position[0], drop.m_position[1],
                                                                   drop.m_position[2]);
         if (!p.valid) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "blocks/item_id.h"
 #include "game/game_info.h"
 #include "network/item_records.h"
@@ -367,6 +369,90 @@ TEST_F(ItemHandlers, AClientTakesTheHostsDropMessagesIntoItsChunksAndKeepsWhatTh
     pickup.m_count = 6;
     EXPECT_TRUE(ToClient(Network::kMsgItemPickup, Bytes(pickup)));
     EXPECT_EQ(Totals(Items(*m_clientPawn)).at(Sand), 6);
+}
+
+// Sessions of random moves by the joined player, with the host's pickups in between, every message delivered in
+// order. Adding and removing items start at the selected slot, which the client tells the host at most once a second
+// on its own; both copies must still fill and empty the same slots, so they end equal, slot for slot.
+TEST_F(ItemHandlers, EveryRandomSessionEndsWithTheClientsAndTheHostsCopyEqualSlotForSlot)
+{
+    const CCraftingList& list = CraftingList();
+    CPlayerInterface& client = Items(*m_clientPawn);
+    CPlayerInterface& host = Items(*m_hostPawn);
+    const int32_t kinds[] = {Stone, Dirt, WoodLog, WoodPlank, OreMetal, OreCopper, Sand};
+    const auto setState = [](int32_t state) { App::CGameInfo::Get().m_gameState.m_state = state; };
+    const auto deliver = [&] {
+        DeliverToHost();
+        DeliverToClient();
+    };
+    int differing = 0;
+    for (uint32_t session = 0; session < 200; ++session) {
+        std::mt19937 random(session);
+        const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+        // Both copies start empty, with the selection the host was told.
+        for (CPlayerInterface* pItems : {&client, &host}) {
+            pItems->Write([](PawnItemSlots& slots) { slots = PawnItemSlots{}; });
+            pItems->TakeHeld();
+        }
+        client.SetHostSelection(0);
+        for (const auto& chunk : m_blocks.m_chunks) {
+            chunk->chunk->m_itemDrops.Clear();
+        }
+        bool open = false;
+        setState(App::CGameState::kPlaying);
+        for (int step = 0; step < 600; ++step) {
+            const int action = pick(10);
+            if (action < 2) {
+                // The host's pickup: what fitted its copy goes to the client.
+                const int32_t id = kinds[pick(7)];
+                const auto count = static_cast<uint8_t>(1 + pick(64));
+                Multiverse::ItemPickupPacket pickup;
+                pickup.m_itemId = id;
+                pickup.m_count = static_cast<uint8_t>(count - host.AddItems(static_cast<uint32_t>(id), count));
+                if (pickup.m_count != 0) {
+                    ToClient(Network::kMsgItemPickup, Bytes(pickup));
+                }
+            } else if (action == 2 && !open) {
+                // The item bar's wheel.
+                client.Write([&](PawnItemSlots& slots) { slots.m_selected = static_cast<uint8_t>(pick(8)); });
+            } else if (action == 3) {
+                for (int frame = pick(40); frame >= 0; --frame) {
+                    client.Update();
+                }
+            } else if (action < 7 && open) {
+                const int32_t kind = pick(16) == 0 ? kContainerWorld : pick(2);
+                const uint32_t slot = static_cast<uint32_t>(kind == kBar ? pick(8) : pick(36));
+                const ItemSlot shown = kind == kContainerWorld ? ItemSlot{} : At(client, kind, slot);
+                const ContainerClick click{kind, slot, shown.m_count, shown.m_itemId};
+                (pick(2) == 0 ? client.OnPrimaryClick(click) : client.OnSecondaryClick(click));
+            } else if (action == 7 && open) {
+                client.Craft(*list.m_blueprints[static_cast<size_t>(pick(11))], pick(2) == 0);
+            } else if (action == 7) {
+                client.DropSelected(static_cast<int32_t>(kJoined));
+            } else if (action == 8) {
+                // The inventory screen opens or closes; closing returns the held stack.
+                open = !open;
+                setState(open ? App::CGameState::kInventory : App::CGameState::kPlaying);
+                client.Update();
+            }
+            deliver();
+        }
+        setState(App::CGameState::kPlaying);
+        for (int frame = 0; frame < 61; ++frame) {
+            client.Update();
+        }
+        deliver();
+        PawnItemSlots mine;
+        PawnItemSlots theirs;
+        client.Read([&](const PawnItemSlots& slots) { mine = slots; });
+        host.Read([&](const PawnItemSlots& slots) { theirs = slots; });
+        const bool same = mine.m_selected == theirs.m_selected && mine.m_bar == theirs.m_bar &&
+                          mine.m_grid == theirs.m_grid && client.Held().m_count == 0 && host.Held().m_count == 0;
+        if (!same && differing++ == 0) {
+            ADD_FAILURE() << "session " << session << " is the first to end with the copies apart";
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 Actors::PlayerChatMessagePacket ChatLineOf(int32_t sender, const std::vector<uint8_t>& units)

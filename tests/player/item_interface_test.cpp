@@ -135,6 +135,17 @@ TEST_F(ItemInterface, AddingFollowsTheBarFromTheSelectedSlotThenTheGrid)
     EXPECT_EQ(items->AddItems(Stone, 100), 100);
 }
 
+TEST_F(ItemInterface, ARefusedPlacementsLastItemGoesBackIntoItsEmptiedSlot)
+{
+    // Placing took the last Stone of bar slot 2; the refusal gives it back there, not onto the grid's Stone: the
+    // host, which never took it, still has it in slot 2.
+    auto items = MakeInterface(&m_client, 1, true);
+    Fill(*items, kGrid, 0, {5, Stone});
+    EXPECT_TRUE(items->ReturnOneToBarSlot(2, Stone));
+    EXPECT_EQ(At(*items, kBar, 2), (ItemSlot{1, Stone}));
+    EXPECT_EQ(At(*items, kGrid, 0), (ItemSlot{5, Stone}));
+}
+
 TEST_F(ItemInterface, CraftingMakesAtMostOneStackAndNothingIntoAFullHand)
 {
     const CCraftingList& list = CraftingList();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 #include "blocks/block_tables.h"
@@ -12,6 +13,7 @@
 #include "network/block_records.h"
 #include "network/wire_bytes.h"
 #include "player/player_fixture.h"
+#include "player/player_interface.h"
 #include "world/item_drops.h"
 
 namespace {
@@ -54,6 +56,39 @@ protected:
         pawn.Interface().Read([&](const PawnItemSlots& slots) { held = slots.m_bar[slot]; });
         return held;
     }
+    // Units of each item in the pawn's bar and grid (what its files keep).
+    static std::map<int32_t, int> Carried(CPlayerPawn& pawn)
+    {
+        std::map<int32_t, int> carried;
+        pawn.Interface().Read([&](const PawnItemSlots& slots) {
+            for (const ItemSlot& slot : slots.m_bar) {
+                carried[slot.m_itemId] += slot.m_count;
+            }
+            for (const ItemSlot& slot : slots.m_grid) {
+                carried[slot.m_itemId] += slot.m_count;
+            }
+        });
+        return carried;
+    }
+    // Units of each item lying in the world; every drop inside the world's layers.
+    std::map<int32_t, int> Lying() const
+    {
+        std::map<int32_t, int> lying;
+        for (const auto& chunk : m_blocks.m_chunks) {
+            chunk->chunk->m_itemDrops.ForEach([&](const CItemDrops::Key&, const CItemDrops::Data& drop) {
+                EXPECT_LT(drop.m_y, 256.0f);
+                lying[drop.m_itemId] += drop.m_count;
+                return true;
+            });
+        }
+        return lying;
+    }
+    void ClearDrops()
+    {
+        for (const auto& chunk : m_blocks.m_chunks) {
+            chunk->chunk->m_itemDrops.Clear();
+        }
+    }
 
     Math::CXorShift64 m_generator;
     CRecordingHost m_host;
@@ -75,13 +110,12 @@ TEST_F(PawnWorldOps, ALivingPawnDoesNotRespawn)
 TEST_F(PawnWorldOps, WithoutATerminalThePlayerStartsAtTheSpawnWithOneTerminal)
 {
     auto pawn = MakePawn(&m_host, 1, false, {3.0f, 40.0f, 3.0f, 1.0f});
-    Kill(*pawn);
     pawn->Interface().Write([&](PawnItemSlots& slots) {
         slots.m_selected = 5;
         slots.m_grid[10] = {9, Dirt};
-        slots.m_bar[7] = {64, Terminal};
         slots.m_bar[0] = {3, Stone};
     });
+    Kill(*pawn);
     const RespawnResult result = pawn->Respawn(false);
     ASSERT_TRUE(result.m_happened);
     EXPECT_TRUE(pawn->IsAlive());
@@ -89,7 +123,7 @@ TEST_F(PawnWorldOps, WithoutATerminalThePlayerStartsAtTheSpawnWithOneTerminal)
     EXPECT_FLOAT_EQ(pawn->Position().x, 0.0f);
     EXPECT_FLOAT_EQ(pawn->Position().y, 258.0f);
     EXPECT_FLOAT_EQ(pawn->Euler().y, 0.0f);
-    // Everything carried is gone; the selection stays and one terminal waits in slot 7.
+    // Everything carried fell at the death; the selection stays and one terminal waits in slot 7.
     pawn->Interface().Read([&](const PawnItemSlots& slots) {
         EXPECT_EQ(slots.m_selected, 5);
         EXPECT_EQ(slots.m_bar[7], (ItemSlot{1, Terminal}));
@@ -472,26 +506,112 @@ TEST_F(PawnWorldOps, AHostsPawnWhoseCountdownRunsOutInItsOwnUpdateDiesAndDropsIt
     EXPECT_EQ(m_host.Count(Network::kMsgVitalsKill), 1u);
 }
 
-TEST_F(PawnWorldOps, ItemsThatCannotBecomeDropsStayInTheirSlots)
+TEST_F(PawnWorldOps, ADeathDropsWhereverADropCanBeMadeAndKeepsTheRestThroughTheRespawn)
 {
-    // Beyond x = 16 no chunk is loaded: drops that land there cannot be made.
-    auto pawn = MakePawn(&m_host, 1, false, {15.5f, 11.975f, 4.5f, 1.0f});
-    pawn->Interface().Write([](PawnItemSlots& slots) {
-        for (uint32_t s = 0; s < kGridSlotCount; ++s) {
-            slots.m_grid[s] = {1, Dirt};
+    // The loaded chunks span x and z from -16 to 16. At x = 15.5 the scatter reaches past them: those stacks fall
+    // at the death point instead. Standing on a block of layer 254, the death point lies above the top layer: the
+    // drops go into that layer. At x = 20.5 no drop can be made at all: everything stays with the player, also
+    // through the respawn.
+    struct Case {
+        Math::Vector4 at;
+        bool drops;
+    };
+    const Case cases[] = {
+        {{15.5f, 11.975f, 4.5f, 1.0f}, true},
+        {{4.5f, 255.0f, 4.5f, 1.0f}, true},
+        {{20.5f, 11.975f, 4.5f, 1.0f}, false},
+    };
+    m_blocks.Set(4, 254, 4, Stone);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at.x + c.at.y);
+        ClearDrops();
+        auto pawn = MakePawn(&m_host, 1, false, c.at);
+        pawn->Interface().Write([](PawnItemSlots& slots) {
+            slots.m_bar[0] = {5, Stone};
+            for (uint32_t s = 0; s < kGridSlotCount; ++s) {
+                slots.m_grid[s] = {1, Dirt};
+            }
+            slots.m_grid[3] = {64, WoodLog};
+        });
+        Kill(*pawn);
+        ASSERT_TRUE(pawn->Respawn(false).m_happened);
+        std::map<int32_t, int> lying = Lying();
+        std::map<int32_t, int> carried = Carried(*pawn);
+        std::map<int32_t, int>& kept = c.drops ? lying : carried;
+        EXPECT_EQ(kept[Stone], 5);
+        EXPECT_EQ(kept[Dirt], 35);
+        EXPECT_EQ(kept[WoodLog], 64);
+        EXPECT_EQ((c.drops ? carried : lying)[Dirt], 0);
+    }
+}
+
+TEST_F(PawnWorldOps, APlayerLeavingWithAStackOnTheCursorIsSavedWithItOrLeavesItWhereItStood)
+{
+    // A joined player's copy on the host, or the host's own player, leaves with the inventory open and a stack on
+    // the cursor: the stack goes back as closing the screens returns it before the files are saved, and lies
+    // where the player stood when no slot takes it.
+    struct Case {
+        bool local;
+        bool full;
+    };
+    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.local * 2 + c.full);
+        ClearDrops();
+        auto pawn = MakePawn(&m_host, c.local ? 0 : 1, c.local, {4.5f, 11.975f, 4.5f, 1.0f});
+        auto& items = static_cast<CPlayerInterface&>(pawn->Interface());
+        items.Write([](PawnItemSlots& slots) { slots.m_grid[5] = {7, Sand}; });
+        ASSERT_EQ(items.OnPrimaryClick({kContainerInventory, 5, 7, Sand}), 1);
+        if (c.full) {
+            items.Write([](PawnItemSlots& slots) {
+                slots.m_bar.fill({64, Stone});
+                slots.m_grid.fill({64, Stone});
+            });
         }
+        std::map<int32_t, int> saved;
+        m_world.m_savePlayerFiles = [&](CPlayerPawn& leaving) { saved = Carried(leaving); };
+        pawn->Deregister();
+        m_world.m_savePlayerFiles = nullptr;
+        EXPECT_EQ(saved[Sand], c.full ? 0 : 7);
+        EXPECT_EQ(Lying()[Sand], c.full ? 7 : 0);
+        EXPECT_EQ(items.Held().m_count, 0);
+    }
+}
+
+TEST_F(PawnWorldOps, AClientsCopyOfADeathLosesOnlyTheStacksTheHostDropped)
+{
+    // The host dropped the held stack and grid slot 2 and kept bar slot 1 (no drop of it could be made): the
+    // client's copy walks its stacks in the host's order and empties the ones the drops name, in turn.
+    const auto record = [](ItemSlot stack) {
+        CItemDrops::SaveData drop;
+        drop.m_valid = 1;
+        drop.m_count = stack.m_count;
+        drop.m_itemId = stack.m_itemId;
+        drop.m_position[0] = 40.5f;  // in no chunk this copy holds
+        const Multiverse::ItemDropRecord bytes = drop.ToRecord();
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    };
+    std::vector<uint8_t> bytes;
+    for (ItemSlot stack : {ItemSlot{4, Sand}, ItemSlot{5, Stone}}) {
+        const std::vector<uint8_t> one = record(stack);
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+    PlayerVitalsKillPacket kill;
+    kill.m_playerId = 1;
+    kill.m_dropCount = 2;
+    kill.m_drops = bytes;
+    auto pawn = MakePawn(&Keep<CRecordingClient>(), 1, true, {4.5f, 11.975f, 4.5f, 1.0f});
+    auto& items = static_cast<CPlayerInterface&>(pawn->Interface());
+    items.Write([](PawnItemSlots& slots) {
+        slots.m_bar = {};
+        slots.m_bar[1] = {6, Stone};
+        slots.m_grid[0] = {4, Sand};
+        slots.m_grid[2] = {5, Stone};
     });
-    std::vector<Multiverse::ItemDropRecord> drops;
-    pawn->DropInventoryOnDeath(pawn->Position(), drops);
-    int kept = 0;
-    pawn->Interface().Read([&](const PawnItemSlots& slots) {
-        for (const ItemSlot& slot : slots.m_grid) {
-            kept += slot.m_count;
-        }
-    });
-    EXPECT_GT(kept, 0);
-    EXPECT_GT(drops.size(), 0u);
-    EXPECT_EQ(kept + static_cast<int>(drops.size()), 36);
+    ASSERT_EQ(items.OnPrimaryClick({kContainerInventory, 0, 4, Sand}), 1);
+    pawn->SpawnDropsInChunks(kill);
+    EXPECT_EQ(items.Held().m_count, 0);
+    EXPECT_EQ(Bar(*pawn, 1), (ItemSlot{6, Stone}));
+    pawn->Interface().Read([](const PawnItemSlots& slots) { EXPECT_EQ(slots.m_grid[2], ItemSlot{}); });
 }
 
 TEST_F(PawnWorldOps, TheHostsDropsAreRestoredIntoTheClientsLoadedChunks)
