@@ -5,10 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "audio/audio_droplet.h"
+#include "audio/audio_source.h"
+#include "audio/platform_factory.h"
+#include "audio/sound_keys.h"
+#include "audio/vosk_audio.h"
 #include "core/hash_name.h"
 #include "menus/menu_sounds.h"
 #include "menus/menu_widgets.h"
 #include "platform/input_controls.h"
+#include "resources/resource_pack.h"
 #include "ui/option.h"
 #include "ui/ui_input.h"
 #include "ui/ui_text.h"
@@ -43,10 +49,21 @@ void CMMSplashScreen::Init()
     m_captionStyle.vAlign = UI::kAlignEnd;
     m_captionStyle.size = 7.0f;
     m_captionStyle.offsetY = 40.0f;
+
+    // The studio sound, the menu's own source in the arena; without an audio device it has no voice and the page
+    // behaves as if the sound had ended.
+    m_sound = CPlatformFactory::Get().CreateAudioSource(m_owner, true);
+    m_sound->Configure({.m_volume = kSoundVolume, .m_panBlend = 1.0f, .m_innerRadius = 1.0f});
+    m_sound->m_buffer = Resources::CResourcePack::Get().FindAudioBuffer(Audio::kSoundMenuSplashscreen);
+    m_sound->Init();
 }
 
 void CMMSplashScreen::Release()
 {
+    if (m_sound != nullptr) {
+        m_sound->Release();  // the source lives in the arena: released, never freed
+        m_sound = nullptr;
+    }
     m_logo.Release();
 }
 
@@ -61,11 +78,21 @@ void CMMSplashScreen::OnEnter(int32_t /*previous*/)
     m_logo.Layout();
 }
 
-void CMMSplashScreen::StartSound() {}
+void CMMSplashScreen::StartSound()
+{
+    if (m_sound == nullptr) {
+        return;
+    }
+    // The volume of the interface category, 0 while muted: a muted splash still plays, silently, to its end.
+    m_sound->m_volume = Audio::CVoskAudio::Get().CategoryVolume(Audio::CategoryInterface) * kSoundVolume;
+    // An entry after a click that faded the last play starts at full level again.
+    m_sound->m_fadingOut = 0;
+    m_sound->Play();
+}
 
 bool CMMSplashScreen::SoundPlaying() const
 {
-    return false;
+    return m_sound != nullptr && m_sound->IsPlaying();
 }
 
 bool CMMSplashScreen::Update(int32_t* pNext, ConfirmInfo* /*pRequest*/)
@@ -90,9 +117,17 @@ bool CMMSplashScreen::Update(int32_t* pNext, ConfirmInfo* /*pRequest*/)
     }
     m_logo.m_rotation = snapped;
     m_logo.Layout();
+    if (m_soundStarted != 0 && m_sound != nullptr) {
+        m_sound->Update();
+    }
 
     const bool clicked = CInputControls::Get().IsActionActive(CInputControls::kActionPrimaryClick);
     const bool done = m_soundStarted != 0 ? !SoundPlaying() : clicked;
+    // A click while the sound plays fades it out within 0.05 s; the page leaves once it has halted.
+    if (clicked && m_sound != nullptr && m_sound->m_fadingOut == 0) {
+        m_sound->m_fadingOut = 1;
+        m_sound->m_fadeRate = kFadeOutRate;
+    }
 
     if (m_elapsed < m_duration) {
         if (!done) {
