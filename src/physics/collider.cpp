@@ -2,6 +2,7 @@
 
 #include "core/game_object.h"
 #include "core/math_rotation.h"
+#include "graphics/debug_overlay.h"
 #include "physics/vector_ops.h"
 
 namespace Physics {
@@ -58,6 +59,12 @@ void CColliderBox::UpdateShape()
         }
         m_corners[c] = Vec(out[0], out[1], out[2]);
     }
+}
+
+void CColliderBox::Render()
+{
+    // The cube's corners lie at +-0.5, the box's corners at the world matrix times those.
+    App::CDebug::Get().m_cube.AddInstance(m_worldMatrix, m_debugColour);
 }
 
 Math::Vector4 CColliderBox::Support(const Math::Vector4& d) const

@@ -41,7 +41,8 @@ class CColliderBox : public CCollider {
 public:
     explicit CColliderBox(IObject* pOwner = nullptr) : CCollider(pOwner) {}
 
-    void Render() override {}  // the debug cube is drawn by the renderer's debug shapes
+    // Queues the box as a debug cube in its debug colour; the debug overlay draws it with the frame's 3-D pass.
+    void Render() override;
     void UpdateShape() override;
     Math::Vector4 Support(const Math::Vector4& direction) const override;
     Math::Vector4 Centre() const override;

@@ -8,6 +8,7 @@
 #include "graphics/debug_shapes.h"
 #include "graphics/vk_render_texture.h"
 #include "graphics/vk_texture.h"
+#include "physics/collider.h"
 #include "support/gpu_world.h"
 
 namespace {
@@ -52,6 +53,20 @@ protected:
         CGpuWorld::UseCamera(&m_camera);
     }
     void TearDown() override { CGpuWorld::UseCamera(m_saved); }
+    // Pixels of the G-buffer's albedo in a debug shape's green, tinted by the material's colour (white at half
+    // alpha).
+    static uint32_t GreenPixels()
+    {
+        CGpuWorld& world = CGpuWorld::Get();
+        Graphics::CVkRenderTexture& gbuffer = *world.m_post.m_quad.m_renderTexture;
+        const std::vector<float> albedo =
+            world.ReadFloats(gbuffer.ColourTexture(0), CGpuWorld::kWidth, CGpuWorld::kHeight, 4);
+        uint32_t count = 0;
+        for (size_t i = 0; i < albedo.size(); i += 4) {
+            count += albedo[i] == 0.0f && albedo[i + 1] == 1.0f && albedo[i + 3] == 0.5f ? 1 : 0;
+        }
+        return count;
+    }
 
     CCameraData m_camera;
     CCameraData* m_saved = nullptr;
@@ -87,22 +102,34 @@ TEST_F(DebugOverlay, AQueuedBoxIsDrawnInItsColourIntoTheGBufferOnce)
     overlay.m_colour = {0.0f, 1.0f, 0.0f, 1.0f};
     ASSERT_TRUE(overlay.m_cube.AddInstance(box, overlay.m_colour));
     overlay.m_colour = {1.0f, 1.0f, 1.0f, 1.0f};
-    Graphics::CVkRenderTexture& gbuffer = *world.m_post.m_quad.m_renderTexture;
-    auto greenPixels = [&] {
-        const std::vector<float> albedo =
-            world.ReadFloats(gbuffer.ColourTexture(0), CGpuWorld::kWidth, CGpuWorld::kHeight, 4);
-        uint32_t count = 0;
-        for (size_t i = 0; i < albedo.size(); i += 4) {
-            // The instance's green tinted by the material's colour, white at half alpha.
-            count += albedo[i] == 0.0f && albedo[i + 1] == 1.0f && albedo[i + 3] == 0.5f ? 1 : 0;
-        }
-        return count;
-    };
     world.RenderGameFrame({});
-    EXPECT_GT(greenPixels(), 40u);
+    EXPECT_GT(GreenPixels(), 40u);
     // The queue was emptied by that frame's draw.
     world.RenderGameFrame({});
-    EXPECT_EQ(greenPixels(), 0u);
+    EXPECT_EQ(GreenPixels(), 0u);
+}
+
+TEST_F(DebugOverlay, AColliderBoxIsDrawnAsADebugCubeOfItsSizeAndPlaceInItsColour)
+{
+    // A 2-unit box collider 4 units ahead of the camera, in green.
+    Physics::CColliderBox box;
+    box.m_size = {2.0f, 2.0f, 2.0f, 0.0f};
+    box.m_centreOffset = {0.0f, 0.0f, 4.0f, 0.0f};
+    box.m_debugColour = {0.0f, 1.0f, 0.0f, 1.0f};
+    box.UpdateShape();
+    box.Render();
+    EXPECT_EQ(App::CDebug::Get().m_cube.m_lines.Queued(), 1u);
+    CGpuWorld::Get().RenderGameFrame({});
+    const uint32_t near = GreenPixels();
+    EXPECT_GT(near, 40u);
+
+    // Twice as far away, the same box covers fewer pixels.
+    box.m_centreOffset = {0.0f, 0.0f, 8.0f, 0.0f};
+    box.UpdateShape();
+    box.Render();
+    CGpuWorld::Get().RenderGameFrame({});
+    EXPECT_GT(GreenPixels(), 0u);
+    EXPECT_LT(GreenPixels(), near);
 }
 
 }  // namespace
