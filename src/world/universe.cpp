@@ -17,6 +17,7 @@
 #include "core/utf.h"
 #include "util/file_system.h"
 #include "util/save_paths.h"
+#include "world/chunk_convertor.h"
 #include "world/played_world.h"
 #include "world/world_gen_noise.h"
 
@@ -57,6 +58,7 @@ CUniverse::CUniverse()
     // The universe file reads and writes the world's own clock; tests may put their own links in.
     m_links.m_readClock = [this] { return m_world.Clock().Read(); };
     m_links.m_writeClock = [this](const WorldTime& time) { m_world.Clock().Write(time); };
+    m_links.m_convertChunkFile = [](const std::u16string& path) { GetChunkConvertor().Convert(path); };
     m_environment.m_readClock = [this] { return m_world.Clock().Read(); };
     m_world.m_sourceBlocks = &m_state.m_sourceBlocks;
 }

@@ -62,7 +62,8 @@ struct UniverseState {
 };
 
 // What the universe file reads and writes of the parts that own it: the world clock (copied under the clock's
-// lock), the creature registry's id counter, and the conversion of one older chunk file.
+// lock), the creature registry's id counter, and the conversion of one older chunk file (the chunk convertor's
+// unless a test puts its own in).
 struct UniverseLinks {
     std::function<WorldTime()> m_readClock;
     std::function<void(const WorldTime&)> m_writeClock;
