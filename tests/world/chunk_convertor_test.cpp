@@ -6,7 +6,7 @@
 #include "gameinfo/save_file_io.h"
 #include "support/file_bytes.h"
 #include "support/temp_folder.h"
-#include "world/chunk_coding.h"
+#include "world/air_chunk.h"
 #include "world/chunk_convertor.h"
 #include "world/chunk_file.h"
 #include "world/item_drops.h"
@@ -16,17 +16,6 @@
 namespace {
 
 using namespace Multiverse;
-
-std::vector<uint32_t> AirWords()
-{
-    CChunkCoding coding;
-    coding.Reset();
-    for (int i = 0; i < kChunkCells; ++i) {
-        coding.EncodeCell(BlockCell{0, 0x20, 0});
-    }
-    coding.Flush();
-    return coding.m_words;
-}
 
 ItemDropRecord Drop(uint8_t valid, uint16_t serial)
 {
@@ -57,6 +46,22 @@ void Drops(App::CByteWriter& writer, const std::vector<ItemDropRecord>& drops)
     }
 }
 
+// A header in the state given, then the blocks of an all-air chunk.
+void HeaderAndAir(App::CByteWriter& writer, uint8_t state)
+{
+    Section(writer, CChunkFile::kTagHeader);
+    writer.F32(0.25f);
+    writer.U32(0);
+    writer.U64(60);
+    writer.U8(state);
+    const std::vector<uint32_t> air = WorldTest::AirChunkWords();
+    Section(writer, CChunkFile::kTagBlocks);
+    writer.U16(static_cast<uint16_t>(air.size()));
+    for (uint32_t word : air) {
+        writer.U32(word);
+    }
+}
+
 void Growth(App::CByteWriter& writer, uint16_t cell, uint8_t stepsLeft)
 {
     Section(writer, CChunkFile::kTagGrowth);
@@ -76,17 +81,7 @@ std::vector<uint8_t> OlderLayout()
     writer.U16(1);
     writer.U32(7);
     Growth(writer, 7, 4);
-    Section(writer, CChunkFile::kTagHeader);
-    writer.F32(0.25f);
-    writer.U32(0);
-    writer.U64(60);
-    writer.U8(2);
-    const std::vector<uint32_t> air = AirWords();
-    Section(writer, CChunkFile::kTagBlocks);
-    writer.U16(static_cast<uint16_t>(air.size()));
-    for (uint32_t word : air) {
-        writer.U32(word);
-    }
+    HeaderAndAir(writer, 2);
     Growth(writer, 7, 2);
     Section(writer, CChunkFile::kTagLosts);
     writer.U8(1);
@@ -163,7 +158,7 @@ TEST_F(ChunkConvertorFixture, AnOlderLayoutIsRewrittenInTheCurrentOneWithEveryth
     EXPECT_EQ(file.m_fileState, 1);
     EXPECT_EQ(bytes[20], 1);  // the state byte as stored
     EXPECT_EQ(file.m_dropSerial, 9);
-    EXPECT_EQ(words, AirWords());
+    EXPECT_EQ(words, WorldTest::AirChunkWords());
     EXPECT_EQ(growth, (std::vector<std::pair<uint16_t, uint8_t>>{{7, 2}}));
     EXPECT_EQ(storages, (std::vector<uint16_t>{11}));
     ASSERT_EQ(drops.size(), 1u);
@@ -185,23 +180,13 @@ TEST_F(ChunkConvertorFixture, AFileThatCannotBeReadIsNotWrittenAndTheNextStartsC
 
     const std::filesystem::path plain = regionPath / "3_0_3.chk";
     App::CByteWriter writer;
-    Section(writer, CChunkFile::kTagHeader);
-    writer.F32(0.0f);
-    writer.U32(0);
-    writer.U64(0);
-    writer.U8(1);
-    const std::vector<uint32_t> air = AirWords();
-    Section(writer, CChunkFile::kTagBlocks);
-    writer.U16(static_cast<uint16_t>(air.size()));
-    for (uint32_t word : air) {
-        writer.U32(word);
-    }
+    HeaderAndAir(writer, 1);
     TestFiles::WriteBytes(plain, writer.m_bytes);
     EXPECT_TRUE(GetChunkConvertor().Convert(folder.WidePath() + u"Home/regions/r0_0_0/3_0_3.chk"));
     const std::vector<uint8_t> converted = TestFiles::ReadBytes(plain);
     EXPECT_EQ(Tags(converted), (std::vector<uint16_t>{0, 1, 2, 5, 3, 4}));
     // Every record section empty: no growth, storage, drop or creature of the refused file came along.
-    const size_t records = 4 + 17 + 4 + 2 + 4 * air.size();
+    const size_t records = 4 + 17 + 4 + 2 + 4 * WorldTest::AirChunkWords().size();
     EXPECT_EQ(std::vector<uint8_t>(converted.begin() + static_cast<std::ptrdiff_t>(records), converted.end()),
               (std::vector<uint8_t>{2, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0}));
 }

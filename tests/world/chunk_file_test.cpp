@@ -5,8 +5,8 @@
 #include <iterator>
 
 #include "support/file_bytes.h"
+#include "world/air_chunk.h"
 #include "support/temp_folder.h"
-#include "world/chunk_coding.h"
 #include "world/chunk_file.h"
 #include "world/played_world.h"
 
@@ -48,17 +48,6 @@ struct Received {
                m_words.empty();
     }
 };
-
-std::vector<uint32_t> AirWords()
-{
-    CChunkCoding coding;
-    coding.Reset();
-    for (int i = 0; i < kChunkCells; ++i) {
-        coding.EncodeCell(BlockCell{0, 0x20, 0});
-    }
-    coding.Flush();
-    return coding.m_words;
-}
 
 ItemDropRecord Drop(uint8_t fill)
 {
@@ -131,7 +120,7 @@ TEST_F(ChunkFileFixture, SmallChunkSavesToTheseBytes)
 
 TEST_F(ChunkFileFixture, EverySectionRoundTripsAndLargeStoresSpillIntoMoreSections)
 {
-    words = AirWords();
+    words = WorldTest::AirChunkWords();
     for (uint16_t cell = 0; cell < 300; ++cell) {
         growth.Set(cell, BlockGrowthData{15, static_cast<uint8_t>(cell % 5)});
     }
@@ -169,7 +158,7 @@ TEST_F(ChunkFileFixture, EverySectionRoundTripsAndLargeStoresSpillIntoMoreSectio
 
 TEST_F(ChunkFileFixture, BlockStreamTooLongForItsSectionIsNotSavedAndTheOldFileStays)
 {
-    words = AirWords();
+    words = WorldTest::AirChunkWords();
     ASSERT_TRUE(file.Save(Math::VectorInt3{0, 0, 0}));
     const std::filesystem::path path = folder.Path() / "world/regions/r0_0_0/0_0_0.chk";
     const std::vector<uint8_t> before = ReadBytes(path);
@@ -181,7 +170,7 @@ TEST_F(ChunkFileFixture, BlockStreamTooLongForItsSectionIsNotSavedAndTheOldFileS
 // Every damaged file is refused whole: nothing reaches the chunk and the file is renamed, never overwritten.
 TEST_F(ChunkFileFixture, CutOrCorruptFilesAreRefusedAndSetAside)
 {
-    words = AirWords();
+    words = WorldTest::AirChunkWords();
     growth.Set(5, BlockGrowthData{});
     actors.m_drops = {Drop(1)};
     actors.m_losts = {LostRecord{}};
@@ -250,7 +239,7 @@ TEST(ChunkFilePacket, TakesWholeChunksWithTheirDropsAndCreatures)
     CChunkFile file;
     Received received;
     received.Bind(file);
-    const std::vector<uint32_t> air = AirWords();
+    const std::vector<uint32_t> air = WorldTest::AirChunkWords();
     std::vector<uint8_t> bytes;
     for (uint32_t word : air) {
         for (int shift = 0; shift < 32; shift += 8) {
