@@ -16,7 +16,6 @@
 #include "resources/resource_pack.h"
 #include "ui/tooltip.h"
 #include "ui/ui_resources.h"
-#include "util/file_system.h"
 #include "util/local_text.h"
 
 namespace App {
@@ -37,19 +36,6 @@ float FieldOfView()
 // The world of that name from the world list, made (folder and information file) when there is none.
 WorldEntry* FindOrMakeWorld(const std::u16string& name, uint32_t playerLimit)
 {
-    CGameWorldList& worlds = CGameInfo::Get().m_worldList;
-    const auto find = [&]() -> WorldEntry* {
-        for (WorldEntry& entry : worlds.m_entries) {
-            if (entry.m_name == name) {
-                return &entry;
-            }
-        }
-        return nullptr;
-    };
-    worlds.Refresh();
-    if (WorldEntry* pFound = find()) {
-        return pFound;
-    }
     WorldEntry entry;
     entry.m_name = name;
     entry.m_seedText = name;
@@ -58,12 +44,7 @@ WorldEntry* FindOrMakeWorld(const std::u16string& name, uint32_t playerLimit)
     if (playerLimit != 0) {
         entry.m_maxPlayers = playerLimit;
     }
-    const std::u16string folder = worlds.FolderFor(name);
-    if (!Util::EnsureFolder(folder) || !worlds.SaveWorldInfo(entry, false, folder)) {
-        return nullptr;
-    }
-    worlds.Refresh();
-    return find();
+    return CGameInfo::Get().m_worldList.FindOrMake(entry);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "audio/world_sounds.h"
 #include "core/debug_log.h"
 #include "core/linear_arena.h"
+#include "core/utf.h"
 #include "creatures/lost_audio.h"
 #include "game/game_info.h"
 #include "network/packet_chunk.h"
@@ -21,12 +22,25 @@
 #include "platform/service_locator.h"
 #include "player/player_file.h"
 #include "player/player_pawn.h"
+#include "util/file_notice.h"
+#include "util/local_text.h"
 #include "world/game_loader.h"
 #include "world/played_world.h"
 
 namespace App {
 
 namespace {
+
+// A refused host is said on standard error too, with the notice the menus show for it.
+void SayHostRefused(const WorldEntry* pWorld, uint64_t noticeKey)
+{
+    const Util::TextTable& texts = Util::GetTextTable();
+    const auto found = texts.find(noticeKey);
+    const std::string reason =
+        found != texts.end() && found->second != nullptr ? Util::WideToUtf8(found->second) : "no reason given";
+    Util::FileNotice(pWorld != nullptr ? pWorld->m_folder : std::u16string(u"(no world chosen)"),
+                     "the world could not be hosted (" + reason + ")", "back to the menus");
+}
 
 std::array<uint8_t, 16> DigestBytes(const Util::PasswordDigest& digest)
 {
@@ -226,6 +240,7 @@ bool CVosk::StartHost()
         m_failure.m_kind = m_server->GetStatus().m_kind;
         m_failure.m_noticeKey = m_server->GetStatus().m_noticeKey;
         m_mode = kModeNone;
+        SayHostRefused(pWorld, m_failure.m_noticeKey);
         return false;
     }
     // A new host password was accepted: the world remembers it as the one its user record now holds.

@@ -42,6 +42,14 @@ enum ItemId : uint32_t {
 inline constexpr uint32_t kBlockIdCount = 28;
 inline constexpr uint8_t kStackLimit = 64;  // units in one slot or one held stack  // ids 1 to 28 index the block table; 28 has no type
 
+// A slot as inventory files and storage blocks keep it: empty, or 1 to 64 units of an item that exists (a block type,
+// ids 1 to 27, or the credits). Anything else in a file is damage.
+inline constexpr bool IsSoundStoredSlot(uint32_t count, int64_t itemId)
+{
+    return count == 0 ||
+           (count <= kStackLimit && ((itemId >= 1 && itemId < static_cast<int64_t>(kBlockIdCount)) || itemId == Credits));
+}
+
 // Which of the six break sounds plays when a change of the block is applied.
 enum BreakSoundKind : uint8_t {
     BreakStone = 0,

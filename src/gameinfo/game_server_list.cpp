@@ -1,10 +1,12 @@
 #include "gameinfo/game_server_list.h"
 
 #include <algorithm>
+#include <string>
 
 #include "gameinfo/save_file_io.h"
 #include "core/debug_log.h"
 #include "core/utf.h"
+#include "util/file_notice.h"
 #include "util/save_paths.h"
 
 namespace App {
@@ -86,7 +88,6 @@ void CGameServerList::TakeOver(std::list<ServerEntry>& loaded)
 bool CGameServerList::Load()
 {
     std::vector<uint8_t> bytes;
-    const std::string narrowPath = Util::WideToUtf8(m_path);
     switch (ReadSaveFile(m_path, kMaxFileBytes, bytes)) {
     case FileReadResult::kAbsent:
         WriteSaveFile(m_path, {});
@@ -94,11 +95,10 @@ bool CGameServerList::Load()
     case FileReadResult::kOk:
         break;
     case FileReadResult::kTooLarge:
-        DebugLog(kLogError, kLogChannelGeneral, "Server list %s is too large; it is not read", narrowPath.c_str());
-        SetAsideBadFile(m_path);
+        SetAsideBadFile(m_path, "is far too large to be a server list", "the list starts empty");
         return true;
     case FileReadResult::kUnreadable:
-        DebugLog(kLogError, kLogChannelGeneral, "Server list %s cannot be read", narrowPath.c_str());
+        Util::FileNotice(m_path, "cannot be read", "the list starts empty and the file is left as it is");
         return true;
     }
     if (bytes.empty()) {
@@ -109,21 +109,18 @@ bool CGameServerList::Load()
     uint16_t version = 0;
     std::list<ServerEntry> loaded;
     if (!reader.U16(version)) {
-        DebugLog(kLogError, kLogChannelGeneral, "Server list %s is cut short; it is set aside", narrowPath.c_str());
-        SetAsideBadFile(m_path);
+        SetAsideBadFile(m_path, "is cut short", "the list starts empty");
         return true;
     }
     if (version != 0 && version != kVersion) {
         // A later format: leave the file as it is, so a newer game still finds it.
-        DebugLog(kLogWarning, kLogChannelGeneral, "Server list %s has unknown version %u; it is left unread",
-                 narrowPath.c_str(), version);
+        Util::FileNotice(m_path, "is of a later version (" + std::to_string(version) + ")",
+                         "the list starts empty; the file is not read");
         return true;
     }
     const bool parsed = version == kVersion ? ParseVersion1(reader, loaded) : ParseVersion0(reader, loaded);
     if (!parsed) {
-        DebugLog(kLogError, kLogChannelGeneral, "Server list %s is cut short or corrupt; it is set aside",
-                 narrowPath.c_str());
-        SetAsideBadFile(m_path);
+        SetAsideBadFile(m_path, "is cut short or damaged", "the list starts empty");
         return true;
     }
     TakeOver(loaded);

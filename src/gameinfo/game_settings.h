@@ -3,8 +3,8 @@
 // table, each in three copies: the built-in defaults, the committed values the program runs with, and the pending
 // values the option pages edit. Setters write a pending value and mark the entry dirty while it differs from the
 // committed one, so a page can tell it holds unapplied changes. The settings file ("settings" in the game-data
-// folder, version 3, 396 bytes) is written from the committed copies: it holds what the pages applied or restored,
-// never an edit still pending on some page.
+// folder, version 3, 396 bytes) is written from the pending copies: an edit left on a page when another section is
+// applied, or when the game ends, is stored too.
 //
 // Which copy a reader takes: the audio volumes, the post-effect levels, the view distance, the field of view, the
 // crosshair and hidden-address flags and the display settings are read pending; the fog, soft-particle and name-tag
@@ -82,7 +82,7 @@ public:
     // Every copy at its defaults, nothing dirty. The file is "settings" in the game-data folder unless a test names
     // another.
     explicit CGameSettings(std::u16string path = std::u16string());
-    // Writes the file once more from the committed copies; edits never applied are not kept.
+    // Writes the file once more from the pending copies, so edits left on a page are kept.
     ~CGameSettings() override;
     CGameSettings(const CGameSettings&) = delete;
     CGameSettings& operator=(const CGameSettings&) = delete;
@@ -91,7 +91,7 @@ public:
     // the defaults; an older one is migrated and rewritten. Damaged fields load as their defaults; a file of a later
     // version is left as it is and the defaults are used. Never fails the program: trouble is logged.
     void Load();
-    // Writes the file from the committed copies; false (with a log line) when it could not be written. A file of a
+    // Writes the file from the pending copies; false (with a notice line) when it could not be written. A file of a
     // later version found by Load is first kept beside it, as "settings.v<version>".
     bool Save();
 

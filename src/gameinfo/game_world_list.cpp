@@ -1,11 +1,14 @@
 #include "gameinfo/game_world_list.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "gameinfo/safe_file_name.h"
 #include "gameinfo/save_file_io.h"
 #include "core/debug_log.h"
 #include "core/utf.h"
+#include "util/file_notice.h"
 #include "util/file_posix.h"
 #include "util/file_system.h"
 #include "util/save_paths.h"
@@ -133,52 +136,88 @@ bool CGameWorldList::ReadWorldInfoRecord(WorldEntry& entry, CByteReader& reader)
 
 bool CGameWorldList::LoadWorldInfo(const std::u16string& infoPath, const Util::LocalDate& date)
 {
-    const std::string narrowPath = Util::WideToUtf8(infoPath);
     std::vector<uint8_t> bytes;
-    if (ReadSaveFile(infoPath, kMaxInfoBytes, bytes) != FileReadResult::kOk || bytes.empty()) {
+    const char* problem = nullptr;
+    switch (ReadSaveFile(infoPath, kMaxInfoBytes, bytes)) {
+    case FileReadResult::kAbsent:
         return false;
+    case FileReadResult::kUnreadable:
+        Util::FileNotice(infoPath, "cannot be read", "the world is not listed and its files are left as they are");
+        return false;
+    case FileReadResult::kTooLarge:
+        problem = "is far too large to be a world's information";
+        break;
+    case FileReadResult::kOk:
+        break;
     }
     WorldEntry entry;
     CByteReader reader(bytes);
-    if (!reader.U16(entry.m_version)) {
-        DebugLog(kLogError, kLogChannelGeneral, "World information %s is cut short; the world is not listed",
-                 narrowPath.c_str());
+    if (problem != nullptr) {
+        entry.m_version = 0;
+    } else if (!reader.U16(entry.m_version)) {
+        problem = bytes.empty() ? "is empty" : "is cut short";
+        entry.m_version = 0;
+    } else if (entry.m_version > kVersion) {
+        // A later format: rewriting it from what this version knows would lose it.
+        Util::FileNotice(infoPath, "belongs to a later version (" + std::to_string(entry.m_version) + ") of the game",
+                         "the world is not listed and its files are left as they are");
         return false;
-    }
-    bool read = false;
-    switch (entry.m_version) {
-    case 4:
-        read = ReadVersion4(entry, reader);
-        break;
-    case 2:
-    case 3:
-        read = ReadWorldInfoRecord(entry, reader);
-        break;
-    default:
-        // A later format: rewriting it from defaults would lose it, so the world is left out and the file alone.
-        DebugLog(kLogWarning, kLogChannelGeneral, "World information %s has unknown version %u; not listed",
-                 narrowPath.c_str(), entry.m_version);
-        return false;
-    }
-    if (!read) {
-        DebugLog(kLogError, kLogChannelGeneral, "World information %s is cut short; the world is not listed",
-                 narrowPath.c_str());
-        return false;
+    } else if (entry.m_version < 2) {
+        problem = "has no known version";
+    } else if (!(entry.m_version == kVersion ? ReadVersion4(entry, reader) : ReadWorldInfoRecord(entry, reader))) {
+        problem = "is cut short";
     }
     entry.m_folder = infoPath.substr(0, infoPath.size() - Util::kInfoSuffix.size());
     entry.m_sortTime = date.fileTime;
     entry.m_dateText = FormatWorldDate(date);
-    if (entry.m_version != kVersion) {
+    if (problem != nullptr) {
+        RebuildDamagedEntry(entry, bytes);
+        // The damaged bytes are kept beside a new file, so the world stays playable and nothing is written over them.
+        const std::string outcome = "the world is listed as \"" + Util::WideToUtf8(entry.m_name) +
+                                    "\" with what could be read, in a new information file";
+        if (!SetAsideBadFile(infoPath, problem, outcome).empty()) {
+            SaveWorldInfo(entry, false, entry.m_folder);
+        }
+    } else if (entry.m_version != kVersion) {
         // Rewritten where it was read: a folder renamed by hand would not match the name's safe form.
         SaveWorldInfo(entry, true, entry.m_folder);
-        entry.m_version = kVersion;
     }
+    entry.m_version = kVersion;
     auto position = m_entries.begin();
     while (position != m_entries.end() && position->m_sortTime >= entry.m_sortTime) {
         ++position;
     }
     m_entries.insert(position, std::move(entry));
     return true;
+}
+
+void CGameWorldList::RebuildDamagedEntry(WorldEntry& entry, std::span<const uint8_t> bytes)
+{
+    // Where the three texts begin after the version, by version; a file of no known version has none of its fields.
+    const size_t textsAt = entry.m_version == 4 ? 63 : entry.m_version == 3 ? 62 : entry.m_version == 2 ? 28 : SIZE_MAX;
+    if (entry.m_version < 2) {
+        entry = WorldEntry{.m_sortTime = entry.m_sortTime, .m_dateText = entry.m_dateText, .m_folder = entry.m_folder};
+    }
+    if (bytes.size() < textsAt) {
+        // The password digests are not all there: the host player's password is unset, as an old file's is. A join
+        // password whose digest is lost keeps its flag, so the world stays closed to joiners until it is set anew.
+        entry.m_hostKnownUserPasswordFlag = 0;
+        entry.m_userPasswordFlag = 0;
+        entry.m_hostKnownUserPassword = {};
+        entry.m_userPassword = {};
+    }
+    // The texts read whole stay; the name is rebuilt from the folder, the seed text from the name.
+    CByteReader texts(bytes.size() > textsAt ? bytes.subspan(textsAt) : std::span<const uint8_t>());
+    std::u16string name;
+    std::u16string seed;
+    std::u16string host;
+    const bool hasName = texts.String(name) && !name.empty();
+    const bool hasSeed = hasName && texts.String(seed);
+    const bool hasHost = hasSeed && entry.m_version != 2 && texts.String(host) && !host.empty();
+    const size_t slash = entry.m_folder.find_last_of(u'/');
+    entry.m_name = hasName ? name : entry.m_folder.substr(slash == std::u16string::npos ? 0 : slash + 1);
+    entry.m_seedText = hasSeed ? seed : entry.m_name;
+    entry.m_hostUserName = hasHost ? host : u"Untitled";
 }
 
 bool CGameWorldList::SaveWorldInfo(const WorldEntry& entry, bool overwrite, const std::u16string& folder)
@@ -196,16 +235,47 @@ bool CGameWorldList::SaveWorldInfo(const WorldEntry& entry, bool overwrite, cons
                                  overwrite ? Util::FileCreation::kTruncateExisting : Util::FileCreation::kCreateNew,
                                  Util::FileShare::kNone);
     if (file == nullptr) {
-        DebugLog(kLogError, kLogChannelGeneral, "Cannot open %s for saving", Util::WideToUtf8(path).c_str());
+        Util::FileNotice(path, "cannot be opened for saving", "the world's information was not saved");
         return false;
     }
     const bool written = file->Write(writer.m_bytes.data(), static_cast<uint32_t>(writer.m_bytes.size()), nullptr);
     if (!file->Close() || !written) {
-        DebugLog(kLogError, kLogChannelGeneral, "Saving %s failed; the previous file is kept",
-                 Util::WideToUtf8(path).c_str());
+        Util::FileNotice(path, "could not be saved (" + Util::ErrorText(file->LastError()) + ")",
+                         "the previous file is kept");
         return false;
     }
     return true;
+}
+
+WorldEntry* CGameWorldList::FindOrMake(const WorldEntry& made)
+{
+    const std::u16string folder = FolderFor(made.m_name);
+    const auto find = [&]() -> WorldEntry* {
+        for (WorldEntry& entry : m_entries) {
+            // A world rebuilt from a damaged file may carry its folder's name, not the name it was made with.
+            if (entry.m_name == made.m_name || entry.m_folder == folder) {
+                return &entry;
+            }
+        }
+        return nullptr;
+    };
+    Refresh();
+    if (WorldEntry* pFound = find()) {
+        return pFound;
+    }
+    const std::u16string info = folder + std::u16string(Util::kInfoSuffix);
+    if (Util::IsSaveFilePresent(info)) {
+        // Made anew, the information would go over a file the list could not take (a later version's).
+        Util::FileNotice(info, "is not a world's information this version can list",
+                         "the world is not hosted and its files are left as they are");
+        return nullptr;
+    }
+    if (!Util::EnsureFolder(folder) || !SaveWorldInfo(made, false, folder)) {
+        Util::FileNotice(folder, "cannot be made into a world", "the world is not hosted");
+        return nullptr;
+    }
+    Refresh();
+    return find();
 }
 
 int CGameWorldList::UpdateWorld(const WorldEntry& edited)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <list>
+#include <span>
 #include <string>
 
 #include "core/md5.h"
@@ -53,14 +54,20 @@ public:
 
     // Rebuilds the list from the world folders. The selection is cleared.
     bool Refresh();
-    // Reads one world's information file and inserts it by date; false when it is not listed (missing, empty,
-    // cut short, corrupt or of an unknown version; such a file is left as it is). Older versions are rewritten.
+    // Reads one world's information file and inserts it by date. Older versions are rewritten. A damaged file (empty,
+    // cut short, of no known version) is set aside and the world listed with what could be read, in a new file;
+    // false when the world is not listed (no file, a file that cannot be read, or one of a later version, which are
+    // left as they are).
     bool LoadWorldInfo(const std::u16string& infoPath, const Util::LocalDate& date);
     // The body of a version 2 or 3 record, after the version.
     bool ReadWorldInfoRecord(WorldEntry& entry, CByteReader& reader);
     // Writes the entry's information file into folder (empty: the worlds folder + the safe form of its name):
     // truncating the existing file when overwrite is set, else creating a new one. False when it was not written.
     bool SaveWorldInfo(const WorldEntry& entry, bool overwrite, const std::u16string& folder = std::u16string());
+    // The listed world of the entry's name, or the one in that name's folder, after a Refresh; else the world is made
+    // from the entry (folder and information file). None when it cannot be made, or when the folder holds an
+    // information file the list could not take, which is not written over.
+    WorldEntry* FindOrMake(const WorldEntry& made);
     // Applies an edit of the selected world: 0 done, 2 incomplete entry, 5 no selection or the folder move failed.
     int UpdateWorld(const WorldEntry& edited);
 
@@ -73,6 +80,8 @@ public:
 
 private:
     bool ReadVersion4(WorldEntry& entry, CByteReader& reader);
+    // Completes what a damaged file gave: texts it lacks are rebuilt from the folder's name.
+    static void RebuildDamagedEntry(WorldEntry& entry, std::span<const uint8_t> bytes);
 
     std::u16string m_worldsDir;
 };

@@ -1,12 +1,15 @@
 #include "gameinfo/save_file_io.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 
 #include "core/debug_log.h"
 #include "core/utf.h"
+#include "util/file_notice.h"
 #include "util/file_posix.h"
 #include "util/string_field.h"
 
@@ -216,9 +219,11 @@ FileReadResult ReadSaveFile(const std::u16string& path, size_t maxBytes, std::ve
 
 bool WriteSaveFile(const std::u16string& path, std::span<const uint8_t> bytes, Util::OpenFailure failure)
 {
-    std::unique_ptr<Util::CFilePosix> file = Util::OpenSaveFile(path, failure);
+    int error = 0;
+    std::unique_ptr<Util::CFilePosix> file = Util::OpenSaveFile(path, failure, &error);
     if (file == nullptr) {
-        DebugLog(kLogError, kLogChannelGeneral, "Cannot open %s for saving", Util::WideToUtf8(path).c_str());
+        Util::FileNotice(path, "cannot be opened for saving (" + Util::ErrorText(error) + ")",
+                         "nothing was saved, the previous file is kept");
         return false;
     }
     const bool written =
@@ -226,31 +231,67 @@ bool WriteSaveFile(const std::u16string& path, std::span<const uint8_t> bytes, U
     // Close commits the save; after a failed write it throws the new content away and keeps the old file.
     const bool committed = file->Close();
     if (!written || !committed) {
-        DebugLog(kLogError, kLogChannelGeneral, "Saving %s failed; the previous file is kept",
-                 Util::WideToUtf8(path).c_str());
+        Util::FileNotice(path, "could not be saved (" + Util::ErrorText(file->LastError()) + ")",
+                         "the previous file is kept");
         return false;
     }
     return true;
 }
 
+namespace {
+
+// The first of path + suffix, path + suffix + "1", "2" ... that names nothing; empty when all are taken.
+std::string FreeNameBeside(const std::string& path, const std::string& suffix)
+{
+    std::string target = path + suffix;
+    for (int attempt = 1; PathExists(target) && attempt < 1000; ++attempt) {
+        target = path + suffix + std::to_string(attempt);
+    }
+    return PathExists(target) ? std::string() : target;
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
+}
+
+}  // namespace
+
 std::u16string SetAsideFile(const std::u16string& path, const std::string& suffix)
 {
     const std::string narrow = Util::WideToUtf8(path);
-    std::string target = narrow + suffix;
-    for (int attempt = 1; PathExists(target) && attempt < 1000; ++attempt) {
-        target = narrow + suffix + std::to_string(attempt);
-    }
-    if (PathExists(target) || std::rename(narrow.c_str(), target.c_str()) != 0) {
-        DebugLog(kLogError, kLogChannelGeneral, "Could not set the file %s aside", narrow.c_str());
+    const std::string target = FreeNameBeside(narrow, suffix);
+    if (target.empty() || std::rename(narrow.c_str(), target.c_str()) != 0) {
         return std::u16string();
     }
-    DebugLog(kLogWarning, kLogChannelGeneral, "File %s kept as %s", narrow.c_str(), target.c_str());
     return Util::Utf8ToWide(target);
 }
 
-std::u16string SetAsideBadFile(const std::u16string& path)
+std::u16string SetAsideBadFile(const std::u16string& path, std::string_view problem, std::string_view outcome)
 {
-    return SetAsideFile(path, ".bad");
+    const std::u16string kept = SetAsideFile(path, ".bad");
+    if (kept.empty()) {
+        Util::FileNotice(path, problem,
+                         "it could not be set aside (" + Util::ErrorText(errno) + "), so it is left as it is");
+        return kept;
+    }
+    Util::FileNotice(path, problem, "kept as " + FileNameOf(Util::WideToUtf8(kept)) + ", " + std::string(outcome));
+    return kept;
+}
+
+bool KeepBadCopy(const std::u16string& path, std::string_view problem, std::string_view outcome)
+{
+    const std::string narrow = Util::WideToUtf8(path);
+    const std::string target = FreeNameBeside(narrow, ".bad");
+    std::error_code error;
+    if (target.empty() || !std::filesystem::copy_file(narrow, target, error)) {
+        Util::FileNotice(path, problem,
+                         "no copy of it could be kept (" + (error ? error.message() : std::string("no free name")) +
+                             "), so it is left as it is");
+        return false;
+    }
+    Util::FileNotice(path, problem, "a copy is kept as " + FileNameOf(target) + ", " + std::string(outcome));
+    return true;
 }
 
 }  // namespace App

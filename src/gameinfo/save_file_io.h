@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,9 @@ enum class FileReadResult {
 FileReadResult ReadSaveFile(const std::u16string& path, size_t maxBytes, std::vector<uint8_t>& out,
                             Util::OpenFailure failure = Util::OpenFailure::kFatal);
 
-// Writes the bytes through the atomic save; false (and a log line) when the file could not be written whole. With
-// OpenFailure::kRefuse a path that cannot be written (a folder, a read-only file) is a refusal, not a fatal end.
+// Writes the bytes through the atomic save; false when the file could not be written whole, which a notice line
+// says (the file, the system's reason, and that the previous file is kept). With OpenFailure::kRefuse a path that
+// cannot be written (a folder, a read-only file) is a refusal, not a fatal end.
 bool WriteSaveFile(const std::u16string& path, std::span<const uint8_t> bytes,
                    Util::OpenFailure failure = Util::OpenFailure::kFatal);
 
@@ -83,7 +85,14 @@ bool WriteSaveFile(const std::u16string& path, std::span<const uint8_t> bytes,
 // is taken. Answers the new path, or an empty text when the rename failed.
 std::u16string SetAsideFile(const std::u16string& path, const std::string& suffix);
 
-// A file that could not be read, set aside as path + ".bad".
-std::u16string SetAsideBadFile(const std::u16string& path);
+// A damaged file set aside as path + ".bad" (or ".bad1" ...), said in one notice line: what was wrong with it, where
+// it was kept and what the game does instead (outcome). Answers the new path, or an empty text when it could not be
+// moved; the line then says so, and the caller must not write over the file.
+std::u16string SetAsideBadFile(const std::u16string& path, std::string_view problem, std::string_view outcome);
+
+// A damaged file of which only parts were refused: a copy is kept beside it as path + ".bad" (or ".bad1" ...) before
+// the game writes the file again with what it kept, and one notice line says so. False when no copy could be made
+// (the line says that too); the caller then leaves the file as it is.
+bool KeepBadCopy(const std::u16string& path, std::string_view problem, std::string_view outcome);
 
 }  // namespace App

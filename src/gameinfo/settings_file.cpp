@@ -4,10 +4,9 @@
 
 #include <string>
 
-#include "core/debug_log.h"
-#include "core/utf.h"
 #include "gameinfo/game_settings.h"
 #include "gameinfo/save_file_io.h"
+#include "util/file_notice.h"
 
 namespace App {
 
@@ -91,9 +90,7 @@ bool ReadCell(CByteReader& reader, SettingsBinding& cell)
 CGameSettings::~CGameSettings()
 {
     if (m_newerVersion != 0) {
-        // Nobody chose to save: the later version's file stays as it is.
-        DebugLog(kLogInfo, kLogChannelGeneral, "Settings not written at exit: %s belongs to a later version",
-                 Util::WideToUtf8(m_path).c_str());
+        // Nobody chose to save: the later version's file stays as it is (Load said so already).
         return;
     }
     Write();
@@ -108,7 +105,6 @@ void CGameSettings::Load()
     m_controls.m_pending = m_controls.m_defaults;
     m_bindings.m_pending = m_bindings.m_defaults;
 
-    const std::string narrowPath = Util::WideToUtf8(m_path);
     std::vector<uint8_t> bytes;
     bool rewrite = false;
     switch (ReadSaveFile(m_path, kMaxFileBytes, bytes, Util::OpenFailure::kRefuse)) {
@@ -116,12 +112,11 @@ void CGameSettings::Load()
         rewrite = true;
         break;
     case FileReadResult::kUnreadable:
-        DebugLog(kLogError, kLogChannelGeneral, "Settings file %s cannot be read; the defaults are used",
-                 narrowPath.c_str());
+        Util::FileNotice(m_path, "cannot be read", "the default settings are used and the file is left as it is");
         break;
     case FileReadResult::kTooLarge:
-        DebugLog(kLogError, kLogChannelGeneral, "Settings file %s is far too large; the defaults are used",
-                 narrowPath.c_str());
+        Util::FileNotice(m_path, "is far too large to be a settings file",
+                         "the default settings are used and the file is left as it is");
         break;
     case FileReadResult::kOk:
         rewrite = ParseFile(bytes);
@@ -134,7 +129,6 @@ void CGameSettings::Load()
     m_gameplay.Commit();
     m_controls.Commit();
     m_bindings.Commit();
-    // The file holds the committed copies, so a missing or older file is written only once they hold what was read.
     if (rewrite) {
         Save();
     }
@@ -142,19 +136,17 @@ void CGameSettings::Load()
 
 bool CGameSettings::ParseFile(const std::vector<uint8_t>& bytes)
 {
-    const std::string narrowPath = Util::WideToUtf8(m_path);
     CByteReader reader(bytes);
     uint16_t version = 0;
     if (!reader.U16(version)) {
-        DebugLog(kLogError, kLogChannelGeneral, "Settings file %s is empty; the defaults are used",
-                 narrowPath.c_str());
+        Util::FileNotice(m_path, "is empty", "the default settings are used");
         return false;
     }
     if (version > kFileVersion) {
         m_newerVersion = version;
-        DebugLog(kLogWarning, kLogChannelGeneral,
-                 "Settings file %s is of a later version (%u); the defaults are used and the file is kept",
-                 narrowPath.c_str(), version);
+        Util::FileNotice(m_path, "belongs to a later version (" + std::to_string(version) + ") of the game",
+                         "the default settings are used; the file is kept as it is until settings are applied, "
+                         "and then beside the new one as settings.v" + std::to_string(version));
         return false;
     }
 
@@ -186,14 +178,15 @@ bool CGameSettings::ParseFile(const std::vector<uint8_t>& bytes)
 
     const size_t expected = kHeaderAndBlocks + slots * kBindingSchemes * kBindingColumns * kBindingCellBytes;
     if (bytes.size() != expected) {
-        DebugLog(kLogWarning, kLogChannelGeneral,
-                 "Settings file %s holds %zu bytes where version %u has %zu; %s", narrowPath.c_str(), bytes.size(),
-                 version, expected,
-                 bytes.size() < expected ? "the missing settings keep their defaults" : "the rest is ignored");
+        Util::FileNotice(m_path,
+                         "holds " + std::to_string(bytes.size()) + " bytes where version " + std::to_string(version) +
+                             " has " + std::to_string(expected),
+                         bytes.size() < expected ? "the missing settings keep their defaults"
+                                                 : "the bytes past the settings are ignored");
     }
     if (rejected != 0) {
-        DebugLog(kLogWarning, kLogChannelGeneral, "Settings file %s: %u values out of range keep their defaults",
-                 narrowPath.c_str(), rejected);
+        Util::FileNotice(m_path, std::to_string(rejected) + " values are out of range",
+                         "those settings keep their defaults");
     }
     return version < kFileVersion;
 }
@@ -203,9 +196,8 @@ bool CGameSettings::Save()
     if (m_newerVersion != 0 && Util::IsSaveFilePresent(m_path)) {
         // The player saves over a later version's file: it is kept beside the new one.
         if (SetAsideFile(m_path, ".v" + std::to_string(m_newerVersion)).empty()) {
-            DebugLog(kLogError, kLogChannelGeneral,
-                     "Settings not saved: the later version's file %s could not be kept",
-                     Util::WideToUtf8(m_path).c_str());
+            Util::FileNotice(m_path, "belongs to a later version and could not be kept beside the new file",
+                             "the settings were not saved");
             return false;
         }
     }
@@ -218,16 +210,17 @@ bool CGameSettings::Write()
     CByteWriter writer;
     writer.m_bytes.reserve(kFileBytes);
     writer.U16(kFileVersion);
-    // Only what a page applied is stored: edits still pending on another page stay out of the file.
-    WriteBlock(writer, &m_general.m_committed, kGeneral);
-    WriteBlock(writer, &m_video.m_committed, kVideo);
-    WriteBlock(writer, &m_audio.m_committed, kAudio);
-    WriteBlock(writer, &m_gameplay.m_committed, kGameplay);
-    WriteBlock(writer, &m_controls.m_committed, kControls);
+    // The pending copies: what the pages hold is stored, applied or not, so an edit left on a page when the game
+    // ends is there at the next start.
+    WriteBlock(writer, &m_general.m_pending, kGeneral);
+    WriteBlock(writer, &m_video.m_pending, kVideo);
+    WriteBlock(writer, &m_audio.m_pending, kAudio);
+    WriteBlock(writer, &m_gameplay.m_pending, kGameplay);
+    WriteBlock(writer, &m_controls.m_pending, kControls);
     for (uint32_t scheme = 0; scheme < kBindingSchemes; ++scheme) {
         for (uint32_t slot = 0; slot < kBindingSlots; ++slot) {
             for (uint32_t column = 0; column < kBindingColumns; ++column) {
-                const SettingsBinding& cell = m_bindings.m_committed.At(scheme, slot, column);
+                const SettingsBinding& cell = m_bindings.m_pending.At(scheme, slot, column);
                 writer.U8(cell.m_device);
                 writer.U16(cell.m_code);
             }

@@ -6,7 +6,10 @@
 #include <random>
 #include <string>
 
+#include <spirv-tools/libspirv.hpp>
+
 #include "core/md5.h"
+#include "util/file_notice.h"
 
 namespace Graphics {
 
@@ -194,7 +197,25 @@ bool CShaderCache::Load(const ShaderCacheKey& key, ShaderByteCode& out) const
         file.peek() != std::ifstream::traits_type::eof()) {
         return false;  // the file changed size while it was read
     }
-    return Decode(bytes, key, out);
+    ShaderByteCode code;
+    if (!Decode(bytes, key, code)) {
+        return false;
+    }
+    // The digest proves only that the bytes are the ones written; code that is not valid SPIR-V would crash the
+    // driver at every start. Such an entry is compiled again, and the new one replaces it.
+    if (!IsValidSpirv(code.code)) {
+        Util::FileNotice(path.string(), "is not valid SPIR-V", "the shader is compiled again and the entry replaced");
+        return false;
+    }
+    out = std::move(code);
+    return true;
+}
+
+bool CShaderCache::IsValidSpirv(const std::vector<uint32_t>& words)
+{
+    // The environment the compiler targets: Vulkan 1.3, SPIR-V 1.6.
+    const spvtools::SpirvTools tools(SPV_ENV_VULKAN_1_3);
+    return tools.IsValid() && tools.Validate(words);
 }
 
 void CShaderCache::Store(const ShaderCacheKey& key, const ShaderByteCode& code) const

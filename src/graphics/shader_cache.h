@@ -32,7 +32,8 @@ public:
 
     explicit CShaderCache(std::filesystem::path folder) : m_folder(std::move(folder)) {}
 
-    // The stage stored under the key; false (and out untouched) when there is none that can be trusted.
+    // The stage stored under the key; false (and out untouched) when there is none that can be trusted. An entry whose
+    // code does not pass SPIR-V validation is said on standard error and not used.
     bool Load(const ShaderCacheKey& key, ShaderByteCode& out) const;
     // Stores the stage under the key; a folder that cannot be written leaves the cache as it was.
     void Store(const ShaderCacheKey& key, const ShaderByteCode& code) const;
@@ -45,6 +46,8 @@ public:
     static std::vector<uint8_t> Encode(const ShaderCacheKey& key, const ShaderByteCode& code);
     // The stage of an entry, when the entry is whole and was written for this key.
     static bool Decode(const std::vector<uint8_t>& bytes, const ShaderCacheKey& key, ShaderByteCode& out);
+    // Whether the words are a module that passes SPIR-V validation for the Vulkan 1.3 target the compiler writes.
+    static bool IsValidSpirv(const std::vector<uint32_t>& words);
 
 private:
     std::filesystem::path m_folder;

@@ -3,18 +3,21 @@
 // u16 marker 0, i32 credits. Version 0 (223 bytes) has the grid and the bar alone and is rewritten as version 1 at
 // once.
 //
-// A block is taken only when it is whole, its marker is the expected one and every slot in it holds at most a stack;
-// the first block that fails ends the reading (what came before stays). A file of a version this program does not
-// know, or a version-0 file that is damaged, is set aside (".bad") before a new one is written.
+// Each block is read by its own marker, and each slot on its own: a block whose marker is wrong, a slot that holds
+// more than a stack or an item that does not exist, or a selection past the bar is refused alone, and the file's
+// bytes stay where the layout puts them, so everything else still loads. A file cut short keeps its whole slots and
+// blocks. Whatever was refused, a copy of the damaged file is kept (".bad") before the file is written again with
+// what was kept; a file of a version this program does not know is set aside the same way.
 
 #include <mutex>
+#include <string>
 
 #include "blocks/item_id.h"
-#include "core/debug_log.h"
 #include "core/utf.h"
 #include "gameinfo/save_file_io.h"
 #include "player/player_interface.h"
 #include "player/user_files.h"
+#include "util/file_notice.h"
 #include "util/file_posix.h"
 #include "util/save_paths.h"
 
@@ -25,48 +28,93 @@ namespace {
 constexpr uint16_t kInventoryVersion = 1;
 constexpr uint16_t kGridMarker = 1;
 constexpr uint16_t kBlockMarker = 0;
-constexpr size_t kGridBytes = kGridSlotCount * 5;
-constexpr size_t kBarBytes = 1 + kItemBarSlotCount * 5;
+constexpr size_t kSlotBytes = 5;
+constexpr size_t kGridBytes = kGridSlotCount * kSlotBytes;
+constexpr size_t kBarBytes = 1 + kItemBarSlotCount * kSlotBytes;
 constexpr size_t kMaxInventoryFile = 4096;
 
-// Slots as stored, each at most a stack; an empty count empties the slot.
-bool ReadSlotBlock(App::CByteReader& in, std::span<ItemSlot> out)
-{
-    const std::span<const uint8_t> bytes = in.Take(out.size() * 5);
-    if (bytes.empty()) {
-        return false;
+// What a read refused, in words for the notice line.
+class CDamage {
+public:
+    void Add(const std::string& what)
+    {
+        if (!m_text.empty()) {
+            m_text += ", ";
+        }
+        m_text += what;
     }
-    std::vector<ItemSlot> slots(out.size());
-    ReadSlots(bytes.data(), slots);
-    for (ItemSlot& slot : slots) {
-        if (slot.m_count > kStackLimit) {
-            return false;
+    std::string m_text;
+};
+
+// The slots of a block as stored, each taken on its own: a slot that is not sound is left empty. A block cut short
+// keeps its whole slots; the others keep what they held.
+void ReadSlotBlock(App::CByteReader& in, std::span<ItemSlot> out, const char* block, CDamage& damage)
+{
+    uint32_t refused = 0;
+    size_t taken = 0;
+    for (ItemSlot& target : out) {
+        const std::span<const uint8_t> bytes = in.Take(kSlotBytes);
+        if (bytes.empty()) {
+            break;
+        }
+        ++taken;
+        ItemSlot slot;
+        ReadSlots(bytes.data(), std::span<ItemSlot>(&slot, 1));
+        if (!IsSoundStoredSlot(slot.m_count, slot.m_itemId)) {
+            ++refused;
+            slot = ItemSlot{};
         }
         if (slot.m_count == 0) {
             slot.m_itemId = 0;
         }
+        target = slot;
     }
-    std::copy(slots.begin(), slots.end(), out.begin());
-    return true;
+    if (refused != 0) {
+        damage.Add(std::to_string(refused) + " " + block + " slot" + (refused == 1 ? "" : "s") +
+                   " with more than a stack or an unknown item");
+    }
+    if (taken < out.size()) {
+        damage.Add(std::string("the ") + block + " is cut short after " + std::to_string(taken) + " slots");
+    }
 }
 
-bool ReadBar(App::CByteReader& in, PawnItemSlots& slots)
+void ReadGrid(App::CByteReader& in, PawnItemSlots& slots, CDamage& damage)
+{
+    ReadSlotBlock(in, slots.m_grid, "grid", damage);
+}
+
+// The bar's selection and slots; a selection past the bar keeps the current one.
+void ReadBar(App::CByteReader& in, PawnItemSlots& slots, CDamage& damage)
 {
     uint8_t selected = 0;
-    PawnItemSlots read = slots;
-    if (in.Remaining() < kBarBytes || !in.U8(selected) || selected >= kItemBarSlotCount ||
-        !ReadSlotBlock(in, read.m_bar)) {
-        return false;
+    if (!in.U8(selected)) {
+        damage.Add("the item bar is missing");
+        return;
     }
-    slots.m_selected = selected;
-    slots.m_bar = read.m_bar;
-    return true;
+    if (selected < kItemBarSlotCount) {
+        slots.m_selected = selected;
+    } else {
+        damage.Add("the item-bar selection " + std::to_string(selected) + " is past the bar");
+    }
+    ReadSlotBlock(in, slots.m_bar, "item-bar", damage);
 }
 
-bool Marker(App::CByteReader& in, uint16_t expected)
+// A block behind a marker: read when the marker is one the block may carry, else skipped whole and refused.
+template <typename ReadFn>
+void ReadMarkedBlock(App::CByteReader& in, uint16_t highestMarker, size_t blockBytes, const char* block,
+                     CDamage& damage, ReadFn&& read)
 {
     uint16_t marker = 0;
-    return in.U16(marker) && marker == expected;
+    if (!in.U16(marker)) {
+        damage.Add(std::string("the ") + block + " is missing");
+        return;
+    }
+    if (marker > highestMarker) {
+        damage.Add(std::string("the ") + block + " has the unknown marker " + std::to_string(marker));
+        in.Take(std::min(blockBytes, in.Remaining()));
+        return;
+    }
+    read();
 }
 
 }  // namespace
@@ -89,21 +137,28 @@ std::vector<uint8_t> WriteInventoryRecord(const PawnItemSlots& slots)
     return std::move(out.m_bytes);
 }
 
-bool ReadInventoryRecord(std::span<const uint8_t> bytes, PawnItemSlots& slots)
+bool ReadInventoryRecord(std::span<const uint8_t> bytes, PawnItemSlots& slots, std::string* pDamage)
 {
     App::CByteReader in(bytes);
     uint16_t version = 0xFFFF;
-    if (!in.U16(version) || version != kInventoryVersion) {
+    if (!in.U16(version) || version > kInventoryVersion) {
         return false;
     }
-    // Each block on its own: a damaged block ends the reading, the blocks before it stay.
-    PawnItemSlots read = slots;
-    uint16_t gridMarker = 0xFFFF;
-    if (in.U16(gridMarker) && gridMarker <= kGridMarker && ReadSlotBlock(in, read.m_grid)) {
-        slots.m_grid = read.m_grid;
-        if (Marker(in, kBlockMarker) && ReadBar(in, slots) && Marker(in, kBlockMarker)) {
-            in.I32(slots.m_credits);
-        }
+    CDamage damage;
+    if (version == 0) {
+        ReadGrid(in, slots, damage);
+        ReadBar(in, slots, damage);
+    } else {
+        ReadMarkedBlock(in, kGridMarker, kGridBytes, "grid", damage, [&] { ReadGrid(in, slots, damage); });
+        ReadMarkedBlock(in, kBlockMarker, kBarBytes, "item bar", damage, [&] { ReadBar(in, slots, damage); });
+        ReadMarkedBlock(in, kBlockMarker, 4, "credits", damage, [&] {
+            if (!in.I32(slots.m_credits)) {
+                damage.Add("the credits are cut short");
+            }
+        });
+    }
+    if (pDamage != nullptr) {
+        *pDamage = std::move(damage.m_text);
     }
     return true;
 }
@@ -134,25 +189,25 @@ bool CPlayerInterface::LoadInventoryFile(const std::u16string& name)
         break;
     }
     m_changed = 1;
-    if (ReadInventoryRecord(bytes, m_slots)) {
-        return true;
-    }
-    App::CByteReader in(bytes);
-    uint16_t version = 0xFFFF;
-    in.U16(version);
-    PawnItemSlots read = m_slots;
-    if (version == 0 && ReadSlotBlock(in, read.m_grid) && ReadBar(in, read)) {
-        m_slots.m_grid = read.m_grid;
-        m_slots.m_bar = read.m_bar;
-        m_slots.m_selected = read.m_selected;
+    std::string damage;
+    if (!ReadInventoryRecord(bytes, m_slots, &damage)) {
+        const std::string problem = bytes.size() < 2 ? std::string("is cut short")
+                                                     : "has the unknown version " + std::to_string(bytes[0] | bytes[1] << 8);
+        if (App::SetAsideBadFile(path, problem, "the player starts with a new inventory").empty()) {
+            return false;
+        }
         return WriteInventoryFile(userFolder, path);
     }
-    DebugLog(kLogError, kLogChannelGeneral, "Inventory file %s cannot be read; it is kept beside",
-             Util::WideToUtf8(path).c_str());
-    if (App::SetAsideBadFile(path).empty()) {
-        return false;
+    if (!damage.empty()) {
+        // The copy comes first: the file is written again at once with what was kept, and at every save after.
+        if (!App::KeepBadCopy(path, "is damaged: " + damage,
+                              "only that is refused; the rest of the inventory is loaded and the file written again")) {
+            return false;
+        }
+        return WriteInventoryFile(userFolder, path);
     }
-    return WriteInventoryFile(userFolder, path);
+    const bool older = bytes[0] == 0 && bytes[1] == 0;
+    return older ? WriteInventoryFile(userFolder, path) : true;
 }
 
 bool CPlayerInterface::SaveInventoryFile(const std::u16string& name)

@@ -9,8 +9,10 @@
 #include "player/player_interface.h"
 #include "player/player_pawn.h"
 #include "player/user_files.h"
+#include "util/file_notice.h"
 #include "util/file_posix.h"
 #include "util/save_paths.h"
+#include "world/physical_world.h"
 
 namespace Actors {
 
@@ -25,6 +27,23 @@ constexpr size_t kMaxPlayerFile = 4096;
 bool Finite(const Math::Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 bool V3(App::CByteReader& in, Math::Vector3& v) { return in.F32(v.x) && in.F32(v.y) && in.F32(v.z); }
+
+// A pawn can stand only where the world is: over a block column the chunks address, from the bedrock up to one
+// column's height of air above the world's top (a new player starts at 258; nothing a player does goes higher).
+constexpr float kHighestStand = 512.0f;
+
+bool IsInWorld(const Math::Vector3& position)
+{
+    int32_t column = 0;
+    return Physics::BlockCoordinate(position.x, column) && Physics::BlockCoordinate(position.z, column) &&
+           position.y >= 0.0f && position.y < kHighestStand;
+}
+
+// A respawn point is the cell of a terminal block, so a cell of the world.
+bool IsWorldCell(const Math::Vector3& point)
+{
+    return Physics::ToBlockPosition(point.x, point.y, point.z).valid;
+}
 
 // The floats of a vitals record: signal, influence, level, countdown.
 bool VitalsFinite(const std::array<uint8_t, kVitalsRecordSize>& vitals)
@@ -170,11 +189,22 @@ bool LoadPlayerFile(CPlayerPawn& pawn)
     if (bytes.size() < 2 || !ReadPlayerRecord(std::span<const uint8_t>(bytes).subspan(2), Network::GetU16(bytes.data()),
                                               record)) {
         // The damaged bytes are kept beside; the player starts anew.
-        DebugLog(kLogError, kLogChannelGeneral, "Player file %s is damaged", Util::WideToUtf8(path).c_str());
-        if (App::SetAsideBadFile(path).empty()) {
+        if (App::SetAsideBadFile(path, "is cut short or holds a value that is not a number",
+                                 "the player starts anew at the spawn")
+                .empty()) {
             return false;
         }
         return StartNewPlayer(pawn, userFolder, path);
+    }
+    // Out there the pawn would wait in the air for ground that never comes, and be saved there again.
+    if (!IsInWorld(record.m_position)) {
+        Util::FileNotice(path, "holds a position outside the world", "the player starts at the spawn");
+        record.m_position = PlayerRecord{}.m_position;
+    }
+    if (record.m_hasRespawn && !IsWorldCell(record.m_respawn)) {
+        Util::FileNotice(path, "holds a respawn point outside the world", "the player has no respawn point");
+        record.m_hasRespawn = false;
+        record.m_respawn = {};
     }
     Apply(pawn, record);
     return true;

@@ -42,9 +42,10 @@ enum ContainerKind : int32_t {
 // slot's content as the player saw it. The held stack has the same layout: where it came from, its count and id.
 using ContainerClick = HeldStack;
 
-// The items of a version-1 inventory file into the slots, block by block as the game loads them (what a damaged
-// block ends keeps its former value); false for another version.
-bool ReadInventoryRecord(std::span<const uint8_t> bytes, PawnItemSlots& slots);
+// The items of a version 0 or 1 inventory file into the slots, block by block and slot by slot as the game loads
+// them: what is refused or missing keeps its former value (a refused slot is emptied), and pDamage, when given, names
+// it in words (empty for a sound file). False for another version.
+bool ReadInventoryRecord(std::span<const uint8_t> bytes, PawnItemSlots& slots, std::string* pDamage = nullptr);
 // The version-1 inventory file of the slots: the grid, the bar with its selection, the credits.
 std::vector<uint8_t> WriteInventoryRecord(const PawnItemSlots& slots);
 

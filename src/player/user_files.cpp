@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/debug_log.h"
 #include "core/utf.h"
 #include "gameinfo/save_file_io.h"
+#include "util/file_notice.h"
 #include "util/file_posix.h"
 #include "util/file_system.h"
 #include "util/save_paths.h"
@@ -44,14 +44,16 @@ UserFileRead ReadUserFile(const std::u16string& path, uint64_t maxBytes, std::ve
     case SaveFileState::kAbsent:
         return UserFileRead::kAbsent;
     case SaveFileState::kOther:
-        DebugLog(kLogError, kLogChannelGeneral, "%s is not a file; it is left alone", Util::WideToUtf8(path).c_str());
+        Util::FileNotice(path, "is not a file", "it is left alone and the player's state not loaded from it");
         return UserFileRead::kRefused;
     case SaveFileState::kPlainFile:
         break;
     }
-    return App::ReadSaveFile(path, maxBytes, bytes, Util::OpenFailure::kRefuse) == App::FileReadResult::kUnreadable
-               ? UserFileRead::kRefused
-               : UserFileRead::kRead;
+    if (App::ReadSaveFile(path, maxBytes, bytes, Util::OpenFailure::kRefuse) == App::FileReadResult::kUnreadable) {
+        Util::FileNotice(path, "cannot be read", "it is left alone and the player's state not loaded from it");
+        return UserFileRead::kRefused;
+    }
+    return UserFileRead::kRead;
 }
 
 bool EnsureUserFolder(const std::u16string& userFolder)

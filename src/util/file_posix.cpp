@@ -46,8 +46,9 @@ int OpenFlags(uint32_t access)
 
 }  // namespace
 
-bool CFilePosix::FailOpen(int error, const std::string& path) const
+bool CFilePosix::FailOpen(int error, const std::string& path)
 {
+    m_lastError = error;
     uint32_t code = 0;
     switch (error) {
     case EEXIST:
@@ -76,11 +77,14 @@ bool CFilePosix::FailOpen(int error, const std::string& path) const
 }
 
 std::unique_ptr<CFilePosix> CFilePosix::Create(const std::u16string& path, uint32_t access, uint32_t creation,
-                                               uint32_t share, OpenFailure failure)
+                                               uint32_t share, OpenFailure failure, int* pError)
 {
     auto file = std::make_unique<CFilePosix>();
     file->m_failure = failure;
     if (!file->Open(path.c_str(), access, creation, share, FileAttribute::kNormal)) {
+        if (pError != nullptr) {
+            *pError = file->m_lastError;
+        }
         return nullptr;
     }
     return file;
@@ -152,6 +156,7 @@ bool CFilePosix::Open(const char16_t* path, uint32_t access, uint32_t creation, 
 bool CFilePosix::OpenReplacing(const std::string& path, uint32_t access)
 {
     if (!ParentFolderExists(path)) {
+        m_lastError = ENOENT;
         return false;
     }
     m_targetPath = path;
@@ -190,10 +195,21 @@ bool CFilePosix::Close()
         return closed;
     }
     // Commit a replacing save: the data must be on disk before the rename makes it the file.
-    bool ok = !m_writeFailed && ::fsync(m_handle) == 0;
-    ok = ::close(m_handle) == 0 && ok;
+    bool ok = !m_writeFailed;
+    if (ok && ::fsync(m_handle) != 0) {
+        m_lastError = errno;
+        ok = false;
+    }
+    if (::close(m_handle) != 0 && ok) {
+        m_lastError = errno;
+        ok = false;
+    }
     m_handle = -1;
-    if (!ok || ::rename(m_temporaryPath.c_str(), m_targetPath.c_str()) != 0) {
+    if (ok && ::rename(m_temporaryPath.c_str(), m_targetPath.c_str()) != 0) {
+        m_lastError = errno;
+        ok = false;
+    }
+    if (!ok) {
         DiscardTemporary();
         return false;
     }
@@ -253,6 +269,7 @@ bool CFilePosix::Write(const void* buffer, uint32_t byteCount, uint32_t* pBytesW
             continue;
         }
         if (put <= 0) {
+            m_lastError = put < 0 ? errno : ENOSPC;
             m_writeFailed = true;
             return false;
         }
@@ -281,10 +298,10 @@ bool IsSaveFilePresent(const std::u16string& path)
     return ::stat(WideToUtf8(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-std::unique_ptr<CFilePosix> OpenSaveFile(const std::u16string& path, OpenFailure failure)
+std::unique_ptr<CFilePosix> OpenSaveFile(const std::u16string& path, OpenFailure failure, int* pError)
 {
     const uint32_t creation = IsSaveFilePresent(path) ? FileCreation::kTruncateExisting : FileCreation::kCreateNew;
-    return CFilePosix::Create(path, FileAccess::kWrite, creation, FileShare::kNone, failure);
+    return CFilePosix::Create(path, FileAccess::kWrite, creation, FileShare::kNone, failure, pError);
 }
 
 std::unique_ptr<CFilePosix> OpenLoadFile(const std::u16string& path, OpenFailure failure)

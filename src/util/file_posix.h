@@ -23,9 +23,11 @@ enum class OpenFailure { kFatal, kRefuse };
 
 class CFilePosix final : public CFile {
 public:
-    // Open with the normal attribute; none when the open fails without a fatal code.
+    // Open with the normal attribute; none when the open fails without a fatal code (its error number then goes to
+    // pError when one is given).
     static std::unique_ptr<CFilePosix> Create(const std::u16string& path, uint32_t access, uint32_t creation,
-                                              uint32_t share, OpenFailure failure = OpenFailure::kFatal);
+                                              uint32_t share, OpenFailure failure = OpenFailure::kFatal,
+                                              int* pError = nullptr);
 
     CFilePosix() = default;
     // Closes a file that is still open; an unfinished save is thrown away, never committed.
@@ -38,6 +40,8 @@ public:
     bool Read(void* buffer, uint32_t byteCount, uint32_t* pBytesRead) override;
     bool Write(const void* buffer, uint32_t byteCount, uint32_t* pBytesWritten) override;
     int64_t Size() override;
+    // The system's error number of the last open, write or commit that failed; 0 while none has.
+    int LastError() const { return m_lastError; }
 
     LocalDate m_creationDate;
     LocalDate m_lastWriteDate;
@@ -45,13 +49,14 @@ public:
 private:
     bool OpenReplacing(const std::string& path, uint32_t access);
     // Maps a failed open to the game's fatal codes, or refuses it; false for errors that only make the open fail.
-    bool FailOpen(int error, const std::string& path) const;
+    bool FailOpen(int error, const std::string& path);
     void FillDates();
     void DiscardTemporary();
 
     int64_t m_cachedSize = -1;
     int m_handle = -1;
     bool m_writeFailed = false;
+    int m_lastError = 0;
     OpenFailure m_failure = OpenFailure::kFatal;
     std::string m_targetPath;     // the file a replacing open commits to; empty for an open in place
     std::string m_temporaryPath;  // where its content is written until then
@@ -60,7 +65,8 @@ private:
 // Save-file rule: a save file is present when its path exists and is not a folder.
 bool IsSaveFilePresent(const std::u16string& path);
 // Savers: write access, no sharing; truncate a present file, create an absent one.
-std::unique_ptr<CFilePosix> OpenSaveFile(const std::u16string& path, OpenFailure failure = OpenFailure::kFatal);
+std::unique_ptr<CFilePosix> OpenSaveFile(const std::u16string& path, OpenFailure failure = OpenFailure::kFatal,
+                                         int* pError = nullptr);
 // Loaders: read access and read sharing on a present file; none when it is absent.
 std::unique_ptr<CFilePosix> OpenLoadFile(const std::u16string& path, OpenFailure failure = OpenFailure::kFatal);
 

@@ -63,11 +63,22 @@ bool IsFolderPresent(const std::u16string& path)
 
 bool EnsureFolder(const std::u16string& path)
 {
-    const std::string narrow = WideToUtf8(path);
+    std::string narrow = WideToUtf8(path);
+    while (narrow.size() > 1 && narrow.back() == '/') {
+        narrow.pop_back();
+    }
     if (IsPlainFolder(narrow)) {
         return true;
     }
-    return ::mkdir(narrow.c_str(), 0755) == 0 || errno == EEXIST;
+    if (::mkdir(narrow.c_str(), 0755) == 0 || errno == EEXIST) {
+        return true;
+    }
+    // A new account has no data folder yet: the missing folders above are made first, as "mkdir -p" does.
+    const size_t slash = narrow.find_last_of('/');
+    if (errno != ENOENT || slash == std::string::npos || slash == 0) {
+        return false;
+    }
+    return EnsureFolder(Utf8ToWide(narrow.substr(0, slash))) && (::mkdir(narrow.c_str(), 0755) == 0 || errno == EEXIST);
 }
 
 CSubdirectorySearch::~CSubdirectorySearch()

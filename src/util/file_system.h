@@ -22,8 +22,8 @@ void FileTimeToLocalDate(uint64_t fileTime, LocalDate* pDate);
 
 // Present only when the path is exactly a plain folder.
 bool IsFolderPresent(const std::u16string& path);
-// Create the folder when it is not present; a folder that exists with other attributes is left as it is.
-// False only when it could not be made.
+// Create the folder, and the folders above it that are missing, when it is not present; a folder that exists with
+// other attributes is left as it is. False only when it could not be made.
 bool EnsureFolder(const std::u16string& path);
 
 // An open sub-folder search. Entries that are not exactly plain folders, and "." and "..", are skipped; other names

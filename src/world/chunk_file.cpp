@@ -6,6 +6,8 @@
 #include "gameinfo/save_file_io.h"
 #include "core/debug_log.h"
 #include "core/utf.h"
+#include "blocks/item_id.h"
+#include "util/file_notice.h"
 #include "util/file_system.h"
 #include "util/save_paths.h"
 #include "world/chunk_coding.h"
@@ -37,7 +39,23 @@ struct ParsedChunkFile {
     std::vector<StorageEntry> m_storages;
     std::vector<ItemDropRecord> m_drops;
     std::vector<LostRecord> m_losts;
+    uint32_t m_refusedStorageSlots = 0;
 };
+
+// A storage's slots as an inventory's are checked: a slot of more than a stack or of an item that does not exist is
+// emptied, so that damage never reaches a player's inventory. Answers how many were.
+uint32_t EmptyUnsoundSlots(Actors::BlockStorageData& storage)
+{
+    uint32_t emptied = 0;
+    for (uint32_t slot = 0; slot < Actors::kStorageSlots; ++slot) {
+        const Actors::InvSlot value = storage.GetSlot(slot);
+        if (!Actors::IsSoundStoredSlot(value.m_count, value.m_itemId)) {
+            storage.SetSlot(slot, Actors::InvSlot{});
+            ++emptied;
+        }
+    }
+    return emptied;
+}
 
 // Parses every section; on failure names what was wrong.
 bool ParseSections(std::span<const uint8_t> bytes, ParsedChunkFile& file, const char*& problem)
@@ -97,6 +115,7 @@ bool ParseSections(std::span<const uint8_t> bytes, ParsedChunkFile& file, const 
                 StorageEntry entry;
                 reader.U16(entry.m_cell);
                 reader.Bytes(entry.m_storage.m_bytes, sizeof(entry.m_storage.m_bytes));
+                file.m_refusedStorageSlots += EmptyUnsoundSlots(entry.m_storage);
                 file.m_storages.push_back(entry);
             }
             break;
@@ -205,19 +224,15 @@ bool CChunkFile::LoadFromPacket(const ChunkPayload& payload)
 
 bool CChunkFile::Load(const std::u16string& path)
 {
-    const std::string narrowPath = Util::WideToUtf8(path);
     std::vector<uint8_t> bytes;
     switch (App::ReadSaveFile(path, kMaxFileBytes, bytes)) {
     case App::FileReadResult::kAbsent:
         return false;
     case App::FileReadResult::kUnreadable:
-        DebugLog(kLogError, kLogChannelGeneral, "Chunk file %s cannot be read; the chunk is generated instead",
-                 narrowPath.c_str());
+        Util::FileNotice(path, "cannot be read", "the chunk is generated instead and the file left as it is");
         return false;
     case App::FileReadResult::kTooLarge:
-        DebugLog(kLogError, kLogChannelGeneral, "Chunk file %s is too large; set aside, the chunk is generated",
-                 narrowPath.c_str());
-        App::SetAsideBadFile(path);
+        App::SetAsideBadFile(path, "is far too large to be a chunk file", "the chunk is generated instead");
         return false;
     case App::FileReadResult::kOk:
         break;
@@ -226,10 +241,15 @@ bool CChunkFile::Load(const std::u16string& path)
     ParsedChunkFile parsed;
     const char* problem = "";
     if (!ParseSections(bytes, parsed, problem)) {
-        DebugLog(kLogError, kLogChannelGeneral, "Chunk file %s is refused: %s; set aside, the chunk is generated",
-                 narrowPath.c_str(), problem);
-        App::SetAsideBadFile(path);
+        App::SetAsideBadFile(path, std::string("is refused: ") + problem, "the chunk is generated instead");
         return false;
+    }
+    if (parsed.m_refusedStorageSlots != 0) {
+        // The chunk itself is sound and stays: a copy of the file keeps the refused slots, the next save drops them.
+        App::KeepBadCopy(path,
+                         std::to_string(parsed.m_refusedStorageSlots) +
+                             " storage slots hold more than a stack or an item that does not exist",
+                         "those slots are emptied and the rest of the chunk is loaded");
     }
 
     m_playTime = parsed.m_playTime;
@@ -363,9 +383,11 @@ bool CChunkFile::Save(const std::u16string& path)
     std::vector<uint8_t> bytes;
     if (!BuildFile(bytes)) {
         // Its count cannot say how many words follow; writing part of the stream would corrupt the chunk.
-        DebugLog(kLogError, kLogChannelGeneral,
-                 "Chunk file %s not saved: %zu block words do not fit one section; the previous file is kept",
-                 Util::WideToUtf8(path).c_str(), m_codingWords != nullptr ? m_codingWords->size() : size_t{0});
+        Util::FileNotice(path,
+                         "was not saved: " +
+                             std::to_string(m_codingWords != nullptr ? m_codingWords->size() : size_t{0}) +
+                             " block words do not fit one section",
+                         "the previous file is kept");
         return false;
     }
     return App::WriteSaveFile(path, bytes);

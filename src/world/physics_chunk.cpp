@@ -38,6 +38,11 @@ bool IsSkyBlocking(uint16_t id, uint8_t data)
     return (type->m_skyBlockingFaces & (1u << up)) != 0;
 }
 
+bool IsShadedBy(const BlockCell& above)
+{
+    return (above.m_flags & kSkyBit) != 0 || IsSkyBlocking(above.m_blockId, above.m_data);
+}
+
 CPhysicsChunk::CPhysicsChunk(BlockCell* pCells, uint32_t* pSnapshot, IChunkOwner* pOwner,
                              const Math::VectorInt3& key)
     : m_key(key),

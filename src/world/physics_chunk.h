@@ -251,4 +251,9 @@ private:
 // up under its orientation.
 bool IsSkyBlocking(uint16_t id, uint8_t data);
 
+// The sky bit a cell takes from the cell above it: set when that cell has the bit or itself blocks the sky. Every
+// writer that gives a cell its bit from above goes through here, so every cell below a sky-blocking block has the
+// bit, whichever order the blocks above it were placed in.
+bool IsShadedBy(const BlockCell& above);
+
 }  // namespace Physics

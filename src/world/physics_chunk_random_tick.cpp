@@ -92,8 +92,8 @@ void CPhysicsChunk::ApplyGrassChange(uint16_t cell, uint16_t oldId, uint16_t new
     const int lz = (cell >> 8) & 15;
     const int ly = 255 - (cell & 0xFF);
     SetBlock(cell, newId, kDefaultOrientation);
-    const uint8_t skyAbove = ly < 255 ? static_cast<uint8_t>(ReadCell(cell - 1u).m_flags & kSkyBit) : 0;
-    StoreCellFlags(cell, skyAbove);
+    // The bit from above as every writer takes it: under a leaf whose own bit is clear the cell is still shaded.
+    StoreCellFlags(cell, ly < 255 && IsShadedBy(ReadCell(cell - 1u)) ? kSkyBit : 0);
     StoreCellData(cell, kDefaultOrientation);
     if (m_owner != nullptr) {
         m_owner->RequestSolidMesh();

@@ -56,11 +56,7 @@ void CPhysicsChunk::ApplyOneUpdate(const BlockUpdate& update, uint8_t& sides, bo
     const uint16_t oldId = ReadCell(cell).m_blockId;
     const bool removal = oldId != 0 && update.m_newId == 0;
 
-    bool shade = false;
-    if (update.m_ly < 255) {
-        const BlockCell above = ReadCell(cell - 1);
-        shade = (above.m_flags & kSkyBit) != 0 || IsSkyBlocking(above.m_blockId, above.m_data);
-    }
+    const bool shade = update.m_ly < 255 && IsShadedBy(ReadCell(cell - 1));
 
     uint16_t newId = update.m_newId;
     uint8_t data = update.m_newData;

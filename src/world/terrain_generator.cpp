@@ -538,7 +538,8 @@ bool CTerrainGenerator::PlaceLeaf(CPhysicsChunk& chunk, int lx, int y, int lz, i
         pList->push_back({Actors::Leaves, cx, y, cz});
         return true;
     }
-    const uint8_t skyAbove = y < 255 ? static_cast<uint8_t>(chunk.ReadCell(cell - 1).m_flags & kSkyBit) : 0;
+    // A leaf that goes under another tree's top leaf is shaded by it, though that leaf's own bit is clear.
+    const uint8_t skyAbove = y < 255 && Physics::IsShadedBy(chunk.ReadCell(cell - 1)) ? kSkyBit : 0;
     WriteGeneratedCell(chunk, cell, Actors::Leaves, kPlacedData, skyAbove);
     for (int below = y - 1; below >= 0; --below) {
         chunk.StoreCellFlags(MakeCellIndex(lx, below, lz), kSkyBit);

@@ -1,6 +1,7 @@
 #include "world/universe.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "core/fatal_exit.h"
 #include "core/frame_context.h"
 #include "core/utf.h"
+#include "util/file_notice.h"
 #include "util/file_system.h"
 #include "util/save_paths.h"
 #include "world/chunk_convertor.h"
@@ -38,6 +40,20 @@ bool ReadClock(App::CByteReader& reader, WorldTime& clock)
     return reader.U8(clock.m_leapYear) && reader.U8(clock.m_minute) && reader.U8(clock.m_hour) &&
            reader.U8(clock.m_weekday) && reader.I32(clock.m_year) && reader.F32(clock.m_fraction) &&
            reader.U16(clock.m_dayOfYear);
+}
+
+// A play time is whole seconds and a fraction of the next one.
+bool IsSoundPlayTime(const PlayTimeStamp& time)
+{
+    return std::isfinite(time.m_fraction) && time.m_fraction >= 0.0f && time.m_fraction < 1.0f;
+}
+
+// A clock value the world clock can run on: every field inside the range the clock itself keeps it in.
+bool IsSoundClock(const WorldTime& clock)
+{
+    return clock.m_leapYear <= 1 && clock.m_minute < 60 && clock.m_hour < 24 && clock.m_weekday < 7 &&
+           clock.m_year >= 0 && std::isfinite(clock.m_fraction) && clock.m_fraction >= 0.0f &&
+           clock.m_fraction < 1.0f && clock.m_dayOfYear < 365 + clock.m_leapYear;
 }
 
 void WriteClock(App::CByteWriter& writer, const WorldTime& clock)
@@ -270,6 +286,10 @@ void CUniverse::TakeOverOlderRecord(uint16_t version, App::CByteReader& reader)
 {
     PlayTimeStamp time;
     ReadPlayTime(reader, time);
+    if (!IsSoundPlayTime(time)) {
+        Util::FileNotice(FilePath(), "holds a play time that cannot be", "the play time starts again from 0");
+        time = PlayTimeStamp{};
+    }
     {
         std::unique_lock lock(m_state.m_lock);
         m_state.m_record.m_playTime = time;
@@ -289,7 +309,6 @@ void CUniverse::LoadUniverseFile()
         return;
     }
     const std::u16string path = FilePath();
-    const std::string narrowPath = Util::WideToUtf8(path);
     std::vector<uint8_t> bytes;
     const App::FileReadResult read = App::ReadSaveFile(path, kMaxFileBytes, bytes);
     if (read == App::FileReadResult::kAbsent) {
@@ -297,10 +316,13 @@ void CUniverse::LoadUniverseFile()
         return;
     }
     if (read != App::FileReadResult::kOk) {
-        DebugLog(kLogError, kLogChannelGeneral, "Universe file %s cannot be read; it is set aside",
-                 narrowPath.c_str());
-        App::SetAsideBadFile(path);
-        SaveUniverseFile();
+        if (!App::SetAsideBadFile(path,
+                                  read == App::FileReadResult::kTooLarge ? "is far too large to be a universe file"
+                                                                         : "cannot be read",
+                                  "the world goes on with a new universe file")
+                 .empty()) {
+            SaveUniverseFile();
+        }
         return;
     }
 
@@ -309,9 +331,9 @@ void CUniverse::LoadUniverseFile()
     // Sizes of the fixed part after the version, by version.
     static constexpr size_t kFixedBytes[4] = {16, 18, 22, kUniverseRecordBytes + 4};
     if (!reader.U16(version) || (version <= kFileVersion && reader.Remaining() < kFixedBytes[version])) {
-        DebugLog(kLogError, kLogChannelGeneral, "Universe file %s is cut short; it is set aside", narrowPath.c_str());
-        App::SetAsideBadFile(path);
-        SaveUniverseFile();
+        if (!App::SetAsideBadFile(path, "is cut short", "the world goes on with a new universe file").empty()) {
+            SaveUniverseFile();
+        }
         return;
     }
 
@@ -324,12 +346,23 @@ void CUniverse::LoadUniverseFile()
         reader.I32(record.m_nextCreatureId);
         reader.U32(count);
         if (static_cast<uint64_t>(count) * kSourceBlockBytes > reader.Remaining()) {
-            DebugLog(kLogError, kLogChannelGeneral,
-                     "Universe file %s claims %u source blocks it does not hold; it is set aside", narrowPath.c_str(),
-                     count);
-            App::SetAsideBadFile(path);
-            SaveUniverseFile();
+            if (!App::SetAsideBadFile(path,
+                                      "claims " + std::to_string(count) + " source blocks it does not hold",
+                                      "the world goes on with a new universe file")
+                     .empty()) {
+                SaveUniverseFile();
+            }
             return;
+        }
+        // Garbage here would run the clock on it and stamp it into every chunk file saved from now on.
+        if (!IsSoundPlayTime(record.m_playTime)) {
+            Util::FileNotice(path, "holds a play time that cannot be", "the play time starts again from 0");
+            record.m_playTime = PlayTimeStamp{};
+        }
+        if (!IsSoundClock(record.m_clock)) {
+            Util::FileNotice(path, "holds a world clock that cannot be",
+                             "the clock starts again at the first morning");
+            record.m_clock = WorldTime{};
         }
         {
             std::unique_lock lock(m_state.m_lock);
@@ -363,9 +396,11 @@ void CUniverse::LoadUniverseFile()
         TakeOverOlderRecord(version, reader);
     } else {
         // A later format: kept beside the new file rather than written over.
-        DebugLog(kLogWarning, kLogChannelGeneral, "Universe file %s has unknown version %u; it is set aside",
-                 narrowPath.c_str(), version);
-        App::SetAsideBadFile(path);
+        if (App::SetAsideBadFile(path, "has the unknown version " + std::to_string(version),
+                                 "the world goes on with a new universe file")
+                .empty()) {
+            return;
+        }
         m_state.m_record.m_converted = 0;
     }
     if (m_state.m_record.m_converted != 1) {

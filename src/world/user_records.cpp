@@ -8,6 +8,7 @@
 #include "core/random.h"
 #include "core/utf.h"
 #include "util/file_posix.h"
+#include "util/file_notice.h"
 #include "util/file_system.h"
 #include "util/save_paths.h"
 #include "world/played_world.h"
@@ -57,8 +58,7 @@ Util::PasswordDigest SaltedDigest(const Util::PasswordDigest& credential, const 
 bool WriteRecord(const std::u16string& userFolder, const std::u16string& filePath, UserRecord& record)
 {
     if (!Util::EnsureFolder(UsersFolder()) || !Util::EnsureFolder(userFolder)) {
-        DebugLog(kLogError, kLogChannelNetwork, "Cannot make the user folder %s",
-                 Util::WideToUtf8(userFolder).c_str());
+        Util::FileNotice(userFolder, "cannot be made", "the player's record is not written and the join refused");
         return false;
     }
     if (!Util::IsSaveFilePresent(filePath)) {
@@ -101,10 +101,10 @@ bool CUserInfo::LoadRecord(UserRecord& record)
                        reader.Digest(stored.m_credential);
     if (!whole) {
         // Rewriting it from what this player presents would hand the name to whoever joins first.
-        DebugLog(kLogError, kLogChannelNetwork, "User record %s cannot be read; it is set aside and the join refused",
-                 Util::WideToUtf8(filePath).c_str());
-        if (read != App::FileReadResult::kUnreadable) {
-            App::SetAsideBadFile(filePath);
+        if (read == App::FileReadResult::kUnreadable) {
+            Util::FileNotice(filePath, "cannot be read", "the player's join is refused and the file left as it is");
+        } else {
+            App::SetAsideBadFile(filePath, "is damaged", "the player's join is refused");
         }
         return false;
     }

@@ -7,6 +7,7 @@
 #include "gameinfo/save_file_io.h"
 #include "core/debug_log.h"
 #include "core/utf.h"
+#include "util/file_notice.h"
 #include "util/file_system.h"
 #include "util/save_paths.h"
 #include "world/played_world.h"
@@ -14,6 +15,24 @@
 namespace Multiverse {
 
 namespace {
+
+// The table's own rule: every entry's second byte is the first byte of the entry 37 rows and 17 columns back. A file
+// that breaks it, or holds nothing but zeros, is no table the seed made.
+bool IsSoundTable(const uint8_t* table)
+{
+    bool anyNonZero = false;
+    for (uint32_t i = 0; i < 256; ++i) {
+        for (uint32_t j = 0; j < 256; ++j) {
+            const uint8_t first = table[(i * 256 + j) * 2];
+            const uint8_t second = table[(i * 256 + j) * 2 + 1];
+            if (second != table[(((i - 37) & 0xFF) * 256 + ((j - 17) & 0xFF)) * 2]) {
+                return false;
+            }
+            anyNonZero = anyNonZero || first != 0;
+        }
+    }
+    return anyNonZero;
+}
 
 constexpr uint64_t kPrime = 0x100000001b3ull;
 constexpr double kTwoTo64 = 18446744073709551616.0;
@@ -90,14 +109,20 @@ bool CWorldGenNoise::LoadTable()
         std::vector<uint8_t> bytes;
         // Only the first 131,072 bytes are the table; a longer file is read up to a sane bound.
         const App::FileReadResult read = App::ReadSaveFile(path, 16 * kTableBytes, bytes);
+        const char* problem = nullptr;
         if (read == App::FileReadResult::kOk && bytes.size() >= kTableBytes) {
-            std::memcpy(m_table.get(), bytes.data(), kTableBytes);
-            return true;
+            if (IsSoundTable(bytes.data())) {
+                std::memcpy(m_table.get(), bytes.data(), kTableBytes);
+                return true;
+            }
+            problem = "is not a generation table (zeroed or damaged)";
+        } else if (read == App::FileReadResult::kOk || read == App::FileReadResult::kTooLarge) {
+            problem = "does not have the generation table's size";
         }
-        if (read == App::FileReadResult::kOk || read == App::FileReadResult::kTooLarge) {
-            DebugLog(kLogError, kLogChannelGeneral, "Generation table %s has %zu bytes; set aside and made again",
-                     Util::WideToUtf8(path).c_str(), bytes.size());
-            App::SetAsideBadFile(path);
+        if (problem != nullptr && App::SetAsideBadFile(path, problem, "the table is made again from the seed").empty()) {
+            // Left where it is, it would be written over: the table is made but not stored.
+            FillTable();
+            return false;
         }
     }
     return CreateTable(utils, path);
@@ -127,8 +152,7 @@ bool CWorldGenNoise::CreateTable(const std::u16string& utilsFolder, const std::u
     // The table follows from the seed alone; it is made even when it cannot be stored.
     FillTable();
     if (!folders) {
-        DebugLog(kLogError, kLogChannelGeneral, "Cannot make the folder for %s; the table is not stored",
-                 Util::WideToUtf8(filePath).c_str());
+        Util::FileNotice(filePath, "has no folder that can be made", "the table is made from the seed but not stored");
         return false;
     }
     return App::WriteSaveFile(filePath, std::span<const uint8_t>(m_table.get(), kTableBytes));

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <string>
 #include <sys/stat.h>
 #include <utime.h>
 
 #include "gameinfo/game_world_list.h"
 #include "gameinfo/safe_file_name.h"
 #include "support/file_bytes.h"
+#include "support/notice_lines.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -159,28 +162,91 @@ TEST_F(WorldsFixture, NewestFirstByUniverseFileElseInformationFile)
     EXPECT_EQ(order, (std::vector<std::u16string>{u"Played", u"Newer", u"Old"}));
 }
 
-// Damaged or foreign information files leave their world out of the list and are not rewritten.
-TEST_F(WorldsFixture, MissingEmptyCutOrUnknownInformationIsNotListed)
+// A damaged information file does not hide its world: the file is set aside, the world is listed with what could be
+// read (the texts it lacks rebuilt from the folder's name) and a new file holds it. A later version's file, and a
+// folder without one, are left out and untouched.
+TEST_F(WorldsFixture, DamagedInformationIsSetAsideAndItsWorldListedWithWhatCouldBeRead)
 {
-    Bytes good;
-    good.U16(4).Fill(7, 0).U16(1).U32(1).Fill(48, 0).Str("Good").Str("").Str("Host");
-    MakeWorld("Good", good.m_bytes);
+    const auto version4 = [](const char* name) {
+        Bytes b;
+        b.U16(4).U8(1).U8(0).U8(0).U8(0).U8(1).U8(1).U8(8).U16(16555).U32(8).Fill(48, 0);
+        return b.Str(name).Str("its seed").Str("Ann");
+    };
+    struct Case {
+        const char* folder;
+        std::vector<uint8_t> info;
+        const char16_t* name;
+        const char16_t* seed;
+        const char16_t* host;
+        uint8_t worldType;
+    };
+    std::vector<uint8_t> cutInHost = version4("Cut Host").m_bytes;
+    cutInHost.resize(cutInHost.size() - 2);
+    std::vector<uint8_t> cutInFlags = version4("").m_bytes;
+    cutInFlags.resize(8);  // the world type is the last field read
+    const Case cases[] = {
+        {"Good", version4("Good").m_bytes, u"Good", u"its seed", u"Ann", 1},
+        {"Cut_Host", cutInHost, u"Cut Host", u"its seed", u"Untitled", 1},
+        {"CutFlags", cutInFlags, u"CutFlags", u"CutFlags", u"Untitled", 1},
+        {"Empty", {}, u"Empty", u"Empty", u"Untitled", 0},
+        {"Zeroed", std::vector<uint8_t>(90, 0), u"Zeroed", u"Zeroed", u"Untitled", 0},
+        {"CutOld", Bytes().U16(2).U8(1).U8(1).m_bytes, u"CutOld", u"CutOld", u"Untitled", 0},
+    };
+    for (const Case& c : cases) {
+        MakeWorld(c.folder, c.info);
+    }
     std::filesystem::create_directories(folder.Path() / "NoInfo");
-    MakeWorld("Empty", {});
-    std::vector<uint8_t> cut = good.m_bytes;
-    cut.resize(cut.size() - 2);
-    MakeWorld("Cut", cut);
-    std::vector<uint8_t> cutOld = Bytes().U16(2).U8(1).U8(1).m_bytes;
-    MakeWorld("CutOld", cutOld);
     const std::vector<uint8_t> later = Bytes().U16(9).Fill(80, 1).m_bytes;
     MakeWorld("Later", later);
 
+    TestSupport::CNoticeLines notices;
     ASSERT_TRUE(list.Refresh());
-    ASSERT_EQ(list.m_entries.size(), 1u);
-    EXPECT_EQ(list.m_entries.front().m_name, u"Good");
-    EXPECT_EQ(TestFiles::ReadBytes(folder.Path() / "Cut" / "info"), cut);
-    EXPECT_EQ(TestFiles::ReadBytes(folder.Path() / "CutOld" / "info"), cutOld);
+    ASSERT_EQ(list.m_entries.size(), std::size(cases));
+    EXPECT_EQ(notices.Count({"Later/info: belongs to a later version (9)"}), 1u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::filesystem::path world = folder.Path() / c.folder;
+        const WorldEntry* pEntry = nullptr;
+        for (const WorldEntry& entry : list.m_entries) {
+            pEntry = entry.m_folder == folder.WidePath() + std::u16string(c.folder, c.folder + std::strlen(c.folder))
+                         ? &entry
+                         : pEntry;
+        }
+        ASSERT_NE(pEntry, nullptr);
+        EXPECT_EQ(pEntry->m_name, c.name);
+        EXPECT_EQ(pEntry->m_seedText, c.seed);
+        EXPECT_EQ(pEntry->m_hostUserName, c.host);
+        EXPECT_EQ(pEntry->m_worldType, c.worldType);
+        const bool damaged = std::string(c.folder) != "Good";
+        EXPECT_EQ(std::filesystem::exists(world / "info.bad"), damaged);
+        if (damaged) {
+            EXPECT_EQ(TestFiles::ReadBytes(world / "info.bad"), c.info);
+            EXPECT_EQ(notices.Count({c.folder, "kept as info.bad, the world is listed as"}), 1u);
+            // The new file lists the world as it is now, and nothing more is set aside.
+            CGameWorldList again{folder.WidePath()};
+            again.Refresh();
+            EXPECT_EQ(std::filesystem::exists(world / "info.bad1"), false);
+        }
+    }
     EXPECT_EQ(TestFiles::ReadBytes(folder.Path() / "Later" / "info"), later);
+}
+
+// Hosting a world by name finds a world rebuilt under its folder's name, and never makes a new world over a file the
+// list could not take.
+TEST_F(WorldsFixture, FindOrMakeFindsTheRebuiltWorldAndWritesOverNoInformation)
+{
+    MakeWorld("Cut_Host", {4, 0, 1});
+    const std::vector<uint8_t> later = Bytes().U16(9).Fill(80, 1).m_bytes;
+    MakeWorld("Later", later);
+    WorldEntry made = Entry(u"Cut Host");
+    WorldEntry* pFound = list.FindOrMake(made);
+    ASSERT_NE(pFound, nullptr);
+    EXPECT_EQ(pFound->m_folder, folder.WidePath() + u"Cut_Host");
+    EXPECT_EQ(list.FindOrMake(Entry(u"Later")), nullptr);
+    EXPECT_EQ(TestFiles::ReadBytes(folder.Path() / "Later" / "info"), later);
+    WorldEntry* pNew = list.FindOrMake(Entry(u"New World"));
+    ASSERT_NE(pNew, nullptr);
+    EXPECT_EQ(pNew->m_seedText, u"seed of New World");
 }
 
 TEST_F(WorldsFixture, UpdateWorldMovesTheFolderOrRefuses)

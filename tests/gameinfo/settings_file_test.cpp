@@ -337,26 +337,26 @@ TEST_F(SettingsFileTest, FileErrorsAreRefusedWithoutEndingTheProgram)
     }
 }
 
-TEST_F(SettingsFileTest, ASaveStoresOnlyAppliedSectionsAndExitKeepsNoUnappliedEdit)
+TEST_F(SettingsFileTest, ASaveStoresThePendingEditsOfEverySectionAndExitStoresTheUnappliedOnes)
 {
     {
         CGameSettings settings(WidePath());
         settings.Load();
-        settings.SetVideoValue(3, 12);  // pending on another page, never applied
+        settings.SetVideoValue(3, 12);  // pending on another page, not applied
         settings.SetAudio(1, 0.3f);
         EXPECT_TRUE(settings.CommitAudio());
         CGameSettings reloaded(WidePath());
         reloaded.Load();
-        EXPECT_EQ(reloaded.m_video.m_committed.m_viewDistance, 8);
+        EXPECT_EQ(reloaded.m_video.m_committed.m_viewDistance, 12);
         EXPECT_EQ(reloaded.m_audio.m_committed.m_master, 0.3f);
         settings.SetAudio(2, 0.4f);  // left on the page unapplied when the window closes
-        settings.SetControls(0, 1.0f);  // the scheme shown is no edit: it is stored with the next save
+        settings.SetControls(0, 1.0f);
     }
     CGameSettings settings(WidePath());
     settings.Load();
-    EXPECT_EQ(settings.m_audio.m_committed.m_category[0], 1.0f);
+    EXPECT_EQ(settings.m_audio.m_committed.m_category[0], 0.4f);
     EXPECT_EQ(settings.m_audio.m_committed.m_master, 0.3f);
-    EXPECT_EQ(settings.m_video.m_committed.m_viewDistance, 8);
+    EXPECT_EQ(settings.m_video.m_committed.m_viewDistance, 12);
     EXPECT_EQ(settings.m_controls.m_committed.m_scheme, 1);
 }
 

@@ -12,6 +12,7 @@
 #include "core/md5.h"
 #include "graphics/shader_cache.h"
 #include "graphics/vk_shader_compiler.h"
+#include "support/notice_lines.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -24,6 +25,7 @@ struct Input { float2 position : POSITION; float4 colour : COLOR1; };
 float4 VShader(Input input) : SV_Position { return float4(input.position, 0, 1) * input.colour * SCALE; }
 )";
 
+// An entry's layout with words that only start like a module: what decoding sees, never what a load hands out.
 ShaderByteCode SampleCode()
 {
     ShaderByteCode code;
@@ -64,6 +66,14 @@ bool CompileVertex(const Graphics::CShaderCache* pCache, const char* scale, Shad
                             Graphics::kInstanceCompileFlags, Graphics::kStageVertex, Graphics::kShaderModel5_0, out);
 }
 
+// A stage the compiler made, so a module that passes validation.
+ShaderByteCode CompiledCode(const char* scale)
+{
+    ShaderByteCode code;
+    EXPECT_TRUE(CompileVertex(nullptr, scale, code));
+    return code;
+}
+
 std::vector<std::filesystem::path> Entries(const std::filesystem::path& folder)
 {
     std::vector<std::filesystem::path> entries;
@@ -83,9 +93,10 @@ TEST(ShaderCache, AStoredStageLoadsBackWholeUnderItsKeyOnly)
     ShaderByteCode loaded;
     EXPECT_FALSE(cache.Load(key, loaded));  // nothing stored yet, not even the folder
 
-    cache.Store(key, SampleCode());
+    const ShaderByteCode code = CompiledCode("2.0");
+    cache.Store(key, code);
     ASSERT_TRUE(cache.Load(key, loaded));
-    ExpectSame(loaded, SampleCode());
+    ExpectSame(loaded, code);
     EXPECT_FALSE(cache.Load(otherKey, loaded));
     // Only the entry is left in the folder: no writer's own file stays behind.
     EXPECT_EQ(Entries(folder.Path() / "shaders"), std::vector<std::filesystem::path>{cache.EntryPath(key)});
@@ -159,10 +170,11 @@ TEST(ShaderCache, TheCompilerUsesItsCacheAndRebuildsAnEntryItCannotTrust)
     const std::vector<uint8_t> stored = ReadBytes(entries[0]);
     Graphics::ShaderCacheKey key;
     std::copy(stored.begin() + 8, stored.begin() + 24, key.begin());
-    WriteBytes(entries[0], CShaderCache::Encode(key, SampleCode()));
+    const ShaderByteCode planted = CompiledCode("3.0");
+    WriteBytes(entries[0], CShaderCache::Encode(key, planted));
     ShaderByteCode hit;
     ASSERT_TRUE(CompileVertex(&cache, "2.0", hit));
-    ExpectSame(hit, SampleCode());
+    ExpectSame(hit, planted);
 
     // A damaged entry is compiled again and replaced.
     std::vector<uint8_t> damaged = stored;
@@ -177,6 +189,31 @@ TEST(ShaderCache, TheCompilerUsesItsCacheAndRebuildsAnEntryItCannotTrust)
     ShaderByteCode other;
     ASSERT_TRUE(CompileVertex(&cache, "3.0", other));
     EXPECT_EQ(Entries(folder.Path()).size(), 2u);
+}
+
+// The digest proves the bytes are the ones written, not that they are a module: code that is not valid SPIR-V would
+// crash the driver at every start. Such an entry is said, compiled again and replaced.
+TEST(ShaderCache, AnEntryWhoseCodeIsNotValidSpirvIsCompiledAgainAndReplaced)
+{
+    TestSupport::CTempFolder folder;
+    const CShaderCache cache(folder.Path());
+    ShaderByteCode compiled;
+    ASSERT_TRUE(CompileVertex(&cache, "2.0", compiled));
+    const std::filesystem::path entry = Entries(folder.Path()).at(0);
+    const std::vector<uint8_t> stored = ReadBytes(entry);
+    Graphics::ShaderCacheKey key;
+    std::copy(stored.begin() + 8, stored.begin() + 24, key.begin());
+    WriteBytes(entry, CShaderCache::Encode(key, SampleCode()));
+
+    TestSupport::CNoticeLines notices;
+    ShaderByteCode out;
+    EXPECT_FALSE(cache.Load(key, out));
+    ShaderByteCode rebuilt;
+    ASSERT_TRUE(CompileVertex(&cache, "2.0", rebuilt));
+    ExpectSame(rebuilt, compiled);
+    EXPECT_EQ(ReadBytes(entry), stored);
+    EXPECT_EQ(notices.Count({entry.filename().string() + ": is not valid SPIR-V; the shader is compiled again"}), 2u);
+    EXPECT_TRUE(CShaderCache::IsValidSpirv(compiled.code));
 }
 
 using ShaderCacheDeathTest = ::testing::Test;

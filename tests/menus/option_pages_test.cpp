@@ -130,7 +130,8 @@ TEST_F(OptionPagesTest, ApplyStoresTheChangeAndDisablesItselfUntilTheNextOne)
     for (const PageCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         ResetSettings();
-        // An edit left pending on another page does not reach the file with this page's Apply.
+        // An edit left pending on another page reaches the file with this page's Apply too: the file holds what the
+        // pages hold.
         const bool otherPage = c.page != &m_menu.m_videoOptions;
         if (otherPage) {
             Settings().SetVideoValue(3, 20);
@@ -146,7 +147,7 @@ TEST_F(OptionPagesTest, ApplyStoresTheChangeAndDisablesItselfUntilTheNextOne)
         const std::unique_ptr<CGameSettings> stored = Reloaded();
         EXPECT_EQ(c.value(*stored, kCommitted), c.after);
         if (otherPage) {
-            EXPECT_EQ(stored->m_video.m_committed.m_viewDistance, 8);
+            EXPECT_EQ(stored->m_video.m_committed.m_viewDistance, 20);
             Settings().m_video.Revert();
         }
         EXPECT_FALSE(c.page->IsDirty());

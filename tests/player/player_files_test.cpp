@@ -12,6 +12,7 @@
 #include "player/player_interface.h"
 #include "player/player_pawn.h"
 #include "support/file_bytes.h"
+#include "support/notice_lines.h"
 #include "support/temp_folder.h"
 #include "world/played_world.h"
 
@@ -172,6 +173,53 @@ TEST_F(PlayerFiles, ADamagedFileIsKeptBesideAndThePlayerStartsAnew)
     }
 }
 
+// A position or respawn point where no world is counts as none: the player starts at the spawn and keeps the rest,
+// and the next save no longer holds it.
+TEST_F(PlayerFiles, APositionOrRespawnPointOutsideTheWorldCountsAsNone)
+{
+    struct Case {
+        const char* name;
+        Math::Vector3 position;
+        Math::Vector3 respawn;
+        bool positionKept;
+        bool respawnKept;
+    };
+    const Case cases[] = {
+        {"inside", {1.5f, 20.0f, -7.25f}, {4.0f, 12.0f, -3.0f}, true, true},
+        {"far out on both axes", {3e9f, 1e9f, -3e9f}, {4.0f, 12.0f, -3.0f}, false, true},
+        {"far above", {1.5f, 1e9f, -7.25f}, {4.0f, 12.0f, -3.0f}, false, true},
+        {"below the bedrock", {1.5f, -40.0f, -7.25f}, {4.0f, 12.0f, -3.0f}, false, true},
+        {"a respawn point far out", {1.5f, 20.0f, -7.25f}, {3e9f, 12.0f, 5.0f}, true, false},
+        {"a respawn point above the world", {1.5f, 20.0f, -7.25f}, {4.0f, 300.0f, -3.0f}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::CNoticeLines notices;
+        std::vector<uint8_t> bytes = Version3();
+        Network::PutF32(bytes.data() + 2, c.position.x);
+        Network::PutF32(bytes.data() + 6, c.position.y);
+        Network::PutF32(bytes.data() + 10, c.position.z);
+        Network::PutF32(bytes.data() + 97, c.respawn.x);
+        Network::PutF32(bytes.data() + 101, c.respawn.y);
+        Network::PutF32(bytes.data() + 105, c.respawn.z);
+        WriteFile(PlayerPath(), bytes);
+        m_pawn = std::make_shared<CPlayerPawn>();
+        m_pawn->SetName(u"Ann Lee");
+        ASSERT_TRUE(LoadPlayerFile(*m_pawn));
+        const Math::Vector3 expected = c.positionKept ? c.position : Math::Vector3{0.0f, 258.0f, 0.0f};
+        EXPECT_EQ(m_pawn->Position(), (Math::Vector4{expected.x, expected.y, expected.z, 1.0f}));
+        EXPECT_EQ(m_pawn->Euler().y, 1.25f);
+        EXPECT_EQ(Network::GetF32(m_pawn->Vitals().Record().data() + 10), 0.75f);
+        Math::Vector3 respawn;
+        EXPECT_EQ(m_pawn->GetRespawnPoint(respawn, nullptr), c.respawnKept);
+        EXPECT_EQ(notices.Count({"player: holds a position outside the world; the player starts at the spawn"}),
+                  c.positionKept ? 0u : 1u);
+        EXPECT_EQ(notices.Count({"player: holds a respawn point outside the world"}), c.respawnKept ? 0u : 1u);
+        ASSERT_TRUE(SavePlayerFile(*m_pawn));
+        EXPECT_EQ(Network::GetF32(TestFiles::ReadBytes(PlayerPath()).data() + 6), expected.y);
+    }
+}
+
 TEST_F(PlayerFiles, NothingButAPlainFileIsReadOrReplaced)
 {
     fs::create_directories(PlayerPath());
@@ -285,7 +333,9 @@ TEST_F(PlayerFiles, AWrittenInventoryRecordLoadsAsItWasWithoutBeingRewritten)
     EXPECT_EQ(WriteInventoryRecord(read), NewInventory());
 }
 
-TEST_F(PlayerFiles, ADamagedInventoryBlockEndsTheReadingAndKeepsWhatCameBefore)
+// One bad field refuses only its slot or its block; the rest loads, the damaged file is kept beside as
+// "inventory.bad" and the file is written again with what was kept.
+TEST_F(PlayerFiles, ADamagedInventoryRefusesOnlyTheBadSlotOrBlockAndKeepsACopyBeforeItIsRewritten)
 {
     struct Case {
         const char* name;
@@ -293,44 +343,55 @@ TEST_F(PlayerFiles, ADamagedInventoryBlockEndsTheReadingAndKeepsWhatCameBefore)
         uint8_t value;
         size_t keep;    // the file cut to this many bytes (0: whole)
         bool gridTaken;
-        bool barTaken;
+        bool secondSlotTaken;
+        bool selectionTaken;
         bool creditsTaken;
     };
     const Case cases[] = {
-        {"whole", 0, 1, 0, true, true, true},
-        {"grid marker 0 is read too", 2, 0, 0, true, true, true},
-        {"grid marker 2", 2, 2, 0, false, false, false},
-        {"item bar marker 1", 184, 1, 0, true, false, false},
-        {"credits marker 3", 227, 3, 0, true, true, false},
-        {"a grid slot above a stack", 9, 65, 0, false, false, false},
-        {"a selected slot past the bar", 186, 8, 0, true, false, false},
-        {"cut inside the bar", 0, 1, 200, true, false, false},
-        {"cut inside the credits", 0, 1, 231, true, true, false},
+        {"whole", 0, 1, 0, true, true, true, true},
+        {"grid marker 0 is read too", 2, 0, 0, true, true, true, true},
+        {"grid marker 2", 2, 2, 0, false, false, true, true},
+        {"item bar marker 1", 184, 1, 0, true, true, false, true},
+        {"credits marker 3", 227, 3, 0, true, true, true, false},
+        {"a grid slot above a stack", 9, 65, 0, true, false, true, true},
+        {"a grid slot of an item that does not exist", 11, 0x27, 0, true, false, true, true},
+        {"a selected slot past the bar", 186, 8, 0, true, true, false, true},
+        {"cut inside the grid", 0, 1, 100, true, true, false, false},
+        {"cut inside the bar", 0, 1, 200, true, true, true, false},
+        {"cut inside the credits", 0, 1, 231, true, true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> bytes = NewInventory();
         bytes[4] = 5;
         Network::PutU32(bytes.data() + 5, Dirt);
+        bytes[9] = 3;
+        Network::PutU32(bytes.data() + 10, Stone);
         bytes[186] = 2;  // selected slot 2
         Network::PutU32(bytes.data() + 229, 17);
         bytes[c.offset] = c.value;
         if (c.keep != 0) {
             bytes.resize(c.keep);
         }
+        fs::remove(UserFolder() / "inventory.bad");
         WriteFile(InventoryPath(), bytes);
         Items().Reset();
         ASSERT_TRUE(Items().LoadInventoryFile(u"Ann Lee"));
         PawnItemSlots slots;
         Items().Read([&](const PawnItemSlots& read) { slots = read; });
-        EXPECT_EQ(slots.m_grid[0].m_count != 0, c.gridTaken);
-        EXPECT_EQ(slots.m_selected == 2, c.barTaken);
-        EXPECT_EQ(slots.m_credits == 17, c.creditsTaken);
-        for (const ItemSlot& slot : slots.m_grid) {
-            EXPECT_LE(slot.m_count, kStackLimit);
+        EXPECT_EQ(slots.m_grid[0], c.gridTaken ? (ItemSlot{5, Dirt}) : ItemSlot{});
+        EXPECT_EQ(slots.m_grid[1], c.secondSlotTaken ? (ItemSlot{3, Stone}) : ItemSlot{});
+        EXPECT_EQ(slots.m_selected, c.selectionTaken ? 2 : 7);
+        EXPECT_EQ(slots.m_bar[7], (ItemSlot{1, Terminal}));
+        EXPECT_EQ(slots.m_credits, c.creditsTaken ? 17 : 0);
+        const bool damaged = std::string(c.name) != "whole" && std::string(c.name) != "grid marker 0 is read too";
+        if (damaged) {
+            EXPECT_EQ(TestFiles::ReadBytes(UserFolder() / "inventory.bad"), bytes);
+            EXPECT_EQ(TestFiles::ReadBytes(InventoryPath()), WriteInventoryRecord(slots));
+        } else {
+            EXPECT_FALSE(fs::exists(UserFolder() / "inventory.bad"));
+            EXPECT_EQ(TestFiles::ReadBytes(InventoryPath()), bytes);
         }
-        // The file stays as it is until the next save.
-        EXPECT_EQ(TestFiles::ReadBytes(InventoryPath()), bytes);
     }
 }
 

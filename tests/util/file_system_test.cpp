@@ -50,6 +50,19 @@ TEST(FileSystem, FoldersAreCreatedOnDemand)
     EXPECT_TRUE(EnsureFolder(worlds));
 }
 
+// A new account has no data folder at all: every folder on the way is made.
+TEST(FileSystem, EnsureFolderMakesTheMissingFoldersAboveIt)
+{
+    TestSupport::CTempFolder folder;
+    const std::u16string deep = folder.Wide(".local/share/orrivane/gamedata/worlds/");
+    EXPECT_TRUE(EnsureFolder(deep));
+    EXPECT_TRUE(IsFolderPresent(deep));
+    EXPECT_TRUE(IsFolderPresent(folder.Wide(".local/share")));
+    // A file on the way is no folder to make anything in.
+    std::ofstream(folder.Path() / "file") << "x";
+    EXPECT_FALSE(EnsureFolder(folder.Wide("file/below")));
+}
+
 TEST(FileSystem, FileTimesConvertToTheLocalZone)
 {
     const char* saved = std::getenv("TZ");

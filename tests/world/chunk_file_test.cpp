@@ -5,8 +5,9 @@
 #include <iterator>
 
 #include "support/file_bytes.h"
-#include "world/air_chunk.h"
+#include "support/notice_lines.h"
 #include "support/temp_folder.h"
+#include "world/air_chunk.h"
 #include "world/chunk_file.h"
 #include "world/played_world.h"
 
@@ -154,6 +155,41 @@ TEST_F(ChunkFileFixture, EverySectionRoundTripsAndLargeStoresSpillIntoMoreSectio
         EXPECT_EQ(received.m_actors.m_drops[i][0], static_cast<uint8_t>(i));
     }
     EXPECT_EQ(received.m_actors.m_losts, actors.m_losts);
+}
+
+// A storage's slots are checked as an inventory's: a stack above 64 or an item that does not exist never reaches a
+// player. Those slots are emptied, the rest of the chunk loads, and a copy of the file keeps what was refused.
+TEST_F(ChunkFileFixture, StorageSlotsOfMoreThanAStackOrOfNoItemAreEmptiedAndTheFileCopied)
+{
+    words = WorldTest::AirChunkWords();
+    Actors::BlockStorageData storage;
+    storage.SetSlot(0, {200, Actors::Stone});
+    storage.SetSlot(1, {5, 9999});
+    storage.SetSlot(2, {64, Actors::Dirt});
+    storage.SetSlot(35, {3, Actors::Terminal});
+    storages.Set(77, storage);
+    file.m_fileState = 1;
+    ASSERT_TRUE(file.Save(Math::VectorInt3{2, 0, 2}));
+    const std::filesystem::path path = folder.Path() / "world/regions/r0_0_0/2_0_2.chk";
+    const std::vector<uint8_t> saved = ReadBytes(path);
+
+    TestSupport::CNoticeLines notices;
+    CChunkFile loaded;
+    Received received;
+    received.Bind(loaded);
+    ASSERT_TRUE(loaded.Load(Math::VectorInt3{2, 0, 2}));
+    EXPECT_EQ(received.m_words, words);
+    ASSERT_EQ(received.m_storages.size(), 1u);
+    const Actors::BlockStorageData& read = received.m_storages[0].m_storage;
+    EXPECT_EQ(read.GetSlot(0).m_count, 0);
+    EXPECT_EQ(read.GetSlot(1).m_count, 0);
+    EXPECT_EQ(read.GetSlot(2).m_count, 64);
+    EXPECT_EQ(read.GetSlot(2).m_itemId, Actors::Dirt);
+    EXPECT_EQ(read.GetSlot(35).m_itemId, Actors::Terminal);
+    EXPECT_EQ(ReadBytes(path), saved);
+    EXPECT_EQ(ReadBytes(path.string() + ".bad"), saved);
+    EXPECT_EQ(notices.Count({"2_0_2.chk: 2 storage slots hold more than a stack", "a copy is kept as 2_0_2.chk.bad"}),
+              1u);
 }
 
 TEST_F(ChunkFileFixture, BlockStreamTooLongForItsSectionIsNotSavedAndTheOldFileStays)

@@ -4,9 +4,12 @@
 #include <map>
 #include <tuple>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "blocks/item_id.h"
 #include "core/hash_name.h"
+#include "world/physics_chunk.h"
 #include "support/temp_folder.h"
 #include "world/chunk_fixture.h"
 #include "world/played_world.h"
@@ -71,6 +74,32 @@ protected:
     int worlds = 0;
     std::map<std::pair<int, int>, std::unique_ptr<TestChunk>> chunks;
 };
+
+// Cells that break the sky rule: a cell below a sky-blocking block without the sky bit, or a cell with the bit that
+// has nothing blocking at or above it. A blocking cell with nothing above it may carry the bit (generated ground) or
+// not (a leaf at the top of its column). The first few are described.
+std::vector<std::string> SkyRuleBreaches(const TestChunk& chunk)
+{
+    std::vector<std::string> breaches;
+    for (int lx = 0; lx < 16; ++lx) {
+        for (int lz = 0; lz < 16; ++lz) {
+            bool covered = false;
+            for (int ly = 255; ly >= 0; --ly) {
+                const BlockCell& cell = chunk.At(lx, ly, lz);
+                const bool blocks = Physics::IsSkyBlocking(cell.m_blockId, cell.m_data);
+                const bool bit = (cell.m_flags & kSkyBit) != 0;
+                if ((covered && !bit) || (!covered && !blocks && bit)) {
+                    breaches.push_back("chunk " + std::to_string(chunk.chunk->m_key.x) + "," +
+                                       std::to_string(chunk.chunk->m_key.z) + " cell " + std::to_string(lx) + "," +
+                                       std::to_string(ly) + "," + std::to_string(lz) + " id " +
+                                       std::to_string(cell.m_blockId) + (bit ? " has" : " lacks") + " the bit");
+                }
+                covered = covered || blocks;
+            }
+        }
+    }
+    return breaches;
+}
 
 TEST_F(TerrainTest, FlatWorldColumn)
 {
@@ -340,6 +369,63 @@ TEST_F(TerrainTest, GeneratedTreeWritesDirtLogsAndShadedLeaves)
     ASSERT_EQ(chunk.At(9, 41, 8).m_blockId, Actors::Leaves);
     EXPECT_EQ(chunk.At(9, 40, 8).m_flags, 0x80);
     EXPECT_EQ(chunk.chunk->m_encodeNeeded.load(), 1);
+}
+
+// Over a sweep of generated and decorated chunks, trees crossing borders and standing in each other's canopies,
+// and again after the random tick has turned every grass under cover into dirt, every cell below a sky-blocking
+// block has the sky bit and no open cell has it.
+TEST_F(TerrainTest, EveryCellBelowASkyBlockingBlockKeepsTheSkyBitThroughDecorationAndTheRandomTick)
+{
+    // In this world two trees stand so close that one's leaf lies right under the other's top leaf.
+    Seed(u"alpha");
+    constexpr int kSide = 20;
+    for (int x = 0; x < kSide; ++x) {
+        for (int z = 0; z < kSide; ++z) {
+            Generate(x, z);
+        }
+    }
+    for (int x = 1; x < kSide - 1; ++x) {
+        for (int z = 1; z < kSide - 1; ++z) {
+            CTerrainGenerator::Decorate(*chunks[{x, z}]->chunk, Finder());
+        }
+    }
+    const auto expectTheRule = [&](const char* stage) {
+        std::vector<std::string> breaches;
+        for (const auto& [key, chunk] : chunks) {
+            for (std::string& breach : SkyRuleBreaches(*chunk)) {
+                breaches.push_back(std::move(breach));
+            }
+        }
+        EXPECT_TRUE(breaches.empty()) << stage << ": " << breaches.size() << " cells, the first " << breaches.front();
+    };
+    expectTheRule("decorated");
+
+    // The tick's draw names each covered grass cell in turn; it turns into dirt under leaves, logs and ground.
+    static uint64_t s_draw = 0;
+    int turned = 0;
+    for (int x = 1; x < kSide - 1; ++x) {
+        for (int z = 1; z < kSide - 1; ++z) {
+            TestChunk& chunk = *chunks[{x, z}];
+            chunk.chunk->m_state = Physics::kStateLive;
+            chunk.chunk->CopyBorderSnapshot();
+            chunk.chunk->m_random = [] { return s_draw; };
+            for (int lx = 0; lx < 16; ++lx) {
+                for (int lz = 0; lz < 16; ++lz) {
+                    for (int ly = 1; ly < 255; ++ly) {
+                        if (chunk.At(lx, ly, lz).m_blockId != Actors::Grass ||
+                            chunk.At(lx, ly + 1, lz).m_blockId == Actors::Air) {
+                            continue;
+                        }
+                        s_draw = static_cast<uint64_t>(Physics::SnapshotIndex(lx, ly, lz));
+                        chunk.chunk->RandomTick();
+                        turned += chunk.At(lx, ly, lz).m_blockId == Actors::Dirt ? 1 : 0;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(turned, 0);
+    expectTheRule("ticked");
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "core/hash_name.h"
 #include "support/file_bytes.h"
+#include "support/notice_lines.h"
 #include "support/temp_folder.h"
 #include "world/played_world.h"
 #include "world/universe.h"
@@ -227,6 +230,64 @@ TEST_F(UniverseFixture, DamagedOrUnknownFilesAreSetAside)
         EXPECT_EQ(universe.m_state.m_sourceBlocks.Size(), 1u);
         EXPECT_EQ(ReadBytes(FilePath()), good);
     }
+}
+
+// Garbage in the play time or the clock would run the clock on it and be stamped into every chunk file saved from
+// then on: a value the clock cannot hold is refused at load, its default takes its place, the rest is kept.
+TEST_F(UniverseFixture, APlayTimeOrClockThatCannotBeLoadsAsItsDefault)
+{
+    universe.m_state.m_world = world;
+    universe.AdvancePlayTime(3.25f);
+    clock.m_hour = 13;
+    clock.m_year = 2;
+    creatureCounter = 77;
+    universe.m_state.m_sourceBlocks.Insert({1, 1, 1}, 10);
+    ASSERT_TRUE(universe.SaveUniverseFile());
+    const std::vector<uint8_t> good = ReadBytes(FilePath());
+    const WorldTime savedClock = clock;
+
+    struct Case {
+        const char* name;
+        size_t offset;
+        TestFiles::Bytes value;
+        bool playTimeKept;
+        bool clockKept;
+    };
+    const Case cases[] = {
+        {"sound", 0, TestFiles::Bytes().U16(3), true, true},
+        {"a play time that is no number", 2, TestFiles::Bytes().F32(std::nanf("")), false, true},
+        {"a play time past its second", 2, TestFiles::Bytes().F32(1.5f), false, true},
+        {"a clock fraction that is no number", 26, TestFiles::Bytes().F32(std::nanf("")), true, false},
+        {"a year before the first", 22, TestFiles::Bytes().U32(static_cast<uint32_t>(-2000000000)), true, false},
+        {"a minute past the hour", 19, TestFiles::Bytes().U8(200), true, false},
+        {"a day past the year", 30, TestFiles::Bytes().U16(365), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::CNoticeLines notices;
+        std::vector<uint8_t> bytes = good;
+        std::copy(c.value.m_bytes.begin(), c.value.m_bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(c.offset));
+        WriteBytes(FilePath(), bytes);
+        clock = WorldTime{};
+        creatureCounter = 0;
+        universe.LoadUniverseFile();
+        EXPECT_EQ(universe.CopyPlayTime(), c.playTimeKept ? (PlayTimeStamp{0.25f, 0, 3}) : PlayTimeStamp{});
+        EXPECT_EQ(clock, c.clockKept ? savedClock : WorldTime{});
+        EXPECT_EQ(creatureCounter, 77);
+        EXPECT_EQ(universe.m_state.m_sourceBlocks.Size(), 1u);
+        EXPECT_EQ(notices.Count({"universe: holds a play time that cannot be"}), c.playTimeKept ? 0u : 1u);
+        EXPECT_EQ(notices.Count({"universe: holds a world clock that cannot be"}), c.clockKept ? 0u : 1u);
+    }
+    // An old file's play time is checked as well.
+    TestFiles::Bytes old = PlayTimeFile(1, 9);
+    old.U16(1);
+    std::vector<uint8_t> oldBytes = old.m_bytes;
+    TestFiles::Bytes nan;
+    nan.F32(std::nanf(""));
+    std::copy(nan.m_bytes.begin(), nan.m_bytes.end(), oldBytes.begin() + 2);
+    WriteBytes(FilePath(), oldBytes);
+    universe.LoadUniverseFile();
+    EXPECT_EQ(universe.CopyPlayTime(), PlayTimeStamp{});
 }
 
 TEST_F(UniverseFixture, ClientGameTouchesNoFile)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 
 #include "core/hash_name.h"
 #include "support/file_bytes.h"
+#include "support/notice_lines.h"
 #include "support/temp_folder.h"
 #include "world/played_world.h"
 #include "world/world_gen_noise.h"
@@ -144,6 +146,29 @@ TEST_F(NoiseFixture, ShortTableFileIsSetAsideAndMadeAgain)
     again.Seed(7);
     EXPECT_EQ(ReadBytes(TablePath()), good);
     EXPECT_EQ(std::filesystem::file_size(TablePath().string() + ".bad"), 1000u);
+}
+
+// A table of the right size that the seed cannot have made (zeroed, or with entries that break the table's rule) is
+// set aside and made again from the seed, not generated from.
+TEST_F(NoiseFixture, AZeroedOrDamagedTableIsSetAsideAndMadeAgainFromTheSeed)
+{
+    CWorldGenNoise made;
+    made.Seed(7);
+    const std::vector<uint8_t> good = ReadBytes(TablePath());
+    std::vector<uint8_t> flipped = good;
+    flipped[1001] ^= 0x10;
+    const std::vector<std::vector<uint8_t>> cases = {std::vector<uint8_t>(CWorldGenNoise::kTableBytes, 0), flipped};
+    for (const std::vector<uint8_t>& bytes : cases) {
+        std::filesystem::remove(TablePath().string() + ".bad");
+        TestFiles::WriteBytes(TablePath(), bytes);
+        TestSupport::CNoticeLines notices;
+        CWorldGenNoise again;
+        again.Seed(7);
+        EXPECT_TRUE(std::equal(made.Table(), made.Table() + CWorldGenNoise::kTableBytes, again.Table()));
+        EXPECT_EQ(ReadBytes(TablePath()), good);
+        EXPECT_EQ(ReadBytes(TablePath().string() + ".bad"), bytes);
+        EXPECT_EQ(notices.Count({"wgen_rand: is not a generation table", "made again from the seed"}), 1u);
+    }
 }
 
 TEST_F(NoiseFixture, TableIsMadeInMemoryWhenItsFolderCannotBe)
