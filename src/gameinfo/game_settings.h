@@ -67,7 +67,7 @@ struct SettingsSection {
 inline constexpr uint8_t kQualityPresets[4][8] = {
     {0, 0, 0, 0, 0, 0, 0, 0},
     {0, 2, 2, 0, 0, 1, 1, 0},
-    {4, 3, 3, 3, 2, 1, 1, 1},
+    {4, 4, 3, 3, 2, 1, 1, 1},
     {4, 4, 4, 4, 4, 1, 1, 1},
 };
 inline constexpr uint8_t kPresetCustom = 4;

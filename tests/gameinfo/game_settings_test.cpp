@@ -142,10 +142,11 @@ TEST_F(GameSettingsTest, AQualityPresetWritesVideoEntriesFiveToTwelve)
     EXPECT_EQ(video.m_fog, 0);     // not part of the presets
     EXPECT_EQ(video.m_preset, 2);  // the page sets the preset entry itself
 
-    // Preset 2 is the defaults; custom changes nothing.
+    // Preset 2 is the defaults but for ultra anti-aliasing (the defaults have high); custom changes nothing.
     EXPECT_TRUE(m_settings.WriteQualityPreset(2));
+    EXPECT_EQ(video.m_antiAliasing, 4);
     EXPECT_FALSE(m_settings.WriteQualityPreset(App::kPresetCustom));
-    EXPECT_EQ(m_settings.m_video.m_dirtyCount, 1u);  // only the fog entry differs from the committed copy
+    EXPECT_EQ(m_settings.m_video.m_dirtyCount, 2u);  // the fog and anti-aliasing entries differ from the committed copy
 }
 
 TEST_F(GameSettingsTest, RevertAndRestoreCopyWholeSectionsAndClearTheirMarks)
