@@ -20,6 +20,8 @@
 //   when it is so; "pawn=none" without one),
 //   then its signal loss: "level=L signal=S creatures=C countdown=T" (the level from 0 to 1, the signal strength
 //   it measures, the creatures' influence on it and the seconds left to die at the top level).
+//   ORRIVANE_PASS_LOG=path appends, every 100 frames, the GPU time, draws and triangles of each pass of a frame and
+//   the CPU time of each thread per frame (see graphics/pass_timing.h).
 
 #include <array>
 #include <charconv>
@@ -34,6 +36,7 @@
 #include "app/program_entry.h"
 #include "core/utf.h"
 #include "game/game_info.h"
+#include "graphics/pass_timing.h"
 #include "menus/pause_menu_layer.h"
 #include "network/wire_bytes.h"
 #include "platform/input_replay.h"
@@ -166,6 +169,9 @@ int main(int argc, char** argv)
     }
     if (!options.frameLog.empty()) {
         options.frameLog = std::filesystem::absolute(options.frameLog, error).string();
+    }
+    if (const char* path = std::getenv("ORRIVANE_PASS_LOG")) {
+        Graphics::SetPassLogPath(std::filesystem::absolute(path, error).string());
     }
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error) {

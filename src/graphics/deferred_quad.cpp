@@ -29,6 +29,7 @@ void CDeferredQuad::Init()
     target.m_depth = m_depth;
     target.m_depthReadable = m_depth;
     target.m_depthFormat = m_depthFormat;
+    target.m_name = m_name;
     target.Create();
     for (CPostEffect* pEffect : m_effects) {
         pEffect->m_fitToWindow = m_fitToWindow;

@@ -6,6 +6,7 @@
 // frame's RenderPostEffects and Render, OnResize and Release. Main thread.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/object.h"
@@ -47,6 +48,7 @@ public:
     CMaterial* m_screenMaterial = nullptr;
     CVkRenderTexture* m_renderTexture = nullptr;
     std::vector<CPostEffect*> m_effects;
+    std::string m_name;  // the render texture's, for the pass-timing read-out
 };
 
 }  // namespace Graphics

@@ -15,6 +15,16 @@ void CGamePost::Init()
     m_final.m_edges = &m_edgeDetect;
     m_quad.m_effects = {&m_blockBreak, &m_sourceSignal, &m_lighting,  &m_ssao,         &m_edgeDetect,
                         &m_bloom,      &m_final,        &m_toneMap, &m_antiAliasing};
+    m_quad.m_name = "G-buffer";
+    m_blockBreak.m_name = "block break";
+    m_sourceSignal.m_name = "source signal";
+    m_lighting.m_name = "lighting";
+    m_ssao.m_name = "ambient occlusion";
+    m_edgeDetect.m_name = "edges";
+    m_bloom.m_name = "bloom";
+    m_final.m_name = "final";
+    m_toneMap.m_name = "tone map";
+    m_antiAliasing.m_name = "anti-aliasing";
     m_quad.Init();
 }
 
@@ -36,6 +46,8 @@ void CGameChaos::Init()
     m_quad.m_targetFormats[0] = Graphics::kFormatR8G8B8A8Unorm;
     m_quad.m_depthFormat = Graphics::kFormatD24UnormS8Uint;
     m_quad.m_effects = {&m_grain};
+    m_quad.m_name = "screen";
+    m_grain.m_name = "grain";
     m_quad.Init();
 }
 

@@ -23,6 +23,7 @@ void CPostEffect::ConfigureTarget(uint32_t pass)
     target.m_colourFormats[0] = record.format;
     std::copy(std::begin(record.clearColour), std::end(record.clearColour), target.m_clearColour);
     target.m_depth = 0;
+    target.m_name = m_name + "." + std::to_string(pass);
 }
 
 void CPostEffect::MeasurePass(uint32_t pass)

@@ -9,6 +9,7 @@
 // only after the GPU has gone idle, because recreating a target replaces an image the GPU may still read.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/object.h"
@@ -66,6 +67,7 @@ public:
     uint32_t m_passCount = 0;
     std::vector<Pass> m_passes;
     std::vector<CVkRenderTexture*> m_targets;
+    std::string m_name;  // its passes are "name.0", "name.1" … in the pass-timing read-out
 
 protected:
     // Begins rendering into pass i's target (clearing it or not), applies the material, draws the full-screen

@@ -4,6 +4,7 @@
 // The owner sets the fields between Allocate and Create. Main thread.
 
 #include <cstdint>
+#include <string>
 
 #include "graphics/graphics_api.h"
 #include "graphics/graphics_format.h"
@@ -41,6 +42,7 @@ public:
     float m_clearColour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     GraphicsFormat m_colourFormats[kMaxTargets] = {2, 2, 2, 2, 2, 2, 2, 2};
     GraphicsFormat m_depthFormat = kFormatUnknown;  // 20, 40, 45 or 55
+    std::string m_name;  // what the pass-timing read-out calls the passes into it
 };
 
 // The typeless resource format and the view format a depth format's texture is made with (0, 0 for others).

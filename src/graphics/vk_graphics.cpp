@@ -13,6 +13,7 @@
 #include "core/debug_log.h"
 #include "core/fatal_exit.h"
 #include "core/linear_arena.h"
+#include "graphics/pass_timing.h"
 #include "graphics/vk_worker.h"
 
 namespace Graphics {
@@ -40,6 +41,15 @@ void SetVkViewport(VkCommandBuffer list, const Viewport& viewport)
 }
 
 }  // namespace
+
+uint32_t TriangleCount(uint32_t topology, uint32_t vertexCount, uint32_t instanceCount)
+{
+    switch (topology) {
+    case kTopologyTriangles: return vertexCount / 3 * instanceCount;
+    case kTopologyTriangleStrip: return (vertexCount >= 3 ? vertexCount - 2 : 0) * instanceCount;
+    default: return 0;
+    }
+}
 
 VkPrimitiveTopology MapTopology(uint32_t topology)
 {
@@ -624,6 +634,9 @@ void CVkGraphics::CreateFrameObjects()
             vkCreateSemaphore(m_device, &semaphore, nullptr, &m_imageAcquired[i]);
         }
     }
+    if (!m_passTimer.Enabled()) {
+        m_passTimer.Create(m_physicalDevice, m_device, m_queueFamily, kFramesInFlight, PassLogPath());
+    }
 }
 
 void CVkGraphics::BeginMainList()
@@ -793,6 +806,7 @@ void CVkGraphics::EndRendering()
 {
     if (m_renderingActive && m_commandList != VK_NULL_HANDLE) {
         vkCmdEndRendering(m_commandList);
+        m_passTimer.EndPass(m_commandList);
     }
     m_renderingActive = false;
     m_backBufferBound = false;
@@ -865,6 +879,12 @@ void CVkGraphics::BeginRendering(const RenderTargetBinding& binding, const Rende
     }
     vkCmdBeginRendering(m_commandList, &info);
     m_renderingActive = true;
+    if (m_passTimer.Enabled()) {
+        m_passTimer.BeginPass(binding.m_label);
+        if (clearFlags != 0) {
+            m_passTimer.MarkClear();
+        }
+    }
     SetVkViewport(m_commandList, binding.m_viewport);
     vkCmdSetScissor(m_commandList, 0, 1, &binding.m_scissor);
 }
@@ -877,6 +897,7 @@ void CVkGraphics::BindBackBuffer(bool clearColour)
     binding.m_extent = m_extent;
     binding.m_viewport = m_fullViewport;
     binding.m_scissor = m_scissor;
+    binding.m_label = "back buffer";
     m_activeViewport = m_fullViewport;
     RenderTargetClear clear;
     clear.m_flags = kClearColour;
@@ -929,6 +950,7 @@ void CVkGraphics::RenderFrame(const Callback& callback, uint32_t rectCount, cons
         return;
     }
     BeginMainList();
+    m_passTimer.BeginFrame(m_commandList, m_frameIndex);
     TransitionBackBuffer(VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     BindBackBuffer(rectCount == 0);
     if (rectCount != 0) {
@@ -942,6 +964,7 @@ void CVkGraphics::RenderFrame(const Callback& callback, uint32_t rectCount, cons
     m_renderTargets.clear();
     TransitionBackBuffer(m_offscreen ? VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL : VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
     EndAndSubmitMainList(true);
+    m_passTimer.EndFrame();
     if (!m_offscreen) {
         Present();
     }
@@ -1018,6 +1041,7 @@ void CVkGraphics::DrawProcedural(uint32_t topology, uint32_t vertexCount, uint32
     }
     vkCmdSetPrimitiveTopology(m_commandList, MapTopology(topology));
     vkCmdDraw(m_commandList, vertexCount, instanceCount, 0, 0);
+    CountDraw(TriangleCount(topology, vertexCount, instanceCount));
 }
 
 void CVkGraphics::SetViewport(const Viewport& viewport)
@@ -1151,6 +1175,7 @@ void CVkGraphics::Shutdown()
             vkDestroySemaphore(m_device, m_frameFence, nullptr);
             m_frameFence = VK_NULL_HANDLE;
         }
+        m_passTimer.Release();
         m_fenceValues[0] = m_fenceValues[1] = 0;
         m_frameIndex = 0;
         for (uint32_t kind = kHeapKindCount; kind-- > 0;) {

@@ -16,6 +16,7 @@
 
 #include "graphics/graphics_api.h"
 #include "graphics/vk_descriptor_heap.h"
+#include "graphics/vk_pass_timer.h"
 
 struct SDL_Window;
 
@@ -33,6 +34,7 @@ struct RenderTargetBinding {
     VkExtent2D m_extent{};
     Viewport m_viewport;
     VkRect2D m_scissor{};
+    const char* m_label = nullptr;  // the target's name, for the pass-timing read-out
 };
 
 // The clears a pass begins with, done by the attachments' load operations: the device clears whole targets far
@@ -45,6 +47,8 @@ struct RenderTargetClear {
 };
 
 VkPrimitiveTopology MapTopology(uint32_t topology);
+// The triangles a draw of this topology makes (none for points, lines and patches).
+uint32_t TriangleCount(uint32_t topology, uint32_t vertexCount, uint32_t instanceCount);
 
 class CVkGraphics final : public CGraphicsAPI {
 public:
@@ -129,6 +133,13 @@ public:
     bool IsRendering() const { return m_renderingActive; }
     // Raised each time the main list is begun: per-frame memory tied to the list may be reused from then on.
     uint64_t ListGeneration() const { return m_listGeneration; }
+    // The pass-timing read-out counts a draw of this many triangles (nothing when it is off).
+    void CountDraw(uint32_t triangles)
+    {
+        if (m_passTimer.Enabled()) {
+            m_passTimer.CountDraw(triangles);
+        }
+    }
     // Copies the back buffer last rendered (off-screen only) into RGBA bytes, top row first.
     bool ReadBackBuffer(std::vector<uint8_t>& rgba, uint32_t& width, uint32_t& height);
 
@@ -209,6 +220,7 @@ private:
     VkSemaphore m_imageAcquired[kFramesInFlight] = {};
     bool m_imageAcquiredPending[kFramesInFlight] = {};
     CVkWorker* m_worker = nullptr;
+    CVkPassTimer m_passTimer;
 };
 
 }  // namespace Graphics

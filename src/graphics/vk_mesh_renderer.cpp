@@ -185,8 +185,10 @@ void CVkMeshRenderer::Draw(bool advance)
     if (instances > 0) {
         if (m_lastDraw.indexed) {
             vkCmdDrawIndexed(list, m_meshData->m_indexCount, instances, 0, 0, m_firstInstance);
+            m_backend->CountDraw(TriangleCount(m_meshData->m_topology, m_meshData->m_indexCount, instances));
         } else {
             vkCmdDraw(list, m_meshData->m_vertexCount, instances, 0, m_firstInstance);
+            m_backend->CountDraw(TriangleCount(m_meshData->m_topology, m_meshData->m_vertexCount, instances));
         }
         m_lastDraw.draws = 1;
     }
@@ -213,6 +215,7 @@ void CVkMeshRenderer::DrawIndexRanges(const IndexRange* pRanges, uint32_t count)
         const uint32_t indices = std::min(pRanges[r].m_count, m_meshData->m_indexCount - first);
         if (indices > 0) {
             vkCmdDrawIndexed(list, indices, instances, first, 0, m_firstInstance);
+            m_backend->CountDraw(TriangleCount(m_meshData->m_topology, indices, instances));
             ++m_lastDraw.draws;
         }
     }

@@ -58,6 +58,12 @@ void CHUDInvItem::Init()
     }
     m_quad.m_depthFormat = Graphics::kFormatD32Float;
     m_quad.m_effects = {&m_lighting, &m_bloom, &m_final, &m_toneMap, &m_antiAliasing};
+    m_quad.m_name = "icon G-buffer";
+    m_lighting.m_name = "icon lighting";
+    m_bloom.m_name = "icon bloom";
+    m_final.m_name = "icon final";
+    m_toneMap.m_name = "icon tone map";
+    m_antiAliasing.m_name = "icon anti-aliasing";
     m_quad.Init();
 
     m_sprite.m_textured = 1;
