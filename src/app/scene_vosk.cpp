@@ -181,31 +181,21 @@ void CSceneVosk::LateUpdate()
 void CSceneVosk::Render()
 {
     CGameInfo& info = CGameInfo::Get();
-    Graphics::CDeferredQuad& gbuffer = info.m_post.m_quad;
-    Graphics::CDeferredQuad& screen = info.m_chaos.m_quad;
-    constexpr uint32_t kAllClears = Graphics::kClearColour | Graphics::kClearDepth | Graphics::kClearStencil;
-
-    // The 3-D pass into the G-buffer, lit and finished by its chain.
-    gbuffer.BeginRender(kAllClears);
-    if (m_layer != nullptr) {
-        m_layer->Render();
-    }
-    CDebug::Get().Render();
-    gbuffer.EndRender();
-    gbuffer.RenderPostEffects();
-
-    // The lit picture and the interface on top into the screen target, which the grain copies to the back buffer.
-    screen.BeginRender(kAllClears);
-    info.m_post.Render();
-    if (m_layer != nullptr) {
-        m_layer->RenderOverlay();
-    }
-    UI::CUITooltipOverlay::Get().Render();
-    UI::CUIResources::Get().RenderBatches();
-    CMenuNotices::Get().RenderOverlay();
-    screen.EndRender();
-    screen.RenderPostEffects();
-    info.m_chaos.Render();
+    const auto draw3D = [this] {
+        if (m_layer != nullptr) {
+            m_layer->Render();
+        }
+        CDebug::Get().Render();
+    };
+    const auto drawOverlay = [this] {
+        if (m_layer != nullptr) {
+            m_layer->RenderOverlay();
+        }
+        UI::CUITooltipOverlay::Get().Render();
+        UI::CUIResources::Get().RenderBatches();
+        CMenuNotices::Get().RenderOverlay();
+    };
+    RenderGameFrame(info.m_post, info.m_chaos, draw3D, drawOverlay);
 }
 
 void CSceneVosk::OnResize(CPanel* pPanel)

@@ -108,11 +108,15 @@ uint64_t CXorShift1024Star::Next()
 namespace {
 
 template <typename Generator>
-Generator& ThreadGenerator()
+Generator& ThreadGenerator(const CSeedSource* pReseed = nullptr)
 {
     thread_local bool seeded = false;
     thread_local Generator generator;
-    if (!seeded) {
+    if (pReseed != nullptr) {
+        CSeedSource source = *pReseed;
+        generator.Seed(source);
+        seeded = true;
+    } else if (!seeded) {
         CSeedSource source = ThreadSeedSource();
         generator.Seed(source);
         seeded = true;
@@ -135,6 +139,14 @@ uint32_t RandomU32()
 uint64_t RandomU64Star()
 {
     return ThreadGenerator<CXorShift1024Star>().Next();
+}
+
+void SeedThreadRandom(uint64_t seed)
+{
+    const CSeedSource source(seed);
+    ThreadGenerator<CXorShift64>(&source);
+    ThreadGenerator<CXorShift32>(&source);
+    ThreadGenerator<CXorShift1024Star>(&source);
 }
 
 }  // namespace Math

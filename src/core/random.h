@@ -42,5 +42,7 @@ public:
 uint64_t RandomU64();
 uint32_t RandomU32();
 uint64_t RandomU64Star();
+// Seeds the calling thread's three generators from the seed, so what it draws next repeats (a test aid).
+void SeedThreadRandom(uint64_t seed);
 
 }  // namespace Math

@@ -51,6 +51,27 @@ void CGameChaos::Init()
     m_quad.Init();
 }
 
+void RenderGameFrame(CGamePost& post, CGameChaos& chaos, const std::function<void()>& draw3D,
+                     const std::function<void()>& drawOverlay)
+{
+    constexpr uint32_t kAllClears = Graphics::kClearColour | Graphics::kClearDepth | Graphics::kClearStencil;
+    post.m_quad.BeginRender(kAllClears);
+    if (draw3D) {
+        draw3D();
+    }
+    post.m_quad.EndRender();
+    post.m_quad.RenderPostEffects();
+
+    chaos.m_quad.BeginRender(kAllClears);
+    post.Render();
+    if (drawOverlay) {
+        drawOverlay();
+    }
+    chaos.m_quad.EndRender();
+    chaos.m_quad.RenderPostEffects();
+    chaos.Render();
+}
+
 void CGameChaos::ApplySettings()
 {
     for (Graphics::CPostEffect* pEffect : m_quad.m_effects) {

@@ -5,6 +5,8 @@
 // that copies it to the back buffer. Applying the view settings (after the GPU went idle) runs ApplySettings on
 // every listed effect of the G-buffer chain, then of the screen chain. Main thread.
 
+#include <functional>
+
 #include "core/object.h"
 #include "graphics/deferred_quad.h"
 #include "graphics/post_bloom.h"
@@ -55,5 +57,11 @@ public:
     Graphics::CDeferredQuad m_quad;
     Graphics::CPostGrain m_grain;
 };
+
+// One game frame's drawing, in its order: the G-buffer cleared, drawn by draw3D and finished by the game chain;
+// the screen target cleared, the lit picture and then the overlay drawn into it; the screen chain's grain into the
+// target bound before (the back buffer).
+void RenderGameFrame(CGamePost& post, CGameChaos& chaos, const std::function<void()>& draw3D,
+                     const std::function<void()>& drawOverlay);
 
 }  // namespace App

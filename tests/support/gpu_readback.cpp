@@ -127,4 +127,23 @@ bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, uint32_
                                    nullptr) != 0;
 }
 
+std::vector<uint8_t> ReadPng(const std::string& path, uint32_t& width, uint32_t& height)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<uint8_t> rgba;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+        return rgba;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    rgba.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) == 0) {
+        rgba.clear();
+        return rgba;
+    }
+    width = image.width;
+    height = image.height;
+    return rgba;
+}
+
 }  // namespace TestSupport

@@ -20,5 +20,7 @@ std::vector<float> ReadFloatImage(Graphics::CVkGraphics& backend, const Graphics
                                   uint32_t height, uint32_t channels);
 // An 8-bit RGBA image as a PNG file; false when it cannot be written.
 bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height);
+// A PNG file as 8-bit RGBA, top row first; empty when it cannot be read.
+std::vector<uint8_t> ReadPng(const std::string& path, uint32_t& width, uint32_t& height);
 
 }  // namespace TestSupport

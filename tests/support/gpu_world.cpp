@@ -217,23 +217,13 @@ void CGpuWorld::RenderGameFrame(const std::function<void()>& draw3D, const std::
     // The registry's per-frame walk, as the frame loop runs it after the scene's update.
     Resources::CResourcePack::Get().Tick(false);
     RenderFrame([&] {
-        Graphics::CVkRenderTexture& gbuffer = *m_post.m_quad.m_renderTexture;
-        gbuffer.BeginRender(Graphics::kClearAll, 0, nullptr);
-        if (draw3D) {
-            draw3D();
-        }
-        App::CDebug::Get().Render();
-        gbuffer.EndRender();
-        m_post.m_quad.RenderPostEffects();
-        Graphics::CVkRenderTexture& screen = *m_chaos.m_quad.m_renderTexture;
-        screen.BeginRender(Graphics::kClearAll, 0, nullptr);
-        m_post.Render();
-        if (drawOverlay) {
-            drawOverlay();
-        }
-        screen.EndRender();
-        m_chaos.m_quad.RenderPostEffects();
-        m_chaos.Render();
+        const auto draw = [&] {
+            if (draw3D) {
+                draw3D();
+            }
+            App::CDebug::Get().Render();
+        };
+        App::RenderGameFrame(m_post, m_chaos, draw, drawOverlay);
     });
 }
 
