@@ -1,0 +1,74 @@
+// The game's frame on the fixed scene of the frame's picture test (see tests/support/fixed_scene.h): the wall time of
+// one whole frame, drawn and waited for, at the default settings (argument -1) and at each quality preset, with the
+// CPU time of all the process's threads per frame, the software rasteriser's included. The scene and the picture
+// stay the same from run to run, so two builds can be set side by side; the load average says how busy the machine
+// was. With ORRIVANE_PASS_LOG=file set, the pass-timing read-out appends its table to the file every 100 frames.
+//
+// Run by hand (bench/bench_frame).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "graphics/pass_timing.h"
+#include "support/fixed_scene.h"
+
+namespace {
+
+std::unique_ptr<TestSupport::CFixedScene>& Scene()
+{
+    static std::unique_ptr<TestSupport::CFixedScene> s_scene;
+    return s_scene;
+}
+
+double LoadAverage()
+{
+    std::ifstream loadavg("/proc/loadavg");
+    double load = 0.0;
+    loadavg >> load;
+    return load;
+}
+
+void BM_FixedSceneFrame(benchmark::State& state)
+{
+    TestSupport::CFixedScene& scene = *Scene();
+    if (!scene.Ready()) {
+        state.SkipWithError("no Vulkan device, no baked package, or the ground never finished meshing");
+        return;
+    }
+    scene.ApplyQuality(static_cast<int>(state.range(0)));
+    scene.DrawFrame();
+    scene.DrawFrame();
+    for (auto _ : state) {
+        scene.DrawFrame();
+    }
+    state.counters["load_average"] = LoadAverage();
+}
+BENCHMARK(BM_FixedSceneFrame)
+    ->ArgName("preset")
+    ->Arg(TestSupport::CFixedScene::kDefaultSettings)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->MinTime(5.0)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (const char* path = std::getenv("ORRIVANE_PASS_LOG")) {
+        Graphics::SetPassLogPath(path);
+    }
+    Scene() = std::make_unique<TestSupport::CFixedScene>();
+    benchmark::RunSpecifiedBenchmarks();
+    Scene().reset();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,201 @@
+#include "support/fixed_scene.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "core/frame_context.h"
+#include "core/random.h"
+#include "gameinfo/game_settings.h"
+#include "graphics/camera_data.h"
+#include "graphics/post_inputs.h"
+#include "graphics/vk_graphics.h"
+#include "support/gpu_world.h"
+#include "support/temp_folder.h"
+#include "world/environment.h"
+#include "world/universe.h"
+#include "world/world_fixture.h"
+#include "world/world_gen_noise.h"
+
+namespace TestSupport {
+
+namespace {
+
+constexpr uint64_t kRandomSeed = 0x5EED;
+constexpr float kClockTime = 12.5f;
+constexpr float kSpot[3] = {8.5f, 80.0f, 8.5f};
+
+// A camera at the eye looking at the target, with y up.
+void LookAt(CCameraData& camera, const float eye[3], const float target[3])
+{
+    float f[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
+    const float fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    for (float& c : f) {
+        c /= fl;
+    }
+    float r[3] = {f[2], 0.0f, -f[0]};
+    const float rl = std::sqrt(r[0] * r[0] + r[2] * r[2]);
+    r[0] /= rl;
+    r[2] /= rl;
+    const float u[3] = {f[1] * r[2] - f[2] * r[1], f[2] * r[0] - f[0] * r[2], f[0] * r[1] - f[1] * r[0]};
+    camera.m_world = Math::kMatIdentity;
+    for (int row = 0; row < 3; ++row) {
+        camera.m_world.m[row][0] = r[row];
+        camera.m_world.m[row][1] = u[row];
+        camera.m_world.m[row][2] = f[row];
+        camera.m_world.m[row][3] = eye[row];
+    }
+    camera.SetProjection(static_cast<float>(CFixedScene::kWidth) / static_cast<float>(CFixedScene::kHeight));
+    camera.UpdateView();
+}
+
+// The height of the highest block of the world column at (x, z).
+int GroundHeight(WorldTest::TestWorld& t, int x, int z)
+{
+    Multiverse::CWorldChunk* chunk = t.Chunk(x >> 4, z >> 4);
+    if (chunk == nullptr) {
+        return 64;
+    }
+    for (int y = kChunkHeight - 1; y > 0; --y) {
+        if (chunk->m_physics.m_cells[MakeCellIndex(x & 15, y, z & 15)].m_blockId != 0) {
+            return y;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+struct CFixedScene::Parts {
+    CCameraData camera;
+    CCameraData* savedCamera = nullptr;
+    CTempFolder folder;
+    App::CGameSettings settings{folder.Wide("settings")};
+    Multiverse::CEnvironment environment;
+    std::unique_ptr<WorldTest::LoaderScope> loader;
+    std::unique_ptr<WorldTest::TestWorld> world;
+    std::shared_ptr<WorldTest::CTestPawn> pawn;
+};
+
+CFixedScene::CFixedScene() : m_parts(std::make_unique<Parts>())
+{
+    WorldTest::ItemListEnvironment::Get();
+    CGpuWorld& gpu = CGpuWorld::Get();
+    if (!gpu.Ready()) {
+        return;
+    }
+    Parts& p = *m_parts;
+    gpu.MakeCurrent();
+    p.savedCamera = App::CFrameContext::Get().m_camera;
+    App::CFrameContext::Get().m_camera = &p.camera;
+    ApplyQuality(kDefaultSettings);
+    gpu.Resize(kWidth, kHeight);
+    gpu.RenderFrame([&] { p.environment.Init(); });
+    p.environment.Load();
+    p.environment.Reset();
+    p.environment.Start();
+    p.settings.m_viewDistance = kViewDistance;
+
+    p.loader = std::make_unique<WorldTest::LoaderScope>();
+    // The world's own GPU objects are made on an open list, as in the start-up pass.
+    gpu.RenderFrame([&] { p.world = std::make_unique<WorldTest::TestWorld>(true, kViewDistance); });
+    Multiverse::WorldGenerator& generator = Multiverse::GetWorldGenerator();
+    generator.m_seed = Multiverse::CUniverse::SeedFromText(u"Benchmark");
+    generator.m_noise.Seed(generator.m_seed);
+    p.pawn = std::make_shared<WorldTest::CTestPawn>(0, true, kSpot[0], kSpot[1], kSpot[2]);
+    if (!p.world->world.RegisterWorldClient(p.pawn)) {
+        return;
+    }
+
+    // The ground around the pawn, every chunk in view meshed and drawn.
+    const uint64_t meshed = uint64_t{2 * kViewDistance} * (2 * kViewDistance);
+    const float lookFrom[3] = {kSpot[0], kSpot[1], kSpot[2]};
+    const float lookAt[3] = {kSpot[0], kSpot[1] - 2.0f, kSpot[2] + 40.0f};
+    LookAt(p.camera, lookFrom, lookAt);
+    const bool meshedAll = WorldTest::WaitUntil(
+        [&] {
+            p.world->Tick(0.05f);
+            DrawFrame();
+            return p.world->world.ChunkMap().LiveChunkCount() >= meshed &&
+                   App::CGameLoader::Get().m_pending.load() == 0;
+        },
+        std::chrono::seconds(600));
+    if (!meshedAll) {
+        return;
+    }
+
+    const int ground = GroundHeight(*p.world, static_cast<int>(kSpot[0]), static_cast<int>(kSpot[2]));
+    const float eye[3] = {kSpot[0], static_cast<float>(ground) + 8.0f, kSpot[2]};
+    const float target[3] = {kSpot[0], static_cast<float>(ground) + 2.0f, kSpot[2] + 40.0f};
+    LookAt(p.camera, eye, target);
+    Multiverse::WorldTime time;
+    time.m_hour = 9;
+    time.m_minute = 30;
+    Math::SeedThreadRandom(kRandomSeed);
+    p.environment.Advance(time, 0.0f, 1.0f, p.settings);
+    m_ready = true;
+}
+
+CFixedScene::~CFixedScene()
+{
+    CGpuWorld& gpu = CGpuWorld::Get();
+    if (!gpu.Ready()) {
+        return;
+    }
+    Parts& p = *m_parts;
+    gpu.Backend().WaitForGpu();
+    p.pawn.reset();
+    p.world.reset();
+    p.loader.reset();
+    p.environment.Stop();
+    p.environment.Release();
+    Graphics::SetVideoSettingsSource(nullptr);
+    gpu.Backend().WaitForGpu();
+    gpu.m_post.ApplySettings();
+    gpu.m_chaos.ApplySettings();
+    gpu.Resize(CGpuWorld::kWidth, CGpuWorld::kHeight);
+    App::CFrameContext::Get().m_camera = p.savedCamera;
+}
+
+void CFixedScene::ApplyQuality(int preset)
+{
+    m_video = App::VideoSettings{};
+    m_video.m_viewDistance = kViewDistance;
+    if (preset >= 0 && preset < 4) {
+        const uint8_t* values = App::kQualityPresets[preset];
+        m_video.m_preset = static_cast<uint8_t>(preset);
+        m_video.m_presetValue5 = values[0];
+        m_video.m_antiAliasing = values[1];
+        m_video.m_bloom = values[2];
+        m_video.m_ambientOcclusion = values[3];
+        m_video.m_presetValue9 = values[4];
+        m_video.m_edgeDetection = values[5];
+        m_video.m_presetFlag11 = values[6];
+        m_video.m_softParticles = values[7];
+    }
+    Graphics::SetVideoSettingsSource(&m_video);
+    CGpuWorld& gpu = CGpuWorld::Get();
+    gpu.Backend().WaitForGpu();
+    gpu.m_post.ApplySettings();
+    gpu.m_chaos.ApplySettings();
+}
+
+void CFixedScene::DrawFrame()
+{
+    Parts& p = *m_parts;
+    App::CFrameContext::Get().m_frameClock.m_time = kClockTime;
+    App::CFrameContext::Get().m_frameClock.m_delta = 0.0f;
+    Math::SeedThreadRandom(kRandomSeed);
+    CGpuWorld::Get().RenderGameFrame([&] {
+        p.environment.Render();
+        if (p.world != nullptr) {
+            p.world->world.Render();
+        }
+    });
+}
+
+std::vector<uint8_t> CFixedScene::ReadFrame(uint32_t& width, uint32_t& height)
+{
+    return CGpuWorld::Get().ReadBackBuffer(width, height);
+}
+
+}  // namespace TestSupport

@@ -1,0 +1,48 @@
+#pragma once
+// One fixed game scene for the renderer's picture test and frame benchmark: a world generated from the seed of the
+// text "Benchmark", streamed, decorated and meshed by the job pool around a pawn at a fixed spot out to view
+// distance 6, lit at 09:30, seen from a fixed eye above the ground looking north at trees, a stone arch and the
+// hills beyond it, at 1280 x 720. Every frame is drawn with the same frame clock and the same random draws on the
+// main thread, so the same renderer draws the same picture every time.
+//
+// Needs a process of its own: the job pool's threads take their graphics builders from the device present when the
+// pool first starts, and the scene is built before that.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gameinfo/settings_blocks.h"
+
+namespace TestSupport {
+
+class CFixedScene {
+public:
+    static constexpr uint32_t kWidth = 1280;
+    static constexpr uint32_t kHeight = 720;
+    static constexpr uint32_t kViewDistance = 6;
+    static constexpr int kDefaultSettings = -1;
+
+    // Builds the scene and waits until every chunk in view is meshed.
+    CFixedScene();
+    ~CFixedScene();
+    CFixedScene(const CFixedScene&) = delete;
+    CFixedScene& operator=(const CFixedScene&) = delete;
+
+    // False without a Vulkan device, a baked package, or when the ground never finished meshing.
+    bool Ready() const { return m_ready; }
+    // The video settings of a quality preset (0 to 3), as the video page writes them, or the defaults.
+    void ApplyQuality(int preset);
+    // One frame, waited for.
+    void DrawFrame();
+    // The back buffer of the last frame, RGBA, top row first.
+    std::vector<uint8_t> ReadFrame(uint32_t& width, uint32_t& height);
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+    App::VideoSettings m_video;
+    bool m_ready = false;
+};
+
+}  // namespace TestSupport
