@@ -1,6 +1,7 @@
 #include "world/chunk_facing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -32,10 +33,8 @@ float CrossAlong(const Point& a, const Point& b, const Point& c, int axis)
 }
 
 // The group of one quad, and the coordinate of its plane when it has one.
-uint8_t GroupOf(const uint8_t* pVertices, uint32_t stride, uint32_t quad, float& plane)
+uint8_t GroupOf(const Point p[4], float& plane)
 {
-    const Point p[4] = {PositionAt(pVertices, stride, 4 * quad), PositionAt(pVertices, stride, 4 * quad + 1),
-                        PositionAt(pVertices, stride, 4 * quad + 2), PositionAt(pVertices, stride, 4 * quad + 3)};
     for (int axis = 0; axis < 3; ++axis) {
         if (p[1].v[axis] != p[0].v[axis] || p[2].v[axis] != p[0].v[axis] || p[3].v[axis] != p[0].v[axis]) {
             continue;
@@ -52,47 +51,64 @@ uint8_t GroupOf(const uint8_t* pVertices, uint32_t stride, uint32_t quad, float&
     return ChunkFacing::kGroups - 1;
 }
 
+// The section of the cell a quad belongs to: a face showing up lies on top of its cell and one showing down under
+// it, so half a block toward the cell from the quad's middle is always inside the cell.
+uint8_t SectionOf(const Point p[4], uint8_t group)
+{
+    float y = (p[0].v[1] + p[1].v[1] + p[2].v[1] + p[3].v[1]) * 0.25f;
+    if (group == 2) {
+        y -= 0.5f;
+    } else if (group == 3) {
+        y += 0.5f;
+    }
+    const int section = static_cast<int>(std::floor(y / 16.0f));
+    return static_cast<uint8_t>(std::clamp(section, 0, static_cast<int>(ChunkFacing::kSections) - 1));
+}
+
 }  // namespace
 
 void ChunkFacing::Group(uint8_t* pVertices, uint32_t stride, uint32_t quads)
 {
-    std::vector<uint8_t> groups(quads);
-    uint32_t counts[kGroups] = {};
+    std::vector<uint8_t> runs(quads);
+    uint32_t counts[kRuns] = {};
+    uint32_t planeCounts[6] = {};
     std::fill(std::begin(m_planeMin), std::end(m_planeMin), 0.0f);
     std::fill(std::begin(m_planeMax), std::end(m_planeMax), 0.0f);
     for (uint32_t q = 0; q < quads; ++q) {
+        const Point p[4] = {PositionAt(pVertices, stride, 4 * q), PositionAt(pVertices, stride, 4 * q + 1),
+                            PositionAt(pVertices, stride, 4 * q + 2), PositionAt(pVertices, stride, 4 * q + 3)};
         float plane = 0.0f;
-        const uint8_t group = GroupOf(pVertices, stride, q, plane);
-        groups[q] = group;
+        const uint8_t group = GroupOf(p, plane);
         if (group < 6) {
-            m_planeMin[group] = counts[group] == 0 ? plane : std::min(m_planeMin[group], plane);
-            m_planeMax[group] = counts[group] == 0 ? plane : std::max(m_planeMax[group], plane);
+            m_planeMin[group] = planeCounts[group] == 0 ? plane : std::min(m_planeMin[group], plane);
+            m_planeMax[group] = planeCounts[group] == 0 ? plane : std::max(m_planeMax[group], plane);
+            ++planeCounts[group];
         }
-        ++counts[group];
+        runs[q] = static_cast<uint8_t>(group * kSections + SectionOf(p, group));
+        ++counts[runs[q]];
     }
     m_firstQuad[0] = 0;
-    for (uint32_t g = 0; g < kGroups; ++g) {
-        m_firstQuad[g + 1] = m_firstQuad[g] + counts[g];
+    for (uint32_t r = 0; r < kRuns; ++r) {
+        m_firstQuad[r + 1] = m_firstQuad[r] + counts[r];
     }
     const size_t quadBytes = 4 * static_cast<size_t>(stride);
     std::vector<uint8_t> sorted(quadBytes * quads);
-    uint32_t next[kGroups];
-    std::copy(m_firstQuad, m_firstQuad + kGroups, next);
+    uint32_t next[kRuns];
+    std::copy(m_firstQuad, m_firstQuad + kRuns, next);
     for (uint32_t q = 0; q < quads; ++q) {
-        std::memcpy(sorted.data() + quadBytes * next[groups[q]]++, pVertices + quadBytes * q, quadBytes);
+        std::memcpy(sorted.data() + quadBytes * next[runs[q]]++, pVertices + quadBytes * q, quadBytes);
     }
     if (quads != 0) {
         std::memcpy(pVertices, sorted.data(), sorted.size());
     }
 }
 
-uint32_t ChunkFacing::RangesFacing(const float eye[3], Graphics::IndexRange out[kGroups]) const
+uint32_t ChunkFacing::RangesFacing(const float eye[3], uint16_t sections, Graphics::IndexRange out[kRuns]) const
 {
     uint32_t count = 0;
     bool open = false;
     for (uint32_t g = 0; g < kGroups; ++g) {
-        const uint32_t quads = m_firstQuad[g + 1] - m_firstQuad[g];
-        if (quads == 0) {
+        if (GroupEnd(g) == GroupFirst(g)) {
             continue;  // it holds no index that would part its neighbours' ranges
         }
         bool shown = true;
@@ -100,15 +116,22 @@ uint32_t ChunkFacing::RangesFacing(const float eye[3], Graphics::IndexRange out[
             const float at = eye[g / 2];
             shown = (g % 2 == 0) ? at >= m_planeMin[g] - kMargin : at <= m_planeMax[g] + kMargin;
         }
-        if (!shown) {
-            open = false;
-            continue;
-        }
-        if (open) {
-            out[count - 1].m_count += 6 * quads;
-        } else {
-            out[count++] = Graphics::IndexRange{6 * m_firstQuad[g], 6 * quads};
-            open = true;
+        for (uint32_t s = 0; s < kSections; ++s) {
+            const uint32_t run = g * kSections + s;
+            const uint32_t quads = m_firstQuad[run + 1] - m_firstQuad[run];
+            if (quads == 0) {
+                continue;
+            }
+            if (!shown || (sections & (1u << s)) == 0) {
+                open = false;
+                continue;
+            }
+            if (open) {
+                out[count - 1].m_count += 6 * quads;
+            } else {
+                out[count++] = Graphics::IndexRange{6 * m_firstQuad[run], 6 * quads};
+                open = true;
+            }
         }
     }
     return count;

@@ -164,6 +164,7 @@ struct CWorldChunk::HeapParts {
     CLockedMap<uint32_t, PawnPtr> m_pawns;
     std::shared_ptr<DecodeGuard> m_decodeGuard = std::make_shared<DecodeGuard>();
     ChunkFacing m_solidFacing[2];
+    SectionLinks m_sectionLinks[2];  // of each solid mesh buffer's cells
 };
 
 // The heap parts only keep the physics chunk's address until it is built.
@@ -742,7 +743,7 @@ void CWorldChunk::Render()
         solidDone = m_solidSlots[m_currentSolid].IsDone();
         if (solidDone && pCamera != nullptr) {
             m_camera = pCamera;
-            m_visible = BoxInFrustum(*pCamera, m_boxMin, m_boxMax) ? 1 : 0;
+            m_visible = m_visibleSections != 0 && BoxInFrustum(*pCamera, m_boxMin, m_boxMax) ? 1 : 0;
             Graphics::CMeshRenderer* pRenderer = m_solidRenderers[m_currentSolid];
             if (m_visible != 0 && pRenderer != nullptr) {
                 if (pRenderer->m_material != nullptr) {
@@ -761,7 +762,19 @@ void CWorldChunk::Render()
 
 const ChunkFacing& CWorldChunk::SolidFacing(uint8_t buffer) const { return m_heapParts->m_solidFacing[buffer]; }
 
+bool CWorldChunk::DrawnSectionLinks(SectionLinks& out)
+{
+    std::shared_lock lock(m_solidBufferLock);
+    if (!m_stageSlots[0].IsDone() || !m_solidSlots[m_currentSolid].IsDone()) {
+        return false;
+    }
+    out = m_heapParts->m_sectionLinks[m_currentSolid];
+    return true;
+}
+
 ChunkFacing& CWorldChunk::WritableSolidFacing(uint8_t buffer) { return m_heapParts->m_solidFacing[buffer]; }
+
+SectionLinks& CWorldChunk::WritableSectionLinks(uint8_t buffer) { return m_heapParts->m_sectionLinks[buffer]; }
 
 void CWorldChunk::DrawSolid(Graphics::CMeshRenderer& renderer, const CCameraData& camera)
 {
@@ -771,8 +784,8 @@ void CWorldChunk::DrawSolid(Graphics::CMeshRenderer& renderer, const CCameraData
         return;
     }
     const float eye[3] = {camera.m_position.x, camera.m_position.y, camera.m_position.z};
-    Graphics::IndexRange ranges[ChunkFacing::kGroups];
-    const uint32_t count = m_heapParts->m_solidFacing[m_currentSolid].RangesFacing(eye, ranges);
+    Graphics::IndexRange ranges[ChunkFacing::kRuns];
+    const uint32_t count = m_heapParts->m_solidFacing[m_currentSolid].RangesFacing(eye, m_visibleSections, ranges);
     renderer.DrawIndexRanges(ranges, count);
 }
 

@@ -25,8 +25,10 @@
 #include "core/locked_map.h"
 #include "core/locked_queue.h"
 #include "core/math_types.h"
+#include "world/chunk_facing.h"
 #include "world/chunk_map.h"
 #include "world/physics_chunk.h"
+#include "world/section_links.h"
 #include "world/world_links.h"
 
 class CCameraData;
@@ -179,6 +181,8 @@ public:
     Graphics::CMeshData* LiquidMesh(uint8_t buffer) const { return m_liquidMeshes[buffer]; }
     // Where the solid mesh's quads facing each way lie in that buffer.
     const ChunkFacing& SolidFacing(uint8_t buffer) const;
+    // Which faces of each section the cells of the drawn solid mesh join; false while that mesh is not built.
+    bool DrawnSectionLinks(SectionLinks& out);
     uint8_t CurrentSolidBuffer() const { return m_currentSolid; }
     uint8_t CurrentLiquidBuffer() const { return m_currentLiquid; }
     // The liquid mesh as the world client draws it: when its job is done and the chunk was found visible.
@@ -203,6 +207,8 @@ public:
     uint8_t m_solidDirty = 0;
     uint8_t m_liquidDirty = 0;
     uint8_t m_visible = 0;
+    // The sections the visibility walk of this frame reached (main thread); every one until a walk sets them.
+    uint16_t m_visibleSections = ChunkFacing::kAllSections;
     bool m_host = false;
     float m_idleTimer = 0.0f;
     float m_randomTickTimer = kRandomTickSeconds;
@@ -262,6 +268,7 @@ private:
     std::future<void> SubmitMeshJob(bool solid, uint8_t buffer);
     void BuildMesh(Graphics::CGraphicsBuilder* pBuilder, uint8_t buffer, bool solid);
     ChunkFacing& WritableSolidFacing(uint8_t buffer);
+    SectionLinks& WritableSectionLinks(uint8_t buffer);
     // The solid mesh without the quads that face away from the camera.
     void DrawSolid(Graphics::CMeshRenderer& renderer, const CCameraData& camera);
     // Hands a buffer's renderer and mesh data to deferred destruction.

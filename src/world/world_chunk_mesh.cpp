@@ -468,6 +468,7 @@ void CWorldChunk::BuildMesh(Graphics::CGraphicsBuilder* pBuilder, uint8_t buffer
             CMeshWriter writer(*pMesh, "Vertex Overload!!!", "Index Overload!!!");
             FillSolid(m_physics.m_snapshot, masks, m_physics.m_origin, writer);
             WritableSolidFacing(buffer).Group(pMesh->m_vertices, sizeof(ChunkVertex), quads);
+            WritableSectionLinks(buffer).Compute(m_physics.m_snapshot);
         } else {
             CMeshWriter writer(*pMesh, "Liquid Vertex Overload!!!", "Liquid Index Overload!!!");
             FillLiquid(m_physics.m_snapshot, masks, m_physics.m_origin, writer);

@@ -1,9 +1,13 @@
 #include "world/world_client.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
+#include "core/frame_context.h"
 #include "core/random.h"
+#include "graphics/camera_data.h"
 #include "world/game_loader.h"
 #include "world/world.h"
 #include "world/world_chunk.h"
@@ -459,12 +463,74 @@ void CWorldClient::AskAgainForGivenUp()
     }
 }
 
+void CWorldClient::WalkSections(uint32_t skip)
+{
+    const CCameraData* pCamera = App::CFrameContext::Get().m_camera;
+    struct Column {
+        Math::VectorInt3 key;
+        SectionLinks links;
+        bool known;
+    };
+    std::vector<Column> columns;
+    int low[2] = {0, 0};
+    int high[2] = {-1, -1};
+    const int n = static_cast<int>(m_builtSize);
+    ForEachRingCell(
+        [&](int i, int j) {
+            RingCell& cell = m_grid[Wrap(static_cast<int>(m_origin[0].load()) + i, n)]
+                                   [Wrap(static_cast<int>(m_origin[2].load()) + j, n)];
+            std::unique_lock cellLock(cell.m_lock);
+            if (cell.m_chunk == nullptr) {
+                return;
+            }
+            Column column{cell.m_chunk->m_key, {}, false};
+            column.known = cell.m_chunk->DrawnSectionLinks(column.links);
+            if (columns.empty()) {
+                low[0] = high[0] = column.key.x;
+                low[1] = high[1] = column.key.z;
+            }
+            low[0] = std::min(low[0], column.key.x);
+            low[1] = std::min(low[1], column.key.z);
+            high[0] = std::max(high[0], column.key.x);
+            high[1] = std::max(high[1], column.key.z);
+            columns.push_back(column);
+        },
+        skip);
+    m_walked = pCamera != nullptr && pCamera->m_type == CCameraData::kPerspective && !columns.empty();
+    if (!m_walked) {
+        return;
+    }
+    const int side = std::max(high[0] - low[0], high[1] - low[1]) + 1;
+    m_sectionWalk.Reset(low[0], low[1], side);
+    for (const Column& column : columns) {
+        m_sectionWalk.SetColumn(column.key.x - low[0], column.key.z - low[1], column.known ? &column.links : nullptr);
+    }
+    m_sectionWalk.Walk(*pCamera);
+    m_walkLow[0] = low[0];
+    m_walkLow[1] = low[1];
+    m_walkSide = side;
+}
+
+uint16_t CWorldClient::WalkedSections(const Math::VectorInt3& key) const
+{
+    const int i = key.x - m_walkLow[0];
+    const int j = key.z - m_walkLow[1];
+    if (!m_walked || i < 0 || j < 0 || i >= m_walkSide || j >= m_walkSide) {
+        return ChunkFacing::kAllSections;
+    }
+    return m_sectionWalk.Visible(i, j);
+}
+
 void CWorldClient::Render()
 {
     std::shared_lock lock(m_clientLock);
     std::shared_lock ringLock(m_ringLock);
     if (m_grid == nullptr) {
         return;
+    }
+    const uint32_t skip = m_local != 0 ? 5 : 0;
+    if (m_local != 0) {
+        WalkSections(skip);
     }
     const int n = static_cast<int>(m_builtSize);
     ForEachRingCell(
@@ -477,13 +543,14 @@ void CWorldClient::Render()
                 return;
             }
             if (m_local != 0) {
+                pChunk->m_visibleSections = WalkedSections(pChunk->m_key);
                 pChunk->Render();
                 pChunk->DrawLiquid(pChunk->LiquidMaterial(0));
                 pChunk->DrawLiquid(pChunk->LiquidMaterial(1));
             }
             pChunk->LateTick();
         },
-        m_local != 0 ? 5 : 0);
+        skip);
 }
 
 void CWorldClient::RecentreAt(const float position[3], JobSlot** ppGround)

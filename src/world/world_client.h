@@ -17,6 +17,7 @@
 
 #include "core/math_types.h"
 #include "core/object.h"
+#include "world/section_walk.h"
 #include "world/world_links.h"
 
 namespace Multiverse {
@@ -89,6 +90,10 @@ public:
     Math::VectorInt3 KeyAt(int i, int j) const;
 
 private:
+    // The visibility walk over the chunks drawn (those inside the skipped rings), from the frame's camera.
+    void WalkSections(uint32_t skip);
+    // The sections of the chunk of that key the walk reached; every one when the walk did not cover it.
+    uint16_t WalkedSections(const Math::VectorInt3& key) const;
     struct LookupTimer {
         uint8_t m_reset = 1;
         float m_interval = 1.0f;
@@ -134,6 +139,11 @@ private:
     Grid m_grid;
     PawnPtr m_pawn;
     CWorld& m_world;
+    // The local grid's visibility walk of the frame (main thread): the square of chunk keys it covered.
+    CSectionWalk m_sectionWalk;
+    bool m_walked = false;
+    int m_walkLow[2] = {};
+    int m_walkSide = 0;
 };
 
 }  // namespace Multiverse

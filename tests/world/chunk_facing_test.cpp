@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "world/chunk_facing.h"
@@ -48,14 +49,14 @@ TEST(ChunkFacing, QuadsAreGroupedByTheSideTheyShowAndKeepTheirOrderWithinAGroup)
     // Quads 0 and 3 wind one way across X, quad 2 the other: one pair of groups holds {0, 3}, the other {2}.
     std::vector<std::vector<float>> tags(ChunkFacing::kGroups);
     for (uint32_t g = 0; g < ChunkFacing::kGroups; ++g) {
-        for (uint32_t q = facing.m_firstQuad[g]; q < facing.m_firstQuad[g + 1]; ++q) {
+        for (uint32_t q = facing.GroupFirst(g); q < facing.GroupEnd(g); ++q) {
             for (int k = 0; k < 4; ++k) {
                 EXPECT_EQ(corners[4 * q + k].tag, corners[4 * q].tag);
             }
             tags[g].push_back(corners[4 * q].tag);
         }
     }
-    EXPECT_EQ(facing.m_firstQuad[ChunkFacing::kGroups], quads.size());
+    EXPECT_EQ(facing.m_firstQuad[ChunkFacing::kRuns], quads.size());
     const bool plusFirst = tags[0].size() == 2;
     EXPECT_EQ(tags[plusFirst ? 0 : 1], (std::vector<float>{0, 3}));
     EXPECT_EQ(tags[plusFirst ? 1 : 0], (std::vector<float>{2}));
@@ -68,10 +69,10 @@ TEST(ChunkFacing, QuadsAreGroupedByTheSideTheyShowAndKeepTheirOrderWithinAGroup)
 
 TEST(ChunkFacing, OnlyGroupsWhosePlanesTheEyeCanSeeAreDrawnAdjacentOnesMerged)
 {
-    // One quad a group, on the faces of the unit cube at (8, 100, 8), and one quad drawn always.
+    // One quad a group, on the faces of the unit cube at (8, 100, 8) in section 6, and one quad drawn always.
     ChunkFacing facing;
-    for (uint32_t g = 0; g <= ChunkFacing::kGroups; ++g) {
-        facing.m_firstQuad[g] = g;
+    for (uint32_t r = 0; r <= ChunkFacing::kRuns; ++r) {
+        facing.m_firstQuad[r] = (r + ChunkFacing::kSections - 1 - 6) / ChunkFacing::kSections;
     }
     const float low[3] = {8, 100, 8};
     for (int g = 0; g < 6; ++g) {
@@ -90,8 +91,8 @@ TEST(ChunkFacing, OnlyGroupsWhosePlanesTheEyeCanSeeAreDrawnAdjacentOnesMerged)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Graphics::IndexRange out[ChunkFacing::kGroups];
-        const uint32_t count = facing.RangesFacing(c.eye, out);
+        Graphics::IndexRange out[ChunkFacing::kRuns];
+        const uint32_t count = facing.RangesFacing(c.eye, ChunkFacing::kAllSections, out);
         std::vector<std::pair<uint32_t, uint32_t>> got;
         for (uint32_t r = 0; r < count; ++r) {
             got.emplace_back(out[r].m_first, out[r].m_count);
@@ -101,12 +102,69 @@ TEST(ChunkFacing, OnlyGroupsWhosePlanesTheEyeCanSeeAreDrawnAdjacentOnesMerged)
     // Empty groups between two drawn ones do not part them.
     ChunkFacing sparse;
     const uint32_t firsts[ChunkFacing::kGroups + 1] = {0, 2, 2, 2, 2, 2, 2, 3};
-    std::copy(std::begin(firsts), std::end(firsts), sparse.m_firstQuad);
+    for (uint32_t r = 0; r <= ChunkFacing::kRuns; ++r) {
+        sparse.m_firstQuad[r] = firsts[(r + ChunkFacing::kSections - 1) / ChunkFacing::kSections];
+    }
     const float eye[3] = {50, 0, 0};
-    Graphics::IndexRange out[ChunkFacing::kGroups];
-    ASSERT_EQ(sparse.RangesFacing(eye, out), 1u);
+    Graphics::IndexRange out[ChunkFacing::kRuns];
+    ASSERT_EQ(sparse.RangesFacing(eye, ChunkFacing::kAllSections, out), 1u);
     EXPECT_EQ(out[0].m_first, 0u);
     EXPECT_EQ(out[0].m_count, 18u);
+}
+
+}  // namespace
+
+namespace {
+
+// Quads at the heights given, each facing one way across Y (tops at y, bottoms at y, sides from y to y + 1).
+TEST(ChunkFacing, QuadsAreOrderedByTheSectionOfTheirCellAndOnlyTheMaskedSectionsAreDrawn)
+{
+    std::vector<Corner> corners;
+    const std::vector<std::vector<Corner>> quads = {
+        // The top of the cell at y = 15 lies at 16, in section 0; a bottom at 16 is the cell at 16, section 1.
+        Quad(0, {{0, 16, 0}, {1, 16, 0}, {1, 16, 1}, {0, 16, 1}}),
+        Quad(1, {{0, 16, 0}, {0, 16, 1}, {1, 16, 1}, {1, 16, 0}}),
+        Quad(2, {{0, 40, 0}, {1, 40, 0}, {1, 40, 1}, {0, 40, 1}}),
+        Quad(3, {{0, 3, 0}, {1, 3, 0}, {1, 3, 1}, {0, 3, 1}}),
+        // A side of the cell at y = 31, and one of the cell at 32.
+        Quad(4, {{1, 31, 0}, {1, 32, 0}, {1, 32, 1}, {1, 31, 1}}),
+        Quad(5, {{1, 32, 0}, {1, 33, 0}, {1, 33, 1}, {1, 32, 1}}),
+    };
+    for (const auto& q : quads) {
+        corners.insert(corners.end(), q.begin(), q.end());
+    }
+    ChunkFacing facing;
+    facing.Group(reinterpret_cast<uint8_t*>(corners.data()), sizeof(Corner), static_cast<uint32_t>(quads.size()));
+    const auto tagsOfRun = [&](uint32_t group, uint32_t section) {
+        std::vector<float> tags;
+        const uint32_t run = group * ChunkFacing::kSections + section;
+        for (uint32_t q = facing.m_firstQuad[run]; q < facing.m_firstQuad[run + 1]; ++q) {
+            tags.push_back(corners[4 * q].tag);
+        }
+        return tags;
+    };
+    // Quads 0, 2 and 3 wind one way, quad 1 the other: whichever group holds the tops, its sections are 0, 0, 2.
+    const uint32_t tops = tagsOfRun(2, 0).empty() ? 3 : 2;
+    EXPECT_EQ(tagsOfRun(tops, 0), (std::vector<float>{0, 3}));
+    EXPECT_EQ(tagsOfRun(tops, 2), (std::vector<float>{2}));
+    EXPECT_EQ(tagsOfRun(5 - tops, 1), (std::vector<float>{1}));
+    const uint32_t sides = tagsOfRun(0, 1).empty() ? 1 : 0;
+    EXPECT_EQ(tagsOfRun(sides, 1), (std::vector<float>{4}));
+    EXPECT_EQ(tagsOfRun(sides, 2), (std::vector<float>{5}));
+
+    // From high above, the mask keeping sections 0 and 2: the tops there are drawn, the bottom (in section 1 and
+    // facing away) and the side in section 1 are not.
+    const float eye[3] = {0.5f, 500.0f, 0.5f};
+    Graphics::IndexRange out[ChunkFacing::kRuns];
+    const uint32_t count = facing.RangesFacing(eye, 0x0005, out);
+    std::set<float> drawn;
+    for (uint32_t r = 0; r < count; ++r) {
+        for (uint32_t i = out[r].m_first; i < out[r].m_first + out[r].m_count; i += 6) {
+            drawn.insert(corners[4 * (i / 6)].tag);
+        }
+    }
+    EXPECT_TRUE(drawn.count(0) == 1 && drawn.count(2) == 1 && drawn.count(3) == 1);
+    EXPECT_TRUE(drawn.count(1) == 0 && drawn.count(4) == 0);
 }
 
 }  // namespace

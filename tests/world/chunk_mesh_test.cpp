@@ -195,12 +195,15 @@ TEST_F(ChunkMeshing, SolidVerticesAreTheBlockModelsRecordsPlacedAtTheCell)
                            }));
     // The models' normals point to the side each quad shows: every quad of a group has its group's normal.
     const ChunkFacing& facing = chunk->SolidFacing(0);
-    EXPECT_EQ(facing.m_firstQuad[ChunkFacing::kGroups] * 4, mesh.m_vertexCount);
+    EXPECT_EQ(facing.m_firstQuad[ChunkFacing::kRuns] * 4, mesh.m_vertexCount);
     for (uint32_t g = 0; g < 6; ++g) {
         float normal[3] = {0, 0, 0};
         normal[g / 2] = g % 2 == 0 ? 1.0f : -1.0f;
-        EXPECT_LT(facing.m_firstQuad[g], facing.m_firstQuad[g + 1]) << "group " << g;
-        for (uint32_t v = 4 * facing.m_firstQuad[g]; v < 4 * facing.m_firstQuad[g + 1]; ++v) {
+        EXPECT_LT(facing.GroupFirst(g), facing.GroupEnd(g)) << "group " << g;
+        // All in the cells at y = 100, section 6.
+        EXPECT_EQ(facing.GroupEnd(g) - facing.GroupFirst(g),
+                  facing.m_firstQuad[g * ChunkFacing::kSections + 7] - facing.m_firstQuad[g * ChunkFacing::kSections + 6]);
+        for (uint32_t v = 4 * facing.GroupFirst(g); v < 4 * facing.GroupEnd(g); ++v) {
             for (int a = 0; a < 3; ++a) {
                 EXPECT_EQ(Vertices(mesh)[v].normal[a], normal[a]) << "group " << g << ", vertex " << v;
             }
