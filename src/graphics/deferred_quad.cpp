@@ -68,27 +68,42 @@ void CDeferredQuad::RenderPostEffects()
     for (CPostEffect* pEffect : m_effects) {
         pEffect->Prepare();
     }
+    // Drawn to the screen, the last effect that makes a picture draws it in Render, straight into the target bound
+    // then: copying its own target there would give the same pixels at the cost of one more full-size pass.
+    m_deferred = -1;
+    if (m_drawToScreen != 0 && m_screenMaterial != nullptr) {
+        for (size_t i = m_effects.size(); i-- > 0;) {
+            if (m_effects[i]->FeedsNext()) {
+                m_deferred = static_cast<int32_t>(i);
+                break;
+            }
+        }
+    }
     m_lastOutput = -1;
-    for (size_t i = 0; i < m_effects.size(); ++i) {
-        CPostEffect* pPrevious = m_lastOutput >= 0 ? m_effects[static_cast<size_t>(m_lastOutput)] : nullptr;
-        if (m_effects[i]->Render(pPrevious, m_renderTexture)) {
+    const size_t end = m_deferred >= 0 ? static_cast<size_t>(m_deferred) : m_effects.size();
+    for (size_t i = 0; i < end; ++i) {
+        if (m_effects[i]->Render(PreviousOutput(), m_renderTexture)) {
             m_lastOutput = static_cast<int32_t>(i);
         }
     }
-    if (m_drawToScreen != 0 && m_lastOutput >= 0 && m_screenMaterial != nullptr) {
-        m_screenMaterial->SetTexture(0, m_effects[static_cast<size_t>(m_lastOutput)]->Output());
-    }
+}
+
+CPostEffect* CDeferredQuad::PreviousOutput() const
+{
+    return m_lastOutput >= 0 ? m_effects[static_cast<size_t>(m_lastOutput)] : nullptr;
 }
 
 void CDeferredQuad::Render()
 {
-    if (m_drawToScreen == 0 || m_screenMaterial == nullptr) {
+    if (m_drawToScreen == 0 || m_deferred < 0) {
         return;
     }
-    m_screenMaterial->Apply();
-    if (CGraphicsAPI* pGraphics = App::CServiceLocator::Get().m_graphics; pGraphics != nullptr) {
-        pGraphics->DrawProcedural(kTopologyTriangleStrip, 3, 1);
+    CPostEffect& last = *m_effects[static_cast<size_t>(m_deferred)];
+    last.m_drawIntoBound = 1;
+    if (last.Render(PreviousOutput(), m_renderTexture)) {
+        m_lastOutput = m_deferred;
     }
+    last.m_drawIntoBound = 0;
 }
 
 void CDeferredQuad::OnResize(App::CPanel* pPanel)

@@ -22,7 +22,7 @@ class CDeferredQuad : public IObject {
 public:
     void Init() override;
     void Load() override;
-    // With draw-to-screen set: the screen material copies its texture into the bound target.
+    // With draw-to-screen set: the chain's last picture drawn into the bound target.
     void Render() override;
     void OnResize(App::CPanel* pPanel) override;
     void Release() override;
@@ -32,7 +32,7 @@ public:
     void BeginRender(uint32_t clearFlags);
     void EndRender();
     // Runs the chain once: every effect's Prepare, then each effect's Render with the last effect that produced
-    // an image as its previous; the screen material then shows the last one's output.
+    // an image as its previous; with draw-to-screen set, the last effect that would produce one is left to Render.
     void RenderPostEffects();
 
     uint8_t m_drawToScreen = 1;
@@ -41,6 +41,7 @@ public:
     uint32_t m_width = 0;
     uint32_t m_height = 0;
     int32_t m_lastOutput = -1;
+    int32_t m_deferred = -1;  // the effect Render draws into the bound target, if any
     uint32_t m_targetCount = 1;
     GraphicsFormat m_targetFormats[8] = {2, 2, 2, 2, 2, 2, 2, 2};
     GraphicsFormat m_depthFormat = kFormatD32Float;
@@ -49,6 +50,9 @@ public:
     CVkRenderTexture* m_renderTexture = nullptr;
     std::vector<CPostEffect*> m_effects;
     std::string m_name;  // the render texture's, for the pass-timing read-out
+
+private:
+    CPostEffect* PreviousOutput() const;
 };
 
 }  // namespace Graphics

@@ -32,6 +32,8 @@ public:
     void Init() override;
     void Load() override;
     bool Render(CPostEffect* pPrevious, CRenderTexture* pSource) override;
+    // Its images are read by name, never as the previous picture.
+    bool FeedsNext() const override { return false; }
     void Release() override;
 
     void AddMark(const BlockBreakMark& mark) { m_marks.Push(mark); }

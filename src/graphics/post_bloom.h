@@ -24,6 +24,8 @@ public:
     // full-size bright pass, and a final weight of 1.5.
     void ApplyFixedSettings();
     bool Render(CPostEffect* pPrevious, CRenderTexture* pSource) override;
+    // Its images are read by name, never as the previous picture.
+    bool FeedsNext() const override { return false; }
 
     uint32_t m_level = 3;
     float m_weightStep = 0.2f;

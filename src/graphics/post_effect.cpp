@@ -97,14 +97,19 @@ bool CPostEffect::Render(CPostEffect* /*pPrevious*/, CRenderTexture* /*pSource*/
 
 void CPostEffect::DrawPass(uint32_t pass, bool clear)
 {
-    m_targets[pass]->BeginRender(clear ? kClearAll : 0, 0, nullptr);
+    const bool own = m_drawIntoBound == 0 || pass != 0;
+    if (own) {
+        m_targets[pass]->BeginRender(clear ? kClearAll : 0, 0, nullptr);
+    }
     if (CMaterial* pMaterial = m_passes[pass].material; pMaterial != nullptr) {
         pMaterial->Apply();
         if (CGraphicsAPI* pGraphics = App::CServiceLocator::Get().m_graphics; pGraphics != nullptr) {
             pGraphics->DrawProcedural(kTopologyTriangleStrip, m_vertexCount, 1);
         }
     }
-    m_targets[pass]->EndRender();
+    if (own) {
+        m_targets[pass]->EndRender();
+    }
 }
 
 void CPostEffect::FinishPass(uint32_t pass)

@@ -47,6 +47,8 @@ public:
     virtual void ApplySettings() {}
     // Draws every enabled pass with its material; a disabled pass is cleared once. True when pass 0 drew.
     virtual bool Render(CPostEffect* pPrevious, CRenderTexture* pSource);
+    // Whether Render will answer true: an image for the next effect (effects that only feed others answer false).
+    virtual bool FeedsNext() const { return m_passCount > 0 && m_passes[0].enabled != 0; }
     // Clears pass i's target to its clear colour without drawing; finished := 1.
     virtual void FinishPass(uint32_t pass);
     virtual void FinishPassIfOpen(uint32_t pass);
@@ -68,6 +70,9 @@ public:
     std::vector<Pass> m_passes;
     std::vector<CVkRenderTexture*> m_targets;
     std::string m_name;  // its passes are "name.0", "name.1" … in the pass-timing read-out
+    // Set for the one Render that draws pass 0 straight into the target bound by the caller instead of its own
+    // (the last effect of a chain that would only be copied there).
+    uint8_t m_drawIntoBound = 0;
 
 protected:
     // Begins rendering into pass i's target (clearing it or not), applies the material, draws the full-screen

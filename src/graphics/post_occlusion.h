@@ -19,6 +19,8 @@ public:
     void Init() override;
     void ApplySettings() override;
     bool Render(CPostEffect* pPrevious, CRenderTexture* pSource) override;
+    // Its images are read by name, never as the previous picture.
+    bool FeedsNext() const override { return false; }
 };
 
 class CPostEdgeDetect final : public CPostEffect {
@@ -28,6 +30,8 @@ public:
     void Load() override;
     void ApplySettings() override;
     bool Render(CPostEffect* pPrevious, CRenderTexture* pSource) override;
+    // Its images are read by name, never as the previous picture.
+    bool FeedsNext() const override { return false; }
 
     uint64_t m_materialKey;
     CMaterial* m_material = nullptr;

@@ -24,6 +24,8 @@ public:
     void Init() override;
     void Load() override;
     bool Render(CPostEffect* pPrevious, CRenderTexture* pSource) override;
+    // Its images are read by name, never as the previous picture.
+    bool FeedsNext() const override { return false; }
     void Release() override;
 
     // A source block of a chunk: its cell from the source entry (bits 12-15 x, 8-11 z, 0-7 255 - y) over the
