@@ -1,5 +1,7 @@
 #include "graphics/game_post.h"
 
+#include "core/hash_name.h"
+
 namespace App {
 
 void CGamePost::Init()
@@ -13,6 +15,8 @@ void CGamePost::Init()
     m_final.m_bloom = &m_bloom;
     m_final.m_ambientOcclusion = &m_ssao;
     m_final.m_edges = &m_edgeDetect;
+    m_final.m_toneMap = &m_toneMap;
+    m_final.m_toneMappedKey = HashName("post_final_tmo_reinhard_luminance_store_luma");
     m_quad.m_effects = {&m_blockBreak, &m_sourceSignal, &m_lighting,  &m_ssao,         &m_edgeDetect,
                         &m_bloom,      &m_final,        &m_toneMap, &m_antiAliasing};
     m_quad.m_name = "G-buffer";

@@ -33,6 +33,12 @@ CPostFinal::CPostFinal() : CPostEffect(1), m_materialKey(HashName("post_final"))
 void CPostFinal::Init()
 {
     m_passes[0].material = FindMaterial(m_materialKey);
+    if (m_toneMap != nullptr && m_toneMappedKey != 0) {
+        if (CMaterial* pMerged = FindMaterial(m_toneMappedKey); pMerged != nullptr) {
+            m_passes[0].material = pMerged;
+            m_toneMap->m_merged = 1;
+        }
+    }
     CPostEffect::Init();
 }
 
@@ -73,6 +79,9 @@ void CPostToneMap::Init()
 
 bool CPostToneMap::Render(CPostEffect* pPrevious, CRenderTexture* pSource)
 {
+    if (m_merged != 0) {
+        return false;
+    }
     if (m_passes[0].enabled != 0 && m_passes[0].material != nullptr && pPrevious != nullptr) {
         m_passes[0].material->SetTexture(0, pPrevious->Output());
     }

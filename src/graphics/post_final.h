@@ -11,7 +11,10 @@ namespace Graphics {
 
 class CMatPostFXAA;
 class CMatPostGrain;
+class CPostToneMap;
 
+// With a tone map linked and the material of the two in one registered, the composite is tone-mapped in its own
+// pass (the tone map then draws nothing): the same picture for one full-size pass less.
 class CPostFinal final : public CPostEffect {
 public:
     CPostFinal();
@@ -19,9 +22,11 @@ public:
     bool Render(CPostEffect* pPrevious, CRenderTexture* pSource) override;
 
     uint64_t m_materialKey;
+    uint64_t m_toneMappedKey = 0;  // the composite and the linked tone map in one material
     CPostEffect* m_bloom = nullptr;
     CPostEffect* m_ambientOcclusion = nullptr;
     CPostEffect* m_edges = nullptr;
+    CPostToneMap* m_toneMap = nullptr;
 };
 
 class CPostToneMap final : public CPostEffect {
@@ -29,8 +34,10 @@ public:
     CPostToneMap();
     void Init() override;
     bool Render(CPostEffect* pPrevious, CRenderTexture* pSource) override;
+    bool FeedsNext() const override { return m_merged == 0 && CPostEffect::FeedsNext(); }
 
     uint64_t m_materialKey;
+    uint8_t m_merged = 0;  // the final composite tone-maps its own picture
 };
 
 // The anti-aliasing setting chooses the quality; 0 switches the pass off, and the tone map's picture shows.

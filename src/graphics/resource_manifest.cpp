@@ -248,6 +248,16 @@ void RegisterPostInstances()
                                              {{"BLOOM", "t1"}, {"BLUE_NOISE", "t2"}, {"GLUMA", ""}});
     RegisterShaderInstance<CShaderPostFinal>("post_final",
                                              {{"BLOOM", "t1"}, {"BLUE_NOISE", "t2"}, {"SSAO", "t3"}, {"EDGE", "t4"}});
+    // The two composites with their chains' tone maps in the same pass.
+    RegisterShaderInstance<CShaderPostFinal>("post_final_bloom_gluma_tmo_reinhard_luminance",
+                                             {{"BLOOM", "t1"}, {"BLUE_NOISE", "t2"}, {"GLUMA", ""}, {"TMO", "3"}});
+    RegisterShaderInstance<CShaderPostFinal>("post_final_tmo_reinhard_luminance_store_luma",
+                                             {{"BLOOM", "t1"},
+                                              {"BLUE_NOISE", "t2"},
+                                              {"SSAO", "t3"},
+                                              {"EDGE", "t4"},
+                                              {"TMO", "3"},
+                                              {"STORE_LUMA", ""}});
     RegisterShaderInstance<CShaderPostGrain>("post_grain");
 }
 
@@ -314,6 +324,9 @@ void RegisterPostMaterials()
     RegisterInPlace<CMatPostToneMap>("post_tmo_reinhard_luminance_store_luma");
     RegisterFromFactory<CMatPostFinal>("post_final_bloom_gluma", CMatPostFinal::kBloom);
     RegisterFromFactory<CMatPostFinal>("post_final",
+                                       CMatPostFinal::kBloom | CMatPostFinal::kAmbientOcclusion | CMatPostFinal::kEdges);
+    RegisterFromFactory<CMatPostFinal>("post_final_bloom_gluma_tmo_reinhard_luminance", CMatPostFinal::kBloom);
+    RegisterFromFactory<CMatPostFinal>("post_final_tmo_reinhard_luminance_store_luma",
                                        CMatPostFinal::kBloom | CMatPostFinal::kAmbientOcclusion | CMatPostFinal::kEdges);
     RegisterInPlace<CMatPostGrain>("post_grain");
 }

@@ -32,6 +32,8 @@ CHUDInvItem::CHUDInvItem()
     m_toneMap.m_materialKey = HashName("post_tmo_reinhard_luminance");
     m_antiAliasing.m_materialKey = HashName("post_aa_fxaa_ultra_gluma");
     m_final.m_bloom = &m_bloom;
+    m_final.m_toneMap = &m_toneMap;
+    m_final.m_toneMappedKey = HashName("post_final_bloom_gluma_tmo_reinhard_luminance");
 }
 
 void CHUDInvItem::Init()

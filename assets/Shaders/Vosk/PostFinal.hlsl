@@ -3,9 +3,15 @@
 // the draw's random words, dithers the 8-bit store so gradients do not band. GLUMA marks the item previews' variant
 // (its anti-aliasing runs on the green channel): where their lighting left the background clear, nothing is stored,
 // not even the glow, and the multiplier of zero tells the tone map that the pixel stays see-through.
+// With TMO the tone map follows in the same pass: the composite is rounded to the 8 bits its target would keep and
+// tone-mapped as the tone map pass would read it back, so the picture is the two passes' own.
 
 #include "../Resources/Shaders/FullScreen.hlsli"
+#ifdef TMO
+#include "../Resources/Shaders/Vosk/ToneMap.hlsli"
+#else
 #include "../Resources/Shaders/Vosk/Rgbm.hlsli"
+#endif
 
 cbuffer FinalFrame : register(b0)
 {
@@ -30,6 +36,16 @@ FullScreenVertex VShader(uint id : SV_VertexID)
     return FullScreenCorner(id);
 }
 
+// What the pass leaves for the next one: the stored composite, or with TMO its tone-mapped picture.
+float4 Finished(float4 stored)
+{
+#ifdef TMO
+    return ToneMapStored(round(saturate(stored) * 255.0) / 255.0);
+#else
+    return stored;
+#endif
+}
+
 float4 PShader(FullScreenVertex input) : SV_Target
 {
     const int2 pixel = int2(input.position.xy);
@@ -37,7 +53,7 @@ float4 PShader(FullScreenVertex input) : SV_Target
 #ifdef GLUMA
     if (picture.a == 0.0)
     {
-        return float4(0.0, 0.0, 0.0, 0.0);
+        return Finished(float4(0.0, 0.0, 0.0, 0.0));
     }
 #endif
     float3 colour = picture.rgb;
@@ -53,8 +69,8 @@ float4 PShader(FullScreenVertex input) : SV_Target
     const float3 dither = (g_blueNoise.Load(int3(noiseTexel, 0)).rgb - 0.5) / 255.0;
     float4 stored = EncodeRgbm(colour);
     stored.rgb = saturate(stored.rgb + dither);
-    return stored;
+    return Finished(stored);
 #else
-    return EncodeRgbm(colour);
+    return Finished(EncodeRgbm(colour));
 #endif
 }
