@@ -2,7 +2,8 @@
 // The pass-timing read-out, a measuring aid: with a log file named, the backend stamps the GPU clock after every
 // pass of each frame and counts the pass's draws and triangles, and every so many frames appends to the file a
 // table of the passes (milliseconds, draws and triangles per frame) and of the CPU time each of the process's
-// threads spent per frame. Without a file nothing is stamped or counted, so the default frame pays nothing.
+// threads spent per frame, and once more for the frames since when the device is shut down. Without a file nothing
+// is stamped or counted, so the default frame pays nothing.
 // The stamps themselves cost a little on a software device (each one hands the work so far to its rasteriser).
 
 #include <string>

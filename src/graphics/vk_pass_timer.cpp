@@ -112,6 +112,13 @@ bool CVkPassTimer::Create(VkPhysicalDevice physicalDevice, VkDevice device, uint
 
 void CVkPassTimer::Release()
 {
+    // What the last frames measured, so a short run reports too (the device is idle by now).
+    for (uint32_t slot = 0; slot < m_slots.size(); ++slot) {
+        Gather(slot);
+    }
+    if (m_gatheredFrames > 0) {
+        WriteReport();
+    }
     if (m_pool != VK_NULL_HANDLE) {
         vkDestroyQueryPool(m_device, m_pool, nullptr);
         m_pool = VK_NULL_HANDLE;

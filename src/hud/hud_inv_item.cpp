@@ -180,15 +180,19 @@ void CHUDInvItem::Render()
         RenderIcon();
         m_dirty = 0;
     }
-    // The last effect that produced a picture; the lighting alone is no finished icon.
-    Graphics::CTexture* pPicture = nullptr;
-    if (m_quad.m_lastOutput > 0) {
-        pPicture = m_quad.m_effects[static_cast<size_t>(m_quad.m_lastOutput)]->Output();
-    }
     if (m_sprite.m_material != nullptr) {
-        m_sprite.m_material->SetTexture(0, pPicture);
+        m_sprite.m_material->SetTexture(0, Picture());
     }
     m_sprite.Draw(UI::kSpritePlain, false);
+}
+
+Graphics::CTexture* CHUDInvItem::Picture() const
+{
+    // The last effect that produced a picture; the lighting alone is no finished icon.
+    if (m_quad.m_lastOutput > 0) {
+        return m_quad.m_effects[static_cast<size_t>(m_quad.m_lastOutput)]->Output();
+    }
+    return nullptr;
 }
 
 void CHUDInvItem::RenderIcon()

@@ -54,6 +54,10 @@ public:
     void Layout();
     // Spin angles back to rest.
     void ResetSpin();
+    // Model into the G-buffer, then the chain (Render does it when the icon is dirty).
+    void RenderIcon();
+    // The finished icon of the last RenderIcon; none while the chain has made no picture beyond its lighting.
+    Graphics::CTexture* Picture() const;
 
     const ItemSlot& Slot() const { return m_slot; }
     const CItem* Item() const { return m_item; }
@@ -71,9 +75,6 @@ public:
     UI::CUITooltip m_tooltip;
 
 private:
-    // Model into the G-buffer, then the chain.
-    void RenderIcon();
-
     ItemSlot m_slot;
     char16_t m_countText[3] = {};
     float m_spinA = kRestSpinA;

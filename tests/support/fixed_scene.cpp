@@ -9,6 +9,7 @@
 #include "graphics/camera_data.h"
 #include "graphics/post_inputs.h"
 #include "graphics/vk_graphics.h"
+#include "hud/hud_inv_item.h"
 #include "support/gpu_world.h"
 #include "support/temp_folder.h"
 #include "world/environment.h"
@@ -78,13 +79,15 @@ struct CFixedScene::Parts {
 
 CFixedScene::CFixedScene() : m_parts(std::make_unique<Parts>())
 {
-    WorldTest::ItemListEnvironment::Get();
     CGpuWorld& gpu = CGpuWorld::Get();
     if (!gpu.Ready()) {
+        WorldTest::ItemListEnvironment::Get();
         return;
     }
     Parts& p = *m_parts;
     gpu.MakeCurrent();
+    // The item types upload their models on an open list, as in the start-up pass.
+    gpu.RenderFrame([] { WorldTest::ItemListEnvironment::Get(); });
     p.savedCamera = App::CFrameContext::Get().m_camera;
     App::CFrameContext::Get().m_camera = &p.camera;
     ApplyQuality(kDefaultSettings);
@@ -196,6 +199,27 @@ void CFixedScene::DrawFrame()
 std::vector<uint8_t> CFixedScene::ReadFrame(uint32_t& width, uint32_t& height)
 {
     return CGpuWorld::Get().ReadBackBuffer(width, height);
+}
+
+std::vector<uint8_t> CFixedScene::DrawItemPreview(uint16_t itemId, float spinSeconds)
+{
+    CGpuWorld& gpu = CGpuWorld::Get();
+    Actors::CHUDInvItem icon;
+    gpu.RenderFrame([&] { icon.Init(); });
+    icon.Load();
+    icon.SetSlot(Actors::ItemSlot{1, itemId});
+    App::CFrameContext::Get().m_frameClock.m_delta = spinSeconds;
+    icon.Update();
+    Math::SeedThreadRandom(kRandomSeed);
+    gpu.RenderFrame([&] { icon.RenderIcon(); });
+    std::vector<uint8_t> pixels;
+    if (icon.Picture() != nullptr) {
+        pixels = gpu.ReadColour(icon.Picture(), Actors::CHUDInvItem::kIconSide, Actors::CHUDInvItem::kIconSide, 4);
+    }
+    gpu.Backend().WaitForGpu();
+    icon.Release();
+    App::CFrameContext::Get().m_frameClock.m_delta = 0.0f;
+    return pixels;
 }
 
 }  // namespace TestSupport

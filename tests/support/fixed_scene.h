@@ -6,7 +6,8 @@
 // main thread, so the same renderer draws the same picture every time.
 //
 // Needs a process of its own: the job pool's threads take their graphics builders from the device present when the
-// pool first starts, and the scene is built before that.
+// pool first starts, and the item types their models' renderers when the item list is first made; the scene makes
+// both.
 
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,9 @@ public:
     void DrawFrame();
     // The back buffer of the last frame, RGBA, top row first.
     std::vector<uint8_t> ReadFrame(uint32_t& width, uint32_t& height);
+    // The head-up display's preview of one item (a stack of it in a slot), spun for the given seconds from rest,
+    // drawn through its own chain and read back: 64 x 64 RGBA, top row first.
+    std::vector<uint8_t> DrawItemPreview(uint16_t itemId, float spinSeconds);
 
 private:
     struct Parts;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "blocks/item_id.h"
 #include "support/fixed_scene.h"
 #include "support/gpu_readback.h"
 
@@ -55,12 +56,51 @@ Comparison Compare(const std::vector<uint8_t>& picture, const std::vector<uint8_
     return result;
 }
 
-TEST(FramePicture, EveryQualitySettingDrawsTheSamePictureAsBefore)
+// The picture against its reference in tests/world/pictures/<name>.png (written first when asked to and missing); the
+// picture goes to build/<name>.png, and where it differs its difference to build/<name>_difference.png.
+void ExpectLikeReference(const std::string& name, const std::vector<uint8_t>& picture, uint32_t width, uint32_t height)
 {
-    CFixedScene scene;
-    ASSERT_TRUE(scene.Ready()) << "no Vulkan device, no baked package, or the ground never finished meshing";
-    const bool writeReferences = std::getenv("ORRIVANE_WRITE_FRAME_PICTURES") != nullptr;
+    ASSERT_EQ(picture.size(), size_t{width} * height * 4);
+    TestSupport::WritePng("../" + name + ".png", picture, width, height);
     const std::filesystem::path references = std::filesystem::path(ORRIVANE_WORLD_TEST_DIR) / "pictures";
+    const std::filesystem::path referencePath = references / (name + ".png");
+    if (std::getenv("ORRIVANE_WRITE_FRAME_PICTURES") != nullptr && !std::filesystem::exists(referencePath)) {
+        std::filesystem::create_directories(references);
+        ASSERT_TRUE(TestSupport::WritePng(referencePath.string(), picture, width, height));
+    }
+    uint32_t referenceWidth = 0;
+    uint32_t referenceHeight = 0;
+    const std::vector<uint8_t> reference = TestSupport::ReadPng(referencePath.string(), referenceWidth, referenceHeight);
+    ASSERT_FALSE(reference.empty()) << "no reference picture " << referencePath;
+    ASSERT_EQ(referenceWidth, width);
+    ASSERT_EQ(referenceHeight, height);
+    const Comparison comparison = Compare(picture, reference);
+    EXPECT_LE(comparison.largest, kTolerance) << comparison.beyond << " pixels differ by more than " << kTolerance;
+    if (comparison.largest > kTolerance) {
+        TestSupport::WritePng("../" + name + "_difference.png", comparison.difference, width, height);
+    }
+}
+
+class FramePicture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_scene = new CFixedScene(); }
+    static void TearDownTestSuite()
+    {
+        delete s_scene;
+        s_scene = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_scene->Ready()) << "no Vulkan device, no baked package, or the ground never finished meshing";
+    }
+    static CFixedScene* s_scene;
+};
+
+CFixedScene* FramePicture::s_scene = nullptr;
+
+TEST_F(FramePicture, EveryQualitySettingDrawsTheSamePictureAsBefore)
+{
+    CFixedScene& scene = *s_scene;
     for (const QualitySetting& setting : kSettings) {
         SCOPED_TRACE(setting.name);
         scene.ApplyQuality(setting.preset);
@@ -72,27 +112,30 @@ TEST(FramePicture, EveryQualitySettingDrawsTheSamePictureAsBefore)
         const std::vector<uint8_t> frame = scene.ReadFrame(width, height);
         ASSERT_EQ(width, CFixedScene::kWidth);
         ASSERT_EQ(height, CFixedScene::kHeight);
-        const std::string name = std::string("frame_") + setting.name;
-        TestSupport::WritePng("../" + name + ".png", frame, width, height);
+        ExpectLikeReference(std::string("frame_") + setting.name, frame, width, height);
+    }
+}
 
-        const std::filesystem::path referencePath = references / (name + ".png");
-        if (writeReferences && !std::filesystem::exists(referencePath)) {
-            std::filesystem::create_directories(references);
-            ASSERT_TRUE(TestSupport::WritePng(referencePath.string(), frame, width, height));
-        }
-        uint32_t referenceWidth = 0;
-        uint32_t referenceHeight = 0;
-        const std::vector<uint8_t> reference =
-            TestSupport::ReadPng(referencePath.string(), referenceWidth, referenceHeight);
-        ASSERT_FALSE(reference.empty()) << "no reference picture " << referencePath;
-        ASSERT_EQ(referenceWidth, width);
-        ASSERT_EQ(referenceHeight, height);
-        const Comparison comparison = Compare(frame, reference);
-        EXPECT_LE(comparison.largest, kTolerance) << comparison.beyond << " pixels differ by more than " << kTolerance;
-        if (comparison.largest > kTolerance) {
-            TestSupport::WritePng("../" + name + "_difference.png", comparison.difference, width, height);
+// The head-up display's item previews have a chain of their own: a stone, a glowing beacon and a terminal, each
+// turned part way, side by side.
+TEST_F(FramePicture, ItemPreviewsDrawTheSamePicturesAsBefore)
+{
+    constexpr uint32_t kSide = 64;
+    const struct {
+        uint16_t item;
+        float spin;
+    } previews[] = {{Actors::Stone, 0.4f}, {Actors::Beacon, 1.3f}, {Actors::Terminal, 2.2f}};
+    constexpr uint32_t kCount = std::size(previews);
+    std::vector<uint8_t> strip(size_t{kSide} * kCount * kSide * 4);
+    for (uint32_t k = 0; k < kCount; ++k) {
+        const std::vector<uint8_t> preview = s_scene->DrawItemPreview(previews[k].item, previews[k].spin);
+        ASSERT_EQ(preview.size(), size_t{kSide} * kSide * 4) << previews[k].item;
+        for (uint32_t y = 0; y < kSide; ++y) {
+            std::copy_n(preview.begin() + static_cast<std::ptrdiff_t>(size_t{y} * kSide * 4), kSide * 4,
+                        strip.begin() + static_cast<std::ptrdiff_t>((size_t{y} * kSide * kCount + size_t{k} * kSide) * 4));
         }
     }
+    ExpectLikeReference("item_previews", strip, kSide * kCount, kSide);
 }
 
 }  // namespace
