@@ -19,7 +19,7 @@ using ShaderCacheKey = std::array<uint8_t, 16>;
 class CShaderCache {
 public:
     // Bumped whenever what an entry holds changes meaning (the compiler's options, what is stripped from its output).
-    static constexpr uint32_t kFormatVersion = 1;
+    static constexpr uint32_t kFormatVersion = 2;
     static constexpr uint32_t kMagic = 0x5650534F;  // "OSPV"
     static constexpr size_t kHeaderSize = 52;
     // Caps on what an entry may claim, far above any stage the game compiles.

@@ -2,6 +2,7 @@
 
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
+#include <glslang/MachineIndependent/localintermediate.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
 #include <glslang/build_info.h>
 #include <spirv-tools/libspirv.h>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/service_locator.h"
 #include "core/fatal_exit.h"
@@ -36,9 +38,12 @@ constexpr uint32_t kOpDecorateId = 332;
 constexpr uint32_t kOpDecorateString = 5632;
 constexpr uint32_t kOpMemberDecorateString = 5633;
 constexpr uint32_t kDecorationLocation = 30;
+constexpr uint32_t kDecorationBinding = 33;
+constexpr uint32_t kDecorationDescriptorSet = 34;
 constexpr uint32_t kDecorationCounterBuffer = 5634;
 constexpr uint32_t kDecorationUserSemantic = 5635;
 constexpr uint32_t kStorageInput = 1;
+constexpr uint32_t kStoragePushConstant = 9;
 
 // Reads one include from the package, under "Shader:" and the name exactly as the directive wrote it; the
 // including file's folder plays no part. A missing entry ends the process (the package's Open does that).
@@ -101,14 +106,33 @@ std::string LiteralString(const std::vector<uint32_t>& code, size_t first, size_
     return text;
 }
 
+// The push-constant blocks of a module: the register the HLSL gives them becomes a binding the compiler writes on
+// them, which no push-constant block may carry.
+std::unordered_set<uint32_t> PushConstantIds(const std::vector<uint32_t>& code, size_t first)
+{
+    std::unordered_set<uint32_t> ids;
+    for (size_t at = first; at < code.size();) {
+        const uint32_t count = code[at] >> 16;
+        if (count == 0 || at + count > code.size()) {
+            break;
+        }
+        if ((code[at] & 0xFFFF) == kOpVariable && count >= 4 && code[at + 3] == kStoragePushConstant) {
+            ids.insert(code[at + 2]);
+        }
+        at += count;
+    }
+    return ids;
+}
+
 // Reads the vertex inputs' semantics and locations, then removes the HLSL-only decorations and their extensions,
-// which Vulkan devices need not know.
+// which Vulkan devices need not know, and the bindings of push-constant blocks, which they must not see.
 void ReadSemanticsAndStrip(std::vector<uint32_t>& code, std::vector<ShaderInputLocation>& inputs)
 {
     constexpr size_t kHeaderWords = 5;
     if (code.size() < kHeaderWords) {
         return;
     }
+    const std::unordered_set<uint32_t> pushConstants = PushConstantIds(code, kHeaderWords);
     std::unordered_map<uint32_t, std::string> semantics;
     std::unordered_map<uint32_t, uint32_t> locations;
     std::vector<uint32_t> inputIds;
@@ -133,6 +157,9 @@ void ReadSemanticsAndStrip(std::vector<uint32_t>& code, std::vector<ShaderInputL
             keep = false;
         } else if (opcode == kOpDecorate && count >= 4 && code[at + 2] == kDecorationLocation) {
             locations[code[at + 1]] = code[at + 3];
+        } else if (opcode == kOpDecorate && count >= 3 && pushConstants.count(code[at + 1]) != 0 &&
+                   (code[at + 2] == kDecorationBinding || code[at + 2] == kDecorationDescriptorSet)) {
+            keep = false;
         } else if (opcode == kOpVariable && count >= 4 && code[at + 3] == kStorageInput) {
             inputIds.push_back(code[at + 2]);
         }
@@ -358,7 +385,11 @@ bool CVkShaderCompiler::Compile(const char* source, size_t size, const char* ent
     options.validate = false;
     spv::SpvBuildLogger logger;
     out = ShaderByteCode{};
-    glslang::GlslangToSpv(*program.getIntermediate(language), out.code, &logger, &options);
+    // Buffers the shader writes are storage buffers, as SPIR-V 1.3 and later declare them (the older uniform
+    // blocks marked as buffers are not allowed there).
+    glslang::TIntermediate& intermediate = *program.getIntermediate(language);
+    intermediate.setUseStorageBuffer();
+    glslang::GlslangToSpv(intermediate, out.code, &logger, &options);
     const std::string spvMessages = logger.getAllMessages();
     if (out.code.empty()) {
         if (spvMessages.empty()) {

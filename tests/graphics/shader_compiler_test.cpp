@@ -83,6 +83,36 @@ TEST(ShaderCompiler, CompilesHlslToSpirvWithDefinesAndVertexSemantics)
     }
 }
 
+// What the game's shaders declare compiles to code the validator accepts, as the shader cache checks every entry:
+// push-constant blocks given a register (which must carry no binding) and buffers the shader writes (storage
+// buffers, not the uniform blocks older SPIR-V marked as buffers).
+TEST(ShaderCompiler, PushConstantsAndWrittenBuffersCompileToValidSpirv)
+{
+    constexpr const char* kPushConstants = R"(
+[[vk::push_constant]] cbuffer Step : register(b0) { float2 g_texel; };
+Texture2D g_picture : register(t0);
+SamplerState g_sampler : register(s0);
+float4 PShader(float4 position : SV_Position, float2 uv : TEXCOORD0) : SV_Target
+{
+    return g_picture.SampleLevel(g_sampler, uv + g_texel, 0);
+}
+)";
+    constexpr const char* kWrittenBuffer = R"(
+RWStructuredBuffer<float> g_values : register(u0);
+float4 VShader(uint id : SV_VertexID) : SV_Position
+{
+    g_values[id] = g_values[id] + 1.0;
+    return float4(g_values[id], 0, 0, 1);
+}
+)";
+    Graphics::ShaderByteCode pixel;
+    ASSERT_TRUE(Compile(kPushConstants, "PShader", Graphics::kStagePixel, nullptr, nullptr, pixel));
+    EXPECT_TRUE(Graphics::CShaderCache::IsValidSpirv(pixel.code));
+    Graphics::ShaderByteCode vertex;
+    ASSERT_TRUE(Compile(kWrittenBuffer, "VShader", Graphics::kStageVertex, nullptr, nullptr, vertex));
+    EXPECT_TRUE(Graphics::CShaderCache::IsValidSpirv(vertex.code));
+}
+
 using ShaderCompilerDeathTest = ::testing::Test;
 
 TEST_F(ShaderCompilerDeathTest, AFailedStageWritesItsLogAndEndsWithTheStageCode)
