@@ -158,9 +158,10 @@ TEST_F(PostChains, TheFinalCompositeAndTheToneMapTurnAConstantPictureIntoItsDisp
         post.m_ssao.Render(&picture, post.m_quad.m_renderTexture);
         post.m_edgeDetect.Render(&picture, post.m_quad.m_renderTexture);
         post.m_final.Render(&picture, nullptr);
-        post.m_toneMap.Render(&post.m_final, nullptr);
+        // The composite tone-maps its own picture: the tone map has nothing left to draw.
+        EXPECT_FALSE(post.m_toneMap.Render(&post.m_final, nullptr));
     });
-    const std::vector<uint8_t> display = ReadBytes(post.m_toneMap);
+    const std::vector<uint8_t> display = ReadBytes(post.m_final);
     ASSERT_EQ(display.size(), size_t{kW} * kH * 4);
     // Reinhard on the luminance, then the display's gamma; the luma of the result in alpha.
     const float luminance = 0.2126f * hdr[0] + 0.7152f * hdr[1] + 0.0722f * hdr[2];
@@ -247,14 +248,21 @@ TEST_F(PostChains, GrainMovesWithTimeAndStaysWithinItsStrength)
     const float savedClear[4] = {screen.m_clearColour[0], screen.m_clearColour[1], screen.m_clearColour[2],
                                  screen.m_clearColour[3]};
     std::fill(std::begin(screen.m_clearColour), std::end(screen.m_clearColour), 0.5f);
+    // The grain is the screen chain's last picture: it draws straight into the back buffer.
     auto grainAt = [&](float time) {
         App::CFrameContext::Get().m_frameClock.m_time = time;
         world.RenderFrame([&] {
             screen.BeginRender(Graphics::kClearAll, 0, nullptr);
             screen.EndRender();
             chaos.m_quad.RenderPostEffects();
+            chaos.Render();
         });
-        return ReadBytes(chaos.m_grain);
+        uint32_t width = 0;
+        uint32_t height = 0;
+        std::vector<uint8_t> backBuffer = world.ReadBackBuffer(width, height);
+        EXPECT_EQ(width, kW);
+        EXPECT_EQ(height, kH);
+        return backBuffer;
     };
     const std::vector<uint8_t> first = grainAt(1.0f);
     const std::vector<uint8_t> second = grainAt(2.5f);

@@ -116,7 +116,7 @@ CFixedScene::CFixedScene() : m_parts(std::make_unique<Parts>())
     LookAt(p.camera, lookFrom, lookAt);
     const bool meshedAll = WorldTest::WaitUntil(
         [&] {
-            p.world->Tick(0.05f);
+            p.world->Tick();
             DrawFrame();
             return p.world->world.ChunkMap().LiveChunkCount() >= meshed &&
                    App::CGameLoader::Get().m_pending.load() == 0;
