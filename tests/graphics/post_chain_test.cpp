@@ -137,6 +137,48 @@ TEST_F(PostChains, LightingOfAFlatGBufferFollowsTheLightAndTheEnvironmentsColour
     }
 }
 
+// A floor meeting a wall ahead of the eye: the ambient occlusion darkens the corner between them, and the fog hides
+// that darkening with the surfaces (a fogged surface shows the sky, and a darkened one would draw its shape there).
+TEST_F(PostChains, AmbientOcclusionDarkensACornerAndFadesWithTheFog)
+{
+    CGpuWorld& world = CGpuWorld::Get();
+    App::CGamePost& post = world.m_post;
+    struct Vertex {
+        float position[3];
+        float normal[3];
+        float uv[2];
+        uint32_t palette[2];
+        uint32_t light;
+    };
+    const Vertex corner[8] = {
+        {{-20, -2, 1}, {0, 1, 0}, {}, {11, 0}, 0xFFFFFFFFu},   {{-20, -2, 10}, {0, 1, 0}, {}, {11, 0}, 0xFFFFFFFFu},
+        {{20, -2, 10}, {0, 1, 0}, {}, {11, 0}, 0xFFFFFFFFu},   {{20, -2, 1}, {0, 1, 0}, {}, {11, 0}, 0xFFFFFFFFu},
+        {{-20, -2, 10}, {0, 0, -1}, {}, {11, 0}, 0xFFFFFFFFu}, {{-20, 20, 10}, {0, 0, -1}, {}, {11, 0}, 0xFFFFFFFFu},
+        {{20, 20, 10}, {0, 0, -1}, {}, {11, 0}, 0xFFFFFFFFu},  {{20, -2, 10}, {0, 0, -1}, {}, {11, 0}, 0xFFFFFFFFu},
+    };
+    const uint32_t indices[12] = {0, 2, 1, 0, 3, 2, 4, 6, 5, 4, 7, 6};
+    CGameObject owner;
+    TestSupport::CHostMesh mesh(&owner);
+    mesh.Make(Graphics::kTopologyTriangles, corner, 8, 44, indices, 12, 4);
+    mesh.renderer.m_material = CGpuWorld::Material("world_chunk_default");
+    const auto darkest = [&](float fogStart, float fogEnd, float fogOn) {
+        Graphics::SetEnvironmentReader([=](Graphics::EnvironmentRecords& records) {
+            records = Graphics::EnvironmentRecords{
+                {fogStart, fogEnd, fogOn, 1}, {1, 1, 0, 0}, {0.5f, 0.5f, 0.5f, 1}, {1.0f, 1.0f, 1.0f, 1}, 12};
+            return true;
+        });
+        for (int frame = 0; frame < 2; ++frame) {
+            world.RenderGameFrame([&] { mesh.renderer.Draw(false); });
+        }
+        Graphics::CVkRenderTexture& target = *post.m_ssao.TargetOf(0);
+        const std::vector<float> occlusion =
+            world.ReadFloats(target.ColourTexture(0), target.TargetWidth(), target.TargetHeight(), 1);
+        return occlusion.empty() ? -1.0f : *std::min_element(occlusion.begin(), occlusion.end());
+    };
+    EXPECT_LT(darkest(100.0f, 200.0f, 0.0f), 0.9f);
+    EXPECT_FLOAT_EQ(darkest(1.0f, 2.0f, 1.0f), 1.0f);
+}
+
 TEST_F(PostChains, TheFinalCompositeAndTheToneMapTurnAConstantPictureIntoItsDisplayValue)
 {
     CGpuWorld& world = CGpuWorld::Get();

@@ -1,7 +1,8 @@
 // Ambient occlusion in screen space: around each surface point, neighbours at a screen radius that shrinks with
 // distance are rebuilt from the depth buffer; those lying above the point's tangent plane and near it occlude it.
 // The sample offsets turn by a random normal per pixel. STEP_RATE_1 to 3 choose 8, 12 or 16 samples; USE_SAMPLER
-// reads the depth through the filtering sampler (the half-size pass). The result is 1 where nothing occludes.
+// reads the depth through the filtering sampler (the half-size pass). The result is 1 where nothing occludes, and
+// goes to 1 with the fog.
 
 #include "../Resources/Shaders/FullScreen.hlsli"
 #include "../Resources/Shaders/Vosk/GBuffer.hlsli"
@@ -77,7 +78,11 @@ float Occlusion(FullScreenVertex input)
         const float above = dot(normal, toSample / max(gap, 1e-4)) - g_fixed.w;
         occlusion += saturate(above) * saturate(1.0 - gap / (1.0 + length(centre) * 0.1));
     }
-    return saturate(1.0 - occlusion / float(kSamples) * g_tuning.y * 2.0);
+    const float unfogged = saturate(1.0 - occlusion / float(kSamples) * g_tuning.y * 2.0);
+    // The fog hides a surface's occlusion as it hides the surface: a fogged surface shows the sky's colour, and
+    // darkening that would draw its shape into the fog.
+    const float fog = saturate((length(centre) - g_fog.x) / max(g_fog.y - g_fog.x, 1e-3)) * g_fog.z;
+    return lerp(unfogged, 1.0, fog);
 }
 
 float PShader(FullScreenVertex input) : SV_Target
