@@ -13,7 +13,10 @@
 #include <memory>
 
 #include "graphics/pass_timing.h"
+#include "graphics/vk_graphics.h"
 #include "support/fixed_scene.h"
+#include "support/gpu_world.h"
+#include "util/page_memory.h"
 
 namespace {
 
@@ -41,6 +44,7 @@ void BM_FixedSceneFrame(benchmark::State& state)
     scene.ApplyQuality(static_cast<int>(state.range(0)));
     scene.DrawFrame();
     scene.DrawFrame();
+    TestSupport::CGpuWorld::Get().Backend().RestartPassTiming();
     for (auto _ : state) {
         scene.DrawFrame();
     }
@@ -62,6 +66,8 @@ BENCHMARK(BM_FixedSceneFrame)
 
 int main(int argc, char** argv)
 {
+    // The heap as the game runs it.
+    Util::ServeLargeBlocksFromPages();
     benchmark::Initialize(&argc, argv);
     if (const char* path = std::getenv("ORRIVANE_PASS_LOG")) {
         Graphics::SetPassLogPath(path);

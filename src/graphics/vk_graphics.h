@@ -133,6 +133,8 @@ public:
     bool IsRendering() const { return m_renderingActive; }
     // Raised each time the main list is begun: per-frame memory tied to the list may be reused from then on.
     uint64_t ListGeneration() const { return m_listGeneration; }
+    // The pass-timing read-out starts its sums again from the next frame (a measuring aid).
+    void RestartPassTiming() { m_passTimer.Restart(); }
     // The pass-timing read-out counts a draw of this many triangles (nothing when it is off).
     void CountDraw(uint32_t triangles)
     {

@@ -127,6 +127,21 @@ void CVkPassTimer::Release()
     m_sums.clear();
 }
 
+void CVkPassTimer::Restart()
+{
+    for (SlotFrame& frame : m_slots) {
+        frame = SlotFrame{};
+    }
+    m_sums.clear();
+    m_gatheredFrames = 0;
+    m_submittedFrames = 0;
+    m_threadSeconds.clear();
+    for (const auto& [id, thread] : ReadThreadTimes()) {
+        m_threadSeconds[id] = thread.seconds;
+    }
+    m_reportStart = SteadySeconds();
+}
+
 void CVkPassTimer::BeginFrame(VkCommandBuffer list, uint32_t slot)
 {
     if (!Enabled() || slot >= m_slots.size()) {

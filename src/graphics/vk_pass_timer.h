@@ -23,6 +23,8 @@ public:
                 const std::string& logPath);
     void Release();
     bool Enabled() const { return m_pool != VK_NULL_HANDLE; }
+    // Forgets what was measured since the last report, so the next one covers only the frames from now on.
+    void Restart();
 
     // On the slot's list as it begins: gathers what the slot's last frame measured, then stamps the start.
     void BeginFrame(VkCommandBuffer list, uint32_t slot);
