@@ -29,7 +29,7 @@ void CDeferredQuad::Init()
     target.m_depth = m_depth;
     target.m_depthReadable = m_depth;
     target.m_depthFormat = m_depthFormat;
-    target.m_name = m_name;
+    target.SetName(m_name);
     target.Create();
     for (CPostEffect* pEffect : m_effects) {
         pEffect->m_fitToWindow = m_fitToWindow;
@@ -46,6 +46,28 @@ void CDeferredQuad::Load()
     }
     for (CPostEffect* pEffect : m_effects) {
         pEffect->Load();
+    }
+    SettleTargets();
+}
+
+int32_t CDeferredQuad::DeferredEffect() const
+{
+    if (m_drawToScreen != 0 && m_screenMaterial != nullptr) {
+        for (size_t i = m_effects.size(); i-- > 0;) {
+            if (m_effects[i]->FeedsNext()) {
+                return static_cast<int32_t>(i);
+            }
+        }
+    }
+    return -1;
+}
+
+void CDeferredQuad::SettleTargets()
+{
+    const int32_t deferred = DeferredEffect();
+    for (size_t i = 0; i < m_effects.size(); ++i) {
+        CPostEffect& effect = *m_effects[i];
+        effect.SettleIdleTargets(static_cast<int32_t>(i) == deferred || !effect.DrawsItsPicture());
     }
 }
 
@@ -70,15 +92,7 @@ void CDeferredQuad::RenderPostEffects()
     }
     // Drawn to the screen, the last effect that makes a picture draws it in Render, straight into the target bound
     // then: copying its own target there would give the same pixels at the cost of one more full-size pass.
-    m_deferred = -1;
-    if (m_drawToScreen != 0 && m_screenMaterial != nullptr) {
-        for (size_t i = m_effects.size(); i-- > 0;) {
-            if (m_effects[i]->FeedsNext()) {
-                m_deferred = static_cast<int32_t>(i);
-                break;
-            }
-        }
-    }
+    m_deferred = DeferredEffect();
     m_lastOutput = -1;
     const size_t end = m_deferred >= 0 ? static_cast<size_t>(m_deferred) : m_effects.size();
     for (size_t i = 0; i < end; ++i) {

@@ -34,6 +34,9 @@ public:
     // Runs the chain once: every effect's Prepare, then each effect's Render with the last effect that produced
     // an image as its previous; with draw-to-screen set, the last effect that would produce one is left to Render.
     void RenderPostEffects();
+    // After the effects' settings changed (the GPU idle): the targets nothing draws into or reads beyond their
+    // clear colour shrink at the next frame, and those needed again grow back.
+    void SettleTargets();
 
     uint8_t m_drawToScreen = 1;
     uint8_t m_fitToWindow = 1;
@@ -53,6 +56,8 @@ public:
 
 private:
     CPostEffect* PreviousOutput() const;
+    // The effect Render would draw into the bound target, or -1.
+    int32_t DeferredEffect() const;
 };
 
 }  // namespace Graphics

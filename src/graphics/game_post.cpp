@@ -42,6 +42,7 @@ void CGamePost::ApplySettings()
     for (Graphics::CPostEffect* pEffect : m_quad.m_effects) {
         pEffect->ApplySettings();
     }
+    m_quad.SettleTargets();
 }
 
 void CGameChaos::Init()
@@ -81,6 +82,7 @@ void CGameChaos::ApplySettings()
     for (Graphics::CPostEffect* pEffect : m_quad.m_effects) {
         pEffect->ApplySettings();
     }
+    m_quad.SettleTargets();
 }
 
 }  // namespace App

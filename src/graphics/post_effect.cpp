@@ -19,20 +19,34 @@ void CPostEffect::ConfigureTarget(uint32_t pass)
     target.m_height = m_height;
     target.m_targetCount = 1;
     target.m_fitToWindow = m_fitToWindow;
-    target.m_downscaleShift = record.shift;
+    target.m_downscaleShift = record.idle != 0 ? 32 : record.shift;
     target.m_colourFormats[0] = record.format;
     std::copy(std::begin(record.clearColour), std::end(record.clearColour), target.m_clearColour);
     target.m_depth = 0;
-    target.m_name = m_name + "." + std::to_string(pass);
+    target.SetName(m_name + "." + std::to_string(pass));
 }
 
 void CPostEffect::MeasurePass(uint32_t pass)
 {
-    // The reference size is the target's own (the viewport's for a fitted one) before the floor of 4 applies.
+    // The reference size is the target's own (the viewport's for a fitted one) before the floor of 4 applies; an
+    // idle target's smallest size is no measure of the pass.
     Pass& record = m_passes[pass];
     const CVkRenderTexture& target = *m_targets[pass];
     record.width = record.shift >= 32 ? 0 : target.m_width >> record.shift;
     record.height = record.shift >= 32 ? 0 : target.m_height >> record.shift;
+}
+
+void CPostEffect::SettleIdleTargets(bool drawsElsewhere)
+{
+    for (uint32_t pass = 0; pass < m_passCount; ++pass) {
+        Pass& record = m_passes[pass];
+        const uint8_t idle = (record.enabled == 0 || (pass == 0 && drawsElsewhere)) ? 1 : 0;
+        if (idle != record.idle) {
+            record.idle = idle;
+            record.dirty = 1;
+            m_dirty = 1;
+        }
+    }
 }
 
 void CPostEffect::Init()

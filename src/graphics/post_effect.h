@@ -28,6 +28,10 @@ public:
         uint8_t enabled = 1;
         uint8_t finished = 0;  // the target was cleared without drawing and needs no further clearing
         uint8_t dirty = 0;     // recreate this pass's target at the next Prepare
+        // Nothing is drawn into the target this frame or read from it but its clear colour (the pass is off, or
+        // its picture goes straight into another target): the target is kept at the smallest size, where a
+        // read of its clear colour gives the same value.
+        uint8_t idle = 0;
         uint32_t width = 0;    // the reference size >> shift, whenever the target is made or resized
         uint32_t height = 0;
         uint32_t shift = 0;
@@ -45,10 +49,15 @@ public:
     void Release() override;
 
     virtual void ApplySettings() {}
+    // Marks every pass idle that is switched off or that the effect draws elsewhere, and the target of each pass
+    // whose idleness changed for remaking at the next Prepare. Only with the GPU idle, as ApplySettings.
+    void SettleIdleTargets(bool drawsElsewhere);
     // Draws every enabled pass with its material; a disabled pass is cleared once. True when pass 0 drew.
     virtual bool Render(CPostEffect* pPrevious, CRenderTexture* pSource);
     // Whether Render will answer true: an image for the next effect (effects that only feed others answer false).
     virtual bool FeedsNext() const { return m_passCount > 0 && m_passes[0].enabled != 0; }
+    // Whether pass 0 draws into its own target when it draws (an effect whose picture another makes answers false).
+    virtual bool DrawsItsPicture() const { return true; }
     // Clears pass i's target to its clear colour without drawing; finished := 1.
     virtual void FinishPass(uint32_t pass);
     virtual void FinishPassIfOpen(uint32_t pass);

@@ -35,6 +35,7 @@ public:
     void Init() override;
     bool Render(CPostEffect* pPrevious, CRenderTexture* pSource) override;
     bool FeedsNext() const override { return m_merged == 0 && CPostEffect::FeedsNext(); }
+    bool DrawsItsPicture() const override { return m_merged == 0; }
 
     uint64_t m_materialKey;
     uint8_t m_merged = 0;  // the final composite tone-maps its own picture

@@ -4,6 +4,13 @@
 
 namespace Graphics {
 
+void CRenderTexture::SetName(std::string_view name)
+{
+    const size_t length = std::min(name.size(), sizeof(m_name) - 1);
+    std::copy_n(name.data(), length, m_name);
+    m_name[length] = '\0';
+}
+
 DepthFormats DepthTextureFormats(GraphicsFormat depthFormat)
 {
     switch (depthFormat) {

@@ -4,7 +4,7 @@
 // The owner sets the fields between Allocate and Create. Main thread.
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "graphics/graphics_api.h"
 #include "graphics/graphics_format.h"
@@ -42,7 +42,11 @@ public:
     float m_clearColour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     GraphicsFormat m_colourFormats[kMaxTargets] = {2, 2, 2, 2, 2, 2, 2, 2};
     GraphicsFormat m_depthFormat = kFormatUnknown;  // 20, 40, 45 or 55
-    std::string m_name;  // what the pass-timing read-out calls the passes into it
+    // What the pass-timing read-out calls the passes into it. A fixed array, not a string: render textures live in
+    // the linear arena, whose objects are never destroyed.
+    char m_name[40] = {};
+
+    void SetName(std::string_view name);
 };
 
 // The typeless resource format and the view format a depth format's texture is made with (0, 0 for others).

@@ -239,7 +239,7 @@ void CVkRenderTexture::BeginRender(uint32_t flags, uint32_t rectCount, const Cle
     binding.m_extent = VkExtent2D{m_targetWidth, m_targetHeight};
     binding.m_viewport = m_viewport;
     binding.m_scissor = m_scissor;
-    binding.m_label = m_name.empty() ? nullptr : m_name.c_str();
+    binding.m_label = m_name[0] == '\0' ? nullptr : m_name;
     PushPassFormats(formats);
 
     // Which of the targets this pass clears: depth and stencil only where the pass has them.
