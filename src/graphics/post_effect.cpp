@@ -40,7 +40,9 @@ void CPostEffect::SettleIdleTargets(bool drawsElsewhere)
 {
     for (uint32_t pass = 0; pass < m_passCount; ++pass) {
         Pass& record = m_passes[pass];
-        const uint8_t idle = (record.enabled == 0 || (pass == 0 && drawsElsewhere)) ? 1 : 0;
+        // With pass 0 off the effect draws none of its passes.
+        const bool off = record.enabled == 0 || m_passes[0].enabled == 0;
+        const uint8_t idle = (off || (pass == 0 && drawsElsewhere)) ? 1 : 0;
         if (idle != record.idle) {
             record.idle = idle;
             record.dirty = 1;

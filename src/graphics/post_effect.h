@@ -49,7 +49,7 @@ public:
     void Release() override;
 
     virtual void ApplySettings() {}
-    // Marks every pass idle that is switched off or that the effect draws elsewhere, and the target of each pass
+    // Marks every pass idle that is switched off (all of them with pass 0 off) or that the effect draws elsewhere, and the target of each pass
     // whose idleness changed for remaking at the next Prepare. Only with the GPU idle, as ApplySettings.
     void SettleIdleTargets(bool drawsElsewhere);
     // Draws every enabled pass with its material; a disabled pass is cleared once. True when pass 0 drew.

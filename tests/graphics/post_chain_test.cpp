@@ -252,6 +252,28 @@ TEST_F(PostChains, BloomSpreadsABrightPixelAndLeavesADarkFrameDark)
     EXPECT_LT(red(2, 2), 0.25f * red(kW / 2, kH / 2));
 }
 
+// Bloom switched off holds none of its full-window targets: each shrinks to the smallest size at the next frame and
+// grows back when bloom is switched on again.
+TEST_F(PostChains, TheTargetsOfASwitchedOffEffectShrinkAndGrowBackWhenItIsSwitchedOn)
+{
+    CGpuWorld& world = CGpuWorld::Get();
+    Graphics::CPostBloom& bloom = world.m_post.m_bloom;
+    auto sizes = [&](uint32_t bloomSetting) {
+        m_video.m_bloom = static_cast<uint8_t>(bloomSetting);
+        ApplySettings();
+        world.RenderFrame([&] { bloom.Prepare(); });
+        std::vector<uint32_t> widths;
+        for (uint32_t pass = 0; pass < bloom.m_passCount; ++pass) {
+            widths.push_back(bloom.TargetOf(pass)->TargetWidth());
+        }
+        return widths;
+    };
+    const std::vector<uint32_t> on = sizes(4);
+    EXPECT_EQ(on[0], kW >> bloom.m_passes[0].shift);
+    EXPECT_EQ(sizes(0), std::vector<uint32_t>(bloom.m_passCount, 4u));
+    EXPECT_EQ(sizes(4), on);
+}
+
 TEST_F(PostChains, AntiAliasingSoftensAHardDiagonalEdge)
 {
     CGpuWorld& world = CGpuWorld::Get();
