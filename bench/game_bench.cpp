@@ -7,7 +7,14 @@
 // Besides the wall-clock figures, the CPU time the whole game and its software rasteriser's threads spent per frame
 // of each phase: a busy machine stretches the wall clock, far less the work a frame costs.
 //
-// Run by hand (bench/bench_game); each figure is one run of the game, so a loaded machine shows in them.
+// The host arrives in a new world with a terminal in his hand, as every new player does: once he has landed he
+// places it on the ground in front of him, so its signal keeps him alive through both phases (a dead player's
+// frames are not game frames and would drop out of the figures); the counters give how many frames each phase
+// measured. A third run stands in the same world with the pass-timing read-out on, and writes its table of passes
+// to build/bench_game_passes.txt (the read-out costs a little itself, so the other runs leave it off).
+//
+// Run by hand (bench/bench_game; ORRIVANE_BENCH_KEEP=1 keeps each game's folder, logs and all); each figure is one
+// run of the game, so a loaded machine shows in them.
 
 #include <benchmark/benchmark.h>
 
@@ -17,8 +24,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -44,12 +53,25 @@ constexpr double kMiB = 1024.0 * 1024.0;
 struct Frame {
     int64_t micros = 0;
     std::string stage;
+    std::string rest;  // the fields after the stage
 };
+
+// A field of a frame line's rest ("signal=0.50" gives "0.50" for "signal"), or empty.
+std::string Field(const std::string& rest, const std::string& name)
+{
+    const size_t at = rest.find(" " + name + "=");
+    if (at == std::string::npos) {
+        return {};
+    }
+    const size_t start = at + name.size() + 2;
+    return rest.substr(start, rest.find(' ', start) - start);
+}
 
 // A game on its own display, with a fresh game-data folder whose settings turn vertical sync off.
 class CBenchGame {
 public:
-    explicit CBenchGame(bool hostWorld)
+    // A new world to host when given, and the pass-timing read-out into passes.txt when asked for.
+    explicit CBenchGame(bool hostWorld, bool passTiming = false)
     {
         char pattern[] = "/tmp/orrivane-bench-XXXXXX";
         m_folder = mkdtemp(pattern);
@@ -71,6 +93,9 @@ public:
         if (hostWorld) {
             env.push_back("ORRIVANE_HOST_WORLD=Benchmark");
         }
+        if (passTiming) {
+            env.push_back("ORRIVANE_PASS_LOG=" + PassLog().string());
+        }
         m_started = Clock::now();
         m_game.Start({ORRIVANE_GAME_PATH}, env, m_folder / "game.log");
     }
@@ -80,6 +105,10 @@ public:
         if (m_game.IsRunning()) {
             kill(m_game.Pid(), SIGTERM);
             m_game.Wait(60s);
+        }
+        if (std::getenv("ORRIVANE_BENCH_KEEP") != nullptr) {
+            std::fprintf(stderr, "bench_game: the game's folder is kept: %s\n", m_folder.c_str());
+            return;
         }
         std::error_code error;
         std::filesystem::remove_all(m_folder, error);
@@ -95,11 +124,75 @@ public:
             Frame frame;
             std::istringstream words(line);
             if (words >> frame.micros >> frame.stage) {
+                std::getline(words, frame.rest);
                 frames.push_back(frame);
             }
         }
         return frames;
     }
+
+    // Waits until the last frame logged meets the condition; false when it did not within the limit.
+    bool WaitForFrame(const std::function<bool(const Frame&)>& condition, std::chrono::seconds limit)
+    {
+        const auto deadline = Clock::now() + limit;
+        while (Clock::now() < deadline && m_game.IsRunning()) {
+            const std::vector<Frame> frames = Frames();
+            if (!frames.empty() && condition(frames.back())) {
+                return true;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
+    // Once the host has landed (his place unchanged over a second of game frames), he looks down at the ground ahead,
+    // places the terminal in his hand there and looks up again; true when its signal reached him.
+    bool PlaceTerminal()
+    {
+        std::string place;
+        int64_t landed = 0;
+        const bool standing = WaitForFrame(
+            [&](const Frame& frame) {
+                // By the frames' own clock: on a loaded machine one frame may be the last for longer than a second.
+                const std::string at = Field(frame.rest, "at");
+                if (frame.stage != "game" || at.empty() || frame.rest.find("waiting") != std::string::npos ||
+                    at != place) {
+                    place = at;
+                    landed = frame.micros;
+                    return false;
+                }
+                return frame.micros - landed > 1'000'000;
+            },
+            kStartLimit);
+        if (!standing) {
+            return false;
+        }
+        // 332 units of mouse at the default sensitivity (0.15 degrees a unit) turn the view 50 degrees down, 600
+        // a quarter turn: the ray meets the ground a cell or two ahead, where the pawn does not stand, unless a wall
+        // stands there; then he tries the next quarter. The game smooths motion over its last ten samples, so ten
+        // empty ones follow a motion to turn the view by exactly that. The button is held for two and a half
+        // seconds, so that some frame sees it down however slow the frames are.
+        const auto look = [](int right, int down) {
+            std::string lines = "0 move " + std::to_string(right) + " " + std::to_string(down) + "\n";
+            for (int i = 0; i < 10; ++i) {
+                lines += "0 move 0 0\n";
+            }
+            return lines;
+        };
+        const auto hasSignal = [](const Frame& frame) {
+            return std::strtod(Field(frame.rest, "signal").c_str(), nullptr) > 0.0;
+        };
+        Replay(look(0, 332));
+        bool signal = false;
+        for (int quarter = 0; quarter < 4 && !signal; ++quarter) {
+            Replay((quarter == 0 ? std::string() : look(600, 0)) + "1500 button right down\n2500 button right up\n");
+            signal = WaitForFrame(hasSignal, 20s);
+        }
+        Replay(look(0, -332));
+        return signal;
+    }
+
+    std::filesystem::path PassLog() const { return m_folder / "passes.txt"; }
 
     // Waits for the first frame of the stage; its time since start, or a negative time when it never came.
     std::chrono::microseconds WaitForStage(const std::string& stage, std::chrono::seconds limit)
@@ -235,6 +328,10 @@ void BM_HostedWorldStandingThenWalking(benchmark::State& state)
             state.SkipWithError("the hosted world never finished loading");
             return;
         }
+        if (!game.PlaceTerminal()) {
+            state.SkipWithError("the host's terminal gave him no signal");
+            return;
+        }
         std::this_thread::sleep_for(kSettleTime);
         const CpuTimes standCpuFrom = ReadCpuTimes(game.m_game.Pid());
         const int64_t standFrom = CBenchGame::Now();
@@ -286,5 +383,32 @@ void BM_HostedWorldStandingThenWalking(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HostedWorldStandingThenWalking)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same world standing, with the pass-timing read-out on: the last table it wrote goes to build/ and is printed.
+void BM_HostedWorldPassTable(benchmark::State& state)
+{
+    for (auto _ : state) {
+        CBenchGame game(true, true);
+        if (game.WaitForStage("game", kStartLimit).count() < 0 || !game.PlaceTerminal()) {
+            state.SkipWithError("the hosted world never finished loading, or the host got no signal");
+            return;
+        }
+        std::this_thread::sleep_for(kSettleTime + kStandTime);
+        game.SavePicture("bench_game_passes.png");
+        std::ifstream log(game.PassLog());
+        const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        const size_t last = text.rfind("passes over");
+        if (last == std::string::npos) {
+            state.SkipWithError("the game wrote no table of passes");
+            return;
+        }
+        const std::string table = text.substr(last);
+        std::ofstream(TestSupport::BuildFolder() / "bench_game_passes.txt") << table;
+        std::printf("%s", table.c_str());
+        state.SetIterationTime(1.0);
+        state.counters["load_average"] = LoadAverage();
+    }
+}
+BENCHMARK(BM_HostedWorldPassTable)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
