@@ -54,7 +54,9 @@ bool CUICheckbox::OnPrimary()
 
 void CUICheckbox::Layout(const Rect* pClip)
 {
-    CUISelectText::Layout(pClip);
+    m_clip = pClip;
+    // The box is taller than the caption: the row is as tall as the box, so the box stays off its neighbours.
+    MeasureCaption(TextOf(m_localText), pClip, kBoxSize * 10.0f);
     m_boxParams.offsetX = m_style.offsetX;
     m_boxParams.rotation = m_style.rotation;
     m_boxParams.colour = {m_style.r, m_style.g, m_style.b, m_style.a};
@@ -73,7 +75,7 @@ void CUICheckbox::AppendBox(const Rect* pClip)
     m_boxParams.colour = {m_style.r, m_style.g, m_style.b, m_style.a};
     m_box.ApplyParams(m_boxParams);
     const Rect place = ValueRect(pClip);
-    m_box.Layout(&place);
+    m_box.Layout(&place, &m_boxRect);
     m_box.AddInstance(m_box.m_transform, m_box.m_colour, kBoxCell);
     if (m_ticked != 0) {
         m_box.AddInstance(m_box.m_transform, m_box.m_colour, kTickCell);

@@ -31,6 +31,7 @@ public:
     uint8_t m_ticked = 0;
     SpriteParams m_boxParams;
     CUISprite m_box;
+    Rect m_boxRect;  // where the box was last drawn, pointer space
 };
 
 }  // namespace UI

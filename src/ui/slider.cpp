@@ -208,7 +208,8 @@ void CUISlider::Update()
 void CUISlider::Layout(const Rect* pClip)
 {
     m_clip = pClip;
-    MeasureCaption(TextOf(m_caption), pClip);
+    // The knob stands out of the track above and below: the row is as tall as the knob.
+    MeasureCaption(TextOf(m_caption), pClip, kKnobHeight * 10.0f);
 }
 
 void CUISlider::ApplyPartStyles()
@@ -243,7 +244,7 @@ void CUISlider::Render(const Rect* pClip)
     ApplyPartStyles();
     const int32_t rowState = m_partStates[kPartText];
     if (m_text != nullptr) {
-        TextStyle caption = m_style;
+        TextStyle caption = CaptionStyle();
         if (rowState == kStateHovered || rowState == kStatePressed) {
             caption.offsetX += kHoverNudge;
         }

@@ -1,6 +1,7 @@
-// The main page, the start-game page and the five option pages drawn headless on the GPU with the game's fonts and
-// texts: the pictures are written to build/menu_*.png for a person to look at, and a few pixels are checked: the
-// titles', a button frame's and the lists' strokes, and the selected world's highlight.
+// The main page, the start-game page, the five option pages and the new-world form drawn headless on the GPU with
+// the game's fonts and texts: the pictures are written to build/menu_*.png for a person to look at, and a few pixels
+// are checked: the titles', a button frame's and the lists' strokes, and the selected world's highlight; and where
+// the rows of the lists drew, that none draws over another.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,11 @@
 #include "menus/main_menu.h"
 #include "support/gpu_readback.h"
 #include "support/ui_stage.h"
+#include "ui/checkbox.h"
 #include "ui/key_binding.h"
+#include "ui/slider.h"
+#include "ui/text_field.h"
+#include "ui/ui_text.h"
 #include "util/file_system.h"
 #include "util/local_text.h"
 
@@ -131,8 +136,101 @@ TEST_F(MenuPicturesTest, EveryOptionPageShowsItsTitleListAndButtons)
     }
 }
 
+// A row's caption box where it is drawn, in pointer space (the measure answers in drawing space: origin at the
+// centre, y up).
+UI::Rect CaptionBox(const UI::CUIOption& row, std::u16string_view caption, const UI::Rect& frame)
+{
+    UI::TextStyle style = row.CaptionStyle();
+    style.scale = 1.0f;
+    const UI::Rect box = row.m_text->ApplyStyle(style).MeasureBounds(caption, &frame);
+    return {CUiStage::kWidth / 2.0f + box.x, CUiStage::kHeight / 2.0f - (box.y + box.h), box.w, box.h};
+}
+
+// What a row of a list drew in its last frame, in pointer space: its caption's box and the controls beside it (a
+// check box, a slider's track and knob, a text field's frame, a key-binding row's two cells).
+std::vector<UI::Rect> DrawnRects(const UI::CUIOption& row, const UI::Rect& frame)
+{
+    std::vector<UI::Rect> rects;
+    std::u16string_view caption;
+    if (const auto* pSlider = dynamic_cast<const UI::CUISlider*>(&row)) {
+        caption = UI::TextOf(pSlider->m_caption);
+        rects.push_back(pSlider->m_trackRect);
+        rects.push_back(pSlider->m_knobRect);
+    } else if (const auto* pField = dynamic_cast<const UI::CUITextField*>(&row)) {
+        caption = UI::TextOf(pField->m_caption);
+        rects.push_back(pField->m_frameRect);
+    } else if (const auto* pBinding = dynamic_cast<const UI::CUIKeyBinding*>(&row)) {
+        caption = UI::TextOf(pBinding->m_caption);
+        rects.push_back(pBinding->m_primaryRect);
+        rects.push_back(pBinding->m_secondaryRect);
+    } else if (const auto* pText = dynamic_cast<const UI::CUISelectText*>(&row)) {
+        caption = UI::TextOf(pText->m_localText);
+        if (const auto* pCheckbox = dynamic_cast<const UI::CUICheckbox*>(&row)) {
+            rects.push_back(pCheckbox->m_boxRect);
+        }
+    }
+    if (!caption.empty() && row.m_text != nullptr) {
+        rects.push_back(CaptionBox(row, caption, frame));
+    }
+    return rects;
+}
+
+bool Overlap(const UI::Rect& a, const UI::Rect& b)
+{
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// A check box is taller than a line of text and a slider's knob taller still: the rows that carry them are made as
+// tall, so on no page does one row's box, knob, field, cell or caption reach into another row's.
+TEST_F(MenuPicturesTest, NoRowOfAnOptionPageOrTheNewWorldFormDrawsOverAnother)
+{
+    if (!s_stage.Ready()) {
+        GTEST_SKIP() << "no Vulkan device or no baked resources";
+    }
+    struct Case {
+        const char* file;
+        int32_t page;
+        const UI::CUIContainer* list;
+    };
+    const Case cases[] = {
+        {"menu_options_general.png", App::kMainGeneralOptions, &s_menu->m_generalOptions.m_list},
+        {"menu_options_video.png", App::kMainVideoOptions, &s_menu->m_videoOptions.m_list},
+        {"menu_options_audio.png", App::kMainAudioOptions, &s_menu->m_audioOptions.m_list},
+        {"menu_options_gameplay.png", App::kMainGameplayOptions, &s_menu->m_gameplayOptions.m_list},
+        {"menu_options_controls.png", App::kMainControls, &s_menu->m_controls.m_list},
+        {"menu_new_world.png", App::kMainNewGame, &s_menu->m_newGame.m_list},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        s_menu->Open(c.page);
+        int32_t result = 0;
+        s_menu->Update(&result);
+        DrawTo(c.file);
+        const UI::Rect& frame = c.list->m_frameRect;
+        std::vector<std::vector<UI::Rect>> shown;
+        for (const UI::CUIOption* pRow : c.list->m_rows) {
+            if (pRow->m_hidden == 0 && pRow->m_active != 0 && pRow != &c.list->m_separator) {
+                shown.push_back(DrawnRects(*pRow, frame));
+            }
+        }
+        ASSERT_GE(shown.size(), 4u);
+        for (size_t i = 0; i < shown.size(); ++i) {
+            for (size_t j = i + 1; j < shown.size(); ++j) {
+                for (const UI::Rect& a : shown[i]) {
+                    for (const UI::Rect& b : shown[j]) {
+                        EXPECT_FALSE(Overlap(a, b)) << "rows " << i << " and " << j << ": {" << a.x << ", " << a.y
+                                                    << ", " << a.w << ", " << a.h << "} and {" << b.x << ", " << b.y
+                                                    << ", " << b.w << ", " << b.h << "}";
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Every binding row of the keyboard scheme in list order, with the name its primary cell shows by default; each
-// row the list shows draws that name, however narrow its strokes (a lone "F" once drew nothing at all).
+// row the list shows draws that name, however narrow its strokes (a lone "F" once drew nothing at all), on the line
+// of its action's label (cells once drawn taller than their row hung 4 pixels below it).
 TEST_F(MenuPicturesTest, TheControlsPageShowsEveryDefaultBindingBesideItsAction)
 {
     if (!s_stage.Ready()) {
@@ -176,11 +274,13 @@ TEST_F(MenuPicturesTest, TheControlsPageShowsEveryDefaultBindingBesideItsAction)
         const UI::Rect& cell = row.m_primaryRect;
         if (cell.y >= shown.y && cell.y + cell.h <= shown.y + shown.h) {
             EXPECT_TRUE(Lit(rgba, {cell.x + 4.0f, cell.y + 3.0f, cell.w - 8.0f, cell.h - 6.0f}));
+            const UI::Rect label = CaptionBox(row, UI::TextOf(row.m_caption), shown);
+            EXPECT_NEAR(label.y + label.h / 2.0f, cell.y + cell.h / 2.0f, 1.0f);
             ++drawn;
         }
     }
-    // The list shows the rows down to Place without scrolling.
-    EXPECT_GE(drawn, 16u);
+    // The list shows the first two groups of bindings without scrolling.
+    EXPECT_GE(drawn, 8u);
 }
 
 }  // namespace

@@ -82,7 +82,8 @@ protected:
     // A click on the row's primary cell, then the key.
     void Capture(const UI::CUIKeyBinding& row, uint8_t key)
     {
-        Step(m_menu);  // the cells are placed when drawn
+        // The cells are placed when drawn, and a row near the list's foot is first updated in the frame after.
+        StepFrames(m_menu, 2);
         const UI::Rect& cell = row.m_primaryRect;
         ClickAt({cell.x + cell.w / 2.0f, cell.y + cell.h / 2.0f});
         Tap(m_menu, key);
