@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "game/game_info.h"
 #include "menus/gm_controls.h"
 #include "menus/main_menu.h"
+#include "menus/pause_menu.h"
 #include "support/gpu_readback.h"
 #include "support/ui_stage.h"
 #include "ui/checkbox.h"
@@ -29,23 +32,34 @@ using TestSupport::CUiStage;
 using TestSupport::PixelAt;
 using TestSupport::Rgb;
 
+struct SignalLostFrames;
+
 class MenuPicturesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         s_menu = new App::CMainMenu();
+        s_pause = new App::CPauseMenu();
         s_stage.Build(
             [] {
                 Util::CLocalText::LoadFile(Util::GetTextTable(), Util::kLocalTextPath);
                 s_menu->Init();
+                s_pause->Init();
             },
-            [] { s_menu->Load(); });
+            [] {
+                s_menu->Load();
+                s_pause->Load();
+            });
     }
 
     static void TearDownTestSuite()
     {
-        s_stage.Shutdown([] { s_menu->Release(); });
+        s_stage.Shutdown([] {
+            s_menu->Release();
+            s_pause->Release();
+        });
         delete s_menu;
+        delete s_pause;
     }
 
     static std::vector<uint8_t> DrawTo(const std::string& name)
@@ -56,6 +70,8 @@ protected:
         return rgba;
     }
 
+    static SignalLostFrames DrawSignalLost();
+
     static bool Lit(const std::vector<uint8_t>& rgba, const UI::Rect& rect)
     {
         return TestSupport::AnyLit(rgba, rect.x, rect.y, rect.w, rect.h);
@@ -63,6 +79,7 @@ protected:
 
     static inline CUiStage s_stage;
     static inline App::CMainMenu* s_menu = nullptr;
+    static inline App::CPauseMenu* s_pause = nullptr;
 };
 
 TEST_F(MenuPicturesTest, TheMainPageShowsItsTitleFourFramedButtonsAndTheVersion)
@@ -281,6 +298,95 @@ TEST_F(MenuPicturesTest, TheControlsPageShowsEveryDefaultBindingBesideItsAction)
     }
     // The list shows the first two groups of bindings without scrolling.
     EXPECT_GE(drawn, 8u);
+}
+
+// How well a caption stands out in a picture: its glyphs' pixels (those lit in the same page drawn clean) against
+// the rest of its box, in standard deviations of that rest. A clean page has no spread around its glyphs at all.
+double CaptionContrast(const std::vector<uint8_t>& clean, const std::vector<uint8_t>& shown, const UI::Rect& box)
+{
+    const auto brightness = [](const std::vector<uint8_t>& rgba, size_t at) {
+        return (rgba[at] + rgba[at + 1] + rgba[at + 2]) / 3.0;
+    };
+    std::vector<double> ink;
+    std::vector<double> around;
+    for (auto y = static_cast<size_t>(box.y); y < box.y + box.h; ++y) {
+        for (auto x = static_cast<size_t>(box.x); x < box.x + box.w; ++x) {
+            const size_t at = (y * CUiStage::kWidth + x) * 4;
+            if (brightness(clean, at) > 90.0) {
+                ink.push_back(brightness(shown, at));
+            } else if (brightness(clean, at) < 20.0) {
+                around.push_back(brightness(shown, at));
+            }
+        }
+    }
+    if (ink.size() < 20 || around.size() < 20) {
+        return 0.0;
+    }
+    const auto mean = [](const std::vector<double>& values) {
+        double sum = 0.0;
+        for (const double v : values) {
+            sum += v;
+        }
+        return sum / static_cast<double>(values.size());
+    };
+    const double aroundMean = mean(around);
+    double spread = 0.0;
+    for (const double v : around) {
+        spread += (v - aroundMean) * (v - aroundMean);
+    }
+    spread = std::sqrt(spread / static_cast<double>(around.size()));
+    return (mean(ink) - aroundMean) / std::max(spread, 1.0);
+}
+
+// The signal-lost page as the game shows it when the pawn dies, over the dimmed world: drawn clean, and through the
+// film grain at the strengths a dead pawn's vitals set (first and third 1), which is written to
+// build/menu_signal_lost.png.
+struct SignalLostFrames {
+    std::vector<uint8_t> clean;
+    std::vector<uint8_t> grainy;
+    UI::Rect message;  // where the message is centred, 100 pixels above the middle
+    UI::Rect respawn;  // inside the Respawn button's frame
+};
+
+SignalLostFrames MenuPicturesTest::DrawSignalLost()
+{
+    SignalLostFrames frames;
+    App::CGameInfo::Get().m_gameState.m_state = App::CGameState::kPlaying;
+    EXPECT_TRUE(s_pause->Open(App::kPauseSignalLost));
+    const auto render = [] { s_pause->Render(); };
+    frames.clean = s_stage.Draw(render);
+    frames.grainy = s_stage.DrawThroughGrain(render, {1.0f, 0.0f, 1.0f});
+    s_pause->Close();
+    EXPECT_EQ(frames.grainy.size(), frames.clean.size());
+    EXPECT_TRUE(TestSupport::WritePng(std::string(ORRIVANE_BUILD_DIR) + "/menu_signal_lost.png", frames.grainy,
+                                      CUiStage::kWidth, CUiStage::kHeight));
+    const UI::Rect& button = s_pause->m_signalLost.m_respawn.m_bounds;
+    frames.message = {340.0f, 250.0f, 600.0f, 20.0f};
+    frames.respawn = {button.x + 10.0f, button.y + 10.0f, button.w - 20.0f, button.h - 20.0f};
+    return frames;
+}
+
+TEST_F(MenuPicturesTest, ThePageDrawsItsMessageAndRespawnCaptionOverTheDimmedGame)
+{
+    if (!s_stage.Ready()) {
+        GTEST_SKIP() << "no Vulkan device or no baked resources";
+    }
+    const SignalLostFrames frames = DrawSignalLost();
+    EXPECT_GT(CaptionContrast(frames.clean, frames.clean, frames.message), 3.0);
+    EXPECT_GT(CaptionContrast(frames.clean, frames.clean, frames.respawn), 3.0);
+}
+
+// Through the grain the message and the caption must still stand out from what is around them. Disabled: the grain
+// pass turns a first strength of 1 into noise of half the full scale on every pixel and a third of 1 into opaque
+// bars, so neither can be read (build/menu_signal_lost.png); it waits for the grain pass.
+TEST_F(MenuPicturesTest, DISABLED_ThePageReadsThroughTheGrainOfADeadPawn)
+{
+    if (!s_stage.Ready()) {
+        GTEST_SKIP() << "no Vulkan device or no baked resources";
+    }
+    const SignalLostFrames frames = DrawSignalLost();
+    EXPECT_GT(CaptionContrast(frames.clean, frames.grainy, frames.message), 3.0);
+    EXPECT_GT(CaptionContrast(frames.clean, frames.grainy, frames.respawn), 3.0);
 }
 
 }  // namespace

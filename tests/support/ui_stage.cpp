@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "core/linear_arena.h"
+#include "graphics/game_post.h"
 #include "graphics/resource_manifest.h"
 #include "graphics/resource_walks.h"
 #include "graphics/vk_graphics.h"
@@ -56,11 +57,14 @@ bool CUiStage::Build(const std::function<void()>& init, const std::function<void
         m_target->m_depth = 1;
         m_target->m_depthFormat = Graphics::kFormatD24UnormS8Uint;
         m_target->Create();
+        m_screenChain = new App::CGameChaos();
+        m_screenChain->Init();
         Graphics::CreateRegisteredResources(pack);
     });
     UI::CUIResources::Get().BindTextures();
     Graphics::CreateRegisteredViews(pack);
     m_target->CreateViews();
+    m_screenChain->Load();
     postInit();
     m_ready = true;
     return true;
@@ -78,6 +82,9 @@ void CUiStage::Shutdown(const std::function<void()>& release)
         if (m_target != nullptr) {
             m_target->Release();
         }
+        if (m_screenChain != nullptr) {
+            m_screenChain->Release();
+        }
         Graphics::CVkUniformRing::Get().Release();
         m_backend->Shutdown();
     }
@@ -85,8 +92,10 @@ void CUiStage::Shutdown(const std::function<void()>& release)
     services.m_graphics = nullptr;
     services.m_input = nullptr;
     CInputControls::Get().m_device = nullptr;
+    delete m_screenChain;
     delete m_device;
     delete m_backend;
+    m_screenChain = nullptr;
     m_device = nullptr;
     m_backend = nullptr;
     m_ready = false;
@@ -105,6 +114,31 @@ std::vector<uint8_t> CUiStage::Draw(const std::function<void()>& render)
         0, nullptr);
     m_backend->WaitForGpu();
     return ReadImage(*m_backend, *m_target->ColourTexture(0), kWidth, kHeight, 4);
+}
+
+std::vector<uint8_t> CUiStage::DrawThroughGrain(const std::function<void()>& render,
+                                                const std::array<float, 3>& grain)
+{
+    m_backend->RenderFrame(
+        [&] {
+            Graphics::CDeferredQuad& screen = m_screenChain->m_quad;
+            screen.BeginRender(Graphics::kClearColour | Graphics::kClearDepth | Graphics::kClearStencil);
+            render();
+            UI::CUIResources::Get().RenderBatches();
+            screen.EndRender();
+            std::copy(grain.begin(), grain.end(), m_screenChain->m_grain.m_grain);
+            screen.RenderPostEffects();
+            m_screenChain->Render();
+        },
+        0, nullptr);
+    m_backend->WaitForGpu();
+    std::vector<uint8_t> rgba;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (!m_backend->ReadBackBuffer(rgba, width, height) || width != kWidth || height != kHeight) {
+        rgba.clear();
+    }
+    return rgba;
 }
 
 Rgb PixelAt(const std::vector<uint8_t>& rgba, float x, float y)

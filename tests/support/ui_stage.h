@@ -4,14 +4,16 @@
 // toolkit's fonts and materials. A test builds the stage once per process, draws frames of its page and writes them
 // as PNG for a person to look at.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace App {
+class CGameChaos;
 class CInputSdl;
-}
+}  // namespace App
 
 namespace Graphics {
 class CVkGraphics;
@@ -35,11 +37,15 @@ public:
 
     // One frame of the page into the target, cleared first, with the shared batches drawn on top; read back as RGBA.
     std::vector<uint8_t> Draw(const std::function<void()>& render);
+    // The same frame drawn the way a game frame ends: into the screen target, then through the film grain with
+    // these three strengths into the back buffer, which is read back.
+    std::vector<uint8_t> DrawThroughGrain(const std::function<void()>& render, const std::array<float, 3>& grain);
     App::CInputSdl& Device() { return *m_device; }
 
 private:
     Graphics::CVkGraphics* m_backend = nullptr;
     Graphics::CVkRenderTexture* m_target = nullptr;
+    App::CGameChaos* m_screenChain = nullptr;
     App::CInputSdl* m_device = nullptr;
     bool m_ready = false;
 };
