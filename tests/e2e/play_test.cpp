@@ -25,6 +25,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -92,9 +93,11 @@ struct Probe {
 };
 constexpr Probe kMainPageShown{Centred(-265, -10)};
 constexpr Probe kListPageShown{Place(Edge::kStart, 51, Edge::kCentre, 40)};
-constexpr Probe kNewWorldShown{Place(Edge::kEnd, -99, Edge::kStart, 264)};
+// The open-to-others box's left edge. The new-world form is taller than its list at this size, so the list's
+// scrollbar takes 30 pixels on the right: its fields end 105 from the right edge and its boxes 105 from it.
+constexpr Probe kNewWorldShown{Place(Edge::kEnd, -130, Edge::kStart, 342)};
 // The address field's left edge: the fields are 500 pixels wide up to 75 from the right.
-constexpr Probe kAddServerShown{Place(Edge::kEnd, -575, Edge::kStart, 184)};
+constexpr Probe kAddServerShown{Place(Edge::kEnd, -575, Edge::kStart, 207)};
 // Button frames' left edges on the pause page.
 constexpr Point kPauseShown = Centred(-265, 140);
 constexpr Point kPauseResume = Centred(-265, 20);  // the pause page has it, its leave question not
@@ -109,19 +112,20 @@ constexpr Point kMainQuit = Centred(0, 170);
 constexpr Point kWorldsNew = BottomRight(-137);
 constexpr Point kWorldsPlay = BottomRight(-58);
 constexpr Point kWorldsFirstRow = Place(Edge::kCentre, 0, Edge::kStart, 117);
-constexpr Point kNewWorldName = FormField(133);
-constexpr Point kNewSeed = FormField(150);
-constexpr Point kNewUserName = FormField(200);
-constexpr Point kNewOpen = Place(Edge::kEnd, -88, Edge::kStart, 264);
-constexpr Point kNewPort = FormField(302);
+constexpr Point kNewWorldName = FormField(135);
+constexpr Point kNewSeed = FormField(162);
+constexpr Point kNewUserName = FormField(240);
+constexpr Point kNewOpen = Place(Edge::kEnd, -118, Edge::kStart, 342);
+// The join password's field shows its top at the list's foot; Tab from there scrolls the port's field into view.
+constexpr Point kNewJoinPassword = FormField(370);
 constexpr Point kNewCreate = BottomRight(-87);
 constexpr Point kServersAdd = BottomRight(-136);
 constexpr Point kServersJoin = BottomRight(-58);
 constexpr Point kServersFirstRow = kWorldsFirstRow;
-constexpr Point kServerName = FormField(133);
-constexpr Point kServerAddress = FormField(184);
-constexpr Point kServerPort = FormField(201);
-constexpr Point kServerUserName = FormField(235);
+constexpr Point kServerName = FormField(135);
+constexpr Point kServerAddress = FormField(207);
+constexpr Point kServerPort = FormField(235);
+constexpr Point kServerUserName = FormField(280);
 constexpr Point kServerAddButton = BottomRight(-83);
 constexpr Point kPauseLeave = Centred(0, 140);
 constexpr Point kConfirmYes = Centred(0, 80);
@@ -569,9 +573,10 @@ public:
     bool Type(const std::string& text) { return XDo({"type", "--delay", "40", text}) && WaitFrames(3); }
 
     // A text field emptied and filled: click, clear what it holds, type.
-    bool Fill(Point field, const std::string& text, int clear = 0)
+    // Into the field at the point, or into the field being edited without a point.
+    bool Fill(std::optional<Point> field, const std::string& text, int clear = 0)
     {
-        if (!Click(field)) {
+        if (field.has_value() && !Click(*field)) {
             return false;
         }
         for (int i = 0; i < clear; ++i) {
@@ -703,7 +708,9 @@ protected:
         ASSERT_TRUE(host.Fill(kNewSeed, kSeed));
         ASSERT_TRUE(host.Fill(kNewUserName, "Hosta"));
         ASSERT_TRUE(host.Click(kNewOpen));
-        ASSERT_TRUE(host.Fill(kNewPort, std::to_string(port), 6));
+        ASSERT_TRUE(host.Click(kNewJoinPassword));
+        ASSERT_TRUE(host.XDo({"key", "Tab"}) && host.WaitFrames(3));
+        ASSERT_TRUE(host.Fill(std::nullopt, std::to_string(port), 6));
         host.Picture("01-new-world");
         ASSERT_TRUE(host.Click(kNewCreate));
         ASSERT_TRUE(host.WaitUntil([&] { return std::filesystem::exists(WorldFolder(host) / "info"); }, kStepLimit))
