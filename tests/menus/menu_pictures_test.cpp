@@ -72,6 +72,32 @@ protected:
 
     static SignalLostFrames DrawSignalLost();
 
+    // A page of the main menu after one frame of it, as the game runs one before drawing, written to the file.
+    static std::vector<uint8_t> Show(int32_t page, const char* file)
+    {
+        s_menu->Open(page);
+        int32_t result = 0;
+        s_menu->Update(&result);
+        return DrawTo(file);
+    }
+
+    // The five option pages with their lists, and where their pictures go.
+    struct ListPage {
+        const char* file;
+        int32_t page;
+        const UI::CUIContainer* list;
+    };
+    static std::vector<ListPage> OptionPages()
+    {
+        return {
+            {"menu_options_general.png", App::kMainGeneralOptions, &s_menu->m_generalOptions.m_list},
+            {"menu_options_video.png", App::kMainVideoOptions, &s_menu->m_videoOptions.m_list},
+            {"menu_options_audio.png", App::kMainAudioOptions, &s_menu->m_audioOptions.m_list},
+            {"menu_options_gameplay.png", App::kMainGameplayOptions, &s_menu->m_gameplayOptions.m_list},
+            {"menu_options_controls.png", App::kMainControls, &s_menu->m_controls.m_list},
+        };
+    }
+
     static bool Lit(const std::vector<uint8_t>& rgba, const UI::Rect& rect)
     {
         return TestSupport::AnyLit(rgba, rect.x, rect.y, rect.w, rect.h);
@@ -126,27 +152,12 @@ TEST_F(MenuPicturesTest, EveryOptionPageShowsItsTitleListAndButtons)
     if (!s_stage.Ready()) {
         GTEST_SKIP() << "no Vulkan device or no baked resources";
     }
-    struct Case {
-        const char* file;
-        int32_t page;
-        const App::CGMOptionsPage<App::MainMenuLayer>* options;
-    };
-    const Case cases[] = {
-        {"menu_options_general.png", App::kMainGeneralOptions, &s_menu->m_generalOptions},
-        {"menu_options_video.png", App::kMainVideoOptions, &s_menu->m_videoOptions},
-        {"menu_options_audio.png", App::kMainAudioOptions, &s_menu->m_audioOptions},
-        {"menu_options_gameplay.png", App::kMainGameplayOptions, &s_menu->m_gameplayOptions},
-        {"menu_options_controls.png", App::kMainControls, &s_menu->m_controls},
-    };
-    for (const Case& c : cases) {
+    for (const ListPage& c : OptionPages()) {
         SCOPED_TRACE(c.file);
-        s_menu->Open(c.page);
-        int32_t result = 0;
-        s_menu->Update(&result);  // one frame of the page, as the game runs it before drawing
-        const std::vector<uint8_t> rgba = DrawTo(c.file);
+        const std::vector<uint8_t> rgba = Show(c.page, c.file);
         // The title at the top left, the list's frame along its top edge, Back and Apply along the bottom.
         EXPECT_TRUE(Lit(rgba, {75.0f, 35.0f, 120.0f, 25.0f}));
-        const UI::Rect& frame = c.options->m_list.m_frameRect;
+        const UI::Rect& frame = c.list->m_frameRect;
         EXPECT_TRUE(Lit(rgba, {frame.x + 20.0f, frame.y, 200.0f, 4.0f}));
         EXPECT_TRUE(Lit(rgba, {70.0f, 670.0f, 40.0f, 20.0f}));
         EXPECT_TRUE(Lit(rgba, {1165.0f, 670.0f, 45.0f, 20.0f}));
@@ -204,25 +215,11 @@ TEST_F(MenuPicturesTest, NoRowOfAnOptionPageOrTheNewWorldFormDrawsOverAnother)
     if (!s_stage.Ready()) {
         GTEST_SKIP() << "no Vulkan device or no baked resources";
     }
-    struct Case {
-        const char* file;
-        int32_t page;
-        const UI::CUIContainer* list;
-    };
-    const Case cases[] = {
-        {"menu_options_general.png", App::kMainGeneralOptions, &s_menu->m_generalOptions.m_list},
-        {"menu_options_video.png", App::kMainVideoOptions, &s_menu->m_videoOptions.m_list},
-        {"menu_options_audio.png", App::kMainAudioOptions, &s_menu->m_audioOptions.m_list},
-        {"menu_options_gameplay.png", App::kMainGameplayOptions, &s_menu->m_gameplayOptions.m_list},
-        {"menu_options_controls.png", App::kMainControls, &s_menu->m_controls.m_list},
-        {"menu_new_world.png", App::kMainNewGame, &s_menu->m_newGame.m_list},
-    };
-    for (const Case& c : cases) {
+    std::vector<ListPage> pages = OptionPages();
+    pages.push_back({"menu_new_world.png", App::kMainNewGame, &s_menu->m_newGame.m_list});
+    for (const ListPage& c : pages) {
         SCOPED_TRACE(c.file);
-        s_menu->Open(c.page);
-        int32_t result = 0;
-        s_menu->Update(&result);
-        DrawTo(c.file);
+        Show(c.page, c.file);
         const UI::Rect& frame = c.list->m_frameRect;
         std::vector<std::vector<UI::Rect>> shown;
         for (const UI::CUIOption* pRow : c.list->m_rows) {
@@ -268,10 +265,7 @@ TEST_F(MenuPicturesTest, TheControlsPageShowsEveryDefaultBindingBesideItsAction)
         {u"Terminal", u"T"},                {u"Chat", u"Enter"},                   {u"Debug lines", u"F5"},
     };
     App::CMMControls& page = s_menu->m_controls;
-    s_menu->Open(App::kMainControls);
-    int32_t result = 0;
-    s_menu->Update(&result);
-    const std::vector<uint8_t> rgba = DrawTo("menu_options_controls.png");
+    const std::vector<uint8_t> rgba = Show(App::kMainControls, "menu_options_controls.png");
 
     std::vector<const UI::CUIKeyBinding*> rows;
     for (const UI::CUIOption* pRow : page.m_list.m_rows) {
@@ -366,7 +360,7 @@ SignalLostFrames MenuPicturesTest::DrawSignalLost()
     return frames;
 }
 
-TEST_F(MenuPicturesTest, ThePageDrawsItsMessageAndRespawnCaptionOverTheDimmedGame)
+TEST_F(MenuPicturesTest, TheSignalLostPageDrawsItsMessageAndRespawnCaptionOverTheDimmedGame)
 {
     if (!s_stage.Ready()) {
         GTEST_SKIP() << "no Vulkan device or no baked resources";
@@ -379,7 +373,7 @@ TEST_F(MenuPicturesTest, ThePageDrawsItsMessageAndRespawnCaptionOverTheDimmedGam
 // Through the grain the message and the caption must still stand out from what is around them. Disabled: the grain
 // pass turns a first strength of 1 into noise of half the full scale on every pixel and a third of 1 into opaque
 // bars, so neither can be read (build/menu_signal_lost.png); it waits for the grain pass.
-TEST_F(MenuPicturesTest, DISABLED_ThePageReadsThroughTheGrainOfADeadPawn)
+TEST_F(MenuPicturesTest, DISABLED_TheSignalLostPageReadsThroughTheGrainOfADeadPawn)
 {
     if (!s_stage.Ready()) {
         GTEST_SKIP() << "no Vulkan device or no baked resources";
