@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/frame_context.h"
 #include "core/utf.h"
 #include "game/game_info.h"
 #include "menus/gm_controls.h"
@@ -333,26 +334,34 @@ double CaptionContrast(const std::vector<uint8_t>& clean, const std::vector<uint
 }
 
 // The signal-lost page as the game shows it when the pawn dies, over the dimmed world: drawn clean, and through the
-// film grain at the strengths a dead pawn's vitals set (first and third 1), which is written to
+// film grain at the strengths a dead pawn's vitals set (first and third 1) at moments spread over one turn of the
+// static, so that its bands cross the message and the caption in some of them; the first is written to
 // build/menu_signal_lost.png.
 struct SignalLostFrames {
     std::vector<uint8_t> clean;
-    std::vector<uint8_t> grainy;
+    std::vector<std::vector<uint8_t>> grainy;
     UI::Rect message;  // where the message is centred, 100 pixels above the middle
     UI::Rect respawn;  // inside the Respawn button's frame
 };
 
 SignalLostFrames MenuPicturesTest::DrawSignalLost()
 {
+    constexpr int kMoments = 16;
     SignalLostFrames frames;
     App::CGameInfo::Get().m_gameState.m_state = App::CGameState::kPlaying;
     EXPECT_TRUE(s_pause->Open(App::kPauseSignalLost));
     const auto render = [] { s_pause->Render(); };
     frames.clean = s_stage.Draw(render);
-    frames.grainy = s_stage.DrawThroughGrain(render, {1.0f, 0.0f, 1.0f});
+    float& time = App::CFrameContext::Get().m_frameClock.m_time;
+    const float savedTime = time;
+    for (int i = 0; i < kMoments; ++i) {
+        time = 0.37f + static_cast<float>(i) / kMoments;
+        frames.grainy.push_back(s_stage.DrawThroughGrain(render, {1.0f, 0.0f, 1.0f}));
+        EXPECT_EQ(frames.grainy.back().size(), frames.clean.size());
+    }
+    time = savedTime;
     s_pause->Close();
-    EXPECT_EQ(frames.grainy.size(), frames.clean.size());
-    EXPECT_TRUE(TestSupport::WritePng(std::string(ORRIVANE_BUILD_DIR) + "/menu_signal_lost.png", frames.grainy,
+    EXPECT_TRUE(TestSupport::WritePng(std::string(ORRIVANE_BUILD_DIR) + "/menu_signal_lost.png", frames.grainy[0],
                                       CUiStage::kWidth, CUiStage::kHeight));
     const UI::Rect& button = s_pause->m_signalLost.m_respawn.m_bounds;
     frames.message = {340.0f, 250.0f, 600.0f, 20.0f};
@@ -370,17 +379,19 @@ TEST_F(MenuPicturesTest, TheSignalLostPageDrawsItsMessageAndRespawnCaptionOverTh
     EXPECT_GT(CaptionContrast(frames.clean, frames.clean, frames.respawn), 3.0);
 }
 
-// Through the grain the message and the caption must still stand out from what is around them. Disabled: the grain
-// pass turns a first strength of 1 into noise of half the full scale on every pixel and a third of 1 into opaque
-// bars, so neither can be read (build/menu_signal_lost.png); it waits for the grain pass.
-TEST_F(MenuPicturesTest, DISABLED_TheSignalLostPageReadsThroughTheGrainOfADeadPawn)
+// Through the grain and the static of a dead pawn, at every moment, the message and the caption still stand out
+// from what is around them (full-scale noise and opaque bands once hid both).
+TEST_F(MenuPicturesTest, TheSignalLostPageReadsThroughTheGrainOfADeadPawn)
 {
     if (!s_stage.Ready()) {
         GTEST_SKIP() << "no Vulkan device or no baked resources";
     }
     const SignalLostFrames frames = DrawSignalLost();
-    EXPECT_GT(CaptionContrast(frames.clean, frames.grainy, frames.message), 3.0);
-    EXPECT_GT(CaptionContrast(frames.clean, frames.grainy, frames.respawn), 3.0);
+    for (size_t i = 0; i < frames.grainy.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(CaptionContrast(frames.clean, frames.grainy[i], frames.message), 3.0);
+        EXPECT_GT(CaptionContrast(frames.clean, frames.grainy[i], frames.respawn), 3.0);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The screen chain's film grain over the finished screen, with the three picture values of the video settings:
 // the screen is raised to one over value 0 (a gamma), scaled by value 1 and spread about mid-grey by value 2.
-// The grain itself is the random grey texture, moved every frame, at the first grain strength; the second strength
-// darkens the screen's edges and the third bands the picture with moving static, for as long as another object
-// raises them.
+// The grain itself is the random grey texture, moved every frame, scaled by the first grain strength; the second
+// strength darkens the screen's edges and the third bands the picture with moving static, for as long as another
+// object raises them.
 
 #include "../Resources/Shaders/FullScreen.hlsli"
 
@@ -20,6 +20,9 @@ Texture2D<float> g_noise : register(t1);
 SamplerState g_wrapSampler : register(s0);
 SamplerState g_clampSampler : register(s1);
 
+// The most of what lies under it that a band of static covers.
+static const float kBandOpacity = 0.25;
+
 FullScreenVertex VShader(uint id : SV_VertexID)
 {
     return FullScreenCorner(id);
@@ -32,10 +35,16 @@ float4 PShader(FullScreenVertex input) : SV_Target
     colour = (colour - 0.5) * g_contrast + 0.5;
     const float2 jump = frac(float2(g_time * 7.31, g_time * 3.17));
     const float noise = g_noise.SampleLevel(g_wrapSampler, input.position.xy / 256.0 + jump, 0) - 0.5;
-    colour += noise * g_grain.x;
+    // The faint grain of every frame moves a pixel by about half its strength; stronger grain is held back (a
+    // strength of 1, a dead pawn's, reaches an eighth of the full scale either way), so text drawn over the picture
+    // stays readable.
+    const float strength = max(g_grain.x, 0.0);
+    colour += noise * strength / (1.0 + 3.0 * strength);
     const float2 centred = input.uv * 2.0 - 1.0;
     colour *= 1.0 - g_grain.y * saturate(dot(centred, centred) * 0.5);
     const float band = g_noise.SampleLevel(g_clampSampler, float2(0.5, frac(input.uv.y * 0.25 + g_time)), 0);
-    colour = lerp(colour, float3(band, band, band), g_grain.z * step(0.8, band));
+    // The bands wash over the picture without hiding it: a page drawn over a lost signal (the signal-lost message,
+    // its Respawn caption) stays readable through them however strong the static (the third strength goes above 2).
+    colour = lerp(colour, float3(band, band, band), kBandOpacity * saturate(g_grain.z) * step(0.8, band));
     return float4(saturate(colour), 1.0);
 }
