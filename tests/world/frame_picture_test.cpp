@@ -139,3 +139,9 @@ TEST_F(FramePicture, ItemPreviewsDrawTheSamePicturesAsBefore)
 }
 
 }  // namespace
+
+// Read only by sanitizer builds (see frame_pictures.supp).
+extern "C" const char* __lsan_default_options()
+{
+    return "suppressions=" ORRIVANE_WORLD_TEST_DIR "/frame_pictures.supp";
+}
