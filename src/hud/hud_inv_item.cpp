@@ -1,5 +1,6 @@
 #include "hud/hud_inv_item.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "blocks/item.h"
@@ -9,6 +10,8 @@
 #include "graphics/graphics_api.h"
 #include "graphics/material.h"
 #include "graphics/mesh_renderer.h"
+#include "graphics/vk_render_texture.h"
+#include "hud/hud_icon_studio.h"
 #include "hud/hud_text.h"
 #include "ui/ui_text.h"
 
@@ -25,48 +28,22 @@ constexpr UI::TextStyle kCountStyle{UI::kAlignEnd, UI::kAlignEnd, 4.125f, 1.0f, 
 
 }  // namespace
 
-CHUDInvItem::CHUDInvItem()
-{
-    m_lighting.m_materialKey = HashName("post_inventory_lighting");
-    m_final.m_materialKey = HashName("post_final_bloom_gluma");
-    m_toneMap.m_materialKey = HashName("post_tmo_reinhard_luminance");
-    m_antiAliasing.m_materialKey = HashName("post_aa_fxaa_ultra_gluma");
-    m_final.m_bloom = &m_bloom;
-    m_final.m_toneMap = &m_toneMap;
-    m_final.m_toneMappedKey = HashName("post_final_bloom_gluma_tmo_reinhard_luminance");
-}
+CHUDInvItem::CHUDInvItem() = default;
 
 void CHUDInvItem::Init()
 {
-    // The icon's chain is its own: the video settings never reach it.
-    for (Graphics::CPostEffect* pEffect : {static_cast<Graphics::CPostEffect*>(&m_lighting),
-                                           static_cast<Graphics::CPostEffect*>(&m_bloom),
-                                           static_cast<Graphics::CPostEffect*>(&m_final),
-                                           static_cast<Graphics::CPostEffect*>(&m_toneMap),
-                                           static_cast<Graphics::CPostEffect*>(&m_antiAliasing)}) {
-        pEffect->m_fixedSettings = 1;
-        for (Graphics::CPostEffect::Pass& pass : pEffect->m_passes) {
-            pass.enabled = 1;
-        }
-    }
-    m_bloom.ApplyFixedSettings();
-    m_quad.m_drawToScreen = 0;
-    m_quad.m_fitToWindow = 0;
-    m_quad.m_width = kIconSide;
-    m_quad.m_height = kIconSide;
-    m_quad.m_targetCount = 3;
-    for (uint32_t i = 0; i < 3; ++i) {
-        m_quad.m_targetFormats[i] = Graphics::kFormatR32G32B32A32Float;
-    }
-    m_quad.m_depthFormat = Graphics::kFormatD32Float;
-    m_quad.m_effects = {&m_lighting, &m_bloom, &m_final, &m_toneMap, &m_antiAliasing};
-    m_quad.m_name = "icon G-buffer";
-    m_lighting.m_name = "icon lighting";
-    m_bloom.m_name = "icon bloom";
-    m_final.m_name = "icon final";
-    m_toneMap.m_name = "icon tone map";
-    m_antiAliasing.m_name = "icon anti-aliasing";
-    m_quad.Init();
+    CHUDIconStudio::Get().Acquire();
+    m_picture = Graphics::CVkRenderTexture::Allocate();
+    Graphics::CVkRenderTexture& picture = *m_picture;
+    picture.m_fitToWindow = 0;
+    picture.m_width = kIconSide;
+    picture.m_height = kIconSide;
+    picture.m_targetCount = 1;
+    picture.m_colourFormats[0] = Graphics::kFormatR8G8B8A8Unorm;
+    picture.m_depth = 0;
+    std::fill(std::begin(picture.m_clearColour), std::end(picture.m_clearColour), 1.0f);
+    picture.SetName("icon picture");
+    picture.Create();
 
     m_sprite.m_textured = 1;
     m_sprite.SetMaterial(HashName("ui_sprite_textured_volatile"));
@@ -84,7 +61,8 @@ void CHUDInvItem::Init()
 
 void CHUDInvItem::Load()
 {
-    m_quad.Load();
+    CHUDIconStudio::Get().Load();
+    m_picture->CreateViews();
     m_sprite.PostInit();
     ResetSpin();
     m_dirty = 1;
@@ -188,16 +166,13 @@ void CHUDInvItem::Render()
 
 Graphics::CTexture* CHUDInvItem::Picture() const
 {
-    // The last effect that produced a picture; the lighting alone is no finished icon.
-    if (m_quad.m_lastOutput > 0) {
-        return m_quad.m_effects[static_cast<size_t>(m_quad.m_lastOutput)]->Output();
-    }
-    return nullptr;
+    return m_hasPicture != 0 && m_picture != nullptr ? m_picture->Target(0) : nullptr;
 }
 
 void CHUDInvItem::RenderIcon()
 {
-    m_quad.BeginRender(Graphics::kClearAll);
+    CHUDIconStudio& studio = CHUDIconStudio::Get();
+    studio.BeginModel();
     if (m_item != nullptr) {
         CItem& item = *m_item;
         Transform& transform = item.m_transform;
@@ -220,14 +195,18 @@ void CHUDInvItem::RenderIcon()
         }
         frameCamera = pSceneCamera;
     }
-    m_quad.EndRender();
-    m_quad.RenderPostEffects();
+    m_hasPicture = studio.Finish(*m_picture) ? 1 : 0;
 }
 
 void CHUDInvItem::Release()
 {
     m_sprite.Release();
-    m_quad.Release();
+    if (m_picture != nullptr) {
+        m_picture->Release();
+        m_picture = nullptr;
+        CHUDIconStudio::Get().Release();
+    }
+    m_hasPicture = 0;
 }
 
 }  // namespace Actors

@@ -1,6 +1,6 @@
 #pragma once
-// One item icon of the head-up display: the item's 3-D model rendered into a private 64 × 64 G-buffer through its
-// own small chain of post effects with fixed settings, shown as a textured sprite, with the stack count in the
+// One item icon of the head-up display: the item's 3-D model rendered through the icons' shared 64 × 64 G-buffer
+// and chain of post effects with fixed settings into the icon's own picture, shown as a textured sprite, with the stack count in the
 // corner and the item's name as tooltip. Item type objects are shared by every icon that shows the same id, so an
 // icon poses the item right before it draws it. An icon renders its model again only when its item, count or spin
 // changed; a resting icon keeps showing its last picture.
@@ -11,13 +11,14 @@
 
 #include "core/object.h"
 #include "graphics/camera_data.h"
-#include "graphics/deferred_quad.h"
-#include "graphics/post_bloom.h"
-#include "graphics/post_final.h"
-#include "graphics/post_lighting.h"
 #include "player/pawn_parts.h"
 #include "ui/sprite.h"
 #include "ui/tooltip.h"
+
+namespace Graphics {
+class CTexture;
+class CVkRenderTexture;
+}  // namespace Graphics
 
 namespace UI {
 class CUIText;
@@ -39,7 +40,7 @@ public:
     CHUDInvItem(const CHUDInvItem&) = delete;
     CHUDInvItem& operator=(const CHUDInvItem&) = delete;
 
-    // The G-buffer with its five effects, the icon sprite, the count batch and the camera.
+    // A share of the icons' chain, the picture target, the icon sprite, the count batch and the camera.
     void Init() override;
     void Load() override;
     void Reset() override;
@@ -54,7 +55,7 @@ public:
     void Layout();
     // Spin angles back to rest.
     void ResetSpin();
-    // Model into the G-buffer, then the chain (Render does it when the icon is dirty).
+    // Model into the shared G-buffer, then the chain into the picture (Render does it when the icon is dirty).
     void RenderIcon();
     // The finished icon of the last RenderIcon; none while the chain has made no picture beyond its lighting.
     Graphics::CTexture* Picture() const;
@@ -80,12 +81,8 @@ private:
     float m_spinA = kRestSpinA;
     float m_spinB = kRestSpinB;
     CCameraData m_camera;
-    Graphics::CDeferredQuad m_quad;
-    Graphics::CPostLighting m_lighting;
-    Graphics::CPostBloom m_bloom;
-    Graphics::CPostFinal m_final;
-    Graphics::CPostToneMap m_toneMap;
-    Graphics::CPostAA m_antiAliasing;
+    Graphics::CVkRenderTexture* m_picture = nullptr;
+    uint8_t m_hasPicture = 0;
     CItem* m_item = nullptr;
     UI::CUISprite m_sprite;
     UI::SpriteParams m_iconPlacement;
