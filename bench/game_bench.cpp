@@ -13,8 +13,9 @@
 // measured. A third run stands in the same world with the pass-timing read-out on, and writes its table of passes
 // to build/bench_game_passes.txt (the read-out costs a little itself, so the other runs leave it off).
 //
-// Run by hand (bench/bench_game; ORRIVANE_BENCH_KEEP=1 keeps each game's folder, logs and all); each figure is one
-// run of the game, so a loaded machine shows in them.
+// Run by hand (bench/bench_game; ORRIVANE_BENCH_KEEP=1 keeps each game's folder, logs and all, and
+// ORRIVANE_BENCH_GAME=path measures another build of the game, to compare two side by side); each figure is one run
+// of the game, so a loaded machine shows in them.
 
 #include <benchmark/benchmark.h>
 
@@ -97,7 +98,8 @@ public:
             env.push_back("ORRIVANE_PASS_LOG=" + PassLog().string());
         }
         m_started = Clock::now();
-        m_game.Start({ORRIVANE_GAME_PATH}, env, m_folder / "game.log");
+        const char* other = std::getenv("ORRIVANE_BENCH_GAME");
+        m_game.Start({other != nullptr ? other : ORRIVANE_GAME_PATH}, env, m_folder / "game.log");
     }
 
     ~CBenchGame()
