@@ -1,5 +1,6 @@
 #include "world/chunk_map.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -82,6 +83,12 @@ uint64_t CChunkMap::FreeBlocks() const
 {
     std::shared_lock lock(m_mapLock);
     return m_freeRing.Count();
+}
+
+uint64_t CChunkMap::TickedChunkCount() const
+{
+    std::shared_lock lock(m_listLock);
+    return m_ticked.size();
 }
 
 uint64_t CChunkMap::LiveChunkCount() const
@@ -197,6 +204,7 @@ CWorldChunk* CChunkMap::GetOrCreateChunk(const Math::VectorInt3& key, int8_t sta
     }
     ++m_blocksInUse;
     pNode->m_chunk = ::new (pObject) CWorldChunk(key, pNode->m_cells, pNode->m_light, pNode->m_snapshot);
+    pNode->m_chunk->m_tick.m_serial = ++m_nextSerial;
     pNode->m_chunk->m_map = this;
     pNode->m_chunk->m_endpoint = m_network;
     pNode->m_chunk->Init();
@@ -217,6 +225,8 @@ CWorldChunk* CChunkMap::GetOrCreateChunk(const Math::VectorInt3& key, int8_t sta
         m_newestChunk = pNode->m_chunk;
     }
     ++m_chunkCount;
+    // Every chunk has at least one pass, which schedules its unloading should nothing else come.
+    Wake(*pNode->m_chunk);
     if (underLock) {
         underLock(*pNode->m_chunk);
     }
@@ -273,6 +283,10 @@ void CChunkMap::UnlinkFromList(CWorldChunk* pChunk)
     }
     pChunk->m_nextChunk = nullptr;
     pChunk->m_previousChunk = nullptr;
+    if (pChunk->m_tick.m_listed != 0) {
+        m_ticked.erase(std::find(m_ticked.begin(), m_ticked.end(), pChunk));
+        pChunk->m_tick.m_listed = 0;
+    }
 }
 
 bool CChunkMap::RemoveChunk(const Math::VectorInt3& key)
@@ -300,6 +314,13 @@ bool CChunkMap::RemoveChunk(const Math::VectorInt3& key)
     return true;
 }
 
+void CChunkMap::Wake(CWorldChunk& chunk)
+{
+    if (chunk.m_tick.m_wakeQueued.exchange(1) == 0) {
+        m_wakes.Push(chunk.m_key);
+    }
+}
+
 void CChunkMap::Tick(float delta)
 {
     if (m_releaseQueue.Count() != 0 && m_releaseJobQueued.exchange(1) == 0) {
@@ -309,14 +330,21 @@ void CChunkMap::Tick(float delta)
             ReleasePending();
         });
     }
+    const double now = m_now.load() + delta;
+    m_now.store(now);
     ChunkTickRecord record;
     record.m_delta = delta;
+    record.m_now = now;
+    CollectWoken(now);
     {
         std::shared_lock listLock(m_listLock);
-        for (CWorldChunk* pChunk = m_newestChunk; pChunk != nullptr; pChunk = pChunk->m_previousChunk) {
+        for (CWorldChunk* pChunk : m_ticked) {
+            // Cleared before the chunk is looked at: whatever changes from here on wakes it again.
+            pChunk->m_tick.m_wakeQueued.store(0);
             pChunk->UpdateState(record);
         }
     }
+    SettleQuiet(now);
     Math::VectorInt3 key;
     while (m_removalRequests.TryPop(key)) {
         RemoveChunk(key);
@@ -335,6 +363,77 @@ void CChunkMap::Tick(float delta)
                 pNeighbour->RequestSolidRemesh();
             }
         }
+    }
+}
+
+void CChunkMap::CollectWoken(double now)
+{
+    struct Woken {
+        Math::VectorInt3 m_key;
+        uint64_t m_serial = 0;  // 0: whichever chunk has the key
+    };
+    std::vector<Woken> woken;
+    Math::VectorInt3 key;
+    while (m_wakes.TryPop(key)) {
+        woken.push_back({key, 0});
+    }
+    while (!m_timedWakes.empty() && m_timedWakes.top().m_due <= now) {
+        woken.push_back({m_timedWakes.top().m_key, m_timedWakes.top().m_serial});
+        m_timedWakes.pop();
+    }
+    if (woken.empty()) {
+        return;
+    }
+    std::shared_lock lock(m_mapLock);
+    std::unique_lock listLock(m_listLock);
+    const size_t before = m_ticked.size();
+    for (const Woken& w : woken) {
+        const Node* pNode = FindNode(w.m_key);
+        if (pNode == nullptr || (w.m_serial != 0 && pNode->m_chunk->m_tick.m_serial != w.m_serial) ||
+            pNode->m_chunk->m_tick.m_listed != 0) {
+            continue;
+        }
+        pNode->m_chunk->m_tick.m_listed = 1;
+        m_ticked.push_back(pNode->m_chunk);
+    }
+    if (m_ticked.size() != before) {
+        std::sort(m_ticked.begin(), m_ticked.end(), [](const CWorldChunk* a, const CWorldChunk* b) {
+            return a->m_tick.m_serial > b->m_tick.m_serial;
+        });
+    }
+}
+
+void CChunkMap::SettleQuiet(double now)
+{
+    std::unique_lock listLock(m_listLock);
+    size_t kept = 0;
+    for (CWorldChunk* pChunk : m_ticked) {
+        const double due = pChunk->QuietUntil();
+        if (due < 0.0) {
+            m_ticked[kept++] = pChunk;
+            continue;
+        }
+        ChunkTickBook& book = pChunk->m_tick;
+        book.m_listed = 0;
+        // A wake already held for no later than this one serves: the chunk works out its next one then.
+        if (!(book.m_wakeAt > now && book.m_wakeAt <= due)) {
+            m_timedWakes.push({due, book.m_serial, pChunk->m_key});
+            book.m_wakeAt = due;
+        }
+    }
+    m_ticked.resize(kept);
+}
+
+void CChunkMap::ForgetTicked()
+{
+    // Under the list lock; the network thread has stopped.
+    for (CWorldChunk* pChunk : m_ticked) {
+        pChunk->m_tick.m_listed = 0;
+    }
+    m_ticked.clear();
+    m_timedWakes = {};
+    Math::VectorInt3 key;
+    while (m_wakes.TryPop(key)) {
     }
 }
 
@@ -433,6 +532,10 @@ void CChunkMap::ReleaseChunks()
 void CChunkMap::FreeNodes()
 {
     // Every chunk is released by now, so no job of theirs still runs.
+    {
+        std::unique_lock listLock(m_listLock);
+        ForgetTicked();
+    }
     for (uint64_t b = 0; b < m_bucketCount; ++b) {
         Node* pNode = m_buckets[b];
         while (pNode != nullptr) {

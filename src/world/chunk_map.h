@@ -8,18 +8,24 @@
 // (3,392 bytes), its cell array, its light array and its bordered snapshot. Blocks come zeroed from the system and
 // their pages are committed only as a chunk writes them, so the light array, which nothing fills, costs nothing.
 //
+// The network pass ticks only the chunks that have something to do: a chunk asks for it (Wake) whenever work is
+// handed out or arrives for it, and one left quiet is ticked again at the time it next needs (to unload, or for its
+// next random tick). Among the chunks ticked, the newest goes first, as in a walk of every chunk.
+//
 // A host chunk saves itself when its release job runs, some time after it left the map. A chunk made for the same
 // key before then waits for that save (it starts no job meanwhile), and the network pass resumes it once the save
 // is written: otherwise it would load the file as it was before the changes of the chunk that left.
 //
 // Locks: the map lock guards the buckets, the nodes, the counts, the free ring and the keys awaiting their save;
-// the list lock guards the chunk list threaded through the chunks; the map lock comes before the list lock and
-// before the release queue's and the saved keys' locks, and before a chunk's own locks (every Touch runs under it).
+// the list lock guards the chunk list threaded through the chunks and the chunks the network pass ticks; the map
+// lock comes before the list lock and before the release queue's, the saved keys' and the wake queue's locks, and
+// before a chunk's own locks (every Touch runs under it). The timed wakes are the network thread's alone.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <queue>
 #include <shared_mutex>
 #include <unordered_map>
 #include <vector>
@@ -57,6 +63,7 @@ inline constexpr uint32_t kInitialPrimeIndex = 4;  // 7 buckets
 // whose received data became ready are listed, so their meshed neighbours redraw their borders after the walk.
 struct ChunkTickRecord {
     float m_delta = 0.0f;  // the network clock's delta of this pass
+    double m_now = 0.0;    // the map's network time at this pass: the sum of the deltas so far
     uint8_t m_sendSlotFree = 1;
     std::vector<Math::VectorInt3> m_dataArrived;
 };
@@ -106,6 +113,13 @@ public:
 
     // A chunk asks to be unloaded (its idle time ran out).
     void RequestRemoval(const Math::VectorInt3& key) { m_removalRequests.Push(key); }
+    // Any thread: the chunk has something for the network pass to look at; it is ticked from the next pass on, for
+    // as long as it is not quiet.
+    void Wake(CWorldChunk& chunk);
+    // The network time of the last pass (any thread).
+    double Now() const { return m_now.load(); }
+    // How many chunks the last pass ticked (read under the list lock).
+    uint64_t TickedChunkCount() const;
 
     // Read under the map lock.
     uint64_t ChunkCount() const;
@@ -151,6 +165,20 @@ private:
     // Under the map lock: a host chunk of the key has been saved; the chunk made after it may load.
     void SaveWritten(const Math::VectorInt3& key);
     void ResumeSavedKeys();
+    // The chunks woken since the last pass, and those whose timed wake is due, join the chunks ticked.
+    void CollectWoken(double now);
+    // The chunks that the pass left quiet leave the chunks ticked, each with a timed wake when it needs one.
+    void SettleQuiet(double now);
+    void ForgetTicked();
+
+    // A quiet chunk's next pass, by the time it is due; the chunk is found again by its key (and the serial tells a
+    // chunk made since under that key).
+    struct TimedWake {
+        double m_due = 0.0;
+        uint64_t m_serial = 0;
+        Math::VectorInt3 m_key;
+        bool operator>(const TimedWake& other) const { return m_due > other.m_due; }
+    };
 
     uint64_t m_primeIndex = 0;
     uint64_t m_bucketCount = 0;
@@ -171,6 +199,11 @@ private:
     CLockedQueue<Math::VectorInt3> m_savedKeys;
     std::atomic<uint8_t> m_releaseJobQueued{0};
     std::future<void> m_releaseJob;  // the network thread's last release job
+    std::atomic<double> m_now{0.0};
+    uint64_t m_nextSerial = 0;
+    CLockedQueue<Math::VectorInt3> m_wakes;
+    std::vector<CWorldChunk*> m_ticked;  // newest first
+    std::priority_queue<TimedWake, std::vector<TimedWake>, std::greater<TimedWake>> m_timedWakes;
     Node** m_buckets = nullptr;
     CWorldChunk* m_newestChunk = nullptr;
     Network::CVoskNetwork* m_network = nullptr;

@@ -68,6 +68,8 @@ public:
     virtual void RequestSolidMesh() = 0;   // solid, then liquid
     virtual void RequestLiquidMesh() = 0;
     virtual void SetFluidPending() = 0;
+    // A drop was added to the chunk's store: the drops' per-pass upkeep has work again.
+    virtual void DropsAdded() {}
 
     // The tall-grass removal and other changes the world's network tick applies.
     virtual void PushBlockChange(const Multiverse::BlockChange& change) = 0;

@@ -215,8 +215,11 @@ CItemDrops::SaveData CItemDrops::Create(const SpawnRequest& request)
         data.m_key = Key{m_chunkKey.x, m_chunkKey.y, m_chunkKey.z, m_serial.fetch_add(1)};
     }
 
-    std::unique_lock lock(m_store.m_lock);
-    m_store.m_drops.try_emplace(data.m_key, data);
+    {
+        std::unique_lock lock(m_store.m_lock);
+        m_store.m_drops.try_emplace(data.m_key, data);
+    }
+    NoteAdded();
     return data.ToSaveData();
 }
 
@@ -258,8 +261,18 @@ void CItemDrops::InsertSaveData(Store& store, const SaveData& record)
 
 void CItemDrops::InsertData(const Data& data)
 {
-    std::unique_lock lock(m_store.m_lock);
-    m_store.m_drops.try_emplace(data.m_key, data);
+    {
+        std::unique_lock lock(m_store.m_lock);
+        m_store.m_drops.try_emplace(data.m_key, data);
+    }
+    NoteAdded();
+}
+
+void CItemDrops::NoteAdded()
+{
+    if (m_chunk.m_owner != nullptr) {
+        m_chunk.m_owner->DropsAdded();
+    }
 }
 
 void CItemDrops::DrawDrops(float dt)
@@ -344,6 +357,9 @@ void CItemDrops::CollectSaveData(std::vector<Multiverse::ItemDropRecord>& out) c
 
 void CItemDrops::UpdatePass(float dt, bool host, bool live)
 {
+    if (Count() == 0) {
+        return;  // and the play time, behind the universe's lock, is not read
+    }
     const PlayTimeStamp now = host ? Multiverse::GetPlayedWorld().GetPlayTime() : PlayTimeStamp{};
     std::unique_lock lock(m_store.m_lock);
     for (auto it = m_store.m_drops.begin(); it != m_store.m_drops.end(); ++it) {

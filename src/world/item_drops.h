@@ -167,6 +167,8 @@ private:
     void MoveToNeighbour(uint8_t face, Data& data, Math::VectorInt3& storeKey) const;
     void LocalPoint(const Data& data, int lx, int ly, int lz, float out[3]) const;
     float RandomUnit() const;
+    // Tells the chunk's owner, so the per-pass upkeep picks the drop up.
+    void NoteAdded();
 
     Physics::CPhysicsChunk& m_chunk;
     Store m_store;

@@ -165,6 +165,7 @@ struct CWorldChunk::HeapParts {
     std::shared_ptr<DecodeGuard> m_decodeGuard = std::make_shared<DecodeGuard>();
     ChunkFacing m_solidFacing[2];
     SectionLinks m_sectionLinks[2];  // of each solid mesh buffer's cells
+    ChunkTickBook m_tick;
 };
 
 // The heap parts only keep the physics chunk's address until it is built.
@@ -172,6 +173,7 @@ CWorldChunk::CWorldChunk(const Math::VectorInt3& key, BlockCell* pCells, uint32_
     : m_heapParts(std::make_unique<HeapParts>(*this, m_physics)),
       m_sendRequests(m_heapParts->m_sendRequests),
       m_pawns(m_heapParts->m_pawns),
+      m_tick(m_heapParts->m_tick),
       m_physics(pCells, pSnapshot, this, key),
       m_persistence(&m_heapParts->m_persistence),
       m_light(pLight),
@@ -192,6 +194,21 @@ CWorldChunk::~CWorldChunk() { m_heapParts.reset(); }
 
 CWorld* CWorldChunk::World() const { return m_map != nullptr ? m_map->GetWorld() : nullptr; }
 
+void CWorldChunk::Wake()
+{
+    if (m_map != nullptr) {
+        m_map->Wake(*this);
+    }
+}
+
+void CWorldChunk::KeepAlive() { m_tick.m_idleSince.store(m_map != nullptr ? m_map->Now() : 0.0); }
+
+void CWorldChunk::SetFluidPending()
+{
+    m_fluidPending.store(1);
+    Wake();
+}
+
 void CWorldChunk::Init()
 {
     m_randomTickTimer = RandomUnit() * kRandomTickSeconds;
@@ -205,6 +222,8 @@ void CWorldChunk::Init()
     m_physics.m_key = m_key;
     m_physics.m_origin = Math::VectorInt3{m_key.x * 16, m_key.y * 256, m_key.z * 16};
     m_physics.m_state.store(Physics::kStateNotLoaded);
+    m_tick.m_lastUpdate = m_map != nullptr ? m_map->Now() : 0.0;
+    KeepAlive();
     Resources::CResourcePack& pack = Resources::CResourcePack::Get();
     m_liquidMaterials[0] = pack.FindMaterial(kWaterMaterialKey);
     m_liquidMaterials[1] = pack.FindMaterial(kWaterCutoutMaterialKey);
@@ -212,19 +231,18 @@ void CWorldChunk::Init()
 
 void CWorldChunk::Touch(int8_t stage)
 {
+    KeepAlive();
     if (!m_host) {
         if (stage >= 0 && m_stage.load() == kStageNone) {
             m_stage.store(kStageGenerate);
             BeginDataWait();
         }
-        m_idleTimer = 0.0f;
         return;
     }
     if (m_awaitingSave.load() != 0) {
         if (stage >= 0 && stage == m_stageAwaited.load() + 1) {
             m_stageAwaited.store(stage);
         }
-        m_idleTimer = 0.0f;
         return;
     }
     const int8_t current = m_stage.load();
@@ -254,10 +272,10 @@ void CWorldChunk::Touch(int8_t stage)
         default:
             break;
         }
+        Wake();
     } else if (stage == kStageDecorate && m_stageSlots[1].IsValid()) {
         Relink();
     }
-    m_idleTimer = 0.0f;
 }
 
 void CWorldChunk::ResumeAfterSave()
@@ -280,6 +298,7 @@ void CWorldChunk::Relink()
             m_stage.store(kStageDecorate);
         }
         m_deferredLink = 1;
+        Wake();
         return;
     }
     if (m_stage.load() < kStageDecorate) {
@@ -295,6 +314,7 @@ void CWorldChunk::Relink()
     m_stageSlots[1].Reset();
     m_stageSlots[1].Assign(
         App::CGameLoader::Get().SubmitPriorityJob(1, [this](Graphics::CGraphicsBuilder*) { LinkJob(); }));
+    Wake();
 }
 
 void CWorldChunk::RequestMesh()
@@ -302,6 +322,7 @@ void CWorldChunk::RequestMesh()
     if (m_stage.load() < kStageMesh) {
         m_stage.store(kStageMesh);
     }
+    Wake();
     if (!m_host && !m_stageSlots[0].IsDone()) {
         m_deferredMesh = 1;
         return;
@@ -338,6 +359,7 @@ void CWorldChunk::BeginDataWait()
         const bool arrived = m_dataSignalled.load() != 0;
         m_dataPromise = std::promise<void>();
         m_stageSlots[0].Assign(m_dataPromise.get_future());
+        Wake();
         if (arrived) {
             m_dataPromise.set_value();
             m_dataTries = 0;
@@ -384,7 +406,7 @@ void CWorldChunk::AskForData()
 void CWorldChunk::ApplyChunkData(const ChunkDataPacket& packet)
 {
     if (m_physics.m_state.load() != Physics::kStateNotLoaded || m_dataTaken.load() != 0) {
-        m_idleTimer = 0.0f;
+        KeepAlive();
         return;
     }
     ChunkPayload payload;
@@ -479,6 +501,9 @@ void CWorldChunk::UpdateDataWait(float dt, ChunkTickRecord& record)
 void CWorldChunk::UpdateState(ChunkTickRecord& record)
 {
     const float dt = record.m_delta;
+    // The passes that left this chunk alone found it quiet: of its timers only the random tick's ran on meanwhile.
+    const auto skipped = static_cast<float>(std::max(0.0, record.m_now - dt - m_tick.m_lastUpdate));
+    m_tick.m_lastUpdate = record.m_now;
     m_stageSlots[0].Poll();
     m_stageSlots[1].Poll();
     UpdateDataWait(dt, record);
@@ -488,7 +513,7 @@ void CWorldChunk::UpdateState(ChunkTickRecord& record)
         }
         if (m_physics.m_state.load() == Physics::kStateLive) {
             if (m_host) {
-                ScheduleSimulation(dt);
+                ScheduleSimulation(dt, skipped);
             }
             SwapBuffers(true);
             SwapBuffers(false);
@@ -496,20 +521,39 @@ void CWorldChunk::UpdateState(ChunkTickRecord& record)
     }
     TickPhysicsChunk(*this, dt);
 
-    const bool busy = m_stage.load() > SignedState(m_physics.m_state.load()) || m_stageSlots[0].IsBusy() ||
-                      m_stageSlots[1].IsBusy() || m_solidSlots[0].IsBusy() || m_solidSlots[1].IsBusy() ||
-                      m_liquidSlots[0].IsBusy() || m_liquidSlots[1].IsBusy();
-    if (busy) {
-        m_idleTimer = 0.0f;
+    if (HasWorkInFlight()) {
+        m_tick.m_idleSince.store(record.m_now);
         return;
     }
-    m_idleTimer += dt;
-    if (m_idleTimer >= kIdleUnloadSeconds) {
+    if (record.m_now >= m_tick.m_idleSince.load() + kIdleUnloadSeconds) {
         m_stageSlots[0].Reset();
         if (m_map != nullptr) {
             m_map->RequestRemoval(m_key);
         }
     }
+}
+
+bool CWorldChunk::HasWorkInFlight() const
+{
+    return m_stage.load() > SignedState(m_physics.m_state.load()) || m_stageSlots[0].IsBusy() ||
+           m_stageSlots[1].IsBusy() || m_solidSlots[0].IsBusy() || m_solidSlots[1].IsBusy() ||
+           m_liquidSlots[0].IsBusy() || m_liquidSlots[1].IsBusy();
+}
+
+double CWorldChunk::QuietUntil()
+{
+    const bool simulated =
+        m_host && m_physics.m_state.load() == Physics::kStateLive && m_stageSlots[0].IsDone() && m_stageSlots[1].IsDone();
+    if (HasWorkInFlight() || m_sendRequests.Count() != 0 || m_physics.m_itemDrops.Count() != 0 ||
+        m_physics.m_lostRemovals.Count() != 0 || !IsIdle(m_randomTickTask) || !IsIdle(m_fluidTask) ||
+        (simulated && m_fluidPending.load() != 0)) {
+        return -1.0;
+    }
+    double due = m_tick.m_idleSince.load() + kIdleUnloadSeconds;
+    if (simulated && m_randomTickTimer < kRandomTickSeconds) {
+        due = std::min(due, m_tick.m_lastUpdate + static_cast<double>(kRandomTickSeconds - m_randomTickTimer));
+    }
+    return due;
 }
 
 void CWorldChunk::AnswerSendRequests(ChunkTickRecord& record)
@@ -550,10 +594,10 @@ void CWorldChunk::AnswerSendRequests(ChunkTickRecord& record)
     }
 }
 
-void CWorldChunk::ScheduleSimulation(float dt)
+void CWorldChunk::ScheduleSimulation(float dt, float skipped)
 {
     if (m_randomTickTimer < kRandomTickSeconds) {
-        m_randomTickTimer += dt;
+        m_randomTickTimer += skipped + dt;
     }
     if (IsIdle(m_randomTickTask) && m_randomTickTimer >= kRandomTickSeconds) {
         m_randomTickTask.Assign(App::CGameLoader::Get().SubmitPriorityJob(3, [this](Graphics::CGraphicsBuilder*) {
@@ -637,6 +681,7 @@ void CWorldChunk::SubmitSolidMesh()
     m_solidSlots[back].Reset();
     m_solidSlots[back].Assign(SubmitMeshJob(true, back));
     m_nextSolid = back;
+    Wake();
 }
 
 void CWorldChunk::SubmitLiquidMesh()
@@ -648,6 +693,7 @@ void CWorldChunk::SubmitLiquidMesh()
     m_liquidSlots[back].Reset();
     m_liquidSlots[back].Assign(SubmitMeshJob(false, back));
     m_nextLiquid = back;
+    Wake();
 }
 
 // Jobs
@@ -847,7 +893,11 @@ bool CWorldChunk::TrackPawn(const float position[3], const PawnPtr& pawn)
     return true;
 }
 
-void CWorldChunk::QueueSend(uint32_t playerId, uint8_t flags) { m_sendRequests.Push(ChunkSendRequest{playerId, flags}); }
+void CWorldChunk::QueueSend(uint32_t playerId, uint8_t flags)
+{
+    m_sendRequests.Push(ChunkSendRequest{playerId, flags});
+    Wake();
+}
 
 // Release
 

@@ -76,6 +76,19 @@ struct ChunkSendRequest {
     uint8_t m_flags = 0;
 };
 
+// What the chunk map keeps of a chunk to tick it only while it has something to do. The network pass ticks the
+// chunks that asked for it (a job handed out, a client waiting for data, water to move, drops to move) and, at
+// the time a quiet chunk next needs it (to unload, or for its next random tick), that chunk; every other chunk is
+// left alone. Times are the chunk map's network time, in seconds.
+struct ChunkTickBook {
+    std::atomic<uint8_t> m_wakeQueued{0};  // the chunk's key waits on the map's wake queue; any thread
+    uint8_t m_listed = 0;                  // among the chunks the network pass ticks; network thread
+    uint64_t m_serial = 0;                 // order of creation: the pass ticks the newest chunk first
+    double m_lastUpdate = 0.0;             // network thread
+    double m_wakeAt = 0.0;                 // the latest timed wake the map holds for it; network thread
+    std::atomic<double> m_idleSince{0.0};  // the last keep-alive, or the last pass that found it busy
+};
+
 // An asynchronous job with its own reader/writer lock: read shared, reset exclusively.
 class JobSlot {
 public:
@@ -121,6 +134,8 @@ public:
     int8_t ReleaseChunk();
 
     void Touch(int8_t stage);
+    // The chunk is wanted: its 30 seconds to unloading start again.
+    void KeepAlive();
     // A host chunk made while the chunk this key had before is unloaded but not yet saved: loading now would read
     // the file as it was before that chunk's changes. It starts no stage until the chunk map resumes it once the
     // save is written; the stages asked for meanwhile are then asked for again, in order.
@@ -130,6 +145,9 @@ public:
     void RequestMesh();
     void ApplyChunkData(const ChunkDataPacket& packet);
     void UpdateState(ChunkTickRecord& record);
+    // After UpdateState: the network time at which the chunk next needs a pass (to unload, or for its next random
+    // tick) when nothing wakes it before, or a negative value when it needs the next pass.
+    double QuietUntil();
     bool RequestSolidRemesh();
     bool RequestLiquidRemesh();
     bool TrackPawn(const float position[3], const PawnPtr& pawn);
@@ -151,7 +169,8 @@ public:
     bool HasNetworkEndpoint() const override { return m_endpoint != nullptr; }
     void RequestSolidMesh() override { RequestSolidRemesh(); }
     void RequestLiquidMesh() override { RequestLiquidRemesh(); }
-    void SetFluidPending() override { m_fluidPending.store(1); }
+    void SetFluidPending() override;
+    void DropsAdded() override { Wake(); }
     void PushBlockChange(const BlockChange& change) override;
     void PushLiquidGroup(Physics::LiquidGroup group) override;
     void AddBlockFade(const Math::VectorInt3& block, uint16_t blockId) override;
@@ -210,7 +229,6 @@ public:
     // The sections the visibility walk of this frame reached (main thread); every one until a walk sets them.
     uint16_t m_visibleSections = ChunkFacing::kAllSections;
     bool m_host = false;
-    float m_idleTimer = 0.0f;
     float m_randomTickTimer = kRandomTickSeconds;
     float m_fluidTimer = 0.0f;
     uint8_t m_currentSolid = 0;
@@ -233,6 +251,7 @@ public:
     std::unique_ptr<HeapParts> m_heapParts;
     CLockedQueue<ChunkSendRequest>& m_sendRequests;
     CLockedMap<uint32_t, PawnPtr>& m_pawns;
+    ChunkTickBook& m_tick;
     Physics::CPhysicsChunk m_physics;
     CChunkPersistence* const m_persistence;
     uint32_t* m_light;
@@ -260,7 +279,10 @@ private:
     void AskForData();
     void UpdateDataWait(float dt, ChunkTickRecord& record);
     void AnswerSendRequests(ChunkTickRecord& record);
-    void ScheduleSimulation(float dt);
+    // skipped: the time of the passes that left the chunk alone since its last one.
+    void ScheduleSimulation(float dt, float skipped);
+    // A stage not yet reached, or a stage or mesh job handed out and not ended.
+    bool HasWorkInFlight() const;
     // A finished build of the solid (or liquid) mesh becomes the one drawn; the one it replaces is retired.
     void SwapBuffers(bool solid);
     void SubmitSolidMesh();
@@ -274,6 +296,8 @@ private:
     // Hands a buffer's renderer and mesh data to deferred destruction.
     void RetireMesh(bool solid, uint8_t buffer);
     CWorld* World() const;
+    // Something changed that the network pass must look at: the chunk map ticks the chunk from the next pass on.
+    void Wake();
     void Send(uint32_t type, const Network::IPacketObj& packet, int32_t mode, int32_t target);
 
     std::mutex m_dataPromiseLock;  // guards m_dataPromise; taken with no other lock held, and none taken under it

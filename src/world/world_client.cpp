@@ -428,7 +428,7 @@ void CWorldClient::HoldGridChunks(float dt)
             RingCell& cell = m_grid[row][column];
             std::unique_lock cellLock(cell.m_lock);
             if (cell.m_chunk != nullptr) {
-                cell.m_chunk->m_idleTimer = 0.0f;
+                cell.m_chunk->KeepAlive();
             }
         }
     }

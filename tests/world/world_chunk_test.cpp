@@ -90,6 +90,70 @@ TEST(WorldChunk, AChunkReadFromItsFileIdlesAtTheGenerationStage)
     EXPECT_EQ(map.ChunkCount(), 0u);
 }
 
+// The network pass looks at a chunk only while it has something to do: a request to answer, a drop to move, a job
+// in flight, and when its idle time runs out or its random tick is due. A keep-alive alone wakes nothing.
+TEST(WorldChunk, APassTicksOnlyTheChunksThatHaveSomethingToDo)
+{
+    TestWorld t;
+    CChunkMap& map = t.world.ChunkMap();
+    std::vector<CWorldChunk*> chunks;
+    for (int x = 0; x < 3; ++x) {
+        chunks.push_back(map.GetOrCreateChunk({x, 0, 0}, kStageGenerate, nullptr, CChunkMap::kCreate));
+        chunks.back()->Touch(kStageDecorate);
+    }
+    CWorldChunk* chunk = chunks[1];
+    chunk->Touch(kStageMesh);
+    ASSERT_TRUE(t.TickUntil([&] { return map.TickedChunkCount() == 0; }, 0.05f));  // time for its first fluid pass
+    EXPECT_EQ(chunk->m_physics.m_state.load(), Physics::kStateLive);
+
+    chunk->Touch(-1);
+    t.Tick();
+    EXPECT_EQ(map.TickedChunkCount(), 0u);
+
+    chunk->m_persistence->EncodeBlocks();
+    chunk->QueueSend(5, 1);
+    t.Tick();
+    EXPECT_EQ(t.server.Sent(Network::kMsgChunkData).size(), 1u);
+    EXPECT_EQ(map.TickedChunkCount(), 0u);
+
+    Actors::CItemDrops::SpawnRequest request;
+    request.m_itemId = Actors::Dirt;
+    request.m_count = 1;
+    request.m_cell = MakeCellIndex(3, 200, 3);
+    request.m_position[0] = 19.5f;
+    request.m_position[1] = 200.5f;
+    request.m_position[2] = 3.5f;
+    const Actors::CItemDrops::Key key = chunk->m_physics.m_itemDrops.Create(request).m_key;
+    t.Tick(0.01f);
+    EXPECT_EQ(map.TickedChunkCount(), 1u);
+    const float fallen = [&] {
+        float y = 0.0f;
+        chunk->m_physics.m_itemDrops.ForEach([&](const Actors::CItemDrops::Key&, const Actors::CItemDrops::Data& data) {
+            y = data.m_y;
+            return true;
+        });
+        return y;
+    }();
+    EXPECT_LT(fallen, 200.5f);  // the pass moved it
+    Actors::CItemDrops::Data taken;
+    ASSERT_TRUE(chunk->m_physics.m_itemDrops.Take(key, taken));
+    t.Tick();
+    EXPECT_EQ(map.TickedChunkCount(), 0u);
+
+    // Left quiet, the meshed chunk still gets its random tick when its timer runs out, and not before.
+    chunk->m_randomTickTask.Reset();
+    chunk->m_randomTickTimer = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(chunk->m_randomTickTask.m_future.valid()) << "after " << 10 * i << " s";
+        for (CWorldChunk* each : chunks) {
+            each->Touch(-1);
+        }
+        t.Tick(10.0f);
+    }
+    EXPECT_TRUE(chunk->m_randomTickTask.m_future.valid());
+    EXPECT_EQ(map.ChunkCount(), 3u);
+}
+
 int64_t HeldMeshBytes(const CWorldChunk& chunk)
 {
     int64_t bytes = 0;
