@@ -81,6 +81,9 @@ public:
     // Popping at 0 is a broken invariant: the process ends through the fatal-exit path.
     virtual void PopStencilRef() = 0;
     virtual void QueryRaytracingSupport() {}
+    // The device draws from memory the host writes directly (a software device does; so does any whose host-visible
+    // memory is its own): a buffer filled through a mapping then needs no upload copy, and nobody waits for one.
+    virtual bool DrawsFromHostMemory() const { return false; }
 
     uint8_t m_raytracing = 0;
     uint8_t m_exclusiveFullscreen = 0;

@@ -94,6 +94,15 @@ void CVkGraphics::CreateDevice()
         // The program goes on without drawing: frames are skipped, the window still answers.
         DebugLog(kLogError, kLogChannelGeneral, "No Vulkan 1.3 device could be created");
     }
+    if (m_physicalDevice != VK_NULL_HANDLE) {
+        constexpr VkMemoryPropertyFlags kMapped =
+            VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+        const uint32_t type = FindMemoryType(~0u, kMapped);
+        VkPhysicalDeviceMemoryProperties memory;
+        vkGetPhysicalDeviceMemoryProperties(m_physicalDevice, &memory);
+        m_hostMemoryIsLocal = type < memory.memoryTypeCount &&
+                              (memory.memoryTypes[type].propertyFlags & VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT) != 0;
+    }
 }
 
 bool CVkGraphics::CreateInstance()

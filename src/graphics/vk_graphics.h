@@ -122,6 +122,7 @@ public:
     // back buffer use this format.
     VkFormat BackBufferFormat() const { return m_format; }
     bool IsHardwareDevice() const { return m_hardwareDevice; }
+    bool DrawsFromHostMemory() const override { return m_hostMemoryIsLocal; }
     // Materials bind their slots as push descriptors when the device has them.
     bool HasPushDescriptors() const { return m_pushDescriptors; }
     // Ends the dynamic-rendering pass in progress, so barriers can be recorded; the next push or pop of the
@@ -186,6 +187,7 @@ private:
     PFN_vkSetDebugUtilsObjectNameEXT m_setObjectName = nullptr;
     VkPhysicalDevice m_physicalDevice = VK_NULL_HANDLE;
     bool m_hardwareDevice = false;
+    bool m_hostMemoryIsLocal = false;  // the memory type mapped buffers get is device-local too
     bool m_swapChainExtension = false;
     bool m_pushDescriptors = false;
     VkDevice m_device = VK_NULL_HANDLE;

@@ -16,6 +16,7 @@
 #include "core/aligned_heap.h"
 #include "core/debug_log.h"
 #include "core/hash_name.h"
+#include "graphics/graphics_api.h"
 #include "graphics/graphics_builder.h"
 #include "graphics/material.h"
 #include "graphics/mesh_data.h"
@@ -476,25 +477,32 @@ void CWorldChunk::BuildMesh(Graphics::CGraphicsBuilder* pBuilder, uint8_t buffer
     }
     (solid ? m_solidMeshes : m_liquidMeshes)[buffer] = pMesh;
 
-    if (pBuilder != nullptr) {
-        pBuilder->Begin();
-    }
     // Headless (no graphics backend) the mesh stays on the CPU.
-    if (pMesh->m_vertexCount != 0 && App::CServiceLocator::Get().m_graphics != nullptr) {
+    Graphics::CGraphicsAPI* pGraphics = App::CServiceLocator::Get().m_graphics;
+    if (pMesh->m_vertexCount != 0 && pGraphics != nullptr) {
+        // A device that draws from the host's memory gets the buffers written in place. An upload instead waits
+        // for the GPU queue, behind the frames the main thread keeps submitting: on a software device that is a
+        // frame or two per mesh, most of the time a new world takes to load.
+        const bool inPlace = pGraphics->DrawsFromHostMemory();
         Graphics::CMeshRenderer* pRenderer = Graphics::CMeshRenderer::Allocate(this, false);
         pRenderer->m_builder = pBuilder;
         pRenderer->m_meshData = pMesh;
         pRenderer->m_debugName = solid ? u"Chunk" : u"Chunk Liquid";
+        pRenderer->m_dynamicVertices = inPlace ? 1 : 0;
+        pRenderer->m_dynamicIndices = inPlace ? 1 : 0;
         if (solid) {
             Graphics::BindMaterialByKey(pRenderer, kChunkMaterialKey);
         }
         (solid ? m_solidRenderers : m_liquidRenderers)[buffer] = pRenderer;
+        if (!inPlace && pBuilder != nullptr) {
+            pBuilder->Begin();
+        }
         pRenderer->Init();
-    }
-    if (pBuilder != nullptr) {
-        pBuilder->SubmitAndWait();
+        if (!inPlace && pBuilder != nullptr) {
+            pBuilder->SubmitAndWait();
+        }
         // The mesh is on the GPU now; its counts stay for the draws, its arrays are not read again.
-        if ((solid ? m_solidRenderers : m_liquidRenderers)[buffer] != nullptr) {
+        if (inPlace || pBuilder != nullptr) {
             pMesh->Release();
         }
     }

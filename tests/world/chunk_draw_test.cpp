@@ -8,6 +8,7 @@
 #include "core/frame_context.h"
 #include "graphics/camera_data.h"
 #include "graphics/graphics_builder.h"
+#include "graphics/vk_builder.h"
 #include "graphics/vk_graphics.h"
 #include "graphics/vk_render_texture.h"
 #include "platform/service_locator.h"
@@ -112,8 +113,13 @@ TEST_F(ChunkDrawing, AMeshedChunkWithWaterDrawsIntoTheGameFrame)
     CGpuWorld& gpu = CGpuWorld::Get();
     Graphics::CGraphicsBuilder* pBuilder = Graphics::CGraphicsBuilder::Allocate();
     pBuilder->Init();
+    const uint64_t submitted = static_cast<Graphics::CVkBuilder*>(pBuilder)->FenceValue();
     chunk->BuildSolidMesh(pBuilder, 0);
     chunk->BuildLiquidMesh(pBuilder, 0);
+    // The software device draws from host memory: the meshes are written in place, and neither build handed the
+    // queue a list to wait for (behind the frames, that wait was most of a new world's loading time).
+    ASSERT_TRUE(gpu.Backend().DrawsFromHostMemory());
+    EXPECT_EQ(static_cast<Graphics::CVkBuilder*>(pBuilder)->FenceValue(), submitted);
     ASSERT_NE(chunk->SolidMesh(0), nullptr);
     EXPECT_GT(chunk->SolidMesh(0)->m_vertexCount, 0u);
     EXPECT_EQ(chunk->LiquidMesh(0)->m_vertexCount, 4u * 16);  // only the tops: the grass and dirt hide the rest
