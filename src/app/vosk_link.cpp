@@ -56,6 +56,8 @@ void CVoskLink::WriteWorldClock(const Multiverse::WorldClockPingPacket& clock)
 
 void CVoskLink::NetworkTick() { m_universe->m_world.NetworkTick(); }
 
+bool CVoskLink::NetworkTickIdle() { return m_universe->m_world.LastNetworkTickIdle(); }
+
 Network::IUserDirectory::Result CVoskLink::Authenticate(std::u16string_view name, uint8_t flag,
                                                         const std::array<uint8_t, 16>& credential, uint8_t newFlag,
                                                         const std::array<uint8_t, 16>& newCredential)

@@ -46,6 +46,7 @@ public:
     void ReadWorldClock(Multiverse::WorldClockPingPacket& clock) override;
     void WriteWorldClock(const Multiverse::WorldClockPingPacket& clock) override;
     void NetworkTick() override;
+    bool NetworkTickIdle() override;
     Result Authenticate(std::u16string_view name, uint8_t flag, const std::array<uint8_t, 16>& credential,
                         uint8_t newFlag, const std::array<uint8_t, 16>& newCredential) override;
 

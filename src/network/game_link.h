@@ -43,6 +43,8 @@ public:
     virtual void ReadWorldClock(Multiverse::WorldClockPingPacket& /*clock*/) {}
     virtual void WriteWorldClock(const Multiverse::WorldClockPingPacket& /*clock*/) {}
     virtual void NetworkTick() {}
+    // Host: the world's last network tick found nothing to do (no chunk to tick, no change to apply).
+    virtual bool NetworkTickIdle() { return false; }
 
     // Client: the host's server information arrived (the world starts loading).
     virtual void OnServerInfo(const ServerInfoPacket& /*info*/) {}

@@ -8,9 +8,9 @@ namespace Network {
 
 CVoskNetwork::CVoskNetwork() : m_packetManager(this) {}
 
-void CVoskNetwork::PassSleep()
+void CVoskNetwork::PassSleep(std::chrono::microseconds pause)
 {
-    std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::nanoseconds(100'000));
+    std::this_thread::sleep_until(std::chrono::steady_clock::now() + pause);
 }
 
 void CVoskNetwork::TickClock()

@@ -81,8 +81,12 @@ public:
     uint32_t m_socketKind = kSocketStream;
 
 protected:
-    // Sleep until 0.1 ms after now: the pace of every network pass.
-    static void PassSleep();
+    // The pause after a network pass: 0.1 ms. A host that nobody is connected or connecting to, whose world's last
+    // tick found nothing to do, pauses longer: waking ten thousand times a second to find nothing costs a good part
+    // of a core, and what such a pass would serve (the host's own player) takes no notice of 5 ms.
+    static constexpr std::chrono::microseconds kPassPause{100};
+    static constexpr std::chrono::microseconds kIdlePassPause{5000};
+    static void PassSleep(std::chrono::microseconds pause = kPassPause);
     void TickClock();
     // At the start of each pass: take limits set meanwhile.
     void RefreshLimits()

@@ -207,14 +207,14 @@ uint64_t CVoskServer::PendingJoinCount() { return m_pendingJoinCount.load(); }
 void CVoskServer::ThreadMain(std::promise<void> finished)
 {
     while (m_thread.IsRunning()) {
-        RunPass();
-        PassSleep();
+        PassSleep(RunPass() ? kIdlePassPause : kPassPause);
     }
     finished.set_value();
 }
 
-void CVoskServer::RunPass()
+bool CVoskServer::RunPass()
 {
+    bool alone = false;
     TickClock();
     RefreshLimits();
     DrainDisconnects();
@@ -232,10 +232,13 @@ void CVoskServer::RunPass()
         PollClients();
         FlushSendQueue();
         PublishCounts();
+        alone = m_waiting.empty() && m_pendingJoins.empty() && m_clients.empty();
     }
     if (m_link != nullptr) {
         m_link->NetworkTick();
+        return alone && m_link->NetworkTickIdle();
     }
+    return false;
 }
 
 bool CVoskServer::OnAccept(const ClientData& client)

@@ -121,7 +121,8 @@ private:
     using ClientMap = std::map<uint32_t, std::unique_ptr<ClientVoskData>>;
 
     void ThreadMain(std::promise<void> finished);
-    void RunPass();
+    // Answers whether the pass was idle: nobody connected or connecting, and the world had nothing to do.
+    bool RunPass();
     bool OnAccept(const ClientData& client);
     void DrainDisconnects();
     // Connections that have waited for a slot past the limit are told their join timed out.

@@ -321,8 +321,9 @@ void CChunkMap::Wake(CWorldChunk& chunk)
     }
 }
 
-void CChunkMap::Tick(float delta)
+bool CChunkMap::Tick(float delta)
 {
+    bool worked = m_releaseQueue.Count() != 0 || m_removalRequests.Count() != 0;
     if (m_releaseQueue.Count() != 0 && m_releaseJobQueued.exchange(1) == 0) {
         // One release job at a time: a pass of the network thread is far shorter than the job.
         m_releaseJob = App::CGameLoader::Get().SubmitJob([this] {
@@ -335,7 +336,7 @@ void CChunkMap::Tick(float delta)
     ChunkTickRecord record;
     record.m_delta = delta;
     record.m_now = now;
-    CollectWoken(now);
+    worked = CollectWoken(now) || worked;
     {
         std::shared_lock listLock(m_listLock);
         for (CWorldChunk* pChunk : m_ticked) {
@@ -345,6 +346,7 @@ void CChunkMap::Tick(float delta)
         }
     }
     SettleQuiet(now);
+    worked = worked || record.m_progress != 0 || m_removalRequests.Count() != 0;
     Math::VectorInt3 key;
     while (m_removalRequests.TryPop(key)) {
         RemoveChunk(key);
@@ -364,9 +366,10 @@ void CChunkMap::Tick(float delta)
             }
         }
     }
+    return worked;
 }
 
-void CChunkMap::CollectWoken(double now)
+bool CChunkMap::CollectWoken(double now)
 {
     struct Woken {
         Math::VectorInt3 m_key;
@@ -377,12 +380,13 @@ void CChunkMap::CollectWoken(double now)
     while (m_wakes.TryPop(key)) {
         woken.push_back({key, 0});
     }
+    const bool asked = !woken.empty();
     while (!m_timedWakes.empty() && m_timedWakes.top().m_due <= now) {
         woken.push_back({m_timedWakes.top().m_key, m_timedWakes.top().m_serial});
         m_timedWakes.pop();
     }
     if (woken.empty()) {
-        return;
+        return false;
     }
     std::shared_lock lock(m_mapLock);
     std::unique_lock listLock(m_listLock);
@@ -401,6 +405,7 @@ void CChunkMap::CollectWoken(double now)
             return a->m_tick.m_serial > b->m_tick.m_serial;
         });
     }
+    return asked;
 }
 
 void CChunkMap::SettleQuiet(double now)

@@ -64,6 +64,7 @@ inline constexpr uint32_t kInitialPrimeIndex = 4;  // 7 buckets
 struct ChunkTickRecord {
     float m_delta = 0.0f;  // the network clock's delta of this pass
     double m_now = 0.0;    // the map's network time at this pass: the sum of the deltas so far
+    uint8_t m_progress = 0;  // something happened that the next pass should follow at once (a job ended, ...)
     uint8_t m_sendSlotFree = 1;
     std::vector<Math::VectorInt3> m_dataArrived;
 };
@@ -101,8 +102,10 @@ public:
     // Call fn(chunk) -> bool under the map lock when the key is loaded; false when it is not.
     bool VisitChunk(const Math::VectorInt3& key, const std::function<bool(CWorldChunk&)>& fn);
     bool RemoveChunk(const Math::VectorInt3& key);
-    // Network thread, once per pass, with the network clock's delta.
-    void Tick(float delta);
+    // Network thread, once per pass, with the network clock's delta. Answers whether anything happened: a chunk was
+    // woken, a job it waited for ended, it answered, moved drops, handed out work or unloaded. A pass that only
+    // found jobs still running did nothing.
+    bool Tick(float delta);
     // Chunk thread: release every unlinked chunk and return its block.
     void ReleasePending();
     void Rehash(uint32_t primeIndex);
@@ -166,7 +169,8 @@ private:
     void SaveWritten(const Math::VectorInt3& key);
     void ResumeSavedKeys();
     // The chunks woken since the last pass, and those whose timed wake is due, join the chunks ticked.
-    void CollectWoken(double now);
+    // Answers whether any came from the wake queue (rather than from their timers alone).
+    bool CollectWoken(double now);
     // The chunks that the pass left quiet leave the chunks ticked, each with a timed wake when it needs one.
     void SettleQuiet(double now);
     void ForgetTicked();

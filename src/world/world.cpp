@@ -210,10 +210,13 @@ void CWorld::RefreshChunksAround(const Math::VectorInt3& centre, uint8_t radius)
 void CWorld::NetworkTick()
 {
     const float dt = NetworkDelta();
+    bool idle = m_blockChanges.Count() == 0 && m_worldClientReleases.Count() == 0;
     ApplyBlockChanges();
     ProcessWorldClientReleases();
     ForEachWorldClient([dt](CWorldClient& client) { client.UpdateStreaming(dt); });
-    m_chunkMap.Tick(dt);
+    idle = !m_chunkMap.Tick(dt) && idle;
+    // Liquid groups wait for their broadcast timer whatever the pace of the passes.
+    m_lastTickIdle = idle && m_chunkRequests.Count() == 0;
     if (!m_host) {
         SendChunkRequests();
         return;

@@ -94,6 +94,8 @@ public:
     void DeregisterWorldClient(uint32_t playerId);
     void ProcessWorldClientReleases();
     void NetworkTick();
+    // The last network tick found nothing to do: no change to apply, no chunk to tick, nothing to send.
+    bool LastNetworkTickIdle() const { return m_lastTickIdle; }
     void QueueChunkRequest(const Math::VectorInt3& key, uint8_t level, uint8_t flags = 0);
     CWorldChunk* AcquireChunk(const Math::VectorInt3& key, int8_t level, bool request);
     CWorldChunk* FindChunk(const Math::VectorInt3& key);
@@ -172,6 +174,7 @@ private:
     CLockedQueue<std::unique_ptr<LiquidPlaceGroupData>> m_liquidGroups;
     CLockedQueue<ChunkRequest> m_chunkRequests;
     bool m_host = false;
+    bool m_lastTickIdle = false;  // network thread
 };
 
 template <typename Fn>

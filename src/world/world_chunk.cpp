@@ -474,6 +474,7 @@ void CWorldChunk::UpdateDataWait(float dt, ChunkTickRecord& record)
         }
         return;
     }
+    record.m_progress = 1;  // a client's wait is timed pass by pass
     if (m_dataTaken.load() != 0) {
         return;
     }
@@ -503,21 +504,32 @@ void CWorldChunk::UpdateState(ChunkTickRecord& record)
     const float dt = record.m_delta;
     // The passes that left this chunk alone found it quiet: of its timers only the random tick's ran on meanwhile.
     const auto skipped = static_cast<float>(std::max(0.0, record.m_now - dt - m_tick.m_lastUpdate));
+    const float fluidSkipped = m_tick.m_fluidWait != 0 ? skipped : 0.0f;
     m_tick.m_lastUpdate = record.m_now;
-    m_stageSlots[0].Poll();
-    m_stageSlots[1].Poll();
+    m_tick.m_fluidWait = 0;
+    for (JobSlot& slot : m_stageSlots) {
+        if (slot.Poll() == CAsyncTask<void>::kJustReady) {
+            record.m_progress = 1;
+        }
+    }
     UpdateDataWait(dt, record);
     if (m_stageSlots[0].IsDone() && m_stageSlots[1].IsDone()) {
         if (m_host) {
             AnswerSendRequests(record);
         }
         if (m_physics.m_state.load() == Physics::kStateLive) {
-            if (m_host) {
-                ScheduleSimulation(dt, skipped);
+            if (m_host && ScheduleSimulation(dt, skipped, fluidSkipped)) {
+                record.m_progress = 1;
             }
-            SwapBuffers(true);
-            SwapBuffers(false);
+            for (bool solid : {true, false}) {
+                if (SwapBuffers(solid)) {
+                    record.m_progress = 1;
+                }
+            }
         }
+    }
+    if (m_physics.m_itemDrops.Count() != 0) {
+        record.m_progress = 1;  // drops move every pass
     }
     TickPhysicsChunk(*this, dt);
 
@@ -545,13 +557,17 @@ double CWorldChunk::QuietUntil()
     const bool simulated =
         m_host && m_physics.m_state.load() == Physics::kStateLive && m_stageSlots[0].IsDone() && m_stageSlots[1].IsDone();
     if (HasWorkInFlight() || m_sendRequests.Count() != 0 || m_physics.m_itemDrops.Count() != 0 ||
-        m_physics.m_lostRemovals.Count() != 0 || !IsIdle(m_randomTickTask) || !IsIdle(m_fluidTask) ||
-        (simulated && m_fluidPending.load() != 0)) {
+        m_physics.m_lostRemovals.Count() != 0 || !IsIdle(m_randomTickTask) || !IsIdle(m_fluidTask)) {
         return -1.0;
     }
     double due = m_tick.m_idleSince.load() + kIdleUnloadSeconds;
     if (simulated && m_randomTickTimer < kRandomTickSeconds) {
         due = std::min(due, m_tick.m_lastUpdate + static_cast<double>(kRandomTickSeconds - m_randomTickTimer));
+    }
+    // Fluid pending stays set until its job is handed out, here: the fluid timer runs on while the chunk waits.
+    if (simulated && m_fluidPending.load() != 0) {
+        m_tick.m_fluidWait = 1;
+        due = std::min(due, m_tick.m_lastUpdate + static_cast<double>(std::max(kFluidSeconds - m_fluidTimer, 0.0f)));
     }
     return due;
 }
@@ -565,6 +581,7 @@ void CWorldChunk::AnswerSendRequests(ChunkTickRecord& record)
         return;
     }
     record.m_sendSlotFree = 0;
+    record.m_progress = 1;
     std::vector<uint8_t> blocks;
     std::vector<uint8_t> drops;
     std::vector<uint8_t> losts;
@@ -594,8 +611,9 @@ void CWorldChunk::AnswerSendRequests(ChunkTickRecord& record)
     }
 }
 
-void CWorldChunk::ScheduleSimulation(float dt, float skipped)
+bool CWorldChunk::ScheduleSimulation(float dt, float skipped, float fluidSkipped)
 {
+    bool started = false;
     if (m_randomTickTimer < kRandomTickSeconds) {
         m_randomTickTimer += skipped + dt;
     }
@@ -604,33 +622,36 @@ void CWorldChunk::ScheduleSimulation(float dt, float skipped)
             RandomTickJob();
         }));
         m_randomTickTimer = RandomUnit() * kRandomTickSeconds * 0.5f;
+        started = true;
     }
     if (!IsIdle(m_randomTickTask) || m_fluidPending.load() == 0) {
-        return;
+        return started;
     }
     if (m_fluidTimer < kFluidSeconds) {
-        m_fluidTimer += dt;
+        m_fluidTimer += fluidSkipped + dt;
     }
     if (IsIdle(m_fluidTask) && m_fluidTimer >= kFluidSeconds) {
         m_fluidTimer -= kFluidSeconds;
         m_fluidPending.store(0);
         m_fluidTask.Assign(
             App::CGameLoader::Get().SubmitPriorityJob(3, [this](Graphics::CGraphicsBuilder*) { FluidJob(); }));
+        started = true;
     }
+    return started;
 }
 
-void CWorldChunk::SwapBuffers(bool solid)
+bool CWorldChunk::SwapBuffers(bool solid)
 {
     JobSlot* slots = solid ? m_solidSlots : m_liquidSlots;
     const uint8_t next = solid ? m_nextSolid : m_nextLiquid;
     if (slots[next].IsDone()) {
-        return;
+        return false;
     }
     Graphics::CMeshRenderer* pRenderer = nullptr;
     {
         std::unique_lock bufferLock(solid ? m_solidBufferLock : m_liquidBufferLock);
         if (slots[next].Poll() != CAsyncTask<void>::kJustReady) {
-            return;
+            return false;
         }
         uint8_t& current = solid ? m_currentSolid : m_currentLiquid;
         current = next;
@@ -643,6 +664,7 @@ void CWorldChunk::SwapBuffers(bool solid)
     if (pRenderer != nullptr) {
         pRenderer->Load();
     }
+    return true;
 }
 
 bool CWorldChunk::RequestSolidRemesh()

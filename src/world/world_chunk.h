@@ -86,6 +86,7 @@ struct ChunkTickBook {
     uint64_t m_serial = 0;                 // order of creation: the pass ticks the newest chunk first
     double m_lastUpdate = 0.0;             // network thread
     double m_wakeAt = 0.0;                 // the latest timed wake the map holds for it; network thread
+    uint8_t m_fluidWait = 0;               // it went quiet with fluid pending: its fluid timer runs meanwhile
     std::atomic<double> m_idleSince{0.0};  // the last keep-alive, or the last pass that found it busy
 };
 
@@ -279,12 +280,15 @@ private:
     void AskForData();
     void UpdateDataWait(float dt, ChunkTickRecord& record);
     void AnswerSendRequests(ChunkTickRecord& record);
-    // skipped: the time of the passes that left the chunk alone since its last one.
-    void ScheduleSimulation(float dt, float skipped);
+    // skipped: the time of the passes that left the chunk alone since its last one (the random tick's timer ran
+    // on meanwhile); fluidSkipped: the part of it the fluid timer ran on, with fluid pending.
+    // Answers whether it handed out a job.
+    bool ScheduleSimulation(float dt, float skipped, float fluidSkipped);
     // A stage not yet reached, or a stage or mesh job handed out and not ended.
     bool HasWorkInFlight() const;
-    // A finished build of the solid (or liquid) mesh becomes the one drawn; the one it replaces is retired.
-    void SwapBuffers(bool solid);
+    // A finished build of the solid (or liquid) mesh becomes the one drawn; the one it replaces is retired. Answers
+    // whether it swapped.
+    bool SwapBuffers(bool solid);
     void SubmitSolidMesh();
     void SubmitLiquidMesh();
     std::future<void> SubmitMeshJob(bool solid, uint8_t buffer);

@@ -109,12 +109,23 @@ TEST(WorldChunk, APassTicksOnlyTheChunksThatHaveSomethingToDo)
     chunk->Touch(-1);
     t.Tick();
     EXPECT_EQ(map.TickedChunkCount(), 0u);
+    EXPECT_TRUE(t.world.LastNetworkTickIdle());  // the host's network thread may pause longer now
 
     chunk->m_persistence->EncodeBlocks();
     chunk->QueueSend(5, 1);
     t.Tick();
+    EXPECT_FALSE(t.world.LastNetworkTickIdle());
     EXPECT_EQ(t.server.Sent(Network::kMsgChunkData).size(), 1u);
     EXPECT_EQ(map.TickedChunkCount(), 0u);
+    BlockChange change;
+    change.m_requester = -1;
+    change.m_flags = BlockChange::kSilent;
+    change.m_position[0] = 20.5f;
+    change.m_position[1] = 250.5f;
+    change.m_position[2] = 3.5f;
+    t.world.PushBlockChange(change);
+    t.Tick();
+    EXPECT_FALSE(t.world.LastNetworkTickIdle());
 
     Actors::CItemDrops::SpawnRequest request;
     request.m_itemId = Actors::Dirt;
@@ -139,6 +150,21 @@ TEST(WorldChunk, APassTicksOnlyTheChunksThatHaveSomethingToDo)
     ASSERT_TRUE(chunk->m_physics.m_itemDrops.Take(key, taken));
     t.Tick();
     EXPECT_EQ(map.TickedChunkCount(), 0u);
+
+    // Water to move: the chunk is left alone while its fluid timer runs, and its fluid job comes when it is due.
+    ASSERT_TRUE(WaitUntil([&] { return chunk->m_fluidTask.Poll() != CAsyncTask<void>::kPending; }));
+    chunk->m_fluidTask.Reset();
+    chunk->m_fluidTimer = 0.0f;
+    chunk->SetFluidPending();
+    t.Tick();
+    for (int i = 0; i < 2; ++i) {
+        t.Tick(0.1f);
+        EXPECT_EQ(map.TickedChunkCount(), 0u);
+        EXPECT_FALSE(chunk->m_fluidTask.m_future.valid()) << "after " << 0.1f * (i + 1) << " s";
+    }
+    t.Tick(0.1f);
+    EXPECT_TRUE(chunk->m_fluidTask.m_future.valid());
+    ASSERT_TRUE(t.TickUntil([&] { return map.TickedChunkCount() == 0; }));
 
     // Left quiet, the meshed chunk still gets its random tick when its timer runs out, and not before.
     chunk->m_randomTickTask.Reset();
