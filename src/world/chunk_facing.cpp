@@ -69,6 +69,12 @@ uint8_t SectionOf(const Point p[4], uint8_t group)
 
 void ChunkFacing::Group(uint8_t* pVertices, uint32_t stride, uint32_t quads)
 {
+    const std::vector<uint8_t> source(pVertices, pVertices + 4 * static_cast<size_t>(stride) * quads);
+    GroupInto(source.data(), pVertices, stride, quads);
+}
+
+void ChunkFacing::GroupInto(const uint8_t* pVertices, uint8_t* pDestination, uint32_t stride, uint32_t quads)
+{
     std::vector<uint8_t> runs(quads);
     uint32_t counts[kRuns] = {};
     uint32_t planeCounts[6] = {};
@@ -92,14 +98,10 @@ void ChunkFacing::Group(uint8_t* pVertices, uint32_t stride, uint32_t quads)
         m_firstQuad[r + 1] = m_firstQuad[r] + counts[r];
     }
     const size_t quadBytes = 4 * static_cast<size_t>(stride);
-    std::vector<uint8_t> sorted(quadBytes * quads);
     uint32_t next[kRuns];
     std::copy(m_firstQuad, m_firstQuad + kRuns, next);
     for (uint32_t q = 0; q < quads; ++q) {
-        std::memcpy(sorted.data() + quadBytes * next[runs[q]]++, pVertices + quadBytes * q, quadBytes);
-    }
-    if (quads != 0) {
-        std::memcpy(pVertices, sorted.data(), sorted.size());
+        std::memcpy(pDestination + quadBytes * next[runs[q]]++, pVertices + quadBytes * q, quadBytes);
     }
 }
 

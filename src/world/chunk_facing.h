@@ -26,6 +26,9 @@ struct ChunkFacing {
     // group's planes. Every quad's indices are the same six relative to its first vertex, so the index list stays
     // as it is.
     void Group(uint8_t* pVertices, uint32_t stride, uint32_t quads);
+    // The same from one array into another (they must not overlap): a mesher fills a scratch array of its own and
+    // groups it straight into the mesh's buffer.
+    void GroupInto(const uint8_t* pSource, uint8_t* pDestination, uint32_t stride, uint32_t quads);
     // The index ranges of the groups that may face an eye at this position, within the sections of the mask (bit s:
     // section s), adjacent ones merged; answers how many.
     uint32_t RangesFacing(const float eye[3], uint16_t sections, Graphics::IndexRange out[kRuns]) const;

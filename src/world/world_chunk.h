@@ -293,6 +293,8 @@ private:
     void SubmitLiquidMesh();
     std::future<void> SubmitMeshJob(bool solid, uint8_t buffer);
     void BuildMesh(Graphics::CGraphicsBuilder* pBuilder, uint8_t buffer, bool solid);
+    Graphics::CMeshRenderer* NewMeshRenderer(Graphics::CGraphicsBuilder* pBuilder, Graphics::CMeshData* pMesh,
+                                             bool solid, bool inPlace);
     ChunkFacing& WritableSolidFacing(uint8_t buffer);
     SectionLinks& WritableSectionLinks(uint8_t buffer);
     // The solid mesh without the quads that face away from the camera.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "blocks/block_fence.h"
 #include "blocks/block_tables.h"
@@ -52,6 +53,17 @@ uint8_t* ThreadMasks()
 {
     thread_local std::unique_ptr<uint8_t[]> t_masks(new uint8_t[Physics::kFaceMaskBytes]);
     return t_masks.get();
+}
+
+// The vertex scratch of this job thread, which a solid mesh is filled into before it is grouped into its buffer:
+// kept from job to job, so its pages are not taken from the system and given back for every mesh.
+uint8_t* ThreadVertices(size_t bytes)
+{
+    thread_local std::vector<uint8_t> t_vertices;
+    if (t_vertices.size() < bytes) {
+        t_vertices.resize(bytes);
+    }
+    return t_vertices.data();
 }
 
 uint16_t EntryId(uint32_t entry) { return static_cast<uint16_t>(entry >> 16); }
@@ -124,11 +136,23 @@ Actors::NeighbourIds NeighbourIdsAt(const uint32_t* snapshot, int index)
 // Writes vertices and indices, never past the counts the face pass made room for.
 class CMeshWriter {
 public:
-    CMeshWriter(Graphics::CMeshData& mesh, const char* vertexOverload, const char* indexOverload)
-        : m_vertices(reinterpret_cast<uint8_t*>(mesh.m_vertices)), m_indices(mesh.m_indices),
-          m_vertexCount(mesh.m_vertexCount), m_indexCount(mesh.m_indexCount), m_vertexOverload(vertexOverload),
-          m_indexOverload(indexOverload)
+    CMeshWriter(uint8_t* pVertices, uint8_t* pIndices, const Graphics::CMeshData& mesh, const char* vertexOverload,
+                const char* indexOverload)
+        : m_vertices(pVertices), m_indices(pIndices), m_vertexCount(mesh.m_vertexCount),
+          m_indexCount(mesh.m_indexCount), m_vertexOverload(vertexOverload), m_indexOverload(indexOverload)
     {
+    }
+    // Whatever the passes did not fill (they always fill it all, as both read one snapshot) is zero: degenerate
+    // triangles rather than whatever the buffer held.
+    void ZeroTheRest()
+    {
+        if (m_v < m_vertexCount) {
+            std::memset(m_vertices + static_cast<size_t>(m_v) * sizeof(ChunkVertex), 0,
+                        static_cast<size_t>(m_vertexCount - m_v) * sizeof(ChunkVertex));
+        }
+        if (m_n < m_indexCount) {
+            std::memset(m_indices + static_cast<size_t>(m_n) * 4, 0, static_cast<size_t>(m_indexCount - m_n) * 4);
+        }
     }
 
     void BeginCell() { m_cellFirst = m_v; }
@@ -179,7 +203,8 @@ private:
     const char* m_indexOverload;
 };
 
-Graphics::CMeshData* NewChunkMesh(IObject* pOwner, uint32_t quads)
+// A chunk mesh of the given quads; with its own arrays, or (written in place on the GPU) only its counts and sizes.
+Graphics::CMeshData* NewChunkMesh(IObject* pOwner, uint32_t quads, bool arrays)
 {
     auto* pMesh = NewAligned<Graphics::CMeshData>(pOwner);
     pMesh->m_topology = Graphics::kTopologyTriangles;
@@ -189,7 +214,12 @@ Graphics::CMeshData* NewChunkMesh(IObject* pOwner, uint32_t quads)
     pMesh->m_instanceStride = 0;
     pMesh->m_vertexCount = 4 * quads;
     pMesh->m_indexCount = 6 * quads;
-    pMesh->Init();
+    if (arrays) {
+        pMesh->Init();
+    } else {
+        pMesh->m_vertexBytes = pMesh->m_vertexStride * pMesh->m_vertexCount;
+        pMesh->m_indexBytes = pMesh->m_indexSize * pMesh->m_indexCount;
+    }
     return pMesh;
 }
 
@@ -446,6 +476,21 @@ void CWorldChunk::BuildLiquidMesh(Graphics::CGraphicsBuilder* pBuilder, uint8_t 
     BuildMesh(pBuilder, buffer, false);
 }
 
+Graphics::CMeshRenderer* CWorldChunk::NewMeshRenderer(Graphics::CGraphicsBuilder* pBuilder, Graphics::CMeshData* pMesh,
+                                                      bool solid, bool inPlace)
+{
+    Graphics::CMeshRenderer* pRenderer = Graphics::CMeshRenderer::Allocate(this, false);
+    pRenderer->m_builder = pBuilder;
+    pRenderer->m_meshData = pMesh;
+    pRenderer->m_debugName = solid ? u"Chunk" : u"Chunk Liquid";
+    pRenderer->m_dynamicVertices = inPlace ? 1 : 0;
+    pRenderer->m_dynamicIndices = inPlace ? 1 : 0;
+    if (solid) {
+        Graphics::BindMaterialByKey(pRenderer, kChunkMaterialKey);
+    }
+    return pRenderer;
+}
+
 void CWorldChunk::BuildMesh(Graphics::CGraphicsBuilder* pBuilder, uint8_t buffer, bool solid)
 {
     if (m_released.load() != 0) {
@@ -456,56 +501,64 @@ void CWorldChunk::BuildMesh(Graphics::CGraphicsBuilder* pBuilder, uint8_t buffer
         const auto neighbourUse = LockNeighbourUse();
         m_physics.CopyBorderSnapshot();
     }
+    // Headless (no graphics backend) the mesh stays on the CPU. A device that draws from the host's memory gets
+    // the mesh written straight into its buffers. An upload instead waits for the GPU queue, behind the frames the
+    // main thread keeps submitting: on a software device a frame or two per mesh, most of a new world's loading.
+    Graphics::CGraphicsAPI* pGraphics = App::CServiceLocator::Get().m_graphics;
+    const bool inPlace = pGraphics != nullptr && pGraphics->DrawsFromHostMemory();
     uint8_t* masks = ThreadMasks();
     Graphics::CMeshData* pMesh = nullptr;
+    Graphics::CMeshRenderer* pRenderer = nullptr;
     {
         std::shared_lock snapshotLock(m_physics.m_snapshotLock);
         uint32_t quads = 0;
         m_physics.CountFacesHeld(quads, masks, !solid);
         RetireMesh(solid, buffer);
-        pMesh = NewChunkMesh(this, quads);
+        pMesh = NewChunkMesh(this, quads, !inPlace || quads == 0);
         kChunkMeshBytes.fetch_add(int64_t{pMesh->m_vertexBytes} + pMesh->m_indexBytes);
-        if (solid) {
-            CMeshWriter writer(*pMesh, "Vertex Overload!!!", "Index Overload!!!");
-            FillSolid(m_physics.m_snapshot, masks, m_physics.m_origin, writer);
-            WritableSolidFacing(buffer).Group(pMesh->m_vertices, sizeof(ChunkVertex), quads);
-            WritableSectionLinks(buffer).Compute(m_physics.m_snapshot);
-        } else {
-            CMeshWriter writer(*pMesh, "Liquid Vertex Overload!!!", "Liquid Index Overload!!!");
-            FillLiquid(m_physics.m_snapshot, masks, m_physics.m_origin, writer);
+        uint8_t* pVertices = pMesh->m_vertices;
+        uint8_t* pIndices = pMesh->m_indices;
+        if (inPlace && quads != 0) {
+            pRenderer = NewMeshRenderer(pBuilder, pMesh, solid, true);
+            pRenderer->Init();
+            pRenderer->MapVertices(0, pMesh->m_vertexCount);
+            pRenderer->MapIndices(0, pMesh->m_indexCount);
+            pVertices = pRenderer->VertexAt(0);
+            pIndices = pRenderer->IndexAt(0);
+        }
+        if (pVertices != nullptr && pIndices != nullptr) {
+            if (solid) {
+                uint8_t* pScratch = ThreadVertices(pMesh->m_vertexBytes);
+                CMeshWriter writer(pScratch, pIndices, *pMesh, "Vertex Overload!!!", "Index Overload!!!");
+                FillSolid(m_physics.m_snapshot, masks, m_physics.m_origin, writer);
+                writer.ZeroTheRest();
+                WritableSolidFacing(buffer).GroupInto(pScratch, pVertices, sizeof(ChunkVertex), quads);
+                WritableSectionLinks(buffer).Compute(m_physics.m_snapshot);
+            } else {
+                CMeshWriter writer(pVertices, pIndices, *pMesh, "Liquid Vertex Overload!!!", "Liquid Index Overload!!!");
+                FillLiquid(m_physics.m_snapshot, masks, m_physics.m_origin, writer);
+                writer.ZeroTheRest();
+            }
+        }
+        if (pRenderer != nullptr) {
+            pRenderer->UnmapVertices(0, pMesh->m_vertexCount);
+            pRenderer->UnmapIndices(0, pMesh->m_indexCount);
         }
     }
-    (solid ? m_solidMeshes : m_liquidMeshes)[buffer] = pMesh;
-
-    // Headless (no graphics backend) the mesh stays on the CPU.
-    Graphics::CGraphicsAPI* pGraphics = App::CServiceLocator::Get().m_graphics;
-    if (pMesh->m_vertexCount != 0 && pGraphics != nullptr) {
-        // A device that draws from the host's memory gets the buffers written in place. An upload instead waits
-        // for the GPU queue, behind the frames the main thread keeps submitting: on a software device that is a
-        // frame or two per mesh, most of the time a new world takes to load.
-        const bool inPlace = pGraphics->DrawsFromHostMemory();
-        Graphics::CMeshRenderer* pRenderer = Graphics::CMeshRenderer::Allocate(this, false);
-        pRenderer->m_builder = pBuilder;
-        pRenderer->m_meshData = pMesh;
-        pRenderer->m_debugName = solid ? u"Chunk" : u"Chunk Liquid";
-        pRenderer->m_dynamicVertices = inPlace ? 1 : 0;
-        pRenderer->m_dynamicIndices = inPlace ? 1 : 0;
-        if (solid) {
-            Graphics::BindMaterialByKey(pRenderer, kChunkMaterialKey);
-        }
-        (solid ? m_solidRenderers : m_liquidRenderers)[buffer] = pRenderer;
-        if (!inPlace && pBuilder != nullptr) {
+    if (pRenderer == nullptr && pMesh->m_vertexCount != 0 && pGraphics != nullptr) {
+        pRenderer = NewMeshRenderer(pBuilder, pMesh, solid, false);
+        if (pBuilder != nullptr) {
             pBuilder->Begin();
         }
         pRenderer->Init();
-        if (!inPlace && pBuilder != nullptr) {
+        if (pBuilder != nullptr) {
             pBuilder->SubmitAndWait();
-        }
-        // The mesh is on the GPU now; its counts stay for the draws, its arrays are not read again.
-        if (inPlace || pBuilder != nullptr) {
+            // The mesh is on the GPU now; its counts stay for the draws, its arrays are not read again.
             pMesh->Release();
         }
     }
+    (solid ? m_solidMeshes : m_liquidMeshes)[buffer] = pMesh;
+    (solid ? m_solidRenderers : m_liquidRenderers)[buffer] = pRenderer;
     uint8_t state = m_physics.m_state.load();
     while (state < Physics::kStateLive && !m_physics.m_state.compare_exchange_weak(state, Physics::kStateLive)) {
     }

@@ -152,7 +152,11 @@ TEST(WorldChunk, APassTicksOnlyTheChunksThatHaveSomethingToDo)
     EXPECT_EQ(map.TickedChunkCount(), 0u);
 
     // Water to move: the chunk is left alone while its fluid timer runs, and its fluid job comes when it is due.
-    ASSERT_TRUE(WaitUntil([&] { return chunk->m_fluidTask.Poll() != CAsyncTask<void>::kPending; }));
+    // (No random tick in the way: it holds fluid flow back while it runs.)
+    for (CAsyncTask<void>* task : {&chunk->m_fluidTask, &chunk->m_randomTickTask}) {
+        ASSERT_TRUE(WaitUntil([&] { return !task->m_future.valid() || task->Poll() != CAsyncTask<void>::kPending; }));
+    }
+    chunk->m_randomTickTimer = 0.0f;
     chunk->m_fluidTask.Reset();
     chunk->m_fluidTimer = 0.0f;
     chunk->SetFluidPending();
