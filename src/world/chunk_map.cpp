@@ -85,11 +85,7 @@ uint64_t CChunkMap::FreeBlocks() const
     return m_freeRing.Count();
 }
 
-uint64_t CChunkMap::TickedChunkCount() const
-{
-    std::shared_lock lock(m_listLock);
-    return m_ticked.size();
-}
+uint64_t CChunkMap::TickedChunkCount() const { return m_ticked.size(); }
 
 uint64_t CChunkMap::LiveChunkCount() const
 {
@@ -337,13 +333,12 @@ bool CChunkMap::Tick(float delta)
     record.m_delta = delta;
     record.m_now = now;
     worked = CollectWoken(now) || worked;
-    {
-        std::shared_lock listLock(m_listLock);
-        for (CWorldChunk* pChunk : m_ticked) {
-            // Cleared before the chunk is looked at: whatever changes from here on wakes it again.
-            pChunk->m_tick.m_wakeQueued.store(0);
-            pChunk->UpdateState(record);
-        }
+    // No lock: only this thread changes the chunks ticked, or unloads a chunk. A chunk's step may take the
+    // neighbour-use lock, which comes before the map's and the list's.
+    for (CWorldChunk* pChunk : m_ticked) {
+        // Cleared before the chunk is looked at: whatever changes from here on wakes it again.
+        pChunk->m_tick.m_wakeQueued.store(0);
+        pChunk->UpdateState(record);
     }
     SettleQuiet(now);
     worked = worked || record.m_progress != 0 || m_removalRequests.Count() != 0;
@@ -352,7 +347,7 @@ bool CChunkMap::Tick(float delta)
         RemoveChunk(key);
     }
     ResumeSavedKeys();
-    // Outside the list lock: finding a chunk takes the map lock, which comes first.
+    // Finding a chunk takes the map lock.
     for (const Math::VectorInt3& arrived : record.m_dataArrived) {
         static constexpr int kSides[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
         for (const auto& side : kSides) {
@@ -389,7 +384,6 @@ bool CChunkMap::CollectWoken(double now)
         return false;
     }
     std::shared_lock lock(m_mapLock);
-    std::unique_lock listLock(m_listLock);
     const size_t before = m_ticked.size();
     for (const Woken& w : woken) {
         const Node* pNode = FindNode(w.m_key);
@@ -410,7 +404,6 @@ bool CChunkMap::CollectWoken(double now)
 
 void CChunkMap::SettleQuiet(double now)
 {
-    std::unique_lock listLock(m_listLock);
     size_t kept = 0;
     for (CWorldChunk* pChunk : m_ticked) {
         const double due = pChunk->QuietUntil();
@@ -418,6 +411,7 @@ void CChunkMap::SettleQuiet(double now)
             m_ticked[kept++] = pChunk;
             continue;
         }
+        pChunk->GoQuiet();
         ChunkTickBook& book = pChunk->m_tick;
         book.m_listed = 0;
         // A wake already held for no later than this one serves: the chunk works out its next one then.
@@ -431,7 +425,7 @@ void CChunkMap::SettleQuiet(double now)
 
 void CChunkMap::ForgetTicked()
 {
-    // Under the list lock; the network thread has stopped.
+    // The network thread has stopped.
     for (CWorldChunk* pChunk : m_ticked) {
         pChunk->m_tick.m_listed = 0;
     }
@@ -537,10 +531,7 @@ void CChunkMap::ReleaseChunks()
 void CChunkMap::FreeNodes()
 {
     // Every chunk is released by now, so no job of theirs still runs.
-    {
-        std::unique_lock listLock(m_listLock);
-        ForgetTicked();
-    }
+    ForgetTicked();
     for (uint64_t b = 0; b < m_bucketCount; ++b) {
         Node* pNode = m_buckets[b];
         while (pNode != nullptr) {

@@ -6,7 +6,8 @@
 //
 // A chunk block (929,112 bytes) holds, from the first 16-byte boundary at least 8 bytes into it, the chunk object
 // (3,392 bytes), its cell array, its light array and its bordered snapshot. Blocks come zeroed from the system and
-// their pages are committed only as a chunk writes them, so the light array, which nothing fills, costs nothing.
+// their pages are committed only as a chunk writes them, so the light array, which nothing fills, costs nothing, and
+// the snapshot only while a pass uses it (a quiet chunk hands its pages back).
 //
 // The network pass ticks only the chunks that have something to do: a chunk asks for it (Wake) whenever work is
 // handed out or arrives for it, and one left quiet is ticked again at the time it next needs (to unload, or for its
@@ -17,9 +18,10 @@
 // is written: otherwise it would load the file as it was before the changes of the chunk that left.
 //
 // Locks: the map lock guards the buckets, the nodes, the counts, the free ring and the keys awaiting their save;
-// the list lock guards the chunk list threaded through the chunks and the chunks the network pass ticks; the map
-// lock comes before the list lock and before the release queue's, the saved keys' and the wake queue's locks, and
-// before a chunk's own locks (every Touch runs under it). The timed wakes are the network thread's alone.
+// the list lock guards the chunk list threaded through the chunks; the map lock comes before the list lock and
+// before the release queue's, the saved keys' and the wake queue's locks, and before a chunk's own locks (every
+// Touch runs under it). The chunks the network pass ticks and their timed wakes are the network thread's alone:
+// it is the thread that unloads chunks (RemoveChunk), and the world's Stop clears them once it has stopped.
 
 #include <atomic>
 #include <cstdint>
@@ -101,6 +103,7 @@ public:
                                   const std::function<void(CWorldChunk&)>& underLock = nullptr);
     // Call fn(chunk) -> bool under the map lock when the key is loaded; false when it is not.
     bool VisitChunk(const Math::VectorInt3& key, const std::function<bool(CWorldChunk&)>& fn);
+    // Network thread (the thread that ticks the map).
     bool RemoveChunk(const Math::VectorInt3& key);
     // Network thread, once per pass, with the network clock's delta. Answers whether anything happened: a chunk was
     // woken, a job it waited for ended, it answered, moved drops, handed out work or unloaded. A pass that only
@@ -121,7 +124,7 @@ public:
     void Wake(CWorldChunk& chunk);
     // The network time of the last pass (any thread).
     double Now() const { return m_now.load(); }
-    // How many chunks the last pass ticked (read under the list lock).
+    // How many chunks the network pass ticks now (network thread).
     uint64_t TickedChunkCount() const;
 
     // Read under the map lock.
@@ -206,7 +209,7 @@ private:
     std::atomic<double> m_now{0.0};
     uint64_t m_nextSerial = 0;
     CLockedQueue<Math::VectorInt3> m_wakes;
-    std::vector<CWorldChunk*> m_ticked;  // newest first
+    std::vector<CWorldChunk*> m_ticked;  // newest first; network thread
     std::priority_queue<TimedWake, std::vector<TimedWake>, std::greater<TimedWake>> m_timedWakes;
     Node** m_buckets = nullptr;
     CWorldChunk* m_newestChunk = nullptr;

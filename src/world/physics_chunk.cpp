@@ -53,6 +53,13 @@ CPhysicsChunk::CPhysicsChunk(BlockCell* pCells, uint32_t* pSnapshot, IChunkOwner
 {
 }
 
+CPhysicsChunk::~CPhysicsChunk()
+{
+    if (m_snapshotFilled) {
+        kFilledSnapshots.fetch_sub(1);
+    }
+}
+
 BlockCell CPhysicsChunk::ReadCell(uint32_t cell) const
 {
     BlockCell& target = m_cells[cell];

@@ -40,6 +40,9 @@ inline constexpr int kSnapshotEntries = kSnapshotSide * kSnapshotSide * kChunkHe
 inline constexpr uint32_t kSnapshotAir = 0x00002000;  // air, data 0x20: a border toward an unlinked neighbour
 inline constexpr int kFaceMaskBytes = kChunkCells;
 
+// Bordered snapshots filled now, in every world of the program (each 324 KiB of memory).
+extern std::atomic<int64_t> kFilledSnapshots;
+
 // Neighbour slots, in this order.
 enum NeighbourSlot : int {
     NeighbourNegX = 0,
@@ -88,7 +91,7 @@ struct FluidChange {
 class CPhysicsChunk {
 public:
     CPhysicsChunk(BlockCell* pCells, uint32_t* pSnapshot, IChunkOwner* pOwner, const Math::VectorInt3& key);
-    ~CPhysicsChunk() = default;
+    ~CPhysicsChunk();
     CPhysicsChunk(const CPhysicsChunk&) = delete;
     CPhysicsChunk& operator=(const CPhysicsChunk&) = delete;
 
@@ -122,8 +125,27 @@ public:
     // A client's application of one chunk's liquid group from the host.
     void ApplyLiquidGroup(std::span<const LiquidCell> cells);
 
-    // Bordered snapshot and the face pass.
+    // The bordered snapshot: the chunk's cells with a one-cell border of its neighbours', which meshing, the random
+    // tick, fluid flow, block updates and the drops' push-out read. It is filled on demand and handed back to the
+    // system when no pass needs it (the chunk map drops it when the chunk goes quiet); whoever reads it holds a
+    // SnapshotUse meanwhile. Filling reads the neighbours' cells: the filler holds the chunk map's neighbour-use lock.
+    class SnapshotUse {
+    public:
+        // refresh: copy the cells again even when it is filled (the solid mesher's).
+        explicit SnapshotUse(CPhysicsChunk& chunk, bool refresh = false);
+        ~SnapshotUse();
+        SnapshotUse(const SnapshotUse&) = delete;
+        SnapshotUse& operator=(const SnapshotUse&) = delete;
+
+    private:
+        CPhysicsChunk& m_chunk;
+    };
     void CopyBorderSnapshot();
+    // Fills it when it is not filled.
+    void FillSnapshot();
+    // Hands its memory back when it is filled and nobody uses it; answers whether it did.
+    bool DropSnapshot();
+    bool SnapshotFilled() const;
     void CountFaces(uint32_t& count, uint8_t* pMasks, bool liquid);
     // The same with m_snapshotLock already held (shared), so a mesher counts and fills from one snapshot.
     void CountFacesHeld(uint32_t& count, uint8_t* pMasks, bool liquid);
@@ -198,6 +220,8 @@ public:
 
     std::shared_mutex m_cellLock;
     mutable std::shared_mutex m_snapshotLock;
+    bool m_snapshotFilled = false;               // under m_snapshotLock
+    std::atomic<uint32_t> m_snapshotUsers{0};
     std::shared_mutex m_stateLock;
     CAsyncTask<bool> m_encodeTask;
     std::shared_mutex m_encodeTaskLock;
@@ -228,6 +252,7 @@ public:
 
 private:
     uint16_t ReadSnapshotId(int index) const { return static_cast<uint16_t>(m_snapshot[index] >> 16); }
+    void CopyBorderSnapshotLocked();
     bool ResolveGroupCell(int x, int y, int z, CPhysicsChunk*& pChunk, int& lx, int& lz);
     // One cell of a group from the host: queued on its owner, or pending while that chunk is not loaded.
     void ApplyGroupCell(int x, int y, int z, uint16_t id, bool fade);

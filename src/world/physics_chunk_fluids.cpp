@@ -83,6 +83,7 @@ constexpr uint32_t WithCell(uint32_t entry, uint16_t id, uint8_t data)
 
 void CPhysicsChunk::FlowFluids()
 {
+    const SnapshotUse snapshot(*this);
     std::vector<FluidChange> changes;
     for (uint32_t cell = 0; cell < static_cast<uint32_t>(kChunkCells); ++cell) {
         FluidChange change;
@@ -269,6 +270,19 @@ uint8_t CPhysicsChunk::ApplyFluidCell(const FluidChange& change, bool wake, bool
         }
     }
 
+    // The cell before the copies of it: a snapshot filled meanwhile copies the new cell, and one filled already
+    // gets the new entry below.
+    const uint16_t before = ReadCell(change.m_cell).m_blockId;
+    changed = before != Actors::Air && before != Actors::Water;
+    SetBlock(cell, id, change.m_data);
+    StoreCellData(change.m_cell, change.m_data);
+    {
+        std::unique_lock lock(m_snapshotLock);
+        if (m_snapshotFilled) {
+            m_snapshot[change.m_snapshotIndex] = WithCell(m_snapshot[change.m_snapshotIndex], id, change.m_data);
+        }
+    }
+
     // Keep the neighbours' copies of this cell current: the border entries of the sides it touches and, at a corner,
     // the diagonal neighbour's.
     const auto mirror = [&](int slot, int x, int z) {
@@ -278,7 +292,10 @@ uint8_t CPhysicsChunk::ApplyFluidCell(const FluidChange& change, bool wake, bool
         }
         const int at = SnapshotIndex(x, static_cast<int>(change.m_ly), z);
         std::unique_lock lock(pNeighbour->m_snapshotLock);
-        pNeighbour->m_snapshot[at] = WithCell(pNeighbour->m_snapshot[at], id, change.m_data);
+        // A snapshot handed back is filled from the cells when it is next needed, this one's cell by then written.
+        if (pNeighbour->m_snapshotFilled) {
+            pNeighbour->m_snapshot[at] = WithCell(pNeighbour->m_snapshot[at], id, change.m_data);
+        }
         return true;
     };
     const int lx = static_cast<int>(change.m_lx);
@@ -304,14 +321,6 @@ uint8_t CPhysicsChunk::ApplyFluidCell(const FluidChange& change, bool wake, bool
     border(lz == 0, NeighbourNegZ, lx, 16, SideNegZ);
     border(lz == 15, NeighbourPosZ, lx, -1, SidePosZ);
 
-    const uint16_t before = ReadCell(change.m_cell).m_blockId;
-    changed = before != Actors::Air && before != Actors::Water;
-    {
-        std::unique_lock lock(m_snapshotLock);
-        m_snapshot[change.m_snapshotIndex] = WithCell(m_snapshot[change.m_snapshotIndex], id, change.m_data);
-    }
-    SetBlock(cell, id, change.m_data);
-    StoreCellData(change.m_cell, change.m_data);
     return sides;
 }
 

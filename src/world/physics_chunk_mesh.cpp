@@ -8,6 +8,7 @@
 #include "blocks/block_fence.h"
 #include "blocks/block_tables.h"
 #include "blocks/item_list.h"
+#include "util/page_memory.h"
 #include "world/physics_chunk.h"
 
 namespace Physics {
@@ -100,9 +101,59 @@ inline bool InTopLayer(int index)
 
 }  // namespace
 
+std::atomic<int64_t> kFilledSnapshots{0};
+
+CPhysicsChunk::SnapshotUse::SnapshotUse(CPhysicsChunk& chunk, bool refresh) : m_chunk(chunk)
+{
+    // Counted before it is filled: a drop that comes after the count sees the use and leaves it alone.
+    m_chunk.m_snapshotUsers.fetch_add(1);
+    if (refresh) {
+        m_chunk.CopyBorderSnapshot();
+    } else {
+        m_chunk.FillSnapshot();
+    }
+}
+
+CPhysicsChunk::SnapshotUse::~SnapshotUse() { m_chunk.m_snapshotUsers.fetch_sub(1); }
+
 void CPhysicsChunk::CopyBorderSnapshot()
 {
     std::unique_lock lock(m_snapshotLock);
+    CopyBorderSnapshotLocked();
+}
+
+void CPhysicsChunk::FillSnapshot()
+{
+    std::unique_lock lock(m_snapshotLock);
+    if (!m_snapshotFilled) {
+        CopyBorderSnapshotLocked();
+    }
+}
+
+bool CPhysicsChunk::DropSnapshot()
+{
+    std::unique_lock lock(m_snapshotLock);
+    if (!m_snapshotFilled || m_snapshotUsers.load() != 0) {
+        return false;
+    }
+    Util::DiscardPages(m_snapshot, sizeof(uint32_t) * kSnapshotEntries);
+    m_snapshotFilled = false;
+    kFilledSnapshots.fetch_sub(1);
+    return true;
+}
+
+bool CPhysicsChunk::SnapshotFilled() const
+{
+    std::shared_lock lock(m_snapshotLock);
+    return m_snapshotFilled;
+}
+
+void CPhysicsChunk::CopyBorderSnapshotLocked()
+{
+    if (!m_snapshotFilled) {
+        m_snapshotFilled = true;
+        kFilledSnapshots.fetch_add(1);
+    }
     uint32_t* out = m_snapshot;
     for (int x = -1; x <= 16; ++x) {
         for (int z = -1; z <= 16; ++z) {

@@ -44,6 +44,7 @@ uint32_t CPhysicsChunk::ReadSnapshot(int index) const
 
 void CPhysicsChunk::RandomTick()
 {
+    const SnapshotUse snapshot(*this);
     SpreadGrass();
     GrowDueSapling();
     SpawnLost();

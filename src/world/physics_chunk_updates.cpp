@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 #include "blocks/item_list.h"
 #include "core/frame_context.h"
@@ -32,6 +33,7 @@ void CPhysicsChunk::RunBlockUpdates()
     if (m_state.load() != kStateLive || m_blockUpdates.Count() == 0) {
         return;
     }
+    const SnapshotUse snapshot(*this);  // a removal asks it whether water flows in
     MarkEncodeNeeded();
     uint8_t sides = 0;
     bool anyRemoval = false;
@@ -202,7 +204,15 @@ void CPhysicsChunk::TickDropsAndRemovals()
 void CPhysicsChunk::TickDropsAndRemovals(float dt)
 {
     const bool live = m_state.load() == kStateLive;
-    m_itemDrops.UpdatePass(dt, m_owner != nullptr && m_owner->IsHost(), live);
+    const bool host = m_owner != nullptr && m_owner->IsHost();
+    if (m_itemDrops.Count() != 0) {
+        // The host's drop inside a block asks the snapshot which way out is open.
+        std::optional<SnapshotUse> snapshot;
+        if (host && live) {
+            snapshot.emplace(*this);
+        }
+        m_itemDrops.UpdatePass(dt, host, live);
+    }
     if (!live) {
         return;
     }

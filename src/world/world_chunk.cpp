@@ -530,8 +530,12 @@ void CWorldChunk::UpdateState(ChunkTickRecord& record)
     }
     if (m_physics.m_itemDrops.Count() != 0) {
         record.m_progress = 1;  // drops move every pass
+        // Their push-out may fill the snapshot, which reads the neighbours.
+        const auto neighbourUse = LockNeighbourUse();
+        TickPhysicsChunk(*this, dt);
+    } else {
+        TickPhysicsChunk(*this, dt);
     }
-    TickPhysicsChunk(*this, dt);
 
     if (HasWorkInFlight()) {
         m_tick.m_idleSince.store(record.m_now);
@@ -542,6 +546,14 @@ void CWorldChunk::UpdateState(ChunkTickRecord& record)
         if (m_map != nullptr) {
             m_map->RequestRemoval(m_key);
         }
+    }
+}
+
+void CWorldChunk::GoQuiet()
+{
+    // (A client's chunk never moves water itself: its flag means nothing there.)
+    if (m_physics.m_state.load() == Physics::kStateLive && !(m_host && m_fluidPending.load() != 0)) {
+        m_physics.DropSnapshot();
     }
 }
 

@@ -149,6 +149,9 @@ public:
     // After UpdateState: the network time at which the chunk next needs a pass (to unload, or for its next random
     // tick) when nothing wakes it before, or a negative value when it needs the next pass.
     double QuietUntil();
+    // The network pass leaves the chunk alone from now on: its bordered snapshot goes back to the system unless
+    // water waits to move (the random tick, 15 s or more away, fills it again).
+    void GoQuiet();
     bool RequestSolidRemesh();
     bool RequestLiquidRemesh();
     bool TrackPawn(const float position[3], const PawnPtr& pawn);

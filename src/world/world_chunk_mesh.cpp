@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "blocks/block_fence.h"
@@ -497,9 +498,12 @@ void CWorldChunk::BuildMesh(Graphics::CGraphicsBuilder* pBuilder, uint8_t buffer
         return;
     }
     std::scoped_lock meshLock(solid ? m_solidMeshMutex : m_liquidMeshMutex);
-    if (solid) {
+    // The solid mesh copies the snapshot afresh; the liquid one meshes it as the last solid build or fluid flow
+    // left it, or as the cells are when it was handed back meanwhile.
+    std::optional<Physics::CPhysicsChunk::SnapshotUse> snapshot;
+    {
         const auto neighbourUse = LockNeighbourUse();
-        m_physics.CopyBorderSnapshot();
+        snapshot.emplace(m_physics, solid);
     }
     // Headless (no graphics backend) the mesh stays on the CPU. A device that draws from the host's memory gets
     // the mesh written straight into its buffers. An upload instead waits for the GPU queue, behind the frames the

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "chunk_fixture.h"
 
 namespace {
@@ -48,6 +50,7 @@ TEST_F(BlockUpdatesTest, PlacedWaterIsAlwaysASource)
     EXPECT_EQ(t.At(3, 40, 3).m_data, 15);
 }
 
+// The refill reads the bordered snapshot: one handed back after meshing is filled again from the cells first.
 TEST_F(BlockUpdatesTest, BrokenCellBesideASourceRefillsOnlyWhenEnclosed)
 {
     struct Case {
@@ -55,9 +58,12 @@ TEST_F(BlockUpdatesTest, BrokenCellBesideASourceRefillsOnlyWhenEnclosed)
         int openX;  // -1: closed; otherwise the neighbour removed
         bool openAbove;
         bool refill;
+        bool snapshotDropped;
     };
-    const Case cases[] = {{"enclosed", -1, false, true}, {"air on one side", 1, false, false},
-                          {"air above", -1, true, false}};
+    const Case cases[] = {{"enclosed", -1, false, true, false},
+                          {"air on one side", 1, false, false, false},
+                          {"air above", -1, true, false, false},
+                          {"enclosed, snapshot handed back", -1, false, true, true}};
     for (const Case& c : cases) {
         TestChunk t;
         for (int dx = -1; dx <= 1; ++dx) {
@@ -75,6 +81,10 @@ TEST_F(BlockUpdatesTest, BrokenCellBesideASourceRefillsOnlyWhenEnclosed)
             t.Set(5, 51, 5, 0);
         }
         Live(t);
+        if (c.snapshotDropped) {
+            ASSERT_TRUE(t.chunk->DropSnapshot());
+            std::fill(t.snapshot.begin(), t.snapshot.end(), 0u);  // whatever pages the drop could not hand back
+        }
         Queue(t, 5, 50, 5, 0);
         t.chunk->RunBlockUpdates();
         EXPECT_EQ(t.At(5, 50, 5).m_blockId, c.refill ? uint16_t{Water} : uint16_t{0}) << c.name;

@@ -510,4 +510,48 @@ TEST(WorldChunk, TheHostsFluidFlowRunsAsAChunkJobAndGoesOutAsALiquidGroup)
     }
 }
 
+// Meshes are the same bytes whether the bordered snapshot was kept since the last build or handed back and filled
+// again from the cells: here a pool that flowed out over a floor, whose snapshot the fluid flow kept up.
+std::vector<uint8_t> MeshBytes(const Graphics::CMeshData* pMesh)
+{
+    if (pMesh == nullptr || pMesh->m_vertices == nullptr) {
+        return {};
+    }
+    std::vector<uint8_t> bytes(pMesh->m_vertices, pMesh->m_vertices + pMesh->m_vertexBytes);
+    bytes.insert(bytes.end(), pMesh->m_indices, pMesh->m_indices + pMesh->m_indexBytes);
+    return bytes;
+}
+
+TEST(WorldChunk, AQuietChunkHandsBackItsSnapshotAndMeshesTheSameFromItsCellsAgain)
+{
+    TestWorld t;
+    const int64_t filledBefore = Physics::kFilledSnapshots.load();
+    CWorldChunk* chunk = PoolOnAFloor(t, {0, 0, 0});
+    for (JobSlot* slot : {&chunk->StageSlot(0), &chunk->StageSlot(1)}) {
+        MarkDone(*slot);
+    }
+    chunk->RequestMesh();
+    const auto settled = [&] {
+        chunk->Touch(-1);
+        return t.world.ChunkMap().TickedChunkCount() == 0 && !chunk->m_physics.SnapshotFilled();
+    };
+    ASSERT_TRUE(t.TickUntil(settled, 0.05f));  // the water has stopped moving
+    EXPECT_EQ(chunk->m_physics.ReadCell(MakeCellIndex(7, 61, 5)).m_blockId, Actors::Water);
+    EXPECT_EQ(Physics::kFilledSnapshots.load(), filledBefore);
+    const std::vector<uint8_t> liquid = MeshBytes(chunk->LiquidMesh(chunk->CurrentLiquidBuffer()));
+    const std::vector<uint8_t> solid = MeshBytes(chunk->SolidMesh(chunk->CurrentSolidBuffer()));
+    ASSERT_FALSE(liquid.empty());
+    ASSERT_FALSE(solid.empty());
+
+    // The liquid mesh alone, from a snapshot filled afresh; then both.
+    chunk->RequestLiquidRemesh();
+    ASSERT_TRUE(t.TickUntil(settled));
+    EXPECT_EQ(MeshBytes(chunk->LiquidMesh(chunk->CurrentLiquidBuffer())), liquid);
+    chunk->RequestSolidRemesh();
+    ASSERT_TRUE(t.TickUntil(settled));
+    EXPECT_EQ(MeshBytes(chunk->SolidMesh(chunk->CurrentSolidBuffer())), solid);
+    EXPECT_EQ(MeshBytes(chunk->LiquidMesh(chunk->CurrentLiquidBuffer())), liquid);
+    EXPECT_EQ(Physics::kFilledSnapshots.load(), filledBefore);
+}
+
 }  // namespace
