@@ -45,15 +45,15 @@ public:
     bool TryPop(T& out)
     {
         std::scoped_lock lock(m_lock);
-        if (!m_ring.Pop(out)) {
-            return false;
-        }
-        m_size.store(m_ring.Count());
-        if (m_ring.IsEmpty() && m_wake != nullptr) {
-            std::scoped_lock wakeLock(m_wake->m_mutex);
-            m_wake->m_condition.notify_all();
-        }
-        return true;
+        return m_ring.Pop(out) && Taken();
+    }
+
+    // Take the oldest element that match accepts (see CRingQueue::PopFirst), under the queue's lock.
+    template <typename Fn>
+    bool TryPopFirst(Fn&& match, T& out)
+    {
+        std::scoped_lock lock(m_lock);
+        return m_ring.PopFirst(match, out) && Taken();
     }
 
     // Call fn(oldest element) under the shared lock; false when empty.
@@ -91,6 +91,17 @@ public:
     }
 
 private:
+    // Under m_lock, after an element was taken.
+    bool Taken()
+    {
+        m_size.store(m_ring.Count());
+        if (m_ring.IsEmpty() && m_wake != nullptr) {
+            std::scoped_lock wakeLock(m_wake->m_mutex);
+            m_wake->m_condition.notify_all();
+        }
+        return true;
+    }
+
     mutable std::shared_mutex m_lock;
     CWakeRecord* m_wake = nullptr;
     CRingQueue<T> m_ring;

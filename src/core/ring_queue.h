@@ -45,6 +45,28 @@ public:
 
     const T& Front() const { return m_items[m_head]; }
 
+    // Take the oldest element that match(element) accepts (asked oldest first, each at most once, until one is
+    // accepted); the elements after it move up a slot, so the rest keep their order. False when none is accepted.
+    template <typename Fn>
+    bool PopFirst(Fn&& match, T& out)
+    {
+        for (uint64_t n = 0, slot = m_head; n < m_count; ++n, slot = (slot + 1) % m_capacity) {
+            if (!match(static_cast<const T&>(m_items[slot]))) {
+                continue;
+            }
+            out = std::move(m_items[slot]);
+            for (uint64_t from = (slot + 1) % m_capacity; from != m_tail; from = (from + 1) % m_capacity) {
+                m_items[slot] = std::move(m_items[from]);
+                slot = from;
+            }
+            m_items[slot] = T{};
+            m_tail = slot;
+            --m_count;
+            return true;
+        }
+        return false;
+    }
+
     // Move the live elements in order into slots 0, 1, 2 ... of a new array of the given capacity.
     void Grow(uint64_t newCapacity)
     {

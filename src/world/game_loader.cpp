@@ -39,9 +39,10 @@ std::future<void> CGameLoader::SubmitJob(std::function<void()> job)
     return m_pool.m_chunkThread.Submit(Counted(std::move(job)));
 }
 
-std::future<void> CGameLoader::SubmitPriorityJob(int priority, Multiverse::CUWorker::Job job)
+std::future<void> CGameLoader::SubmitPriorityJob(int priority, Multiverse::CUWorker::Job job,
+                                                   std::optional<Math::VectorInt3> chunk)
 {
-    return m_pool.Submit(priority, Counted(std::move(job)));
+    return m_pool.Submit(priority, Counted(std::move(job)), chunk);
 }
 
 bool CGameLoader::WaitForJob(const std::future<void>& future) const

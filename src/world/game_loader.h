@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 #include "core/object.h"
@@ -62,8 +63,9 @@ public:
         m_pool.m_chunkThread.SubmitBuild(Counted(std::move(wrapped)));
         return future;
     }
-    // On a worker, by the pool's priority rules (priority 0 to 3).
-    std::future<void> SubmitPriorityJob(int priority, Multiverse::CUWorker::Job job);
+    // On a worker, by the pool's priority rules (priority 0 to 3); a priority-1 job names the chunk it works around.
+    std::future<void> SubmitPriorityJob(int priority, Multiverse::CUWorker::Job job,
+                                        std::optional<Math::VectorInt3> chunk = std::nullopt);
 
     // Wait for a job's end, but only while a game runs: leaving stops the pool and drops what is still queued, so a
     // waiter must not outlast it. True when the job ended.

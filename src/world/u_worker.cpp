@@ -1,6 +1,7 @@
 #include "world/u_worker.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 #include "graphics/graphics_builder.h"
@@ -63,10 +64,27 @@ void CUWorker::Release()
     m_threadRecords = 0;
 }
 
-std::future<void> CUWorker::Submit(int priority, Job job)
+namespace {
+
+// Whether the 3 x 3 chunk columns around two priority-1 jobs' chunks meet.
+bool ReachesMeet(const std::optional<Math::VectorInt3>& a, const std::optional<Math::VectorInt3>& b)
+{
+    return !a || !b || (std::abs(a->x - b->x) <= 2 && std::abs(a->z - b->z) <= 2);
+}
+
+bool MeetsAny(const std::optional<Math::VectorInt3>& chunk, const std::vector<std::optional<Math::VectorInt3>>& others)
+{
+    return std::any_of(others.begin(), others.end(),
+                       [&](const std::optional<Math::VectorInt3>& other) { return ReachesMeet(chunk, other); });
+}
+
+}  // namespace
+
+std::future<void> CUWorker::Submit(int priority, Job job, std::optional<Math::VectorInt3> chunk)
 {
     PoolJob entry;
     entry.m_function = std::move(job);
+    entry.m_chunk = chunk;
     std::future<void> future = entry.m_promise.get_future();
     std::scoped_lock lock(m_schedulerMutex);
     m_pending[priority].fetch_add(1);
@@ -90,7 +108,39 @@ bool CUWorker::TryPop(int priority, PoolJob& out)
             return false;
         }
     }
-    return m_queues[priority].TryPop(out);
+    if (priority != kReachingPriority) {
+        return m_queues[priority].TryPop(out);
+    }
+    // The oldest waiting job whose columns meet neither a running job's nor those of a job waiting before it.
+    std::vector<std::optional<Math::VectorInt3>> earlier;
+    int looked = 0;
+    const auto free = [&](const PoolJob& job) {
+        if (looked++ >= kReachLookahead) {
+            return false;
+        }
+        if (MeetsAny(job.m_chunk, m_reaching) || MeetsAny(job.m_chunk, earlier)) {
+            earlier.push_back(job.m_chunk);
+            return false;
+        }
+        return true;
+    };
+    if (!m_queues[priority].TryPopFirst(free, out)) {
+        return false;
+    }
+    m_reaching.push_back(out.m_chunk);
+    return true;
+}
+
+void CUWorker::FinishJob(int priority, const std::optional<Math::VectorInt3>& chunk)
+{
+    if (priority == kReachingPriority) {
+        std::scoped_lock lock(m_schedulerMutex);
+        const auto running = std::find(m_reaching.begin(), m_reaching.end(), chunk);
+        if (running != m_reaching.end()) {
+            m_reaching.erase(running);
+        }
+    }
+    m_pending[priority].fetch_sub(1);
 }
 
 void CUWorker::StartThreads()
@@ -112,6 +162,8 @@ void CUWorker::StopThreads()
     for (std::atomic<uint32_t>& pending : m_pending) {
         pending.store(0);
     }
+    std::scoped_lock lock(m_schedulerMutex);
+    m_reaching.clear();
 }
 
 void CUWorker::StopWorkers()
@@ -136,10 +188,6 @@ void CUWorker::CThread::Run(std::promise<void> finished)
     while (m_handle.IsRunning()) {
         bool ran = false;
         for (int priority = 0; priority < kPriorityCount && !ran; ++priority) {
-            // Decoration and linking write into neighbouring chunks: one such job at a time.
-            if (priority == 1 && m_index != 0) {
-                continue;
-            }
             PoolJob job;
             {
                 std::scoped_lock lock(m_owner->m_schedulerMutex);
@@ -149,7 +197,7 @@ void CUWorker::CThread::Run(std::promise<void> finished)
             }
             job.m_function(m_builder);
             job.m_promise.set_value();
-            m_owner->FinishJob(priority);
+            m_owner->FinishJob(priority, job.m_chunk);
             ran = true;
         }
         if (ran) {

@@ -5,7 +5,9 @@
 //
 // The four priorities are the phases of a chunk's life (0 generate or load, 1 link and decorate, 2 mesh,
 // 3 simulate): a job of priority n starts only when no job of a lower number is waiting or running and no job of
-// another priority is running. Priority 1 reaches into neighbouring chunks, so it runs on the first worker only.
+// another priority is running. Priority 1 (decoration and linking) writes into the chunk columns around its own:
+// two such jobs run side by side only when those 3 x 3 columns part, and jobs whose columns meet start in the order
+// they were submitted. A priority-1 job that names no chunk meets every other.
 //
 // Threads and locks: Submit runs on any thread; the workers take jobs under the scheduler mutex, which is taken
 // before a queue's own lock. Pending counts rise under the scheduler mutex and fall after a job without it. A
@@ -17,8 +19,11 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "core/locked_queue.h"
+#include "core/math_types.h"
 #include "core/object.h"
 #include "core/worker_thread.h"
 
@@ -35,11 +40,15 @@ public:
     static constexpr int kPriorityCount = 4;
     static constexpr uint8_t kDefaultThreadCount = 4;
     static constexpr auto kIdleSleep = std::chrono::milliseconds(5);
+    static constexpr int kReachingPriority = 1;
+    // How many waiting priority-1 jobs a worker looks at for one whose columns are free.
+    static constexpr int kReachLookahead = 64;
 
     // A job with the promise its future waits on. A job dropped unrun breaks its promise, so a waiter wakes.
     struct PoolJob {
         std::promise<void> m_promise;
         Job m_function;
+        std::optional<Math::VectorInt3> m_chunk;  // the chunk a priority-1 job works around
     };
 
     class CThread {
@@ -89,7 +98,7 @@ public:
     // Stops whatever runs, drops the waiting jobs, releases the builders and frees the thread records.
     void Release() override;
 
-    std::future<void> Submit(int priority, Job job);
+    std::future<void> Submit(int priority, Job job, std::optional<Math::VectorInt3> chunk = std::nullopt);
     // Entering a game: the chunk thread, then every worker. Leaving: the workers, then the chunk thread; the
     // waiting jobs are dropped and the pending counts zeroed.
     void StartThreads();
@@ -97,7 +106,8 @@ public:
 
     // Take the next job of that priority when the scheduling rule allows it (a worker's step, under the mutex).
     bool TryPop(int priority, PoolJob& out);
-    void FinishJob(int priority) { m_pending[priority].fetch_sub(1); }
+    // After the job (without the mutex); a priority-1 job gives its chunk with it.
+    void FinishJob(int priority, const std::optional<Math::VectorInt3>& chunk = std::nullopt);
     uint32_t Pending(int priority) const { return m_pending[priority].load(); }
     uint64_t Queued(int priority) const { return m_queues[priority].Count(); }
 
@@ -108,6 +118,7 @@ public:
     std::atomic<uint32_t> m_pending[kPriorityCount] = {};
     CWakeRecord m_queueWake[kPriorityCount];
     CLockedQueue<PoolJob> m_queues[kPriorityCount];
+    std::vector<std::optional<Math::VectorInt3>> m_reaching;  // the running priority-1 jobs' chunks; under the mutex
     std::unique_ptr<CThread[]> m_threads;
     uint32_t m_threadRecords = 0;
 

@@ -258,7 +258,8 @@ void CWorldChunk::Touch(int8_t stage)
         case kStageDecorate:
             if (!m_stageSlots[1].IsValid()) {
                 m_linkQueued.store(1);
-                m_stageSlots[1].Assign(loader.SubmitPriorityJob(1, [this](Graphics::CGraphicsBuilder*) { DecorateJob(); }));
+                m_stageSlots[1].Assign(
+                    loader.SubmitPriorityJob(1, [this](Graphics::CGraphicsBuilder*) { DecorateJob(); }, m_key));
             }
             break;
         case kStageMesh:
@@ -313,7 +314,7 @@ void CWorldChunk::Relink()
     m_linkQueued.store(1);
     m_stageSlots[1].Reset();
     m_stageSlots[1].Assign(
-        App::CGameLoader::Get().SubmitPriorityJob(1, [this](Graphics::CGraphicsBuilder*) { LinkJob(); }));
+        App::CGameLoader::Get().SubmitPriorityJob(1, [this](Graphics::CGraphicsBuilder*) { LinkJob(); }, m_key));
     Wake();
 }
 

@@ -50,6 +50,32 @@ TEST(RingQueue, GrowthWhileWrappedKeepsOrder)
     EXPECT_EQ(Drain(ring), (std::vector<int>{3, 4, 5, 6, 7}));
 }
 
+TEST(RingQueue, PopFirstTakesTheOldestAcceptedAndTheRestKeepTheirOrder)
+{
+    CRingQueue<int> ring;
+    for (int i = 1; i <= 4; ++i) {
+        ring.Push(i);
+    }
+    int out = 0;
+    ring.Pop(out);
+    ring.Pop(out);
+    for (int i = 5; i <= 7; ++i) {
+        ring.Push(i);  // wraps around the end of the eight slots
+    }
+    std::vector<int> asked;
+    EXPECT_TRUE(ring.PopFirst(
+        [&](int value) {
+            asked.push_back(value);
+            return value % 2 == 0 && value > 4;
+        },
+        out));
+    EXPECT_EQ(out, 6);
+    EXPECT_EQ(asked, (std::vector<int>{3, 4, 5, 6}));
+    EXPECT_FALSE(ring.PopFirst([](int value) { return value > 9; }, out));
+    ring.Push(8);
+    EXPECT_EQ(Drain(ring), (std::vector<int>{3, 4, 5, 7, 8}));
+}
+
 TEST(RingQueue, PopLetsGoOfSharedObjects)
 {
     CRingQueue<std::shared_ptr<int>> ring;

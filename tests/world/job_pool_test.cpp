@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -69,36 +73,87 @@ TEST(JobPool, ScheduleRunsOnePhaseAtATimeAndLowerNumbersFirst)
     }
 }
 
-TEST(JobPool, DecorationNeverRunsOnTwoWorkersAtOnce)
+// Decoration and linking write into the chunk columns around their own: jobs whose 3 x 3 columns part run side by
+// side, those whose columns meet wait and then start in the order they were submitted.
+TEST(JobPool, DecorationRunsSideBySideOnlyWhereTheColumnsAroundItsChunksPart)
 {
-    for (uint32_t hardware : {8u, 2u}) {
-        SCOPED_TRACE(hardware);
+    CUWorker pool;
+    using Chunk = std::optional<Math::VectorInt3>;
+    for (const Chunk& chunk : {Chunk{{0, 0, 0}}, Chunk{{1, 0, 0}}, Chunk{{3, 0, 0}}, Chunk{{6, 0, 6}}}) {
+        (void)pool.Submit(1, [](Graphics::CGraphicsBuilder*) {}, chunk);
+    }
+    const auto pop = [&]() -> Chunk {
+        CUWorker::PoolJob job;
+        if (!pool.TryPop(1, job)) {
+            return std::nullopt;
+        }
+        EXPECT_TRUE(job.m_chunk.has_value());
+        return job.m_chunk;
+    };
+    EXPECT_EQ(pop(), (Chunk{{0, 0, 0}}));
+    // (1,0) meets the running (0,0); (3,0) parts from it but meets (1,0), submitted before it.
+    EXPECT_EQ(pop(), (Chunk{{6, 0, 6}}));
+    EXPECT_EQ(pop(), std::nullopt);
+    pool.FinishJob(1, Chunk{{0, 0, 0}});
+    EXPECT_EQ(pop(), (Chunk{{1, 0, 0}}));
+    EXPECT_EQ(pop(), std::nullopt);
+    pool.FinishJob(1, Chunk{{1, 0, 0}});
+    EXPECT_EQ(pop(), (Chunk{{3, 0, 0}}));
+
+    // A job that names no chunk meets every other.
+    (void)pool.Submit(1, [](Graphics::CGraphicsBuilder*) {});
+    CUWorker::PoolJob unnamed;
+    EXPECT_FALSE(pool.TryPop(1, unnamed));
+    pool.FinishJob(1, Chunk{{3, 0, 0}});
+    pool.FinishJob(1, Chunk{{6, 0, 6}});
+    EXPECT_TRUE(pool.TryPop(1, unnamed));
+    (void)pool.Submit(1, [](Graphics::CGraphicsBuilder*) {}, Chunk{{20, 0, 20}});
+    EXPECT_EQ(pop(), std::nullopt);
+}
+
+TEST(JobPool, DecorationJobsWhoseColumnsMeetNeverRunAtOnceOnTheWorkers)
+{
+    const struct {
+        uint32_t hardware;
+        bool named;  // each job names its chunk, on a 6 x 4 grid
+    } cases[] = {{8, false}, {2, false}, {8, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hardware << (c.named ? " named" : " unnamed"));
         CUWorker pool;
-        pool.m_hardwareThreads = hardware;
+        pool.m_hardwareThreads = c.hardware;
         pool.Init();
-        EXPECT_EQ(pool.m_threadCount, hardware == 8 ? 4 : 1);
-        std::atomic<int> inside{0};
-        std::atomic<int> most{0};
-        std::atomic<int> ran{0};
+        EXPECT_EQ(pool.m_threadCount, c.hardware == 8 ? 4 : 1);
+        std::mutex lock;
+        std::vector<Math::VectorInt3> running;
+        int meetings = 0;
+        int ran = 0;
         std::vector<std::future<void>> futures;
         for (int i = 0; i < 24; ++i) {
-            futures.push_back(pool.Submit(1, [&](Graphics::CGraphicsBuilder*) {
-                const int now = ++inside;
-                int seen = most.load();
-                while (now > seen && !most.compare_exchange_weak(seen, now)) {
-                }
-                std::this_thread::yield();
-                --inside;
-                ++ran;
-            }));
+            const Math::VectorInt3 key{i % 6, 0, i / 6};
+            futures.push_back(pool.Submit(
+                1,
+                [&, key](Graphics::CGraphicsBuilder*) {
+                    {
+                        std::scoped_lock hold(lock);
+                        for (const Math::VectorInt3& other : running) {
+                            meetings += !c.named || (std::abs(other.x - key.x) <= 2 && std::abs(other.z - key.z) <= 2);
+                        }
+                        running.push_back(key);
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    std::scoped_lock hold(lock);
+                    running.erase(std::find(running.begin(), running.end(), key));
+                    ++ran;
+                },
+                c.named ? std::optional<Math::VectorInt3>(key) : std::nullopt));
         }
         pool.StartThreads();
         for (auto& future : futures) {
             future.wait();
         }
         pool.StopThreads();
-        EXPECT_EQ(ran.load(), 24);
-        EXPECT_EQ(most.load(), 1);
+        EXPECT_EQ(ran, 24);
+        EXPECT_EQ(meetings, 0);
         pool.Release();
     }
 }
