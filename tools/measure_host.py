@@ -78,6 +78,17 @@ def first_stage(frames_path, stage):
     return None
 
 
+def last_world(frames_path):
+    """The chunk counts of the frame log's last line (chunks=, meshed=, meshKiB=, snapshots= where given)."""
+    try:
+        with open(frames_path) as f:
+            lines = f.read().splitlines()
+    except OSError:
+        return ""
+    words = lines[-1].split() if lines else []
+    return " ".join(w for w in words if w.split("=")[0] in ("chunks", "meshed", "meshKiB", "snapshots"))
+
+
 def run_one(game_dir, settle, window):
     folder = tempfile.mkdtemp(prefix="orrivane-measure-")
     frames = os.path.join(folder, "frames.txt")
@@ -130,6 +141,7 @@ def run_one(game_dir, settle, window):
                 result["network_thread"] = f"tid {row[2]}: {row[0]:.3f} cores, {row[1]:.0f} wake-ups/s"
         result["cores_by_thread"] = rows[:10]
         result["rss_mib"] = resident_mib(proc.pid)
+        result["world"] = last_world(frames)
         result["load_after"] = os.getloadavg()
     finally:
         if proc.poll() is None:
