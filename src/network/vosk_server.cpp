@@ -190,7 +190,10 @@ bool CVoskServer::SendError(uint64_t socket, int32_t kind, uint64_t noticeKey)
     return m_socket->Write(socket, frame, sizeof(frame)) == kSocketDone;
 }
 
-uint64_t CVoskServer::PlayerCountLocked() const { return m_pendingJoins.size() + m_clients.size() + m_hosting; }
+// Only joined players take a place. A join still waiting for its request takes none: connections that ask to join
+// and then say nothing would otherwise fill every free place of a small world for as long as they are let wait.
+// The limit is checked again when a request is accepted.
+uint64_t CVoskServer::PlayerCountLocked() const { return m_clients.size() + m_hosting; }
 
 void CVoskServer::PublishCounts()
 {
@@ -198,7 +201,7 @@ void CVoskServer::PublishCounts()
     m_pendingJoinCount.store(m_pendingJoins.size());
 }
 
-uint64_t CVoskServer::GetPlayerCount() { return m_pendingJoinCount.load() + m_clientCount.load() + m_hosting.load(); }
+uint64_t CVoskServer::GetPlayerCount() { return m_clientCount.load() + m_hosting.load(); }
 
 uint64_t CVoskServer::ClientCount() { return m_clientCount.load(); }
 

@@ -111,6 +111,7 @@ public:
     void QueueDisconnect(uint32_t playerId, uint32_t kind, uint64_t noticeKey);
     // Write {6, 12} and the body straight to a socket; true when both went out.
     bool SendError(uint64_t socket, int32_t kind, uint64_t noticeKey);
+    // The joined players, the host's own included.
     uint64_t GetPlayerCount();
     uint64_t ClientCount();
     uint64_t PendingJoinCount();

@@ -117,6 +117,11 @@ bool CVoskServer::OnClientConnect(ClientDataEx& join)
         m_socket->Write(join.m_client.m_socket, goodbye, sizeof(goodbye));
         return false;
     }
+    // Waiting joins take no place, so the last free place goes to the first request that arrives complete.
+    if (PlayerCountLocked() >= m_maxPlayers) {
+        RefuseJoin(join, kNoticeServerFull);
+        return false;
+    }
     // A peer of the other byte order: its digests and name units are swapped, its version is taken as it is.
     std::vector<uint8_t> nameBytes(request.m_name.begin(), request.m_name.end());
     if (request.m_byteOrder != 1) {

@@ -275,3 +275,61 @@ TEST(HostilePeers, ConnectionsThatWaitTooLongForASlotAreToldTheirJoinTimedOut)
     CRawPeer again(host.port, "127.0.0.2");
     EXPECT_TRUE(again.Welcomed());
 }
+
+// One address asks to join again and again and then says nothing. Those waiting joins take no place, so players from
+// elsewhere fill every free place of the world (here 7 beside the host) while they wait; the limit still holds for
+// the players who are in: of two joins waiting for the last place, the one whose request comes first gets it.
+TEST(HostilePeers, QuietJoinsFromOneAddressDoNotKeepOtherPlayersOut)
+{
+    TestHost host;
+    ASSERT_NE(host.port, 0);
+    NetworkLimits limits = ShortLimits();
+    limits.m_pendingJoin = std::chrono::seconds(60);
+    host.server.SetLimits(limits);
+    std::vector<std::unique_ptr<CRawPeer>> quiet;
+    std::vector<uint8_t> body;
+    for (int i = 0; i < 8; ++i) {
+        quiet.push_back(std::make_unique<CRawPeer>(host.port, "127.0.0.2"));
+        ASSERT_TRUE(quiet.back()->ReadUntil(kMsgServerInfo, body)) << i;
+        ASSERT_TRUE(quiet.back()->SendHeader(kMsgJoin, 0)) << i;
+    }
+    ASSERT_TRUE(WaitFor([&] { return host.server.PendingJoinCount() == 8; }));
+
+    std::vector<std::unique_ptr<CRawPeer>> players;
+    for (int i = 0; i < 6; ++i) {
+        players.push_back(std::make_unique<CRawPeer>(host.port, "127.0.0.3"));
+        EXPECT_TRUE(players.back()->Join(u"player" + std::u16string(1, static_cast<char16_t>(u'a' + i)))) << i;
+    }
+    ASSERT_TRUE(WaitFor([&] { return host.server.ClientCount() == 6; }));
+
+    CRawPeer first(host.port, "127.0.0.3");
+    CRawPeer second(host.port, "127.0.0.3");
+    for (CRawPeer* peer : {&first, &second}) {
+        ASSERT_TRUE(peer->ReadUntil(kMsgServerInfo, body));
+        ASSERT_TRUE(peer->SendHeader(kMsgJoin, 0));
+    }
+    ASSERT_TRUE(WaitFor([&] { return host.server.PendingJoinCount() == 10; }));
+    ASSERT_TRUE(first.SendFrame(kMsgConnect, JoinRequestBody(u"first", 0)));
+    EXPECT_TRUE(first.ReadUntil(kMsgConnect, body));
+    ASSERT_TRUE(second.SendFrame(kMsgConnect, JoinRequestBody(u"second", 0)));
+    ASSERT_TRUE(second.ReadUntil(kMsgError, body));
+    EXPECT_EQ(GetU64(body.data() + 4), kNoticeServerFull);
+    EXPECT_TRUE(second.WaitClosed());
+    EXPECT_EQ(host.server.ClientCount(), 7u);
+    EXPECT_EQ(host.server.GetPlayerCount(), 8u);
+}
+
+// A join that asks and then goes quiet is told its join timed out and is closed, so it holds nothing for long.
+TEST(HostilePeers, AQuietJoinIsToldItTimedOutAndClosed)
+{
+    TestHost host;
+    ASSERT_NE(host.port, 0);
+    CRawPeer quiet(host.port);
+    std::vector<uint8_t> body;
+    ASSERT_TRUE(quiet.ReadUntil(kMsgServerInfo, body));
+    ASSERT_TRUE(quiet.SendHeader(kMsgJoin, 0));
+    ASSERT_TRUE(quiet.ReadUntil(kMsgError, body));
+    EXPECT_EQ(GetU64(body.data() + 4), kNoticeJoinTimedOut);
+    EXPECT_TRUE(quiet.WaitClosed());
+    EXPECT_TRUE(WaitFor([&] { return host.server.PendingJoinCount() == 0; }));
+}
