@@ -1,6 +1,7 @@
 #include "player/player_pawn.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 
@@ -113,6 +114,7 @@ void CPlayerPawn::Reset()
     UpdateTransformLocked();
     m_interpolator.Reset();
     m_velocity.Reset();
+    m_allowance = CMovementAllowance{};
     m_self.reset();
     m_fileSelf.reset();
     // A wait of the last game reads a chunk of that game.
@@ -521,16 +523,20 @@ bool CPlayerPawn::ApplyPacket(int32_t packetKind, std::span<const uint8_t> body)
         }
         std::unique_lock lock(m_lock);
         record.m_pitch = std::clamp(record.m_pitch, -kMaxPitch, kMaxPitch);
-        // The host moves the pawn by what the client says it moved, one bounded step per record, so a client can
-        // neither teleport nor outrun the reach checks that use this position.
+        // The host moves the pawn by what the client says it moved, one bounded step per record and no further
+        // than the host's clock allows, so a client can neither teleport nor outrun the reach checks that use this
+        // position. What is cut off comes back to the client as the correction.
         Math::Vector4 step{record.m_offset.x, record.m_offset.y, record.m_offset.z, 0.0f};
         const float length = Physics::Length(step);
         if (length > kMaxMovementStep) {
             step = step * (kMaxMovementStep / length);
         }
+        const double now =
+            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        const Math::Vector3 passed = m_allowance.Take(Math::Vector3{step.x, step.y, step.z}, now);
         m_movement.m_body = record;
         Math::Vector3& held = m_transformRecord.m_position;
-        held = {held.x + step.x, held.y + step.y, held.z + step.z};
+        held = {held.x + passed.x, held.y + passed.y, held.z + passed.z};
         m_transformRecord.m_pitch = record.m_pitch;
         m_transformRecord.m_yaw = record.m_yaw;
         m_interpolator.SetTargetRotation(Point(held), RotationOf(record.m_pitch, record.m_yaw));

@@ -22,6 +22,7 @@
 #include "physics/collider.h"
 #include "physics/obj_velocity.h"
 #include "player/actor.h"
+#include "player/movement_allowance.h"
 #include "player/pawn_parts.h"
 #include "player/pawn_world.h"
 #include "player/player_avatar.h"
@@ -248,6 +249,7 @@ private:
     std::vector<uint8_t> m_nameUnits;  // what the new-player record's name points into
     RigidMovementPacket m_movement;
     RigidTransformPacket m_transformRecord;
+    CMovementAllowance m_allowance;  // the host's bound on a remote pawn's movement records
     PlayerActionPacket m_action;
     Network::CRigidInterpolator m_interpolator;
 

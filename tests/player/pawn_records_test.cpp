@@ -174,6 +174,24 @@ TEST_F(PawnRecords, TheHostMovesAPawnByItsSumsInBoundedSteps)
     EXPECT_NEAR(held.m_position.z, 4.8f, 1e-4f);
 }
 
+// A hundred records of the longest step in one write: the host takes about two seconds of running from them (the
+// test's own time adds a little), not 600 units, and tells the client where it holds the pawn.
+TEST_F(PawnRecords, ABurstOfMovementRecordsMovesAPawnNoFurtherThanTheHostsClockAllows)
+{
+    auto& host = Keep<CRecordingHost>();
+    auto pawn = MakePawn(&host, 1, false, {0.0f, 20.0f, 0.0f, 1.0f});
+    RigidTransformPacket record;
+    record.m_offset = {6.0f, 0.0f, 0.0f};
+    record.m_position = {600.0f, 20.0f, 0.0f};
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(pawn->ApplyPacket(kPacketMovement, Bytes(record)));
+    }
+    const RigidTransformPacket held = pawn->TransformRecord();
+    EXPECT_GE(held.m_position.x, 2.0f * CMovementAllowance::kLevelSpeed);
+    EXPECT_LT(held.m_position.x, 2.0f * CMovementAllowance::kLevelSpeed + 1.0f);
+    EXPECT_NEAR(held.m_offset.x, 600.0f - held.m_position.x, 1e-3f);
+}
+
 TEST_F(PawnRecords, AnActionStoresItsFlags)
 {
     auto& host = Keep<CRecordingHost>();
