@@ -1,5 +1,7 @@
 #include "core/destroy_queue.h"
 
+#include <vector>
+
 #include "core/aligned_heap.h"
 
 CDestroyQueue& CDestroyQueue::Get()
@@ -63,19 +65,22 @@ void CDestroyQueue::AdvanceFrame()
     ++m_frame;
 }
 
-bool CDestroyQueue::ReleaseOne()
+uint64_t CDestroyQueue::ReleaseAged()
 {
-    Entry entry;
+    // Stamps rise along the ring, so the aged entries are at its front.
+    std::vector<IObject*> aged;
     {
         std::scoped_lock lock(m_mutex);
-        if (m_ring.IsEmpty() || m_frame - m_ring.Front().m_frameStamp <= kReleaseAge) {
-            return false;
+        Entry entry;
+        while (!m_ring.IsEmpty() && m_frame - m_ring.Front().m_frameStamp > kReleaseAge && m_ring.Pop(entry)) {
+            aged.push_back(entry.m_object);
         }
-        m_ring.Pop(entry);
     }
     // Released outside the lock: an object's Release may take a while and must not hold up pushers.
-    Destroy(entry.m_object);
-    return true;
+    for (IObject* pObject : aged) {
+        Destroy(pObject);
+    }
+    return aged.size();
 }
 
 void CDestroyQueue::DrainAll()

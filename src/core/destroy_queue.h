@@ -1,7 +1,7 @@
 #pragma once
 // Deferred destruction: code that replaces a GPU object while playing hands the old one over instead of destroying
-// it while the GPU may still read it. The render worker releases an entry once it is more than ten frames old; the
-// program releases everything still queued at exit. Every thread goes through m_mutex.
+// it while the GPU may still read it. The render worker releases the entries that are more than ten frames old each
+// time it looks; the program releases everything still queued at exit. Every thread goes through m_mutex.
 
 #include <cstdint>
 #include <mutex>
@@ -31,8 +31,10 @@ public:
     // frees it with itself. Ignored for none.
     void PushComponent(const char* label, CComponent* pComponent, const Math::VectorInt3& chunk = {});
     void AdvanceFrame();
-    // Release the oldest entry if it is old enough; at most one per call. True when one was released.
-    bool ReleaseOne();
+    // Release every entry that is old enough, oldest first; answers how many. All of them, not one per call: players
+    // who come and go, or chunks that leave and are meshed again, retire far more than one object per look of the
+    // worker, and a queue that gives back fewer than it takes holds their memory longer and longer.
+    uint64_t ReleaseAged();
     // Release every entry whatever its age (at exit).
     void DrainAll();
 

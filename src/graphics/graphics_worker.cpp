@@ -47,9 +47,9 @@ void CGraphicsWorker::ThreadMain(std::promise<void> finished)
         GraphicsJob job;
         if (PopJob(job, kIdleWait)) {
             Execute(job);
-        } else {
-            CDestroyQueue::Get().ReleaseOne();
         }
+        // Also between jobs: a steady stream of them must not keep retired objects from being freed.
+        CDestroyQueue::Get().ReleaseAged();
     }
     finished.set_value();
 }

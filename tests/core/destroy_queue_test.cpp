@@ -37,30 +37,38 @@ TEST(DestroyQueue, AnEntryIsReleasedOnlyOnceMoreThanTenFramesOld)
     queue.Push(EntryOf(NewAligned<CTracked>(1, log)));  // stamped at frame 5
     for (int frame = 5; frame < 15; ++frame) {
         queue.AdvanceFrame();
-        EXPECT_FALSE(queue.ReleaseOne()) << "at frame " << queue.Frame();
+        EXPECT_EQ(queue.ReleaseAged(), 0u) << "at frame " << queue.Frame();
     }
     queue.AdvanceFrame();  // frame 16 = 5 + 11
-    EXPECT_TRUE(queue.ReleaseOne());
+    EXPECT_EQ(queue.ReleaseAged(), 1u);
     EXPECT_EQ(log, (std::vector<int>{1, -1}));
 }
 
-TEST(DestroyQueue, ReleasesAtMostOnePerCallInPushOrderAcrossGrowth)
+// Everything old enough goes at one look, in push order, however many there are (a player's leave retires dozens);
+// what is younger waits.
+TEST(DestroyQueue, ReleasesEveryAgedEntryAtOnceInPushOrderAcrossGrowth)
 {
     std::vector<int> log;
     CDestroyQueue queue;
-    for (int i = 1; i <= 4; ++i) {
+    for (int i = 1; i <= 400; ++i) {
         queue.Push(EntryOf(NewAligned<CTracked>(i, log)));
     }
     queue.Push(EntryOf(nullptr));
-    EXPECT_EQ(queue.Count(), 4u);
-    for (int i = 0; i < 11; ++i) {
+    EXPECT_EQ(queue.Count(), 400u);
+    queue.AdvanceFrame();
+    queue.Push(EntryOf(NewAligned<CTracked>(401, log)));
+    for (int i = 0; i < 10; ++i) {
         queue.AdvanceFrame();
     }
-    for (int i = 1; i <= 4; ++i) {
-        EXPECT_TRUE(queue.ReleaseOne());
-        EXPECT_EQ(log.back(), -i);
+    EXPECT_EQ(queue.ReleaseAged(), 400u);
+    ASSERT_EQ(log.size(), 800u);
+    for (int i = 1; i <= 400; ++i) {
+        EXPECT_EQ(log[2 * (i - 1)], i);
+        EXPECT_EQ(log[2 * (i - 1) + 1], -i);
     }
-    EXPECT_FALSE(queue.ReleaseOne());
+    EXPECT_EQ(queue.Count(), 1u);
+    queue.AdvanceFrame();
+    EXPECT_EQ(queue.ReleaseAged(), 1u);
 }
 
 TEST(DestroyQueue, TheExitDrainReleasesYoungEntriesToo)
