@@ -24,6 +24,7 @@
 #include "player/player_pawn.h"
 #include "util/file_notice.h"
 #include "util/local_text.h"
+#include "util/page_memory.h"
 #include "world/game_loader.h"
 #include "world/played_world.h"
 
@@ -106,6 +107,8 @@ CVosk::CVosk(Transform* pCameraTransform) : m_cameraTransform(pCameraTransform)
     // The host's players keep their place, vitals and items in their own files of the world.
     m_life.m_world.m_loadPlayerFiles = &Actors::LoadPlayerFiles;
     m_life.m_world.m_savePlayerFiles = &Actors::SavePlayerFiles;
+    // What players who came and went left in the heap goes back to the system.
+    m_life.m_world.m_giveBackHeap = &Util::GiveBackFreeHeap;
     // The creatures: driven by the player registry, spawned, kept and saved by the world, their next id in the
     // universe file.
     m_life.m_lost = &m_lost;

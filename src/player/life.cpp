@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <mutex>
 
+#include "core/frame_context.h"
 #include "network/vosk_server.h"
 #include "player/player_pawn.h"
 #include "world/physical_world.h"
@@ -89,9 +90,29 @@ void CLife::Update()
     if (m_lost != nullptr) {
         m_lost->Update();
     }
-    ProcessDeregistrations();
+    GiveBackAfterLeaves(ProcessDeregistrations(), App::CFrameContext::Get().m_frameClock.m_delta);
     m_controller.Update();
     ForEachPlayer([](const PawnPtr& pawn) { pawn->Update(); });
+}
+
+void CLife::GiveBackAfterLeaves(size_t left, float dt)
+{
+    if (left != 0) {
+        m_sinceLeave = 0.0f;
+    } else if (m_sinceLeave >= 0.0f) {
+        m_sinceLeave += dt;
+    }
+    m_sinceGiveBack += dt;
+    if (m_sinceLeave < 0.0f || m_sinceGiveBack < kGiveBackPeriod) {
+        return;
+    }
+    m_sinceGiveBack = 0.0f;
+    if (m_world.m_giveBackHeap) {
+        m_world.m_giveBackHeap();
+    }
+    if (m_sinceLeave >= kGiveBackWindow) {
+        m_sinceLeave = -1.0f;
+    }
 }
 
 void CLife::Render()
@@ -173,13 +194,16 @@ bool CLife::UnregisterPlayer(uint32_t id)
     return true;
 }
 
-void CLife::ProcessDeregistrations()
+size_t CLife::ProcessDeregistrations()
 {
+    size_t left = 0;
     PawnPtr pawn;
     while (m_deregistrations.TryPop(pawn)) {
         pawn->Deregister();
         pawn.reset();
+        ++left;
     }
+    return left;
 }
 
 PawnPtr CLife::FindPlayer(uint32_t id) const

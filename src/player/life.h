@@ -63,7 +63,8 @@ public:
     bool HasPlayer(uint32_t id) const;
     // Queues the pawn for its teardown on the main thread; false when the id was not registered.
     bool UnregisterPlayer(uint32_t id);
-    void ProcessDeregistrations();
+    // Answers how many pawns left.
+    size_t ProcessDeregistrations();
     PawnPtr FindPlayer(uint32_t id) const;
     // One pawn's record of the kind to one client; nothing when the id is not registered.
     void SendPlayerPacket(uint32_t messageType, uint32_t playerId, int32_t packetKind, int32_t targetClient,
@@ -132,13 +133,24 @@ public:
     // it through its phases (its update and drawing come first; it takes the network when the game starts).
     IObject* m_lost = nullptr;
 
+    // While players leave, and for a while after the last one did, the heap's freed memory goes back to the system
+    // this often: a leaving pawn's parts are freed over the following frames (its world client on the network
+    // thread, its meshes ten frames later), and the heap would keep what they held.
+    static constexpr float kGiveBackPeriod = 20.0f;
+    static constexpr float kGiveBackWindow = 60.0f;
+
 private:
     // A new pawn with the parts of the running game.
     PawnPtr MakePawn() const;
+    // After leaves: the heap's freed memory back to the system every kGiveBackPeriod, until kGiveBackWindow after the
+    // last leave.
+    void GiveBackAfterLeaves(size_t left, float dt);
 
     CLockedMap<uint32_t, PawnPtr> m_pawns;
     CWakeRecord m_deregistrationWake;
     CLockedQueue<PawnPtr> m_deregistrations{&m_deregistrationWake};
+    float m_sinceLeave = -1.0f;  // seconds since the last leave; negative when the heap was given back after it
+    float m_sinceGiveBack = 0.0f;
 };
 
 }  // namespace Life

@@ -40,6 +40,8 @@ struct PawnWorld {
     // without the pawn's lock.
     std::function<void(CPlayerPawn&)> m_loadPlayerFiles;
     std::function<void(CPlayerPawn&)> m_savePlayerFiles;
+    // Hands the heap's freed memory back to the system, after players have left (none in tests without one).
+    std::function<void()> m_giveBackHeap;
     // The running world's fog, which the name tags fade with.
     const Multiverse::CEnvFog* m_fog = nullptr;
 };

@@ -20,5 +20,10 @@ void DiscardPages(void* pBlock, size_t bytes);
 // and the memory of freed meshes and targets stays resident in those pools. Smaller blocks freed at the top of a
 // pool stay there up to 2 MiB, for the next ones.
 void ServeLargeBlocksFromPages();
+// Hands every whole page of the heap that holds only freed memory back to the system; the pages stay mapped and cost
+// nothing until written again. The heap keeps what is freed for later use, in pools of the thread that allocated it:
+// after a burst of short-lived objects made on some threads and freed on others (players coming and going) those
+// pools can hold tens of MiB that nothing asks for again soon.
+void GiveBackFreeHeap();
 
 }  // namespace Util

@@ -42,4 +42,6 @@ void ServeLargeBlocksFromPages()
     ::mallopt(M_TRIM_THRESHOLD, 2 * 1024 * 1024);
 }
 
+void GiveBackFreeHeap() { ::malloc_trim(0); }
+
 }  // namespace Util

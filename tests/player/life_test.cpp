@@ -73,6 +73,34 @@ TEST_F(PlayerRegistry, StopDeregistersTheQueuedThenTheRegisteredAndLeavesNothing
     EXPECT_EQ(m_life.QueuedDeregistrations(), 0u);
 }
 
+// A leaving pawn's parts are freed over the frames after it left; the heap they leave behind goes back to the system
+// every 20 s while players leave and for a minute after the last one, and not while nobody leaves.
+TEST_F(PlayerRegistry, AfterPlayersLeaveTheHeapIsGivenBackForAMinute)
+{
+    int givenBack = 0;
+    m_life.m_world.m_giveBackHeap = [&] { ++givenBack; };
+    SetFrame(1.0f);
+    const auto seconds = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            m_life.Update();
+        }
+    };
+    seconds(100);
+    EXPECT_EQ(givenBack, 0);
+
+    ASSERT_TRUE(m_life.RegisterPlayer(Pawn(3)));
+    ASSERT_TRUE(m_life.UnregisterPlayer(3));
+    seconds(1);
+    EXPECT_EQ(givenBack, 1);
+    seconds(19);
+    EXPECT_EQ(givenBack, 1);
+    seconds(1);
+    EXPECT_EQ(givenBack, 2);
+    seconds(200);
+    EXPECT_EQ(givenBack, 4);
+    m_life.Stop();
+}
+
 TEST_F(PlayerRegistry, StartRegistersTheLocalPawnOnlyOnTheHost)
 {
     m_life.m_world = m_world;
