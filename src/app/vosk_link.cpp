@@ -4,6 +4,7 @@
 #include "network/connection_records.h"
 #include "player/chat_lines.h"
 #include "player/life.h"
+#include "player/player_pawn.h"
 #include "world/universe.h"
 
 namespace App {
@@ -23,7 +24,14 @@ bool CVoskLink::DescribePlayer(uint32_t playerId, Actors::PlayerNewPacket& intro
 
 void CVoskLink::MarkReady(uint32_t playerId) { m_players->MarkReady(playerId); }
 
-void CVoskLink::RemovePlayer(uint32_t playerId) { m_players->UnregisterPlayer(playerId); }
+void CVoskLink::RemovePlayer(uint32_t playerId)
+{
+    const Life::PawnPtr pawn = m_players->FindPlayer(playerId);
+    m_players->UnregisterPlayer(playerId);
+    if (pawn != nullptr) {
+        m_universe->ForgetUser(pawn->GetName());
+    }
+}
 
 void CVoskLink::AnnouncePlayer(uint32_t playerId, int kind)
 {

@@ -113,6 +113,7 @@ public:
     bool SaveUniverseFile();
     void ConvertChunkFiles();
     bool FindOrCreateUser(const std::u16string& name, const std::function<void(CUserInfo&)>& fn);
+    void ForgetUser(const std::u16string& name) { m_state.m_users.Forget(name); }
 
     // The world folder + "/universe".
     std::u16string FilePath() const;

@@ -175,6 +175,12 @@ bool CUserRegistry::FindOrCreateUser(const std::u16string& name, const std::func
     return true;
 }
 
+void CUserRegistry::Forget(const std::u16string& name)
+{
+    std::unique_lock lock(m_lock);
+    m_users.erase(name);
+}
+
 size_t CUserRegistry::Size() const
 {
     std::shared_lock lock(m_lock);

@@ -74,6 +74,9 @@ public:
     // Calls fn on the name's entry, inserting an empty one first when there is none; false when another thread
     // inserted the name between the look-up and the insert (fn is not called then).
     bool FindOrCreateUser(const std::u16string& name, const std::function<void(CUserInfo&)>& fn);
+    // A player who left: the record lives on in its file, which every join reads again, so the entry goes (players
+    // joining under ever new names would otherwise leave one each).
+    void Forget(const std::u16string& name);
     size_t Size() const;
 
 private:

@@ -176,7 +176,7 @@ TEST_F(UserFixture, SaveWritesTheUsersRecordAndNeedsAWorld)
     EXPECT_FALSE(user.Save(record));
 }
 
-TEST(UserRegistry, FindsOrCreatesOneEntryPerName)
+TEST(UserRegistry, FindsOrCreatesOneEntryPerNameAndForgetsAUserWhoLeft)
 {
     CUserRegistry registry;
     int calls = 0;
@@ -191,6 +191,12 @@ TEST(UserRegistry, FindsOrCreatesOneEntryPerName)
     }));
     EXPECT_TRUE(registry.FindOrCreateUser(u"B", [&](CUserInfo&) { ++calls; }));
     EXPECT_EQ(calls, 3);
+    EXPECT_EQ(registry.Size(), 2u);
+    // A user who left is forgotten; the next join makes the entry again.
+    registry.Forget(u"A");
+    registry.Forget(u"C");
+    EXPECT_EQ(registry.Size(), 1u);
+    EXPECT_TRUE(registry.FindOrCreateUser(u"A", [&](CUserInfo& user) { EXPECT_TRUE(user.m_name.empty()); }));
     EXPECT_EQ(registry.Size(), 2u);
 }
 
