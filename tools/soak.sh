@@ -21,17 +21,27 @@
 # of the samples by more than SOAK_LEAK_MIB (default 32): memory that grows while the world does not. It prints the
 # growth of the resident memory and of the world's share beside it.
 #
+# Churn mode (SOAK_CHURN=1): while the clients play, one more player joins and leaves again every second under a
+# new name each time (build/bin/orrivane_churn speaks the protocol itself: join, ready, movement records for half a
+# second, goodbye). The run then also fails when one of those players could not join, and it does not count the
+# host's leave lines as dropped clients (each churning player leaves with one). In a sanitizer build (a build
+# folder configured with ORRIVANE_SANITIZE, or with ThreadSanitizer) every game's log is searched for a sanitizer's
+# report, which fails the run too.
+#
 # Usage: bash tools/soak.sh [build folder, default build]. SOAK_MINUTES and SOAK_CLIENTS change the length and the
 # number of clients. The run's files (logs, samples) stay in the folder it prints.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-build}"
 game="$root/$build/bin/orrivane"
+churn_tool="$root/$build/bin/orrivane_churn"
 minutes="${SOAK_MINUTES:-10}"
 clients="${SOAK_CLIENTS:-8}"
 leak_mib="${SOAK_LEAK_MIB:-32}"
+churn="${SOAK_CHURN:-0}"
 interval=10
 [ -x "$game" ] || { echo "soak: $game is missing; build first (bash tools/build.sh)"; exit 2; }
+[ "$churn" = 0 ] || [ -x "$churn_tool" ] || { echo "soak: $churn_tool is missing; build first"; exit 2; }
 
 # Lavapipe of Mesa 22.3.6 (Debian 12) has a race between its rasteriser threads and its queue thread that can corrupt
 # a game's heap; with no rasteriser threads (unless the caller chose a number) it cannot happen.
@@ -147,8 +157,10 @@ feed_slice() {  # player index: his next slice of play, or his Respawn click whe
   } >> "$folder/replay.txt"
 }
 
-# The host counts as one of the world's players, so its world makes room for every client.
-start_game "$work/host" ORRIVANE_HOST_WORLD=Soak ORRIVANE_HOST_PLAYER_LIMIT=$((clients + 1))
+# The host counts as one of the world's players, so its world makes room for every client (and the churning one).
+places=$((clients + 1))
+[ "$churn" = 0 ] || places=$((places + 1))
+start_game "$work/host" ORRIVANE_HOST_WORLD=Soak ORRIVANE_HOST_PLAYER_LIMIT=$places
 host_pid="${pids[0]}"
 wait_for_game "$work/host/frames.txt" "$host_pid" 300 || { echo "soak: FAIL: the host never got into its world"; exit 1; }
 port=""
@@ -170,6 +182,13 @@ for i in $(seq 1 "$clients"); do
   wait_for_game "$work/client$i/frames.txt" "${pids[$i]}" 300 || { echo "soak: FAIL: client $i never got in"; exit 1; }
 done
 echo "soak: $clients clients are in; playing for $minutes minutes"
+churn_pid=""
+if [ "$churn" != 0 ]; then
+  "$churn_tool" "$port" $((minutes * 60)) 1000 500 > "$work/churn.log" 2>&1 &
+  churn_pid=$!
+  pids+=("$churn_pid")
+  echo "soak: a player joins and leaves every second under a new name ($work/churn.log)"
+fi
 folders=("$work/host")
 for i in $(seq 1 "$clients"); do folders+=("$work/client$i"); done
 for i in "${!folders[@]}"; do deaths[$i]=0; dead[$i]=0; waiting[$i]=0; done
@@ -252,8 +271,20 @@ for i in "${!folders[@]}"; do
   awk -F'at=' 'NF > 1 { split($2, p, ","); d = sqrt(p[1] * p[1] + p[3] * p[3]); if (d > far) far = d }
     END { printf "%d ", far }' "${folders[$i]}/frames.txt"
 done | sed 's/^/soak: farthest from the start, in blocks: /'; echo
-if [ -z "$failure" ] && grep -aq -e "Disconnected:" -e "Force Disconnect" "$work/host/game.log"; then
-  failure="the host disconnected a client: $(grep -a -m 1 -e "Disconnected:" -e "Force Disconnect" "$work/host/game.log")"
+# Every churning player leaves with a leave line; there only a forced disconnect counts.
+dropped_pattern=(-e "Disconnected:" -e "Force Disconnect")
+[ "$churn" = 0 ] || dropped_pattern=(-e "Force Disconnect")
+if [ -z "$failure" ] && grep -aq "${dropped_pattern[@]}" "$work/host/game.log"; then
+  failure="the host disconnected a client: $(grep -a -m 1 "${dropped_pattern[@]}" "$work/host/game.log")"
+fi
+if [ -n "$churn_pid" ]; then
+  # The churn ends by itself with the run's minutes; a join that failed fails the run.
+  churn_status=0
+  wait "$churn_pid" || churn_status=$?
+  tail -n 1 "$work/churn.log" | sed 's/^/soak: /'
+  if [ -z "$failure" ] && [ "$churn_status" -ne 0 ]; then
+    failure="a churning player could not join: $(grep -a -m 1 "failed:" "$work/churn.log" || echo "status $churn_status")"
+  fi
 fi
 if [ -z "$failure" ]; then
   # Growth over the second half of the samples of the resident memory, of the world's share of it and of the rest.
@@ -289,6 +320,13 @@ for i in $(seq 1 "$clients"); do
   if [ -z "$failure" ] && [ "$status" -ne 0 ]; then failure="client $i ended with status $status"; fi
 done
 pids=()
+# A sanitizer's report in any game's log (only a sanitizer build writes one).
+for log in "$work"/host/game.log "$work"/client*/game.log; do
+  if [ -z "$failure" ] && grep -aq -e "ERROR: AddressSanitizer" -e "ERROR: LeakSanitizer" -e "WARNING: ThreadSanitizer" \
+       -e "runtime error:" "$log"; then
+    failure="a sanitizer reported in $log: $(grep -a -m 1 -e "Sanitizer" -e "runtime error:" "$log")"
+  fi
+done
 # The comparison runs whatever else failed, so a run shows all it found.
 for i in $(seq 1 "$clients"); do
   differing="$(awk 'NR == FNR { host[$1 " " $2 " " $3] = $4; next }
