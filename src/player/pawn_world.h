@@ -40,6 +40,9 @@ struct PawnWorld {
     // without the pawn's lock.
     std::function<void(CPlayerPawn&)> m_loadPlayerFiles;
     std::function<void(CPlayerPawn&)> m_savePlayerFiles;
+    // The host's clock in seconds, which bounds how fast a remote pawn may move; the steady clock when none is given
+    // (games that run their frames faster than the wall clock give their own).
+    std::function<double()> m_hostSeconds;
     // Hands the heap's freed memory back to the system, after players have left (none in tests without one).
     std::function<void()> m_giveBackHeap;
     // The running world's fog, which the name tags fade with.

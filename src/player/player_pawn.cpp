@@ -531,8 +531,9 @@ bool CPlayerPawn::ApplyPacket(int32_t packetKind, std::span<const uint8_t> body)
         if (length > kMaxMovementStep) {
             step = step * (kMaxMovementStep / length);
         }
-        const double now =
-            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        const double now = m_game != nullptr && m_game->m_hostSeconds
+                               ? m_game->m_hostSeconds()
+                               : std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
         const Math::Vector3 passed = m_allowance.Take(Math::Vector3{step.x, step.y, step.z}, now);
         m_movement.m_body = record;
         Math::Vector3& held = m_transformRecord.m_position;

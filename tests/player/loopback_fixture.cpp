@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "core/destroy_queue.h"
+#include "core/frame_context.h"
 #include "support/loopback_endpoints.h"
 #include "world/game_loader.h"
 #include "world/played_world.h"
@@ -34,6 +35,9 @@ GameSide::GameSide(Network::CVoskNetwork& network, bool host)
     life.m_world.m_fitParts = [](Actors::CPlayerPawn& pawn) { pawn.SetParts(nullptr, std::make_unique<CDyingVitals>()); };
     if (host) {
         life.m_world.m_loadPlayerFiles = [](Actors::CPlayerPawn& pawn) { pawn.SetTransform(kSpawn, Math::kVecZero); };
+        // The game runs a frame per pump, far faster than the wall clock: the host's clock, which bounds how fast a
+        // client's pawn may move, runs at that pace too.
+        life.m_world.m_hostSeconds = [this] { return hostSeconds.load(); };
     }
     world.Init();
     world.Start();
@@ -58,6 +62,7 @@ void GameSide::OnHostStarted(uint32_t playerId, const std::u16string& name)
 
 void GameSide::Pump()
 {
+    hostSeconds.store(hostSeconds.load() + App::CFrameContext::Get().m_frameClock.m_delta);
     life.ProcessDeregistrations();
     life.ForEachPlayer([](const Life::PawnPtr& pawn) { pawn->Update(); });
     world.Render();

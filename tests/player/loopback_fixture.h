@@ -3,6 +3,7 @@
 // block store, world, player registry, player and chunk handlers, and a game link that hands the endpoint's calls to
 // the registry and the world as the game does. The test thread is every side's main thread.
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -66,6 +67,8 @@ struct GameSide : Network::IGameLink {
     Life::CLife life;
     Network::CPacketChunk chunks;
     Network::CPacketPlayer players;
+    // Seconds of the frames pumped: the host's clock (written by the test's thread, read by the network thread).
+    std::atomic<double> hostSeconds{0.0};
 };
 
 struct LoopbackHost {
