@@ -39,7 +39,10 @@ inline constexpr int32_t kStatusError = 2;
 // The limits that keep slow, silent or numerous peers from holding the connection slots or the network thread.
 struct NetworkLimits {
     std::chrono::milliseconds m_halfFrame{5000};      // a frame whose first byte arrived must be complete by then
-    std::chrono::milliseconds m_waitingRing{10000};   // an accepted connection must be given a pending slot by then
+    // An accepted connection must be given a pending slot by then. A slot goes free within the slot's limit at the
+    // latest and an address with no slot is served first, so an honest connection waits no longer than that; the
+    // surplus of an address's silent connections is closed soon, and others behind that address get in.
+    std::chrono::milliseconds m_waitingRing{5000};
     std::chrono::milliseconds m_pendingSlot{3000};    // a connection in a pending slot must ask to join by then
     std::chrono::milliseconds m_pendingJoin{5000};    // a pending join must send its join request by then
     std::chrono::milliseconds m_sendStall{10000};     // a peer must take some of its waiting bytes by then

@@ -246,10 +246,14 @@ bool CVoskServer::RunPass()
 
 bool CVoskServer::OnAccept(const ClientData& client)
 {
+    if (m_settings.m_joinable == 0) {
+        return false;
+    }
     // One address may hold only a few connections that have not joined, so its silent connections can neither
-    // fill the waiting ring nor keep the pending slots from everyone else.
-    if (m_settings.m_joinable == 0 || m_waiting.size() > kMaxWaiting ||
-        UnjoinedFrom(client.m_address) >= m_limits.m_unjoinedPerAddress) {
+    // fill the waiting ring nor keep the pending slots from everyone else. A connection turned away for want of
+    // room is told the server is full, so a player behind the same address learns why and may try again.
+    if (m_waiting.size() > kMaxWaiting || UnjoinedFrom(client.m_address) >= m_limits.m_unjoinedPerAddress) {
+        SendError(client.m_socket, kStatusError, kNoticeServerFull);
         return false;
     }
     const uint8_t hello[kHeaderSize] = {kMsgPing, 0, 0, 0, 0, 0, 0, 0};

@@ -217,8 +217,8 @@ NetworkLimits WaitingLimits(std::chrono::milliseconds waitingRing, std::chrono::
     return limits;
 }
 
-// Opens silent connections from the address one after another, each let wait (welcomed with message 7) or closed
-// without a word before the next is opened, so the listen queue never overflows; answers how many may wait.
+// Opens silent connections from the address one after another, each let wait (welcomed with message 7) or turned
+// away before the next is opened, so the listen queue never overflows; answers how many may wait.
 int OpenSilent(uint16_t port, const char* address, int count, std::vector<std::unique_ptr<CRawPeer>>& peers)
 {
     int welcomed = 0;
@@ -274,6 +274,38 @@ TEST(HostilePeers, ConnectionsThatWaitTooLongForASlotAreToldTheirJoinTimedOut)
     // Their places are free again for the same address.
     CRawPeer again(host.port, "127.0.0.2");
     EXPECT_TRUE(again.Welcomed());
+}
+
+// Eight silent connections hold everything one address may wait with. A player behind the same address is told the
+// server is full rather than cut off without a word, and within a few seconds every silent connection has been
+// closed (at the time limits the game runs with), so the player's next try gets in.
+TEST(HostilePeers, APlayerBehindAnAddressFullOfSilentConnectionsIsToldWhyAndGetsInSoon)
+{
+    TestHost host;
+    ASSERT_NE(host.port, 0);
+    const NetworkLimits played;
+    host.server.SetLimits(WaitingLimits(played.m_waitingRing, played.m_pendingSlot));
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<CRawPeer>> silent;
+    ASSERT_EQ(OpenSilent(host.port, "127.0.0.2", static_cast<int>(played.m_unjoinedPerAddress), silent), 8);
+
+    CRawPeer player(host.port, "127.0.0.2");
+    std::vector<uint8_t> body;
+    uint32_t type = 0;
+    ASSERT_TRUE(player.ReadFrame(type, body));
+    ASSERT_EQ(type, kMsgError);
+    ASSERT_EQ(body.size(), 12u);
+    EXPECT_EQ(GetI32(body.data()), kStatusError);
+    EXPECT_EQ(GetU64(body.data() + 4), kNoticeServerFull);
+    EXPECT_TRUE(player.WaitClosed());
+
+    const auto deadline = start + std::chrono::seconds(8);
+    for (auto& peer : silent) {
+        const auto left = deadline - std::chrono::steady_clock::now();
+        EXPECT_TRUE(peer->WaitClosed(std::chrono::duration_cast<std::chrono::milliseconds>(left)));
+    }
+    CRawPeer again(host.port, "127.0.0.2");
+    EXPECT_TRUE(again.Join(u"player"));
 }
 
 // One address asks to join again and again and then says nothing. Those waiting joins take no place, so players from
