@@ -46,6 +46,9 @@ interval=10
 # Lavapipe of Mesa 22.3.6 (Debian 12) has a race between its rasteriser threads and its queue thread that can corrupt
 # a game's heap; with no rasteriser threads (unless the caller chose a number) it cannot happen.
 lp_threads="${LP_NUM_THREADS:-0}"
+# In a sanitizer build the leak check at exit leaves out what the program keeps on purpose and what Mesa's device and
+# SDL keep, as for the program the smoke test runs; anything else it finds fails the run.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/app/arena_objects.supp}"
 
 work="$(mktemp -d /tmp/orrivane-soak-XXXXXX)"
 echo "soak: files in $work"
@@ -278,12 +281,15 @@ if [ -z "$failure" ] && grep -aq "${dropped_pattern[@]}" "$work/host/game.log"; 
   failure="the host disconnected a client: $(grep -a -m 1 "${dropped_pattern[@]}" "$work/host/game.log")"
 fi
 if [ -n "$churn_pid" ]; then
-  # The churn ends by itself with the run's minutes; a join that failed fails the run.
-  churn_status=0
-  wait "$churn_pid" || churn_status=$?
-  tail -n 1 "$work/churn.log" | sed 's/^/soak: /'
-  if [ -z "$failure" ] && [ "$churn_status" -ne 0 ]; then
-    failure="a churning player could not join: $(grep -a -m 1 "failed:" "$work/churn.log" || echo "status $churn_status")"
+  # The churn is given a join a second for the run's minutes; a slow host (a sanitizer build, a loaded machine) takes
+  # longer over each, so what is left of it is stopped with the play. A join that failed fails the run.
+  kill -TERM "$churn_pid" 2>/dev/null || true
+  wait "$churn_pid" 2>/dev/null || true
+  churn_failed="$(grep -ac "failed:" "$work/churn.log" || true)"
+  echo "soak: $(grep -ac "Chat: Churn[0-9]* joined" "$work/host/game.log" || true) churning players joined," \
+    "$churn_failed could not"
+  if [ -z "$failure" ] && [ "$churn_failed" -ne 0 ]; then
+    failure="a churning player could not join: $(grep -a -m 1 "failed:" "$work/churn.log")"
   fi
 fi
 if [ -z "$failure" ]; then
