@@ -530,7 +530,8 @@ void CWorldChunk::UpdateState(ChunkTickRecord& record)
         }
     }
     if (m_physics.m_itemDrops.Count() != 0) {
-        record.m_progress = 1;  // drops move every pass
+        // Drops move every pass, by the pass's time: they need no busy passes (the idle host's longer pause costs
+        // them nothing), and a drop lying in a loaded chunk kept an idle host's network thread spinning.
         // Their push-out may fill the snapshot, which reads the neighbours.
         const auto neighbourUse = LockNeighbourUse();
         TickPhysicsChunk(*this, dt);

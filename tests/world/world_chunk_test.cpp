@@ -146,6 +146,11 @@ TEST(WorldChunk, APassTicksOnlyTheChunksThatHaveSomethingToDo)
         return y;
     }();
     EXPECT_LT(fallen, 200.5f);  // the pass moved it
+    // Once the drop's arrival has been seen, a moving drop alone leaves the pass idle: it moves by the pass's time,
+    // so the idle host's longer pause does not stop it.
+    t.Tick(0.01f);
+    EXPECT_EQ(map.TickedChunkCount(), 1u);
+    EXPECT_TRUE(t.world.LastNetworkTickIdle());
     Actors::CItemDrops::Data taken;
     ASSERT_TRUE(chunk->m_physics.m_itemDrops.Take(key, taken));
     t.Tick();
