@@ -186,11 +186,14 @@ public:
         };
         Replay(look(0, 332));
         bool signal = false;
-        for (int quarter = 0; quarter < 4 && !signal; ++quarter) {
+        int quarter = 0;
+        for (; quarter < 4 && !signal; ++quarter) {
             Replay((quarter == 0 ? std::string() : look(600, 0)) + "1500 button right down\n2500 button right up\n");
             signal = WaitForFrame(hasSignal, 20s);
         }
-        Replay(look(0, -332));
+        // Whichever quarter took the terminal, he then looks level, half a turn from where he arrived facing: the
+        // view measured is the same in every run, and of every build.
+        Replay(look((3 - quarter) * 600, -332));
         return signal;
     }
 
