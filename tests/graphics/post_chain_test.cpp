@@ -30,6 +30,16 @@ using TestSupport::CTestPicture;
 constexpr uint32_t kW = CGpuWorld::kWidth;
 constexpr uint32_t kH = CGpuWorld::kHeight;
 
+// A chunk vertex as the terrain's material reads it (44 bytes).
+struct ChunkVertex {
+    float position[3];
+    float normal[3];
+    float uv[2];
+    uint32_t palette[2];
+    uint32_t light;
+};
+static_assert(sizeof(ChunkVertex) == 44);
+
 // The chains read the pending video block given here; each test starts from the defaults.
 class PostChains : public ::testing::Test {
 protected:
@@ -95,14 +105,7 @@ TEST_F(PostChains, LightingOfAFlatGBufferFollowsTheLightAndTheEnvironmentsColour
         records = Graphics::EnvironmentRecords{{10, 20, 0, 1}, {1, 1, 0, 0}, {0.5f, 0.4f, 0.3f, 1}, {1.0f, 0.9f, 0.8f, 1}, 9};
         return true;
     });
-    struct Vertex {
-        float position[3];
-        float normal[3];
-        float uv[2];
-        uint32_t palette[2];
-        uint32_t light;
-    };
-    const Vertex wall[4] = {{{-20, -20, 5}, {0, 0, -1}, {}, {11, 0}, 0xFFFFFFFFu},
+    const ChunkVertex wall[4] = {{{-20, -20, 5}, {0, 0, -1}, {}, {11, 0}, 0xFFFFFFFFu},
                             {{20, -20, 5}, {0, 0, -1}, {}, {11, 0}, 0xFFFFFFFFu},
                             {{20, 20, 5}, {0, 0, -1}, {}, {11, 0}, 0xFFFFFFFFu},
                             {{-20, 20, 5}, {0, 0, -1}, {}, {11, 0}, 0xFFFFFFFFu}};
@@ -143,14 +146,7 @@ TEST_F(PostChains, AmbientOcclusionDarkensACornerAndFadesWithTheFog)
 {
     CGpuWorld& world = CGpuWorld::Get();
     App::CGamePost& post = world.m_post;
-    struct Vertex {
-        float position[3];
-        float normal[3];
-        float uv[2];
-        uint32_t palette[2];
-        uint32_t light;
-    };
-    const Vertex corner[8] = {
+    const ChunkVertex corner[8] = {
         {{-20, -2, 1}, {0, 1, 0}, {}, {11, 0}, 0xFFFFFFFFu},   {{-20, -2, 10}, {0, 1, 0}, {}, {11, 0}, 0xFFFFFFFFu},
         {{20, -2, 10}, {0, 1, 0}, {}, {11, 0}, 0xFFFFFFFFu},   {{20, -2, 1}, {0, 1, 0}, {}, {11, 0}, 0xFFFFFFFFu},
         {{-20, -2, 10}, {0, 0, -1}, {}, {11, 0}, 0xFFFFFFFFu}, {{-20, 20, 10}, {0, 0, -1}, {}, {11, 0}, 0xFFFFFFFFu},

@@ -1,7 +1,5 @@
 #include "support/fixed_scene.h"
 
-#include <dlfcn.h>
-
 #include <chrono>
 #include <cmath>
 
@@ -88,11 +86,8 @@ CFixedScene::CFixedScene() : m_parts(std::make_unique<Parts>())
     }
     Parts& p = *m_parts;
     gpu.MakeCurrent();
-    // The scene keeps its world and item models to the end of the process. Mesa's software driver is unloaded when
-    // the device goes, and LeakSanitizer could then name the blocks it keeps for them by no module at all; held open,
-    // they are reported (and suppressed) as that driver's own.
-    static void* const pinnedDriver = dlopen("libvulkan_lvp.so", RTLD_LAZY | RTLD_NOLOAD);
-    (void)pinnedDriver;
+    // The scene keeps its world and item models to the end of the process, and the driver the blocks behind them.
+    HoldSoftwareDriverLoaded();
     // The item types upload their models on an open list, as in the start-up pass.
     gpu.RenderFrame([] { WorldTest::ItemListEnvironment::Get(); });
     p.savedCamera = App::CFrameContext::Get().m_camera;

@@ -1,5 +1,6 @@
 #include "support/gpu_world.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -307,6 +308,12 @@ std::vector<float> CGpuWorld::ReadFloats(const Graphics::CTexture* pTexture, uin
 {
     const auto* pVk = dynamic_cast<const Graphics::CVkTexture*>(pTexture);
     return pVk == nullptr ? std::vector<float>{} : ReadFloatImage(*m_backend, *pVk, width, height, channels);
+}
+
+void HoldSoftwareDriverLoaded()
+{
+    static void* const pDriver = dlopen("libvulkan_lvp.so", RTLD_LAZY | RTLD_NOLOAD);
+    (void)pDriver;
 }
 
 }  // namespace TestSupport

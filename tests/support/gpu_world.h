@@ -125,4 +125,9 @@ private:
     bool m_ready = false;
 };
 
+// Holds Mesa's software driver loaded to the end of the process (once its device exists). It is unloaded when the
+// device goes, and LeakSanitizer could then name the blocks it keeps by no module at all; held open, they are
+// reported (and suppressed) as that driver's own.
+void HoldSoftwareDriverLoaded();
+
 }  // namespace TestSupport

@@ -1,6 +1,5 @@
 #include "support/ui_stage.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include "core/linear_arena.h"
@@ -16,6 +15,7 @@
 #include "platform/service_locator.h"
 #include "resources/resource_pack.h"
 #include "support/gpu_readback.h"
+#include "support/gpu_world.h"
 #include "ui/ui_resources.h"
 
 namespace TestSupport {
@@ -41,10 +41,7 @@ bool CUiStage::Build(const std::function<void()>& init, const std::function<void
     if (!m_backend->HasDevice() || !pack.LoadIndex()) {
         return false;
     }
-    // Mesa's software driver is unloaded when the device goes, and LeakSanitizer could then name the blocks it
-    // keeps by no module at all; held open, they are reported (and suppressed) as that driver's own.
-    static void* const pinnedDriver = dlopen("libvulkan_lvp.so", RTLD_LAZY | RTLD_NOLOAD);
-    (void)pinnedDriver;
+    HoldSoftwareDriverLoaded();
     Graphics::InstallResourceHooks(pack);
     m_backend->CreateResources([&] {
         App::LoadResourceManifest();
