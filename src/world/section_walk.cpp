@@ -28,6 +28,8 @@ bool BoxInView(const CCameraData& camera, const float boxMin[3], const float box
 }
 
 constexpr int kOpposite[SectionLinks::kFaces] = {1, 0, 3, 2, 5, 4};
+// The entry bit of a walk that starts inside a section (after the six faces' bits).
+constexpr uint8_t kEnteredInside = 0x40;
 
 }  // namespace
 
@@ -70,7 +72,7 @@ void CSectionWalk::Enter(const CCameraData& camera, int i, int j, int section, i
         return;
     }
     uint8_t& entered = m_entered[static_cast<size_t>((j * m_n + i) * kSections + section)];
-    const uint8_t bit = static_cast<uint8_t>(entry == kInside ? 0x40 : 1u << entry);
+    const uint8_t bit = static_cast<uint8_t>(entry == kInside ? kEnteredInside : 1u << entry);
     if ((entered & bit) != 0) {
         return;
     }
@@ -91,7 +93,10 @@ void CSectionWalk::Walk(const CCameraData& camera)
         return;
     }
     if (es >= 0 && es < kSections) {
-        Enter(camera, ei, ej, es, kInside);
+        // The eye's own section, in view or not: an eye on its edge looking away from it (a player at a column's
+        // corner) has it wholly behind the near plane, and every section he sees is reached from it.
+        m_entered[static_cast<size_t>((ej * m_n + ei) * kSections + es)] |= kEnteredInside;
+        m_queue.push_back(Step{ei, ej, es, kInside});
     } else {
         // Above or below the world, rays enter the columns through their top or bottom sections.
         const bool above = es >= kSections;

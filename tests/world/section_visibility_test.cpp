@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "blocks/block_tables.h"
@@ -174,6 +175,25 @@ TEST_F(SectionWalking, AnEyeAboveTheWorldLooksIntoTheTopSections)
     EXPECT_NE(m_walk.Visible(2, 3) & (1u << 15), 0u);
     EXPECT_NE(m_walk.Visible(2, 3) & (1u << 3), 0u);
     EXPECT_EQ(m_walk.Visible(2, 3) & 0x0007u, 0u);
+}
+
+TEST_F(SectionWalking, AnEyeOnTheEdgeOfItsSectionSeesTheSectionsItLooksInto)
+{
+    // A new player stands at the corner of four columns (x = z = 0 is the middle column's corner): looking level
+    // along -Z or -X or both, his own section lies wholly behind the near plane, and the walk must still start there
+    // and go on into the sections in front of him.
+    const struct {
+        float tx;
+        float tz;
+        int i;
+        int j;
+    } views[] = {{0.0f, -50.0f, 1, 1}, {-50.0f, 0.0f, 1, 1}, {-50.0f, -50.0f, 1, 1}, {0.0f, -50.0f, 2, 0}};
+    for (const auto& view : views) {
+        SCOPED_TRACE(std::to_string(view.tx) + ", " + std::to_string(view.tz));
+        m_walk.Walk(LookAt(0.0f, 70.0f, 0.0f, view.tx, 70.0f, view.tz));
+        EXPECT_NE(m_walk.Visible(view.i, view.j) & (1u << 4), 0u);
+        EXPECT_NE(m_walk.Visible(view.i, view.j) & (1u << 3), 0u);
+    }
 }
 
 }  // namespace
