@@ -23,6 +23,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +51,13 @@ constexpr auto kSettleTime = 20s;
 constexpr auto kStandTime = 20s;
 constexpr auto kWalkTime = 30s;
 constexpr double kMiB = 1024.0 * 1024.0;
+// Mouse units at the default sensitivity (0.15 degrees a unit).
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kRadiansPerUnit = 0.15 * kPi / 180.0;
+constexpr int kQuarterTurnUnits = 600;
+// The measured view looks level this way (radians of yaw): over the valley beside the spawn, with terrain to the
+// horizon, as a player mostly sees it.
+constexpr double kMeasuredYaw = kPi;
 
 struct Frame {
     int64_t micros = 0;
@@ -90,7 +98,9 @@ public:
         std::vector<std::string> env = {"DISPLAY=" + m_display.Name(), "XDG_DATA_HOME=" + m_folder.string(),
                                         "ORRIVANE_FRAME_LOG=" + (m_folder / "frames.txt").string(),
                                         "ORRIVANE_INPUT_REPLAY=" + (m_folder / "replay.txt").string(),
-                                        "SDL_AUDIODRIVER=dummy"};
+                                        "SDL_AUDIODRIVER=dummy",
+                                        // its log tells where the view points after each turn
+                                        "ORRIVANE_DEBUG_LOG=1"};
         if (hostWorld) {
             env.push_back("ORRIVANE_HOST_WORLD=Benchmark");
         }
@@ -174,28 +184,81 @@ public:
         // stands there; then he tries the next quarter. The game smooths motion over its last ten samples, so ten
         // empty ones follow a motion to turn the view by exactly that. The button is held for two and a half
         // seconds, so that some frame sees it down however slow the frames are.
-        const auto look = [](int right, int down) {
-            std::string lines = "0 move " + std::to_string(right) + " " + std::to_string(down) + "\n";
-            for (int i = 0; i < 10; ++i) {
-                lines += "0 move 0 0\n";
-            }
-            return lines;
-        };
         const auto hasSignal = [](const Frame& frame) {
             return std::strtod(Field(frame.rest, "signal").c_str(), nullptr) > 0.0;
         };
-        Replay(look(0, 332));
+        Replay(Look(0, 332));
         bool signal = false;
-        int quarter = 0;
-        for (; quarter < 4 && !signal; ++quarter) {
-            Replay((quarter == 0 ? std::string() : look(600, 0)) + "1500 button right down\n2500 button right up\n");
+        for (int quarter = 0; quarter < 4 && !signal; ++quarter) {
+            Replay((quarter == 0 ? std::string() : Look(kQuarterTurnUnits, 0)) +
+                   "1500 button right down\n2500 button right up\n");
             signal = WaitForFrame(hasSignal, 20s);
         }
-        // Whichever quarter took the terminal, he then looks level, half a turn from where he arrived facing: the
-        // view measured is the same in every run, and of every build.
-        Replay(look((3 - quarter) * 600, -332));
-        return signal;
+        return signal && LookLevelAt(kMeasuredYaw);
     }
+
+    // Sets the view to level at the yaw (radians) whatever it was: the pitch is first pressed against its limit,
+    // straight down, which no earlier motion can leave it short of; then the game's own logged view gives the turn
+    // left to make, again until it is within half a unit of motion (a motion turns the view by its units only
+    // roughly: the game's smoothing may count a sample once more). The measured view is then the same in every run
+    // and of every build (a few degrees of pitch decide between a frame full of terrain and one of sky). False when
+    // the game logged no view, or never came near the one asked for.
+    bool LookLevelAt(double yaw)
+    {
+        Replay(Look(0, 2000));
+        WaitFrames(15);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (!LastLook(m_pitch, m_yaw)) {
+                return false;
+            }
+            // A motion down lowers the pitch.
+            const auto right = static_cast<int>(std::lround(std::remainder(yaw - m_yaw, 2.0 * kPi) / kRadiansPerUnit));
+            const auto down = static_cast<int>(std::lround(m_pitch / kRadiansPerUnit));
+            if (right == 0 && down == 0) {
+                return true;  // as near as a unit of motion comes
+            }
+            Replay(Look(right, down));
+            WaitFrames(15);
+        }
+        return false;
+    }
+
+    // The view the game last logged (it logs one whenever the mouse turns it), in radians.
+    bool LastLook(double& pitch, double& yaw) const
+    {
+        std::ifstream log(m_folder / "game.log");
+        std::string line;
+        bool found = false;
+        while (std::getline(log, line)) {
+            const size_t at = line.find("Look, (");
+            if (at != std::string::npos && std::sscanf(line.c_str() + at, "Look, (%lf, %lf)", &pitch, &yaw) == 2) {
+                found = true;
+            }
+        }
+        return found;
+    }
+
+    // Waits until the game has drawn that many more frames (or stopped).
+    void WaitFrames(size_t count)
+    {
+        const size_t target = Frames().size() + count;
+        WaitForFrame([&](const Frame&) { return Frames().size() >= target; }, 60s);
+    }
+
+    // A mouse motion of so many units right and down, followed by the empty samples that let the game's smoothing
+    // (over its last ten) turn the view by exactly that.
+    static std::string Look(int right, int down)
+    {
+        std::string lines = "0 move " + std::to_string(right) + " " + std::to_string(down) + "\n";
+        for (int i = 0; i < 10; ++i) {
+            lines += "0 move 0 0\n";
+        }
+        return lines;
+    }
+
+    // The view the measured phases start from (as the game logged it).
+    double m_pitch = 0.0;
+    double m_yaw = 0.0;
 
     std::filesystem::path PassLog() const { return m_folder / "passes.txt"; }
 
@@ -383,6 +446,8 @@ void BM_HostedWorldStandingThenWalking(benchmark::State& state)
         state.counters["walk_cpu_ms"] = perFrame(walkCpuTo.all - walkCpuFrom.all, walking.size());
         state.counters["walk_raster_cpu_ms"] = perFrame(walkCpuTo.rasteriser - walkCpuFrom.rasteriser, walking.size());
         state.counters["load_average"] = LoadAverage();
+        state.counters["view_pitch_deg"] = game.m_pitch * 180.0 / kPi;
+        state.counters["view_yaw_deg"] = game.m_yaw * 180.0 / kPi;
         state.counters["rss_settled_MiB"] = static_cast<double>(settledBytes) / kMiB;
         state.counters["rss_walked_MiB"] = static_cast<double>(walkedBytes) / kMiB;
     }
@@ -412,6 +477,8 @@ void BM_HostedWorldPassTable(benchmark::State& state)
         std::printf("%s", table.c_str());
         state.SetIterationTime(1.0);
         state.counters["load_average"] = LoadAverage();
+        state.counters["view_pitch_deg"] = game.m_pitch * 180.0 / kPi;
+        state.counters["view_yaw_deg"] = game.m_yaw * 180.0 / kPi;
     }
 }
 BENCHMARK(BM_HostedWorldPassTable)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
