@@ -199,7 +199,7 @@ public:
 
     // Sets the view to level at the yaw (radians) whatever it was: the pitch is first pressed against its limit,
     // straight down, which no earlier motion can leave it short of; then the game's own logged view gives the turn
-    // left to make, again until it is within half a unit of motion (a motion turns the view by its units only
+    // left to make, again until it is within a unit of motion (a motion turns the view by its units only
     // roughly: the game's smoothing may count a sample once more). The measured view is then the same in every run
     // and of every build (a few degrees of pitch decide between a frame full of terrain and one of sky). False when
     // the game logged no view, or never came near the one asked for.
@@ -211,13 +211,13 @@ public:
             if (!LastLook(m_pitch, m_yaw)) {
                 return false;
             }
-            // A motion down lowers the pitch.
-            const auto right = static_cast<int>(std::lround(std::remainder(yaw - m_yaw, 2.0 * kPi) / kRadiansPerUnit));
-            const auto down = static_cast<int>(std::lround(m_pitch / kRadiansPerUnit));
-            if (right == 0 && down == 0) {
+            const double turn = std::remainder(yaw - m_yaw, 2.0 * kPi);
+            if (std::abs(turn) < kRadiansPerUnit && std::abs(m_pitch) < kRadiansPerUnit) {
                 return true;  // as near as a unit of motion comes
             }
-            Replay(Look(right, down));
+            // A motion down lowers the pitch.
+            Replay(Look(static_cast<int>(std::lround(turn / kRadiansPerUnit)),
+                        static_cast<int>(std::lround(m_pitch / kRadiansPerUnit))));
             WaitFrames(15);
         }
         return false;
