@@ -23,6 +23,7 @@
 #include "player/player_pawn.h"
 #include "world/game_loader.h"
 #include "world/physical_world.h"
+#include "world/user_records.h"
 #include "support/fake_platform.h"
 #include "util/file_system.h"
 
@@ -342,8 +343,13 @@ TEST_F(VoskTest, AJoiningPlayersPlaceAndItemsAreSavedWhenItLeavesAndRestoredWhen
     // The host's own player has its files from its first frame on.
     EXPECT_TRUE(std::filesystem::is_regular_file(users + "Host/player"));
 
+    // A joining player's user entry is held while he plays and forgotten when he leaves (his files keep what it
+    // held): players joining under ever new names must leave nothing behind.
+    const Multiverse::CUserRegistry& registry = m_layer.m_universe.m_state.m_users;
+    const size_t usersBefore = registry.Size();
     auto walker = std::make_unique<Joiner>(m_layer.m_server->BoundPort(), u"walker");
     ASSERT_TRUE(walker->Join(m_layer.m_life));
+    EXPECT_EQ(registry.Size(), usersBefore + 1);
     const Math::Vector4 spot{3.5f, 71.0f, -6.5f, 1.0f};
     const Actors::ItemSlot sand{7, static_cast<int32_t>(Actors::Sand)};
     {
@@ -358,6 +364,7 @@ TEST_F(VoskTest, AJoiningPlayersPlaceAndItemsAreSavedWhenItLeavesAndRestoredWhen
     ASSERT_TRUE(NetTest::WaitFor([&] { return !m_layer.m_life.HasPlayer(id); }));
     Frame();
     EXPECT_EQ(m_layer.m_life.QueuedDeregistrations(), 0u);
+    EXPECT_EQ(registry.Size(), usersBefore);
     EXPECT_EQ(std::filesystem::file_size(users + "walker/player"), 110u);
     EXPECT_EQ(std::filesystem::file_size(users + "walker/inventory"), 233u);
 
