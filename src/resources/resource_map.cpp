@@ -99,7 +99,7 @@ void* CResourceMap::Lookup(uint64_t key)
 {
     for (ResourceNode* node = m_buckets[key % m_bucketCount]; node != nullptr; node = node->m_next) {
         if (node->m_key == key) {
-            ++node->m_refCount;
+            node->m_refCount.fetch_add(1, std::memory_order_relaxed);
             return node->m_object;
         }
     }

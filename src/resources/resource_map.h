@@ -2,15 +2,18 @@
 // One registry of shared resources: a chained hash map from a 64-bit name key to the object that serves it, with a
 // reference count per entry. Entries are never removed; the registry does not own its objects.
 //
-// Main thread only: filled during the scene's Load and walked by the application, without a lock.
+// Filled during the scene's Load and walked by the application on the main thread, without a lock. Lookups also come
+// from the chunk mesh jobs on the worker threads while the world runs, so the count they raise is atomic; it only
+// feeds the unused-resource report, so no ordering is needed.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
 namespace Resources {
 
 struct ResourceNode {
-    uint32_t m_refCount = 0;
+    std::atomic<uint32_t> m_refCount = 0;
     void* m_object = nullptr;
     uint64_t m_key = 0;
     ResourceNode* m_next = nullptr;

@@ -172,7 +172,7 @@ void CResourcePack::ReportUnused() const
                      uint32_t usedFrom, const char* format) {
         registry.ForEachNode([&](const ResourceNode& node) {
             const auto name = names.find(node.m_key);
-            if (node.m_refCount < usedFrom && name != names.end()) {
+            if (node.m_refCount.load(std::memory_order_relaxed) < usedFrom && name != names.end()) {
                 DebugLog(kLogInfo, kLogChannelGeneral, format, std::string(name->second).c_str());
             }
         });

@@ -49,7 +49,7 @@ TEST(ResourceMap, RefusesADuplicateKeyButMayStillGrow)
     EXPECT_EQ(map.m_bucketCount, 13u);
     EXPECT_EQ(map.m_count, 7u);
     EXPECT_EQ(map.Lookup(3), &a);
-    EXPECT_EQ(map.FindNode(3)->m_refCount, 1u);
+    EXPECT_EQ(map.FindNode(3)->m_refCount.load(), 1u);
 }
 
 TEST(ResourceMap, WalksBucketsInAscendingOrderAndChainsInOrder)
@@ -82,7 +82,7 @@ TEST(ResourcePack, CreateTextureTwiceGivesTheSameTextureWithOneReference)
     Graphics::CTexture* second = pack.CreateTexture(HashName("world_blocks_albedo"));
     EXPECT_EQ(first, second);
     EXPECT_EQ(made.size(), 1u);
-    EXPECT_EQ(pack.m_textures.FindNode(HashName("world_blocks_albedo"))->m_refCount, 1u);
+    EXPECT_EQ(pack.m_textures.FindNode(HashName("world_blocks_albedo"))->m_refCount.load(), 1u);
     EXPECT_EQ(pack.FindAudioBuffer(HashName("menu_select")), nullptr);
     EXPECT_EQ(pack.m_audioBuffers.Count(), 0u);
 }
