@@ -657,13 +657,16 @@ bool CWorldChunk::ScheduleSimulation(float dt, float skipped, float fluidSkipped
 bool CWorldChunk::SwapBuffers(bool solid)
 {
     JobSlot* slots = solid ? m_solidSlots : m_liquidSlots;
-    const uint8_t next = solid ? m_nextSolid : m_nextLiquid;
-    if (slots[next].IsDone()) {
+    // The main thread starts a rebuild and moves the next buffer under the buffer lock; this quick test of every
+    // pass reads it without.
+    const std::atomic<uint8_t>& nextBuffer = solid ? m_nextSolid : m_nextLiquid;
+    if (slots[nextBuffer.load()].IsDone()) {
         return false;
     }
     Graphics::CMeshRenderer* pRenderer = nullptr;
     {
         std::unique_lock bufferLock(solid ? m_solidBufferLock : m_liquidBufferLock);
+        const uint8_t next = nextBuffer.load();
         if (slots[next].Poll() != CAsyncTask<void>::kJustReady) {
             return false;
         }
@@ -877,8 +880,12 @@ bool CWorldChunk::DrawLiquid(Graphics::CMaterial* pMaterial)
         return false;
     }
     std::shared_lock lock(m_liquidBufferLock);
+    // The chunk's first build writes the current buffer's renderer: it is read only once that job is done.
+    if (!m_liquidSlots[m_currentLiquid].IsDone() || m_visible == 0 || pMaterial == nullptr) {
+        return false;
+    }
     Graphics::CMeshRenderer* pRenderer = m_liquidRenderers[m_currentLiquid];
-    if (!m_liquidSlots[m_currentLiquid].IsDone() || m_visible == 0 || pRenderer == nullptr || pMaterial == nullptr) {
+    if (pRenderer == nullptr) {
         return false;
     }
     pRenderer->m_material = pMaterial;

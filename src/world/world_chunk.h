@@ -235,10 +235,11 @@ public:
     bool m_host = false;
     float m_randomTickTimer = kRandomTickSeconds;
     float m_fluidTimer = 0.0f;
+    // Written under the buffer locks; the next buffers are also read without them (see SwapBuffers).
     uint8_t m_currentSolid = 0;
-    uint8_t m_nextSolid = 0;
+    std::atomic<uint8_t> m_nextSolid{0};
     uint8_t m_currentLiquid = 0;
-    uint8_t m_nextLiquid = 0;
+    std::atomic<uint8_t> m_nextLiquid{0};
     std::atomic<int8_t> m_stage{kStageNone};
     Math::Vector4 m_boxMin;
     Math::Vector4 m_boxMax;
