@@ -60,14 +60,6 @@ CPhysicsChunk::~CPhysicsChunk()
     }
 }
 
-BlockCell CPhysicsChunk::ReadCell(uint32_t cell) const
-{
-    BlockCell& target = m_cells[cell];
-    return BlockCell{std::atomic_ref<uint8_t>(target.m_flags).load(std::memory_order_relaxed),
-                     std::atomic_ref<uint8_t>(target.m_data).load(std::memory_order_relaxed),
-                     std::atomic_ref<uint16_t>(target.m_blockId).load(std::memory_order_relaxed)};
-}
-
 void CPhysicsChunk::StoreCellId(uint32_t cell, uint16_t id)
 {
     std::atomic_ref<uint16_t>(m_cells[cell].m_blockId).store(id, std::memory_order_relaxed);

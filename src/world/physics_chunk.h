@@ -206,7 +206,14 @@ public:
     float CreatureInfluenceAt(const float point[3]) const;
 
     // Cell access: atomic stores, so readers on other threads see whole bytes.
-    BlockCell ReadCell(uint32_t cell) const;
+    // Inline: the meshing snapshot reads every cell of a chunk and its border this way.
+    BlockCell ReadCell(uint32_t cell) const
+    {
+        BlockCell& target = m_cells[cell];
+        return BlockCell{std::atomic_ref<uint8_t>(target.m_flags).load(std::memory_order_relaxed),
+                         std::atomic_ref<uint8_t>(target.m_data).load(std::memory_order_relaxed),
+                         std::atomic_ref<uint16_t>(target.m_blockId).load(std::memory_order_relaxed)};
+    }
     void StoreCellId(uint32_t cell, uint16_t id);
     void StoreCellData(uint32_t cell, uint8_t data);
     void StoreCellFlags(uint32_t cell, uint8_t flags);

@@ -176,11 +176,12 @@ void CPhysicsChunk::CopyBorderSnapshotLocked()
                 out += kChunkHeight;
                 continue;
             }
-            // A column runs from the top down in both arrays. Neighbour cells are read without their locks: a
-            // cell being changed may mix old and new bytes until the next copy.
-            const BlockCell* column = source->m_cells + ((x & 15) * 16 + (z & 15)) * kChunkHeight;
-            for (int y = 0; y < kChunkHeight; ++y) {
-                *out++ = SnapshotEntry(column[y]);
+            // A column runs from the top down in both arrays. Neighbour cells are read without their locks (a
+            // neighbour may be decoding its data or changing a block meanwhile), field by field as they are
+            // stored: a cell being changed may mix old and new bytes until the next copy.
+            const auto column = static_cast<uint32_t>(((x & 15) * 16 + (z & 15)) * kChunkHeight);
+            for (uint32_t y = 0; y < kChunkHeight; ++y) {
+                *out++ = SnapshotEntry(source->ReadCell(column + y));
             }
         }
     }
