@@ -5,6 +5,7 @@
 
 #include "core/destroy_queue.h"
 #include "core/frame_context.h"
+#include "player/player_file.h"
 #include "support/loopback_endpoints.h"
 #include "world/game_loader.h"
 #include "world/played_world.h"
@@ -12,7 +13,7 @@
 
 namespace PlayerTest {
 
-GameSide::GameSide(Network::CVoskNetwork& network, bool host)
+GameSide::GameSide(Network::CVoskNetwork& network, bool host, bool keepsFiles)
     : endpoint(network), chunks(&network, &world), players(&network, &life)
 {
     clock.Init();
@@ -33,8 +34,13 @@ GameSide::GameSide(Network::CVoskNetwork& network, bool host)
     life.m_network = &endpoint;
     // Deaths on this side count, and the host's drop the inventory and announce it.
     life.m_world.m_fitParts = [](Actors::CPlayerPawn& pawn) { pawn.SetParts(nullptr, std::make_unique<CDyingVitals>()); };
-    if (host) {
+    if (host && keepsFiles) {
+        life.m_world.m_loadPlayerFiles = &Actors::LoadPlayerFiles;
+        life.m_world.m_savePlayerFiles = &Actors::SavePlayerFiles;
+    } else if (host) {
         life.m_world.m_loadPlayerFiles = [](Actors::CPlayerPawn& pawn) { pawn.SetTransform(kSpawn, Math::kVecZero); };
+    }
+    if (host) {
         // The game runs a frame per pump, far faster than the wall clock: the host's clock, which bounds how fast a
         // client's pawn may move, runs at that pace too.
         life.m_world.m_hostSeconds = [this] { return hostSeconds.load(); };
@@ -85,7 +91,7 @@ bool GameSide::Live(int chunkX, int chunkZ)
     return live;
 }
 
-LoopbackHost::LoopbackHost() { started = TestSupport::StartLoopbackHost(server, users, port); }
+LoopbackHost::LoopbackHost(bool keepsFiles) : side(server, true, keepsFiles) { started = TestSupport::StartLoopbackHost(server, users, port); }
 
 LoopbackHost::~LoopbackHost() { server.Stop(); }
 
@@ -111,7 +117,7 @@ void Loopback::SetUp()
     App::CGameLoader::Get().EnterGame();
     std::filesystem::create_directories(m_folder.Path() / "world");
     Multiverse::GetPlayedWorld().SetFolder(m_folder.WidePath() + u"world");
-    m_game = std::make_unique<LoopbackHost>();
+    m_game = std::make_unique<LoopbackHost>(m_hostKeepsFiles);
     ASSERT_TRUE(m_game->started);
 }
 
@@ -128,6 +134,9 @@ void Loopback::TearDown()
 
 void Loopback::Pump()
 {
+    if (m_eachFrame) {
+        m_eachFrame();
+    }
     m_game->side.Pump();
     for (auto& client : m_clients) {
         client->side.Pump();

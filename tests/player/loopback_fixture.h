@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,7 +25,9 @@ struct GameSide : Network::IGameLink {
     // New players start here, above the highest ground, as a new player's file would place them.
     static constexpr Math::Vector4 kSpawn{8.5f, 250.0f, 8.5f, 1.0f};
 
-    GameSide(Network::CVoskNetwork& endpoint, bool host);
+    // A host that keeps files loads and saves its players' files in the played world's folder, as the game does;
+    // otherwise every player starts at kSpawn and nothing is written.
+    GameSide(Network::CVoskNetwork& endpoint, bool host, bool keepsFiles = false);
     ~GameSide() override;
 
     bool IsPlayerActive(uint32_t playerId) override { return life.HasPlayer(playerId); }
@@ -72,12 +75,12 @@ struct GameSide : Network::IGameLink {
 };
 
 struct LoopbackHost {
-    LoopbackHost();
+    explicit LoopbackHost(bool keepsFiles);
     ~LoopbackHost();
 
     NetTest::CFakeUsers users;
     Network::CVoskServer server;
-    GameSide side{server, true};
+    GameSide side;
     bool started = false;
     uint16_t port = 0;
 };
@@ -107,6 +110,10 @@ protected:
     // movement records in turn, each until the host's answer to it has come back to the client.
     bool Drain(LoopbackClient& client);
 
+    // Set before SetUp: the host loads and saves its players' files in the world folder.
+    bool m_hostKeepsFiles = false;
+    // Run at the start of every pumped frame (a player the test keeps playing).
+    std::function<void()> m_eachFrame;
     TestSupport::CTempFolder m_folder;
     std::filesystem::path m_workingFolder;
     std::unique_ptr<LoopbackHost> m_game;

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "blocks/item_id.h"
+#include "core/utf.h"
+#include "network/wire_bytes.h"
+#include "player/loopback_fixture.h"
+#include "player/player_file.h"
+#include "player/player_interface.h"
+#include "support/file_bytes.h"
+
+namespace {
+
+using namespace PlayerTest;
+using namespace Actors;
+
+// Players come and go while one more keeps playing, on a host that keeps its players' files: the churn under
+// which a leaving player's teardown (deregistration, files, world client) meets the network thread's traffic.
+class LoopbackChurn : public Loopback {
+protected:
+    // 24 visits of 6 names: every name comes back three times and finds what it left.
+    static constexpr int kVisits = 24;
+    static constexpr int kNames = 6;
+
+    void SetUp() override
+    {
+        m_hostKeepsFiles = true;
+        Loopback::SetUp();
+    }
+
+    std::filesystem::path UserFolder(const std::u16string& name) const
+    {
+        return m_folder.Path() / "world" / "users" / Util::WideToUtf8(name);
+    }
+
+    // The player file's record as the host last saved it.
+    bool SavedRecord(const std::u16string& name, PlayerRecord& record) const
+    {
+        const std::vector<uint8_t> bytes = TestFiles::ReadBytes(UserFolder(name) / "player");
+        return bytes.size() == kPlayerFileSize &&
+               ReadPlayerRecord(std::span<const uint8_t>(bytes).subspan(2), Network::GetU16(bytes.data()), record);
+    }
+
+    // Units of sand in the slots and on the cursor.
+    static int SandOf(CPlayerInterface& items)
+    {
+        int sand = 0;
+        items.Read([&](const PawnItemSlots& slots) {
+            for (const ItemSlot& slot : slots.m_bar) {
+                sand += slot.m_itemId == Sand ? slot.m_count : 0;
+            }
+            for (const ItemSlot& slot : slots.m_grid) {
+                sand += slot.m_itemId == Sand ? slot.m_count : 0;
+            }
+        });
+        const ContainerClick held = items.Held();
+        return sand + (held.m_itemId == Sand ? held.m_count : 0);
+    }
+
+    void Leave(uint32_t id)
+    {
+        std::erase_if(m_clients, [&](const std::unique_ptr<LoopbackClient>& client) {
+            return client->side.life.LocalPawn()->GetId() == id;
+        });
+    }
+};
+
+TEST_F(LoopbackChurn, ABystanderIsServedAndEveryLeaverKeepsItsPlaceAndItemsWhilePlayersJoinAndLeaveInTurn)
+{
+    GameSide& host = m_game->side;
+    LoopbackClient& ann = Join(u"ann");
+    const Life::PawnPtr annPawn = ann.side.life.LocalPawn();
+    const uint32_t annId = annPawn->GetId();
+    ASSERT_TRUE(Settle(ann));
+    // Ann walks to and fro the whole time, so her movement records keep arriving while the others come and go.
+    int frame = 0;
+    m_eachFrame = [&] {
+        const float way = (frame++ / 90) % 2 == 0 ? 1.0f : -1.0f;
+        annPawn->SetMoveInput({0.0f, 0.0f, way, 0.0f}, false, 0.0f);
+        annPawn->UpdateMovement();
+    };
+
+    std::array<int, kNames> visits{};
+    std::map<std::u16string, Math::Vector4> leftAt;
+    for (int visit = 0; visit < kVisits; ++visit) {
+        const int index = visit % kNames;
+        const std::u16string name = u"churn" + std::u16string(1, static_cast<char16_t>(u'0' + index));
+        SCOPED_TRACE(visit);
+        LoopbackClient& joined = Join(name);
+        const uint32_t id = joined.side.life.LocalPawn()->GetId();
+        ASSERT_NE(id, annId);
+        Life::PawnPtr held = host.Pawn(id);
+        ASSERT_NE(held, nullptr);
+        auto& items = dynamic_cast<CPlayerInterface&>(held->Interface());
+        // What the player carried out last time is back, and it stands where it left.
+        EXPECT_EQ(SandOf(items), visits[index]);
+        if (visits[index] > 0) {
+            const Math::Vector4 start = joined.side.life.LocalPawn()->Position();
+            EXPECT_NEAR(start.x, leftAt[name].x, 1e-3f);
+            EXPECT_NEAR(start.z, leftAt[name].z, 1e-3f);
+        }
+        // The bystander is told of the newcomer.
+        ASSERT_TRUE(PumpUntil([&] { return ann.side.Pawn(id) != nullptr; }));
+
+        // The player takes one more unit of sand and walks; on every second visit of a name it leaves with the stack
+        // on the cursor, which goes back into the slots before the files are written.
+        ++visits[index];
+        items.Write([](PawnItemSlots& slots) {
+            slots.m_grid[5] = {static_cast<uint8_t>(slots.m_grid[5].m_count + 1), Sand};
+        });
+        if (visits[index] % 2 == 0) {
+            uint8_t stack = 0;
+            items.Read([&](const PawnItemSlots& slots) { stack = slots.m_grid[5].m_count; });
+            ASSERT_EQ(items.OnPrimaryClick({kContainerInventory, 5, stack, Sand}), 1);
+        }
+        ASSERT_TRUE(WalkNorth(joined));
+        const Math::Vector4 there = joined.side.life.LocalPawn()->Position();
+        ASSERT_TRUE(PumpUntil([&] {
+            const Math::Vector4 drawn = held->Position();
+            return std::fabs(drawn.x - there.x) < 1e-3f && std::fabs(drawn.z - there.z) < 1e-3f;
+        }));
+        leftAt[name] = there;
+
+        // The host's registry holds the last handle on its pawn, as in the game: the pawn is freed as it leaves.
+        held.reset();
+        Leave(id);
+        ASSERT_TRUE(PumpUntil([&] {
+            return !host.life.HasPlayer(id) && host.life.QueuedDeregistrations() == 0 &&
+                   host.world.FindWorldClient(id) == nullptr && ann.side.Pawn(id) == nullptr;
+        }));
+        PlayerRecord record;
+        ASSERT_TRUE(SavedRecord(name, record));
+        EXPECT_NEAR(record.m_position.x, there.x, 1e-3f);
+        EXPECT_NEAR(record.m_position.z, there.z, 1e-3f);
+    }
+
+    // Ann was served throughout: the host still follows her and answers her records.
+    m_eachFrame = nullptr;
+    annPawn->SetMoveInput(Math::kVecZero, false, 0.0f);
+    EXPECT_EQ(host.life.PlayerCount(), 2u);
+    ASSERT_TRUE(Settle(ann));
+    EXPECT_TRUE(Drain(ann));
+    const Math::Vector4 annThere = annPawn->Position();
+    ASSERT_TRUE(PumpUntil([&] {
+        const Math::Vector4 drawn = host.Pawn(annId)->Position();
+        return std::fabs(drawn.x - annThere.x) < 1e-3f && std::fabs(drawn.z - annThere.z) < 1e-3f;
+    })) << "the host draws ann at x " << host.Pawn(annId)->Position().x << ", z " << host.Pawn(annId)->Position().z
+        << " and holds her at x " << host.Pawn(annId)->HostPosition().x << ", z "
+        << host.Pawn(annId)->HostPosition().z << "; she is at x " << annThere.x << ", z " << annThere.z;
+
+    // The host leaves its world with ann still in it: her files are saved as well, and every leaver's inventory
+    // holds all the sand it took.
+    m_game.reset();
+    PlayerRecord record;
+    ASSERT_TRUE(SavedRecord(u"ann", record));
+    EXPECT_NEAR(record.m_position.x, annThere.x, 1e-3f);
+    EXPECT_NEAR(record.m_position.z, annThere.z, 1e-3f);
+    for (int index = 0; index < kNames; ++index) {
+        const std::u16string name = u"churn" + std::u16string(1, static_cast<char16_t>(u'0' + index));
+        CPlayerInterface items;
+        ASSERT_TRUE(items.LoadInventoryFile(name));
+        EXPECT_EQ(SandOf(items), visits[index]) << index;
+    }
+}
+
+}  // namespace
