@@ -67,6 +67,20 @@ void CWorldClient::SetViewDistance(uint32_t viewDistance)
     }
 }
 
+void CWorldClient::SetCentre(const Math::VectorInt3& centre)
+{
+    m_centre = centre;
+    m_sharedCentre.store(static_cast<uint64_t>(static_cast<uint32_t>(centre.x)) |
+                         static_cast<uint64_t>(static_cast<uint32_t>(centre.z)) << 32);
+}
+
+Math::VectorInt3 CWorldClient::Centre() const
+{
+    const uint64_t packed = m_sharedCentre.load();
+    return Math::VectorInt3{static_cast<int32_t>(static_cast<uint32_t>(packed)), 0,
+                            static_cast<int32_t>(static_cast<uint32_t>(packed >> 32))};
+}
+
 Math::VectorInt3 CWorldClient::IndexKey(int i, int j) const
 {
     return Math::VectorInt3{m_centre.x + m_ringOffset.x + i, 0, m_centre.z + m_ringOffset.z + j};
@@ -104,7 +118,8 @@ void CWorldClient::Recentre(bool count)
     if (counting) {
         loader.BeginCounting();
     }
-    m_centre = m_target = TargetOf(m_position);
+    m_target = TargetOf(m_position);
+    SetCentre(m_target);
     const int n = static_cast<int>(m_ringSize);
     m_ringOffset = Math::VectorInt3{-n / 2, 0, -n / 2};
 
@@ -237,7 +252,7 @@ void CWorldClient::Scroll(int axis, int d)
     if (d < 0) {
         Axis(centre, axis) -= 1;
         origin.exchange(static_cast<uint32_t>(Wrap(static_cast<int>(origin.load()) - 1, n)));
-        m_centre = centre;
+        SetCentre(centre);
     }
     const auto e = static_cast<uint32_t>(origin.load());
     const int newCentre = AxisOf(m_centre, axis) + (d > 0 ? 1 : 0);
@@ -269,7 +284,7 @@ void CWorldClient::Scroll(int axis, int d)
     if (d > 0) {
         Axis(centre, axis) += 1;
         origin.exchange(static_cast<uint32_t>(Wrap(static_cast<int>(origin.load()) + 1, n)));
-        m_centre = centre;
+        SetCentre(centre);
     }
 }
 

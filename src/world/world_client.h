@@ -83,13 +83,17 @@ public:
     }
 
     uint32_t RingSize() const { return m_ringSize; }
-    Math::VectorInt3 Centre() const { return m_centre; }
+    // The centre as other threads read it (the host's chunk handler tests requests against it, the main thread
+    // whether another pawn is in view): the network thread moves m_centre and publishes it here.
+    Math::VectorInt3 Centre() const;
     bool IsLocal() const { return m_local != 0; }
     // The chunk of logical cell (i, j) as stored, or none (tests, the respawn).
     CWorldChunk* ChunkAt(int i, int j) const;
     Math::VectorInt3 KeyAt(int i, int j) const;
 
 private:
+    // m_centre and its published copy.
+    void SetCentre(const Math::VectorInt3& centre);
     // The visibility walk over the chunks drawn (those inside the skipped rings), from the frame's camera.
     void WalkSections(uint32_t skip);
     // The sections of the chunk of that key the walk reached; every one when the walk did not cover it.
@@ -132,6 +136,7 @@ private:
     float m_ambienceTimer = 0.0f;
     Math::VectorInt3 m_ringOffset;
     Math::VectorInt3 m_centre;
+    std::atomic<uint64_t> m_sharedCentre{0};  // m_centre's x in the low half, z in the high half (y is always 0)
     Math::VectorInt3 m_target;
     std::atomic<uint32_t> m_origin[3] = {};
     float m_position[3] = {};
