@@ -87,6 +87,17 @@ public:
         return m_map.size();
     }
 
+    // Move every value out, appended to out, and empty the map in one hold of the lock.
+    template <typename Out>
+    void TakeAll(Out& out)
+    {
+        std::scoped_lock lock(m_lock);
+        for (auto& entry : m_map) {
+            out.push_back(std::move(entry.second));
+        }
+        m_map.clear();
+    }
+
     void Clear()
     {
         std::scoped_lock lock(m_lock);

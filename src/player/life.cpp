@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <mutex>
+#include <vector>
 
 #include "core/frame_context.h"
 #include "network/vosk_server.h"
@@ -137,8 +138,13 @@ void CLife::RenderOverlay()
 void CLife::Stop()
 {
     ProcessDeregistrations();
-    ForEachPlayer([](const PawnPtr& pawn) { pawn->Deregister(); });
-    m_pawns.Clear();
+    // Taken out of the map before they leave: a pawn's teardown takes the world-client map's lock, which the world
+    // holds while its chunks reach into this map (a source block changing), so it must not run under this one.
+    std::vector<PawnPtr> staying;
+    m_pawns.TakeAll(staying);
+    for (const PawnPtr& pawn : staying) {
+        pawn->Deregister();
+    }
     PawnPtr dropped;
     while (m_deregistrations.TryPop(dropped)) {
     }
