@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 #include "blocks/item_id.h"
@@ -25,6 +26,14 @@ float TopOf(GameSide& side, float x, float z)
         }
     }
     return 0.0f;
+}
+
+// Whether the pawn's laser strikes, under its lock (the pawn is looked up first: the registry's lock comes before
+// a pawn's).
+bool Striking(const Life::PawnPtr& pawn)
+{
+    std::unique_lock lock(pawn->Lock());
+    return pawn->Laser().IsStriking();
 }
 
 TEST_F(Loopback, AJoinMakesThePawnOnBothSidesAndTheHostFollowsTheClientsWalk)
@@ -79,18 +88,12 @@ TEST_F(Loopback, AClientsBreakAndPlacementReachEveryPeer)
         mine->Laser().StartStrike(hit);
     }
     // Every machine shows the beam; the host and bob each count the strike themselves.
-    ASSERT_TRUE(PumpUntil([&] {
-        std::unique_lock lock(bob.side.Pawn(1)->Lock());
-        return bob.side.Pawn(1)->Laser().IsStriking();
-    }));
+    ASSERT_TRUE(PumpUntil([&] { return Striking(bob.side.Pawn(1)); }));
     ASSERT_TRUE(PumpUntil([&] {
         return host.BlockAt(cell) == Air && bob.side.BlockAt(cell) == Air && ann.side.BlockAt(cell) == Air;
     }));
     SetAction(CInputControls::kActionStrike, 0.0f);
-    ASSERT_TRUE(PumpUntil([&] {
-        std::unique_lock lock(bob.side.Pawn(1)->Lock());
-        return !bob.side.Pawn(1)->Laser().IsStriking();
-    }));
+    ASSERT_TRUE(PumpUntil([&] { return !Striking(bob.side.Pawn(1)); }));
 
     // Ann places sand back into the hole, from her item bar (the host's copy holds the same).
     for (GameSide* side : {&host, &ann.side}) {
@@ -182,12 +185,8 @@ TEST_F(Loopback, AForgedReachChangesNothing)
     }
     EXPECT_EQ(host.BlockAt(far), before);
     EXPECT_GT(std::fabs(host.Pawn(1)->HostPosition().z - far.z), 8.0f);
-    {
-        std::unique_lock lock(host.Pawn(1)->Lock());
-        EXPECT_FALSE(host.Pawn(1)->Laser().IsStriking());
-    }
-    std::unique_lock lock(bob.side.Pawn(1)->Lock());
-    EXPECT_FALSE(bob.side.Pawn(1)->Laser().IsStriking());
+    EXPECT_FALSE(Striking(host.Pawn(1)));
+    EXPECT_FALSE(Striking(bob.side.Pawn(1)));
 }
 
 TEST_F(Loopback, ARepeatedDeathRequestAndADoubleRespawnChangeNothing)
