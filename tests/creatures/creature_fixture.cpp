@@ -77,8 +77,10 @@ Actors::CCorruptSource* CreatureTestBase::Make(const Math::Vector4& position, bo
 
 void CreatureTestBase::WaitForModel(Actors::CCorruptSource& creature)
 {
+    // A creature made from a message is in the registry before the network thread has registered it and given it
+    // its model job: the job is looked at only once it was given.
     ASSERT_TRUE(WorldTest::WaitUntil([&] {
-        return creature.m_modelTask.m_future.valid() &&
+        return creature.IsRegistered() && creature.m_modelTask.m_future.valid() &&
                creature.m_modelTask.m_future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     }));
 }
