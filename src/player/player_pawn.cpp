@@ -83,6 +83,7 @@ void CPlayerPawn::Reset()
     m_active = 0;
     m_local = 0;
     m_registered = 0;
+    m_takesItems.store(0);
     m_inView = 0;
     ResetMovementState();
     m_sprint = 0.0f;
@@ -268,6 +269,7 @@ void CPlayerPawn::Register()
         PlaceAvatarLocked(0.0f);
     }
     m_registered = 1;
+    m_takesItems.store(1);
     if (local) {
         WaitForGroundUnder(m_transform.m_worldPosition);
     }
@@ -287,6 +289,7 @@ void CPlayerPawn::Deregister()
             return;
         }
         m_registered = 0;
+        m_takesItems.store(0);
         if (IsHost()) {
             // A stack still on the cursor (the screens open as the player left) is not in any slot the files keep:
             // it goes back as closing the screens returns it, or falls where the player stood.

@@ -8,6 +8,7 @@
 // part has its own lock, taken inside m_lock. Register and Deregister hold no lock while they reach the world.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -92,7 +93,9 @@ public:
     void ReadPosition(float out[3]) const override;
     Physics::ActorBox GetCollisionBox() const override;
     void WriteVitalsInputs(float signalStrength, float creatureInfluence) override;
-    IItemReceiver* ItemReceiver() override { return m_interface->Receiver(); }
+    // None once the pawn has begun to leave: the chunks it stood in still track it until their next late tick,
+    // and a drop taken then would be in none of the files its leaving wrote.
+    IItemReceiver* ItemReceiver() override { return m_takesItems.load() != 0 ? m_interface->Receiver() : nullptr; }
 
     // IBlockUser
     uint32_t GetPlayerId() const override { return GetId(); }
@@ -204,6 +207,8 @@ private:
     uint8_t m_local = 0;
     uint8_t m_registered = 0;
     uint8_t m_inView = 0;
+    // Follows m_registered, but read without the lock by the world's pickups.
+    std::atomic<uint8_t> m_takesItems{0};
 
     // Movement state.
     uint8_t m_jumpCounter = 0;

@@ -577,6 +577,20 @@ TEST_F(PawnWorldOps, APlayerLeavingWithAStackOnTheCursorIsSavedWithItOrLeavesItW
     }
 }
 
+TEST_F(PawnWorldOps, APlayerWhoHasLeftTakesNoDropItStillStandsOn)
+{
+    // The chunks a leaving player stood in track its pawn until their next late tick, which may come after the
+    // player's files were saved: the pickup the chunk runs then finds nothing to put a drop into, so the drop stays
+    // in the world rather than vanish into a pawn no file holds any more.
+    for (bool local : {false, true}) {
+        SCOPED_TRACE(local);
+        auto pawn = MakePawn(&m_host, local ? 0 : 1, local, {4.5f, 11.975f, 4.5f, 1.0f});
+        EXPECT_NE(pawn->ItemReceiver(), nullptr);
+        pawn->Deregister();
+        EXPECT_EQ(pawn->ItemReceiver(), nullptr);
+    }
+}
+
 TEST_F(PawnWorldOps, AClientsCopyOfADeathLosesOnlyTheStacksTheHostDropped)
 {
     // The host dropped the held stack and grid slot 2 and kept bar slot 1 (no drop of it could be made): the
