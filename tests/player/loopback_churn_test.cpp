@@ -153,13 +153,25 @@ TEST_F(LoopbackChurn, ABystanderIsServedAndEveryLeaverKeepsItsPlaceAndItemsWhile
         << " and holds her at x " << host.Pawn(annId)->HostPosition().x << ", z "
         << host.Pawn(annId)->HostPosition().z << "; she is at x " << annThere.x << ", z " << annThere.z;
 
-    // The host leaves its world with ann still in it: her files are saved as well, and every leaver's inventory
-    // holds all the sand it took.
+    // The host leaves its world with ann standing in it and bo still walking (his records arrive until the host
+    // stops): both their files are saved, and every leaver's inventory holds all the sand it took.
+    LoopbackClient& bo = Join(u"bo");
+    const Life::PawnPtr boPawn = bo.side.life.LocalPawn();
+    m_eachFrame = [&] {
+        boPawn->SetMoveInput({1.0f, 0.0f, 0.0f, 0.0f}, false, 0.0f);
+        boPawn->UpdateMovement();
+    };
+    for (int pumped = 0; pumped < 120; ++pumped) {
+        Pump();
+    }
+    m_eachFrame = nullptr;
     m_game.reset();
     PlayerRecord record;
     ASSERT_TRUE(SavedRecord(u"ann", record));
     EXPECT_NEAR(record.m_position.x, annThere.x, 1e-3f);
     EXPECT_NEAR(record.m_position.z, annThere.z, 1e-3f);
+    ASSERT_TRUE(SavedRecord(u"bo", record));
+    EXPECT_GT(record.m_position.x, 0.0f) << "bo's file holds where he walked to";
     for (int index = 0; index < kNames; ++index) {
         const std::u16string name = u"churn" + std::u16string(1, static_cast<char16_t>(u'0' + index));
         CPlayerInterface items;
