@@ -158,7 +158,7 @@ public:
     }
 
     // Once the host has landed (his place unchanged over a second of game frames), he looks down at the ground ahead,
-    // places the terminal in his hand there and looks up again; true when its signal reached him.
+    // places the terminal in his hand there; true when its signal reached him.
     bool PlaceTerminal()
     {
         std::string place;
@@ -194,7 +194,7 @@ public:
                    "1500 button right down\n2500 button right up\n");
             signal = WaitForFrame(hasSignal, 20s);
         }
-        return signal && LookLevelAt(kMeasuredYaw);
+        return signal;
     }
 
     // Sets the view to level at the yaw (radians) whatever it was: the pitch is first pressed against its limit,
@@ -207,13 +207,17 @@ public:
     {
         Replay(Look(0, 2000));
         WaitFrames(15);
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        // Small motions are turned by less than their units, so a few rounds may be needed.
+        for (int attempt = 0; attempt <= 12; ++attempt) {
             if (!LastLook(m_pitch, m_yaw)) {
                 return false;
             }
             const double turn = std::remainder(yaw - m_yaw, 2.0 * kPi);
             if (std::abs(turn) < kRadiansPerUnit && std::abs(m_pitch) < kRadiansPerUnit) {
                 return true;  // as near as a unit of motion comes
+            }
+            if (attempt == 12) {
+                break;
             }
             // A motion down lowers the pitch.
             Replay(Look(static_cast<int>(std::lround(turn / kRadiansPerUnit)),
@@ -400,6 +404,10 @@ void BM_HostedWorldStandingThenWalking(benchmark::State& state)
             state.SkipWithError("the host's terminal gave him no signal");
             return;
         }
+        if (!game.LookLevelAt(kMeasuredYaw)) {
+            state.SkipWithError("the host's view could not be set to the measured one");
+            return;
+        }
         std::this_thread::sleep_for(kSettleTime);
         const CpuTimes standCpuFrom = ReadCpuTimes(game.m_game.Pid());
         const int64_t standFrom = CBenchGame::Now();
@@ -459,8 +467,10 @@ void BM_HostedWorldPassTable(benchmark::State& state)
 {
     for (auto _ : state) {
         CBenchGame game(true, true);
-        if (game.WaitForStage("game", kStartLimit).count() < 0 || !game.PlaceTerminal()) {
-            state.SkipWithError("the hosted world never finished loading, or the host got no signal");
+        if (game.WaitForStage("game", kStartLimit).count() < 0 || !game.PlaceTerminal() ||
+            !game.LookLevelAt(kMeasuredYaw)) {
+            state.SkipWithError("the hosted world never finished loading, the host got no signal, or his view could "
+                                "not be set to the measured one");
             return;
         }
         std::this_thread::sleep_for(kSettleTime + kStandTime);
