@@ -24,21 +24,12 @@
 namespace {
 
 using TestSupport::CGpuWorld;
+using TestSupport::ChunkVertex;
 using TestSupport::CHarnessScene;
 using TestSupport::CTestPicture;
 
 constexpr uint32_t kW = CGpuWorld::kWidth;
 constexpr uint32_t kH = CGpuWorld::kHeight;
-
-// A chunk vertex as the terrain's material reads it (44 bytes).
-struct ChunkVertex {
-    float position[3];
-    float normal[3];
-    float uv[2];
-    uint32_t palette[2];
-    uint32_t light;
-};
-static_assert(sizeof(ChunkVertex) == 44);
 
 // The chains read the pending video block given here; each test starts from the defaults.
 class PostChains : public ::testing::Test {

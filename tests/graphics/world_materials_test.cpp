@@ -19,16 +19,7 @@
 namespace {
 
 using TestSupport::CGpuWorld;
-
-// A chunk vertex as the meshing writes it: 44 bytes.
-struct ChunkVertex {
-    float position[3];
-    float normal[3];
-    float uv[2];
-    uint32_t palette[2];
-    uint32_t light;
-};
-static_assert(sizeof(ChunkVertex) == 44);
+using TestSupport::ChunkVertex;
 
 // A quad facing a camera that looks along +z from the origin, counter-clockwise on screen.
 void AddFacingQuad(std::vector<ChunkVertex>& vertices, std::vector<uint32_t>& indices, float x0, float x1, float z,

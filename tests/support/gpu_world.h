@@ -26,6 +26,16 @@ class CVkTexture;
 
 namespace TestSupport {
 
+// A chunk vertex as the meshing writes it and the terrain's material reads it (44 bytes).
+struct ChunkVertex {
+    float position[3];
+    float normal[3];
+    float uv[2];
+    uint32_t palette[2];
+    uint32_t light;
+};
+static_assert(sizeof(ChunkVertex) == 44);
+
 // A mesh in host-visible buffers, so a test can make one at any time (no upload is recorded): vertices and
 // indices are copied in, instances are written through the renderer each frame.
 struct CHostMesh {

@@ -11,15 +11,6 @@ namespace TestSupport {
 
 namespace {
 
-struct ChunkVertex {
-    float position[3];
-    float normal[3];
-    float uv[2];
-    uint32_t palette[2];
-    uint32_t light;
-};
-static_assert(sizeof(ChunkVertex) == 44);
-
 struct Vec3 {
     float x, y, z;
 };
