@@ -163,11 +163,20 @@ TEST_F(LoopbackChurn, ABystanderIsServedAndEveryLeaverKeepsItsPlaceAndItemsWhile
     // stops): both their files are saved, and every leaver's inventory holds all the sand it took.
     LoopbackClient& bo = Join(u"bo");
     const Life::PawnPtr boPawn = bo.side.life.LocalPawn();
+    ASSERT_TRUE(Settle(bo));
+    Life::PawnPtr boHeld = host.Pawn(boPawn->GetId());
+    ASSERT_NE(boHeld, nullptr);
+    const float boStart = boHeld->Position().x;
     m_eachFrame = [&] {
         boPawn->SetMoveInput({1.0f, 0.0f, 0.0f, 0.0f}, false, 0.0f);
         boPawn->UpdateMovement();
     };
-    for (int pumped = 0; pumped < 120; ++pumped) {
+    // However slowly the host runs, it has drawn him a way along (what it saves) before it stops, and he walks on
+    // up to the end.
+    ASSERT_TRUE(PumpUntil([&] { return boHeld->Position().x > boStart + 1.0f; }));
+    const float boWalked = boHeld->Position().x;
+    boHeld.reset();
+    for (int pumped = 0; pumped < 30; ++pumped) {
         Pump();
     }
     m_eachFrame = nullptr;
@@ -177,7 +186,7 @@ TEST_F(LoopbackChurn, ABystanderIsServedAndEveryLeaverKeepsItsPlaceAndItemsWhile
     EXPECT_NEAR(record.m_position.x, annThere.x, 1e-3f);
     EXPECT_NEAR(record.m_position.z, annThere.z, 1e-3f);
     ASSERT_TRUE(SavedRecord(u"bo", record));
-    EXPECT_GT(record.m_position.x, 0.0f) << "bo's file holds where he walked to";
+    EXPECT_GE(record.m_position.x, boWalked) << "bo's file holds where he walked to";
     for (int index = 0; index < kNames; ++index) {
         const std::u16string name = u"churn" + std::u16string(1, static_cast<char16_t>(u'0' + index));
         CPlayerInterface items;
