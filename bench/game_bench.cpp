@@ -10,8 +10,11 @@
 // The host arrives in a new world with a terminal in his hand, as every new player does: once he has landed he
 // places it on the ground in front of him, so its signal keeps him alive through both phases (a dead player's
 // frames are not game frames and would drop out of the figures); the counters give how many frames each phase
-// measured. A third run stands in the same world with the pass-timing read-out on, and writes its table of passes
-// to build/bench_game_passes.txt (the read-out costs a little itself, so the other runs leave it off).
+// measured. The world is hosted twice, without creatures and with them: creatures come by chance, and one flying
+// close to the eye while a phase is measured changes its frame times, so only the first run's figures compare
+// from run to run and build to build. A third run stands in the same world, without creatures, with the
+// pass-timing read-out on, and writes its table of passes to build/bench_game_passes.txt (the read-out costs a
+// little itself, so the other runs leave it off).
 //
 // Run by hand (bench/bench_game; ORRIVANE_BENCH_KEEP=1 keeps each game's folder, logs and all, and
 // ORRIVANE_BENCH_GAME=path measures another build of the game, to compare two side by side); each figure is one run
@@ -79,8 +82,9 @@ std::string Field(const std::string& rest, const std::string& name)
 // A game on its own display, with a fresh game-data folder whose settings turn vertical sync off.
 class CBenchGame {
 public:
-    // A new world to host when given, and the pass-timing read-out into passes.txt when asked for.
-    explicit CBenchGame(bool hostWorld, bool passTiming = false)
+    // A new world to host when given, the pass-timing read-out into passes.txt when asked for, and creatures only
+    // when asked for.
+    explicit CBenchGame(bool hostWorld, bool passTiming = false, bool creatures = false)
     {
         char pattern[] = "/tmp/orrivane-bench-XXXXXX";
         m_folder = mkdtemp(pattern);
@@ -106,6 +110,9 @@ public:
         }
         if (passTiming) {
             env.push_back("ORRIVANE_PASS_LOG=" + PassLog().string());
+        }
+        if (!creatures) {
+            env.push_back("ORRIVANE_NO_CREATURES=1");
         }
         m_started = Clock::now();
         const char* other = std::getenv("ORRIVANE_BENCH_GAME");
@@ -308,6 +315,15 @@ private:
     Clock::time_point m_started;
 };
 
+// How many of the game frames inside [from, to) felt the creatures (their influence on the signal loss above 0).
+size_t CreatureFrames(const std::vector<Frame>& frames, int64_t from, int64_t to)
+{
+    return static_cast<size_t>(std::count_if(frames.begin(), frames.end(), [&](const Frame& frame) {
+        return frame.stage == "game" && frame.micros >= from && frame.micros < to &&
+               std::strtod(Field(frame.rest, "creatures").c_str(), nullptr) > 0.0;
+    }));
+}
+
 // The gaps between the game frames that ended inside [from, to), in milliseconds, sorted.
 std::vector<double> FrameTimes(const std::vector<Frame>& frames, int64_t from, int64_t to)
 {
@@ -391,11 +407,13 @@ void BM_StartToMainMenu(benchmark::State& state)
 BENCHMARK(BM_StartToMainMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One hosted world: settle, stand, then walk forward sprinting and jumping now and then, turning a little so the
-// walk does not end at the first wall.
+// walk does not end at the first wall. Without creatures (argument 0) every run sees the same: with them, whether
+// one flies close into the view while it is measured is chance, and a large one close to the eye may double the
+// frame time; the creature_frames counters tell how many frames of each phase felt them.
 void BM_HostedWorldStandingThenWalking(benchmark::State& state)
 {
     for (auto _ : state) {
-        CBenchGame game(true);
+        CBenchGame game(true, false, state.range(0) != 0);
         if (game.WaitForStage("game", kStartLimit).count() < 0) {
             state.SkipWithError("the hosted world never finished loading");
             return;
@@ -444,6 +462,8 @@ void BM_HostedWorldStandingThenWalking(benchmark::State& state)
         state.counters["walk_median_ms"] = Percentile(walking, 0.5);
         state.counters["walk_p95_ms"] = Percentile(walking, 0.95);
         state.counters["walk_frames"] = static_cast<double>(walking.size());
+        state.counters["stand_creature_frames"] = static_cast<double>(CreatureFrames(frames, standFrom, standTo));
+        state.counters["walk_creature_frames"] = static_cast<double>(CreatureFrames(frames, walkFrom, walkTo));
         // CPU milliseconds per frame of the phase: the whole game, and the rasteriser's threads alone.
         auto perFrame = [](double seconds, size_t count) {
             return count == 0 ? 0.0 : seconds * 1000.0 / static_cast<double>(count);
@@ -460,9 +480,16 @@ void BM_HostedWorldStandingThenWalking(benchmark::State& state)
         state.counters["rss_walked_MiB"] = static_cast<double>(walkedBytes) / kMiB;
     }
 }
-BENCHMARK(BM_HostedWorldStandingThenWalking)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HostedWorldStandingThenWalking)
+    ->ArgName("creatures")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
-// The same world standing, with the pass-timing read-out on: the last table it wrote goes to build/ and is printed.
+// The same world standing, without creatures, with the pass-timing read-out on: the last table it wrote goes to
+// build/ and is printed.
 void BM_HostedWorldPassTable(benchmark::State& state)
 {
     for (auto _ : state) {

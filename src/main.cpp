@@ -21,6 +21,7 @@
 //   when it is so; "pawn=none" without one),
 //   then its signal loss: "level=L signal=S creatures=C countdown=T" (the level from 0 to 1, the signal strength
 //   it measures, the creatures' influence on it and the seconds left to die at the top level).
+//   ORRIVANE_NO_CREATURES=1 keeps creatures from spawning in a world the program hosts.
 //   ORRIVANE_PASS_LOG=path appends, every 100 frames, the GPU time, draws and triangles of each pass of a frame and
 //   the CPU time of each thread per frame (see graphics/pass_timing.h).
 
@@ -171,6 +172,9 @@ int main(int argc, char** argv)
     }
     if (!options.frameLog.empty()) {
         options.frameLog = std::filesystem::absolute(options.frameLog, error).string();
+    }
+    if (std::getenv("ORRIVANE_NO_CREATURES") != nullptr) {
+        Physics::kLostSpawning = false;
     }
     if (const char* path = std::getenv("ORRIVANE_PASS_LOG")) {
         Graphics::SetPassLogPath(std::filesystem::absolute(path, error).string());

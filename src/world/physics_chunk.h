@@ -43,6 +43,10 @@ inline constexpr int kFaceMaskBytes = kChunkCells;
 // Bordered snapshots filled now, in every world of the program (each 324 KiB of memory).
 extern std::atomic<int64_t> kFilledSnapshots;
 
+// Whether the random tick spawns creatures (a test aid turns it off, so that a benchmark's view holds no creature
+// that chance brought into it).
+extern std::atomic<bool> kLostSpawning;
+
 // Neighbour slots, in this order.
 enum NeighbourSlot : int {
     NeighbourNegX = 0,

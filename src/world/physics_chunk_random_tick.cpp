@@ -36,6 +36,8 @@ bool OccludesBelow(uint32_t entry)
 
 }  // namespace
 
+std::atomic<bool> kLostSpawning{true};
+
 uint32_t CPhysicsChunk::ReadSnapshot(int index) const
 {
     std::shared_lock lock(m_snapshotLock);
@@ -161,7 +163,7 @@ void CPhysicsChunk::GrowSapling(uint16_t cell, const Multiverse::BlockGrowthData
 
 void CPhysicsChunk::SpawnLost()
 {
-    if (m_owner == nullptr || m_losts.Size() != 0) {
+    if (m_owner == nullptr || m_losts.Size() != 0 || !kLostSpawning.load(std::memory_order_relaxed)) {
         return;
     }
     for (int failed = 0; failed < kSpawnAttempts; ++failed) {

@@ -198,6 +198,7 @@ TEST_F(RandomTickTest, CreaturesSpawnOnlyNearTheGroundAndAwayFromSources)
     FakeLost lost;
     struct Case {
         const char* name;
+        bool spawning;  // the test aid that keeps creatures out leaves it on
         int groundBelow;  // the first block this many cells below the spawn cell (0: none)
         bool solidJustBelow;
         uint16_t source;
@@ -207,14 +208,15 @@ TEST_F(RandomTickTest, CreaturesSpawnOnlyNearTheGroundAndAwayFromSources)
         bool spawned;
     };
     const Case cases[] = {
-        {"ground two below", 2, false, 0, 0, false, true, true},
-        {"ground three below, solid just below", 3, true, 0, 0, false, true, true},
-        {"ground four below", 4, false, 0, 0, false, false, false},
-        {"a chunk with a creature", 2, false, 0, 0, true, false, false},
-        {"beacon 8 away", 2, false, Beacon, 13, false, true, false},
-        {"beacon 9 away", 2, false, Beacon, 14, false, true, true},
-        {"terminal 12 away in the neighbour", 2, false, Terminal, 17, false, true, false},
-        {"terminal 13 away in the neighbour", 2, false, Terminal, 18, false, true, true},
+        {"ground two below", true, 2, false, 0, 0, false, true, true},
+        {"ground three below, solid just below", true, 3, true, 0, 0, false, true, true},
+        {"ground four below", true, 4, false, 0, 0, false, false, false},
+        {"a chunk with a creature", true, 2, false, 0, 0, true, false, false},
+        {"beacon 8 away", true, 2, false, Beacon, 13, false, true, false},
+        {"beacon 9 away", true, 2, false, Beacon, 14, false, true, true},
+        {"terminal 12 away in the neighbour", true, 2, false, Terminal, 17, false, true, false},
+        {"terminal 13 away in the neighbour", true, 2, false, Terminal, 18, false, true, true},
+        {"spawning turned off", false, 2, false, 0, 0, false, false, false},
     };
     for (const Case& c : cases) {
         lines.clear();
@@ -238,7 +240,9 @@ TEST_F(RandomTickTest, CreaturesSpawnOnlyNearTheGroundAndAwayFromSources)
         t.owner.m_spawnedId = 12;
         g_draw = MakeCellIndex(5, ly, 5) + 65536ull * 7;  // also no grass or dirt anywhere to change
         t.chunk->m_random = SameDraw;
+        Physics::kLostSpawning = c.spawning;
         t.chunk->RandomTick();
+        Physics::kLostSpawning = true;
         EXPECT_EQ(t.owner.m_spawnPoints.size(), c.tried ? 1u : 0u) << c.name;
         EXPECT_EQ(t.chunk->m_losts.Contains(12), c.spawned) << c.name;
         if (c.tried) {
