@@ -18,7 +18,7 @@ void DiscardPages(void* pBlock, size_t bytes);
 // From the start of the program: heap blocks of 256 KiB and more are served as whole pages of their own and go back
 // to the system when freed. Without it the heap starts serving them from its pools once such blocks have been freed,
 // and the memory of freed meshes and targets stays resident in those pools. Smaller blocks freed at the top of a
-// pool stay there up to 2 MiB, for the next ones.
+// pool stay there up to 256 MiB, for the next ones: the software renderer's frame frees and takes again tens of MiB.
 void ServeLargeBlocksFromPages();
 // Hands every whole page of the heap that holds only freed memory back to the system; the pages stay mapped and cost
 // nothing until written again. The heap keeps what is freed for later use, in pools of the thread that allocated it:

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "util/page_memory.h"
 
@@ -65,19 +66,25 @@ TEST(PageMemory, SmallerBlocksFreedAtTheTopOfTheHeapStayForTheNextOnes)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer's allocator stands in for the heap, so the heap's settings do not apply";
 #endif
-    // With the large-block threshold fixed, the heap would give back all but 128 KiB of the free top at once.
+    // With the large-block threshold fixed, the heap would give back all but 128 KiB of the free top at once; a
+    // software-rendered frame takes and frees some 40 MiB in blocks of 64 KiB, every frame.
     Util::ServeLargeBlocksFromPages();
-    constexpr size_t kBlock = 200 << 10;
-    void* pBlocks[4] = {};
-    for (void*& pBlock : pBlocks) {
-        pBlock = std::malloc(kBlock);
-        ASSERT_NE(pBlock, nullptr);
-        std::memset(pBlock, 1, kBlock);
+    struct Case {
+        size_t block;
+        size_t count;
+    };
+    for (const Case c : {Case{200 << 10, 4}, Case{64 << 10, 640}}) {
+        std::vector<void*> blocks(c.count);
+        for (void*& pBlock : blocks) {
+            pBlock = std::malloc(c.block);
+            ASSERT_NE(pBlock, nullptr);
+            std::memset(pBlock, 1, c.block);
+        }
+        for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
+            std::free(*it);
+        }
+        EXPECT_GE(::mallinfo2().keepcost, (c.count - 1) * c.block) << c.block;
     }
-    for (int i = 3; i >= 0; --i) {
-        std::free(pBlocks[i]);
-    }
-    EXPECT_GE(::mallinfo2().keepcost, 3 * kBlock);
 }
 
 }  // namespace
