@@ -180,6 +180,9 @@ TEST_F(LoopbackChurn, ABystanderIsServedAndEveryLeaverKeepsItsPlaceAndItemsWhile
         Pump();
     }
     m_eachFrame = nullptr;
+    // Where the host holds ann as it stops: on a loaded machine a record of hers that its movement allowance cut
+    // may still have moved her a little while bo walked.
+    ASSERT_TRUE(HostHolds(annId, annThere));
     m_game.reset();
     PlayerRecord record;
     ASSERT_TRUE(SavedRecord(u"ann", record));
