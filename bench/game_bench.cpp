@@ -214,8 +214,9 @@ public:
     {
         Replay(Look(0, 2000));
         WaitFrames(15);
-        // Small motions are turned by less than their units, so a few rounds may be needed.
-        for (int attempt = 0; attempt <= 12; ++attempt) {
+        // Small motions are turned by less than their units, so a few rounds of correction may be needed.
+        constexpr int kCorrections = 12;
+        for (int correction = 0;; ++correction) {
             if (!LastLook(m_pitch, m_yaw)) {
                 return false;
             }
@@ -223,15 +224,14 @@ public:
             if (std::abs(turn) < kRadiansPerUnit && std::abs(m_pitch) < kRadiansPerUnit) {
                 return true;  // as near as a unit of motion comes
             }
-            if (attempt == 12) {
-                break;
+            if (correction == kCorrections) {
+                return false;
             }
             // A motion down lowers the pitch.
             Replay(Look(static_cast<int>(std::lround(turn / kRadiansPerUnit)),
                         static_cast<int>(std::lround(m_pitch / kRadiansPerUnit))));
             WaitFrames(15);
         }
-        return false;
     }
 
     // The view the game last logged (it logs one whenever the mouse turns it), in radians.
