@@ -50,11 +50,91 @@ int32_t CMenuBar::FlagCode(const std::u16string& word)
     return kMenuFlagNone;
 }
 
-void CMenuBar::BeginParse()
+uint32_t CMenuBar::EntryFlag(int32_t code)
 {
+    switch (code) {
+    case kMenuFlagChecked:
+        return kMenuEntryChecked;
+    case kMenuFlagDisabled:
+        return kMenuEntryDisabled;
+    case kMenuFlagGrayed:
+        return kMenuEntryGrayed;
+    case kMenuFlagMenuBarBreak:
+        return kMenuEntryMenuBarBreak;
+    case kMenuFlagMenuBreak:
+        return kMenuEntryMenuBreak;
+    case kMenuFlagSeparator:
+        return kMenuEntrySeparator;
+    default:
+        return 0;
+    }
+}
+
+void CMenuBar::Build(MenuItem* pFirst)
+{
+    for (MenuItem* item = pFirst; item != nullptr; item = item->m_nextSibling) {
+        if (item->m_previousSibling != nullptr && item->m_previousSibling->m_menu != nullptr) {
+            item->m_menu = item->m_previousSibling->m_menu;
+        } else {
+            m_menus.push_back(std::make_unique<Menu>());
+            m_menus.back()->m_bar = item->m_parent == nullptr;
+            item->m_menu = m_menus.back().get();
+        }
+        MenuEntry entry;
+        entry.m_caption = item->m_caption;
+        if (item->m_firstChild != nullptr) {
+            // Nesting is bounded by the parser's depth limit, so the recursion is too.
+            Build(item->m_firstChild);
+            entry.m_popup = item->m_firstChild->m_menu;
+        } else {
+            entry.m_commandId = item->m_commandId;
+            for (int32_t code : item->m_flags) {
+                entry.m_flags |= EntryFlag(code);
+            }
+        }
+        item->m_menu->m_entries.push_back(std::move(entry));
+    }
+}
+
+void CMenuBar::DestroyItemMenu(MenuItem* pItem)
+{
+    if (pItem->m_menu != nullptr && pItem->m_previousSibling == nullptr) {
+        const Menu* menu = pItem->m_menu;
+        std::erase_if(m_menus, [menu](const std::unique_ptr<Menu>& owned) { return owned.get() == menu; });
+    }
+    pItem->m_menu = nullptr;
+}
+
+void CMenuBar::FreeList(MenuItem* pFirst)
+{
+    // Each item's children, then its next siblings, then the item: the children of every item of the list first,
+    // then the items from the last one back. The list is walked, not recursed, since it may be thousands long.
+    std::vector<MenuItem*> list;
+    for (MenuItem* item = pFirst; item != nullptr; item = item->m_nextSibling) {
+        list.push_back(item);
+    }
+    for (MenuItem* item : list) {
+        if (item->m_firstChild != nullptr) {
+            FreeList(item->m_firstChild);
+        }
+    }
+    for (auto at = list.rbegin(); at != list.rend(); ++at) {
+        DestroyItemMenu(*at);
+    }
+}
+
+void CMenuBar::FreeItems()
+{
+    FreeList(m_root);
+    m_menus.clear();
     m_items.clear();
     m_root = nullptr;
     m_slot = &m_root;
+}
+
+void CMenuBar::BeginParse()
+{
+    FreeItems();
     m_parent = nullptr;
     m_previousSibling = nullptr;
     m_baseCommandId = 0;

@@ -1,6 +1,7 @@
 #pragma once
-// The menu-description parser: an 8-bit text file becomes a tree of menu items. SDL shows no native menu bar, so
-// the tree is kept as it is parsed; the game window itself is created without a description.
+// The menu bar: an 8-bit menu description becomes a tree of menu items, and the tree becomes menus. SDL shows no
+// native menu bar, so the menus are a model of their own (a bar, popups, their entries) that nothing draws; the game
+// window itself is created without a description.
 //
 // Grammar, one character at a time: "#" and digits up to the line's end set the base command id; an identifier
 // ending in "," starts an item (command id = base + running counter); a double-quoted caption names the item in the
@@ -28,6 +29,31 @@ enum MenuFlag : int32_t {
     kMenuFlagSeparator = 9,
 };
 
+// What an entry of a built menu shows, the menu flags of its item's flag codes OR'd together.
+enum MenuEntryFlag : uint32_t {
+    kMenuEntryChecked = 1u << 0,
+    kMenuEntryDisabled = 1u << 1,
+    kMenuEntryGrayed = 1u << 2,
+    kMenuEntryMenuBarBreak = 1u << 3,
+    kMenuEntryMenuBreak = 1u << 4,
+    kMenuEntrySeparator = 1u << 5,
+};
+
+struct Menu;
+
+// An entry either runs a command or opens a popup menu.
+struct MenuEntry {
+    std::u16string m_caption;
+    uint16_t m_commandId = 0;
+    uint32_t m_flags = 0;
+    const Menu* m_popup = nullptr;
+};
+
+struct Menu {
+    bool m_bar = false;  // the top level; every other menu is a popup
+    std::vector<MenuEntry> m_entries;
+};
+
 struct MenuItem {
     uint16_t m_commandId = 0;
     uint64_t m_identifierHash = 0;
@@ -38,6 +64,7 @@ struct MenuItem {
     MenuItem* m_firstChild = nullptr;
     MenuItem* m_previousSibling = nullptr;
     MenuItem* m_nextSibling = nullptr;
+    Menu* m_menu = nullptr;  // the menu the item's entry went into; made by the first item of its list
 };
 
 class CMenuBar {
@@ -50,8 +77,9 @@ public:
     CMenuBar() = default;
     CMenuBar(const CMenuBar&) = delete;
     CMenuBar& operator=(const CMenuBar&) = delete;
+    virtual ~CMenuBar() = default;
 
-    // Start a parse whose items go to a fresh tree.
+    // Start a parse whose items go to a fresh tree; the old tree is freed first.
     void BeginParse();
     // False stops the parse at this character; the items parsed so far remain.
     bool ParseChar(char character);
@@ -65,16 +93,32 @@ public:
     uint16_t BaseCommandId() const { return m_baseCommandId; }
 
     static int32_t FlagCode(const std::u16string& word);
+    // The menu flag of a flag code; none for the codes that only restate a default.
+    static uint32_t EntryFlag(int32_t code);
+
+    // Menus for the list starting at `pFirst` and everything below it: a list takes the menu of its first item, a
+    // new bar at the top level and a new popup elsewhere. An item with children builds them first and then adds a
+    // popup entry opening its first child's menu; any other item adds a command entry.
+    virtual void Build(MenuItem* pFirst);
+    // The first item of a list made its menu and destroys it; the others only forget it.
+    virtual void DestroyItemMenu(MenuItem* pItem);
+    // Frees the whole tree: each item's children, then its next siblings, then the item itself with its menu.
+    void FreeItems();
+
+    // The menus that exist now, in the order they were made.
+    const std::vector<std::unique_ptr<Menu>>& Menus() const { return m_menus; }
 
 private:
     enum class State { Idle, Slash, LineComment, BlockComment, Number, Identifier, Caption, FlagList };
 
+    void FreeList(MenuItem* pFirst);
     MenuItem* SlotItem(bool create);
     bool AdvanceSlot();
     bool CompleteIdentifier();
     bool Reset(bool result);
 
     std::vector<std::unique_ptr<MenuItem>> m_items;
+    std::vector<std::unique_ptr<Menu>> m_menus;
     MenuItem* m_root = nullptr;
     MenuItem** m_slot = &m_root;
     MenuItem* m_parent = nullptr;

@@ -39,9 +39,13 @@ bool CPanelSdl::ReadMenuDescription()
     while (stream.get(c) && static_cast<std::streamsize>(text.size()) < kMaxMenuDescriptionSize) {
         text.push_back(c);
     }
-    // SDL shows no native menu bar: the parsed tree is kept for whoever wants it.
+    // A description broken part-way keeps what was parsed; its menus are made only when the parse stopped between
+    // items at the top level. SDL shows no native menu bar: the menus stay a model that nothing draws.
     m_menuBar.ParseAll(text);
     m_menuRoot = m_menuBar.Root();
+    if (m_menuBar.IsIdleAtTop()) {
+        m_menuBar.Build(m_menuRoot);
+    }
     return true;
 }
 
@@ -100,7 +104,7 @@ void CPanelSdl::ApplyIcon()
 
 void CPanelSdl::Destroy()
 {
-    m_menuBar.BeginParse();
+    m_menuBar.FreeItems();
     m_menuRoot = nullptr;
     if (m_window != nullptr) {
         SDL_DestroyWindow(m_window);

@@ -1,24 +1,42 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/menu_bar.h"
+#include "platform/panel_sdl.h"
+#include "support/temp_folder.h"
 
 namespace {
+
+const char kTwoMenus[] =
+    "// the main menu\n"
+    "#5000\n"
+    "FILE, \"File\" {\n"
+    "  NEW_GAME, \"New Game\" [STRING]\n"
+    "  \"\" [SEPARATOR]\n"
+    "  EXIT, \"Exit Game\" [STRING, CHECKED, BOGUS, GRAYED]\n"
+    "}\n"
+    "/* second menu */ HELP, \"Help\" { ABOUT, \"About\" [DISABLED, MENUBREAK] }\n";
+
+// Records which items' menus are destroyed, in order.
+class CRecordingMenuBar : public App::CMenuBar {
+public:
+    void DestroyItemMenu(App::MenuItem* pItem) override
+    {
+        destroyed.push_back(pItem->m_caption);
+        CMenuBar::DestroyItemMenu(pItem);
+    }
+    std::vector<std::u16string> destroyed;
+};
 
 TEST(MenuBarTest, NestedMenusWithCommandIdsCaptionsAndFlags)
 {
     App::CMenuBar parser;
-    const std::string text =
-        "// the main menu\n"
-        "#5000\n"
-        "FILE, \"File\" {\n"
-        "  NEW_GAME, \"New Game\" [STRING]\n"
-        "  \"\" [SEPARATOR]\n"
-        "  EXIT, \"Exit Game\" [STRING, CHECKED, BOGUS]\n"
-        "}\n"
-        "/* second menu */ HELP, \"Help\" { ABOUT, \"About\" [GRAYED] }\n";
-    ASSERT_TRUE(parser.ParseAll(text));
+    ASSERT_TRUE(parser.ParseAll(kTwoMenus));
     EXPECT_EQ(parser.BaseCommandId(), 5000);
 
     const App::MenuItem* file = parser.Root();
@@ -46,7 +64,8 @@ TEST(MenuBarTest, NestedMenusWithCommandIdsCaptionsAndFlags)
     EXPECT_EQ(exit->m_caption, u"Exit Game");
     EXPECT_EQ(exit->m_commandId, 5002);
     EXPECT_EQ(exit->m_flags,
-              (std::vector<int32_t>{App::kMenuFlagString, App::kMenuFlagChecked, App::kMenuFlagNone}));
+              (std::vector<int32_t>{App::kMenuFlagString, App::kMenuFlagChecked, App::kMenuFlagNone,
+                                    App::kMenuFlagGrayed}));
     EXPECT_EQ(exit->m_nextSibling, nullptr);
 
     const App::MenuItem* help = file->m_nextSibling;
@@ -122,6 +141,107 @@ TEST(MenuBarTest, FlagKeywordsByHash)
     EXPECT_EQ(App::CMenuBar::FlagCode(u"MENUBREAK"), App::kMenuFlagMenuBreak);
     EXPECT_EQ(App::CMenuBar::FlagCode(u"DISABLED"), App::kMenuFlagDisabled);
     EXPECT_EQ(App::CMenuBar::FlagCode(u"disabled"), App::kMenuFlagNone);
+}
+
+TEST(MenuBarTest, TheTreeBecomesABarWithAPopupPerSubListAndTheFirstItemOfAListOwnsItsMenu)
+{
+    CRecordingMenuBar bar;
+    ASSERT_TRUE(bar.ParseAll(kTwoMenus));
+    bar.Build(bar.Root());
+
+    ASSERT_EQ(bar.Menus().size(), 3u);  // the bar, and one popup per sub-list
+    const App::MenuItem* file = bar.Root();
+    const App::Menu* top = file->m_menu;
+    ASSERT_NE(top, nullptr);
+    EXPECT_TRUE(top->m_bar);
+    EXPECT_EQ(file->m_nextSibling->m_menu, top);
+    ASSERT_EQ(top->m_entries.size(), 2u);
+
+    // An item with children opens its first child's menu; the items of one list share that menu.
+    const App::MenuEntry& fileEntry = top->m_entries[0];
+    EXPECT_EQ(fileEntry.m_caption, u"File");
+    const App::Menu* filePopup = file->m_firstChild->m_menu;
+    ASSERT_NE(filePopup, nullptr);
+    EXPECT_EQ(fileEntry.m_popup, filePopup);
+    EXPECT_FALSE(filePopup->m_bar);
+    EXPECT_EQ(file->m_firstChild->m_nextSibling->m_nextSibling->m_menu, filePopup);
+
+    struct Expected {
+        std::u16string caption;
+        uint16_t command;
+        uint32_t flags;
+    };
+    const Expected fileEntries[] = {
+        {u"New Game", 5001, 0},  // STRING only restates the default
+        {u"", 0, App::kMenuEntrySeparator},
+        {u"Exit Game", 5002, App::kMenuEntryChecked | App::kMenuEntryGrayed},  // an unknown word adds nothing
+    };
+    ASSERT_EQ(filePopup->m_entries.size(), std::size(fileEntries));
+    for (size_t i = 0; i < std::size(fileEntries); ++i) {
+        const App::MenuEntry& entry = filePopup->m_entries[i];
+        EXPECT_EQ(entry.m_caption, fileEntries[i].caption) << i;
+        EXPECT_EQ(entry.m_commandId, fileEntries[i].command) << i;
+        EXPECT_EQ(entry.m_flags, fileEntries[i].flags) << i;
+        EXPECT_EQ(entry.m_popup, nullptr) << i;
+    }
+    const App::Menu* helpPopup = top->m_entries[1].m_popup;
+    ASSERT_NE(helpPopup, nullptr);
+    ASSERT_EQ(helpPopup->m_entries.size(), 1u);
+    EXPECT_EQ(helpPopup->m_entries[0].m_commandId, 5004);
+    EXPECT_EQ(helpPopup->m_entries[0].m_flags, App::kMenuEntryDisabled | App::kMenuEntryMenuBreak);
+
+    // Freeing visits each item's children, then its next siblings, then the item; only a list's first item
+    // destroys the list's menu.
+    bar.FreeItems();
+    EXPECT_EQ(bar.destroyed, (std::vector<std::u16string>{u"Exit Game", u"", u"New Game", u"About", u"Help", u"File"}));
+    EXPECT_TRUE(bar.Menus().empty());
+    EXPECT_EQ(bar.Root(), nullptr);
+}
+
+TEST(MenuBarTest, DestroyingAListsLaterItemOnlyForgetsTheMenuItsFirstItemOwns)
+{
+    App::CMenuBar bar;
+    ASSERT_TRUE(bar.ParseAll("A, \"a\" [STRING]\nB, \"b\" [STRING]\n"));
+    bar.Build(bar.Root());
+    App::MenuItem* first = bar.Root();
+    App::MenuItem* second = first->m_nextSibling;
+    ASSERT_EQ(bar.Menus().size(), 1u);
+    bar.DestroyItemMenu(second);
+    EXPECT_EQ(second->m_menu, nullptr);
+    EXPECT_EQ(bar.Menus().size(), 1u);
+    bar.DestroyItemMenu(first);
+    EXPECT_EQ(first->m_menu, nullptr);
+    EXPECT_TRUE(bar.Menus().empty());
+}
+
+// A window given a description builds its menus when it is created, only when the parse stopped between items at
+// the top level, and frees them when it is destroyed.
+TEST(MenuBarTest, AWindowWithADescriptionBuildsItsMenusOnlyFromACompleteParse)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    TestSupport::CTempFolder folder;
+    struct Case {
+        const char* text;
+        size_t menus;
+    };
+    const Case cases[] = {
+        {kTwoMenus, 3},
+        {"A, \"a\" { B, \"b\" [STRING]", 0},  // still inside a sub-list
+        {"A, \"a\" [STRING]\n?", 1},           // broken after a whole item: what was parsed is built
+    };
+    for (const Case& c : cases) {
+        std::ofstream(folder.Path() / "menu.txt", std::ios::binary) << c.text;
+        App::CPanelSdl panel;
+        panel.m_title = u"Menus";
+        panel.m_menuDescriptionPath = folder.Wide("menu.txt");
+        panel.Create();
+        EXPECT_EQ(panel.MenuBar().Menus().size(), c.menus) << c.text;
+        EXPECT_EQ(panel.m_menuRoot, panel.MenuBar().Root()) << c.text;
+        panel.Destroy();
+        EXPECT_TRUE(panel.MenuBar().Menus().empty()) << c.text;
+        EXPECT_EQ(panel.m_menuRoot, nullptr) << c.text;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace
