@@ -13,6 +13,8 @@
 #include "support/gpu_world.h"
 #include "support/temp_folder.h"
 #include "world/environment.h"
+#include "world/game_loader.h"
+#include "world/u_worker.h"
 #include "world/universe.h"
 #include "world/world_fixture.h"
 #include "world/world_gen_noise.h"
@@ -116,12 +118,23 @@ CFixedScene::CFixedScene() : m_parts(std::make_unique<Parts>())
     const float lookFrom[3] = {kSpot[0], kSpot[1], kSpot[2]};
     const float lookAt[3] = {kSpot[0], kSpot[1] - 2.0f, kSpot[2] + 40.0f};
     LookAt(p.camera, lookFrom, lookAt);
+    // Every chunk live, and then no job of the pool queued or running: a chunk is meshed again when a neighbour
+    // arrives, and on a busy machine the last of those jobs end long after the last chunk came alive.
+    const auto poolIdle = [] {
+        const Multiverse::CUWorker& pool = App::CGameLoader::Get().m_pool;
+        for (int priority = 0; priority < Multiverse::CUWorker::kPriorityCount; ++priority) {
+            if (pool.Pending(priority) != 0 || pool.Queued(priority) != 0) {
+                return false;
+            }
+        }
+        return true;
+    };
     const bool meshedAll = WorldTest::WaitUntil(
         [&] {
             p.world->Tick();
             DrawFrame();
             return p.world->world.ChunkMap().LiveChunkCount() >= meshed &&
-                   App::CGameLoader::Get().m_pending.load() == 0;
+                   App::CGameLoader::Get().m_pending.load() == 0 && poolIdle();
         },
         std::chrono::seconds(600));
     if (!meshedAll) {
@@ -137,7 +150,23 @@ CFixedScene::CFixedScene() : m_parts(std::make_unique<Parts>())
     time.m_minute = 30;
     Math::SeedThreadRandom(kRandomSeed);
     p.environment.Advance(time, 0.0f, 1.0f, p.settings);
-    m_ready = true;
+
+    // The finished meshes reach the frame through the chunks' own steps: the scene is ready once two frames in a
+    // row are the same picture.
+    std::vector<uint8_t> previous;
+    const bool settled = WorldTest::WaitUntil(
+        [&] {
+            p.world->Tick();
+            DrawFrame();
+            uint32_t width = 0;
+            uint32_t height = 0;
+            std::vector<uint8_t> frame = ReadFrame(width, height);
+            const bool same = !frame.empty() && frame == previous && poolIdle();
+            previous = std::move(frame);
+            return same;
+        },
+        std::chrono::seconds(600));
+    m_ready = settled;
 }
 
 CFixedScene::~CFixedScene()
