@@ -214,9 +214,9 @@ void CItem::Release()
     m_variantCount = 0;
 }
 
-uint8_t CItem::GiveTo(IItemReceiver& receiver, uint8_t count)
+uint8_t CItem::GiveTo(IItemReceiver& receiver, uint8_t count, uint8_t& firstBarSlot)
 {
-    return receiver.AddItems(m_id, count);
+    return receiver.AddItems(m_id, count, firstBarSlot);
 }
 
 uint8_t CItem::GetFaceQuadCount(uint8_t face, const uint8_t*, bool collision, bool, const NeighbourIds&) const

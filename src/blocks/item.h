@@ -31,8 +31,9 @@ public:
     // once with the frame's camera (main thread).
     void DrawPosed(const float position[3], float yaw, float scale);
 
-    // Adds the items to the receiver's containers; answers the count that did not fit.
-    virtual uint8_t GiveTo(IItemReceiver& receiver, uint8_t count);
+    // Adds the items to the receiver's containers, its bar visited from `firstBarSlot` on (kAnyBarSlot: the
+    // receiver chooses, and answers its choice there); answers the count that did not fit.
+    virtual uint8_t GiveTo(IItemReceiver& receiver, uint8_t count, uint8_t& firstBarSlot);
     // Model quads (collision false) or collision faces (true) on a face; data byte, flag and ids unused here.
     virtual uint8_t GetFaceQuadCount(uint8_t face, const uint8_t* pData, bool collision, bool storedByte,
                                      const NeighbourIds& neighbours) const;

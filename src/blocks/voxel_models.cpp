@@ -228,7 +228,7 @@ void CItemCredit::Init()
     CItem::Init();
 }
 
-uint8_t CItemCredit::GiveTo(IItemReceiver& receiver, uint8_t)
+uint8_t CItemCredit::GiveTo(IItemReceiver& receiver, uint8_t, uint8_t&)
 {
     receiver.AddCredit();
     return 0;

@@ -63,7 +63,7 @@ public:
     CItemCredit() : CItem(1) {}
     void Init() override;
     // Any stack of credits adds exactly one credit; the resources have no limit, so nothing is left over.
-    uint8_t GiveTo(IItemReceiver& receiver, uint8_t count) override;
+    uint8_t GiveTo(IItemReceiver& receiver, uint8_t count, uint8_t& firstBarSlot) override;
 
     CItemUtilBuilder m_builder{this};
 };

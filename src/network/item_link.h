@@ -37,8 +37,9 @@ public:
     virtual void TakeDrop(const Math::VectorInt3& chunk, std::span<const uint8_t> key) = 0;
     // The drop stays but fades out.
     virtual void FadeDrop(const Math::VectorInt3& chunk, std::span<const uint8_t> key) = 0;
-    // Client: items the host gave the local player.
-    virtual void GiveLocal(int32_t itemId, uint8_t count) = 0;
+    // Client: items the host gave the local player, added from that bar slot (kAnyBarSlot: the client's own
+    // choice).
+    virtual void GiveLocal(int32_t itemId, uint8_t count, uint8_t barSlot) = 0;
 
     // Host: a joined player's own moves, repeated on its pawn; nothing without a living pawn.
     virtual void SelectSlot(uint32_t playerId, uint8_t slot) = 0;

@@ -51,7 +51,7 @@ bool ItemDropShiftPacket::Read(std::span<const uint8_t> body)
 
 void ItemPickupPacket::Write(uint8_t* out) const
 {
-    CWireWriter(out).U8(m_count).I32(m_itemId).Bytes(m_key.data(), m_key.size()).Key(m_chunk);
+    CWireWriter(out).U8(m_count).I32(m_itemId).Bytes(m_key.data(), m_key.size()).Key(m_chunk).U8(m_barSlot);
 }
 
 bool ItemPickupPacket::Read(std::span<const uint8_t> body)
@@ -61,6 +61,7 @@ bool ItemPickupPacket::Read(std::span<const uint8_t> body)
     m_itemId = in.I32();
     in.Bytes(m_key.data(), m_key.size());
     m_chunk = in.Key();
+    m_barSlot = body.size() == kSizeWithoutSlot ? kPickupAnyBarSlot : in.U8();
     return in.AtEnd();
 }
 

@@ -12,6 +12,8 @@
 namespace Multiverse {
 
 inline constexpr uint64_t kDropKeySize = 14;  // i32 x, y, z of the creating store, u16 serial
+// A pickup that names no bar slot: the receiving copy adds from the slot it chooses itself.
+inline constexpr uint8_t kPickupAnyBarSlot = 0xFF;
 
 // Message 27.
 struct ItemDropPacket : Network::IPacketObj {
@@ -49,13 +51,16 @@ struct ItemDropShiftPacket : Network::IPacketObj {
     bool Read(std::span<const uint8_t> body) override;
 };
 
-// Message 30.
+// Message 30. The bar slot from which the host's copy took the items comes last; an older host's message ends
+// before it and reads as kPickupAnyBarSlot.
 struct ItemPickupPacket : Network::IPacketObj {
-    static constexpr uint64_t kSize = 31;
+    static constexpr uint64_t kSizeWithoutSlot = 31;
+    static constexpr uint64_t kSize = 32;
     uint8_t m_count = 0;
     int32_t m_itemId = 0;
     std::array<uint8_t, kDropKeySize> m_key = {};
     Math::VectorInt3 m_chunk;
+    uint8_t m_barSlot = kPickupAnyBarSlot;
 
     uint64_t GetSize() const override { return kSize; }
     void Write(uint8_t* out) const override;

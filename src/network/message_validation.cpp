@@ -283,7 +283,8 @@ bool ValidateHostToClient(uint32_t type, std::span<const uint8_t> body)
     }
     case kMsgItemPickup: {
         Multiverse::ItemPickupPacket r;
-        return ReadInto(r, body) && ColumnKey(r.m_chunk) && r.m_count <= kMaxStackCount;
+        return ReadInto(r, body) && ColumnKey(r.m_chunk) && r.m_count <= kMaxStackCount &&
+               (r.m_barSlot < kItemBarSlots || r.m_barSlot == Multiverse::kPickupAnyBarSlot);
     }
     case kMsgItemRemoval: {
         Multiverse::ItemRemovalPacket r;

@@ -34,8 +34,8 @@ bool CPacketInventory::ReceiveOnClient(const Packet& packet, bool& /*consumed*/)
         Multiverse::ItemPickupPacket pickup;
         if (pickup.Read(body)) {
             m_link->TakeDrop(pickup.m_chunk, pickup.m_key);
-            // The host gave the items whether or not this copy still showed the drop.
-            m_link->GiveLocal(pickup.m_itemId, pickup.m_count);
+            // The host gave the items whether or not this copy still showed the drop, from the bar slot it says.
+            m_link->GiveLocal(pickup.m_itemId, pickup.m_count, pickup.m_barSlot);
         }
         return true;
     }

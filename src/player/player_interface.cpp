@@ -170,12 +170,14 @@ void CPlayerInterface::OfferCraftingTree(const CCraftingList::Tree* pTree)
 
 // Adding and removing
 
-uint8_t CPlayerInterface::AddItems(uint32_t itemId, uint8_t count)
+uint8_t CPlayerInterface::AddItems(uint32_t itemId, uint8_t count, uint8_t& firstBarSlot)
 {
     std::unique_lock lock(m_lock);
     m_changed = 1;
-    const uint8_t first = IsClientLocked() ? m_lastSelectionSent : m_slots.m_selected;
-    return static_cast<uint8_t>(AddItemsFrom(first, itemId, count));
+    if (firstBarSlot >= kItemBarSlotCount) {
+        firstBarSlot = IsClientLocked() ? m_lastSelectionSent : m_slots.m_selected;
+    }
+    return static_cast<uint8_t>(AddItemsFrom(firstBarSlot, itemId, count));
 }
 
 void CPlayerInterface::AddCredit()

@@ -80,9 +80,16 @@ public:
     void ViewStorage(const Math::VectorInt3& chunk, uint16_t cell) override;
     void OfferCraftingTree(const CCraftingList::Tree* pTree) override;
 
-    // IItemReceiver: each takes the lock and marks the interface changed. A pickup is the host's: a client adds it
-    // from the selection the host holds, so both copies fill the same slots.
-    uint8_t AddItems(uint32_t itemId, uint8_t count) override;
+    // IItemReceiver: each takes the lock and marks the interface changed. A pickup is the host's: the host adds it
+    // from its own selection and tells the client which slot that was, so both copies fill the same slots even
+    // while a new selection is on its way; told no slot (an older host), a client adds from the selection it
+    // last sent.
+    uint8_t AddItems(uint32_t itemId, uint8_t count, uint8_t& firstBarSlot) override;
+    uint8_t AddItems(uint32_t itemId, uint8_t count)
+    {
+        uint8_t firstBarSlot = kAnyBarSlot;
+        return AddItems(itemId, count, firstBarSlot);
+    }
     void AddCredit() override;
 
     // ICraftingInventory, and the add beside them: the caller holds the lock. The bar is visited in circular order

@@ -99,7 +99,10 @@ void CPlayerItemsLink::FadeDrop(const Math::VectorInt3& chunk, std::span<const u
     }
 }
 
-void CPlayerItemsLink::GiveLocal(int32_t itemId, uint8_t count)
+static_assert(Multiverse::kPickupAnyBarSlot == Actors::kAnyBarSlot,
+              "a pickup naming no slot leaves the choice to the player");
+
+void CPlayerItemsLink::GiveLocal(int32_t itemId, uint8_t count, uint8_t barSlot)
 {
     CPlayerInterface* pItems = LocalInterface();
     const Actors::CItemList* pList = Actors::GetItemList();
@@ -107,7 +110,7 @@ void CPlayerItemsLink::GiveLocal(int32_t itemId, uint8_t count)
         return;
     }
     if (Actors::CItem* pType = pList->FindItemType(static_cast<uint32_t>(itemId))) {
-        pType->GiveTo(*pItems, count);
+        pType->GiveTo(*pItems, count, barSlot);
     }
 }
 

@@ -27,7 +27,7 @@ public:
     void ShiftDrop(const Math::VectorInt3& chunk, std::span<const uint8_t> key, const Math::Vector3& shift) override;
     void TakeDrop(const Math::VectorInt3& chunk, std::span<const uint8_t> key) override;
     void FadeDrop(const Math::VectorInt3& chunk, std::span<const uint8_t> key) override;
-    void GiveLocal(int32_t itemId, uint8_t count) override;
+    void GiveLocal(int32_t itemId, uint8_t count, uint8_t barSlot) override;
     void SelectSlot(uint32_t playerId, uint8_t slot) override;
     void DropFromBarSlot(uint32_t playerId, const Actors::PlayerDropSelectedPacket& request) override;
     void Click(uint32_t playerId, const Actors::PlayerInvChangePacket& click) override;

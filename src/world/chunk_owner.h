@@ -104,7 +104,8 @@ public:
                               int32_t target) = 0;
     virtual void SendDropPush(const Multiverse::DropKeyRecord& key, uint8_t face) = 0;
     virtual void SendDropShift(const Multiverse::DropKeyRecord& key, const float offset[3]) = 0;
-    virtual void SendDropPickup(int32_t target, uint8_t count, int32_t itemId, const Multiverse::DropKeyRecord& key) = 0;
+    virtual void SendDropPickup(int32_t target, uint8_t count, int32_t itemId, const Multiverse::DropKeyRecord& key,
+                                uint8_t barSlot) = 0;
     virtual void SendDropRemoval(uint8_t fade, const Multiverse::DropKeyRecord& key, int32_t mode,
                                  int32_t target) = 0;
     virtual void SendStorageDrop(uint16_t cell, const std::vector<Multiverse::ItemDropRecord>& drops) = 0;

@@ -646,8 +646,10 @@ bool CItemDrops::TryPickups(IItemReceiver& receiver, const float pawnPosition[3]
             continue;
         }
         CItem* pType = pList->FindItemType(static_cast<uint32_t>(taken.m_itemId));
-        const uint8_t left = pType != nullptr ? std::min(pType->GiveTo(receiver, taken.m_count), taken.m_count)
-                                              : taken.m_count;
+        uint8_t barSlot = kAnyBarSlot;
+        const uint8_t left = pType != nullptr
+                                 ? std::min(pType->GiveTo(receiver, taken.m_count, barSlot), taken.m_count)
+                                 : taken.m_count;
         const auto count = static_cast<uint8_t>(taken.m_count - left);
         if (left != 0) {
             taken.m_count = left;
@@ -657,6 +659,7 @@ bool CItemDrops::TryPickups(IItemReceiver& receiver, const float pawnPosition[3]
             continue;  // nothing fitted: it stays for another pawn
         }
         out = Pickup{};
+        out.m_barSlot = barSlot;
         out.m_taken = taken.ToSaveData();
         out.m_taken.m_count = count;
         out.m_remains = left != 0;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/math_types.h"
+#include "blocks/item_receiver.h"
 #include "world/chunk_records.h"
 
 namespace Physics {
@@ -101,6 +102,7 @@ public:
     // A pickup: what the pawn took, and what stayed lying because it did not fit.
     struct Pickup {
         SaveData m_taken;
+        uint8_t m_barSlot = kAnyBarSlot;  // where the pawn's bar began to take them
         bool m_remains = false;
         SaveData m_rest;
     };

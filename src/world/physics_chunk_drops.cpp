@@ -124,7 +124,7 @@ void CPhysicsChunk::AnnouncePickup(int32_t playerId, const Actors::CItemDrops::P
         return;
     }
     const Multiverse::DropKeyRecord key = pickup.m_taken.m_key.ToRecord();
-    m_owner->SendDropPickup(playerId, pickup.m_taken.m_count, pickup.m_taken.m_itemId, key);
+    m_owner->SendDropPickup(playerId, pickup.m_taken.m_count, pickup.m_taken.m_itemId, key, pickup.m_barSlot);
     if (pickup.m_remains) {
         m_owner->SendItemDrop(-1, pickup.m_rest.ToRecord(), SendToTarget, playerId);
     } else {

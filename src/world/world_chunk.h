@@ -191,7 +191,8 @@ public:
     void SendItemDrop(int32_t playerId, const ItemDropRecord& drop, int32_t mode, int32_t target) override;
     void SendDropPush(const DropKeyRecord& key, uint8_t face) override;
     void SendDropShift(const DropKeyRecord& key, const float offset[3]) override;
-    void SendDropPickup(int32_t target, uint8_t count, int32_t itemId, const DropKeyRecord& key) override;
+    void SendDropPickup(int32_t target, uint8_t count, int32_t itemId, const DropKeyRecord& key,
+                        uint8_t barSlot) override;
     void SendDropRemoval(uint8_t fade, const DropKeyRecord& key, int32_t mode, int32_t target) override;
     void SendStorageDrop(uint16_t cell, const std::vector<ItemDropRecord>& drops) override;
 

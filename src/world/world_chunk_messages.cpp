@@ -192,9 +192,11 @@ void CWorldChunk::SendDropShift(const DropKeyRecord& key, const float offset[3])
     Send(Network::kMsgItemDropShift, packet, Network::kSendAll, -1);
 }
 
-void CWorldChunk::SendDropPickup(int32_t target, uint8_t count, int32_t itemId, const DropKeyRecord& key)
+void CWorldChunk::SendDropPickup(int32_t target, uint8_t count, int32_t itemId, const DropKeyRecord& key,
+                                 uint8_t barSlot)
 {
     ItemPickupPacket packet;
+    packet.m_barSlot = barSlot;
     packet.m_count = count;
     packet.m_itemId = itemId;
     packet.m_key = key;

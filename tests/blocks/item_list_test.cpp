@@ -145,7 +145,7 @@ TEST_F(ItemListTest, PlacementOrientation)
 
 class RecordingReceiver : public IItemReceiver {
 public:
-    uint8_t AddItems(uint32_t itemId, uint8_t count) override
+    uint8_t AddItems(uint32_t itemId, uint8_t count, uint8_t&) override
     {
         m_lastId = itemId;
         m_items += count;
@@ -160,10 +160,11 @@ public:
 TEST_F(ItemListTest, CreditsStackGivesOneCredit)
 {
     RecordingReceiver receiver;
-    s_list->m_creditItem.GiveTo(receiver, 5);
+    uint8_t slot = kAnyBarSlot;
+    s_list->m_creditItem.GiveTo(receiver, 5, slot);
     EXPECT_EQ(receiver.m_credits, 1);
     EXPECT_EQ(receiver.m_items, 0);
-    s_list->m_sand.GiveTo(receiver, 3);
+    s_list->m_sand.GiveTo(receiver, 3, slot);
     EXPECT_EQ(receiver.m_lastId, Sand);
     EXPECT_EQ(receiver.m_items, 3);
 }

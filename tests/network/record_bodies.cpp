@@ -49,6 +49,12 @@ MessageCase Index(MessageCase row, int offset, uint8_t bad)
     return row;
 }
 
+MessageCase Older(MessageCase row, uint64_t size)
+{
+    row.m_olderSize = size;
+    return row;
+}
+
 MessageCase Sender(MessageCase row, int offset)
 {
     row.m_playerIdOffset = offset;
@@ -108,7 +114,7 @@ std::vector<MessageCase> BuildCases()
         Index(Row(kMsgItemDrop, kDown, 66), 58, 1),
         Index(Row(kMsgItemDropPush, kDown, 27), 26, 6),
         Float(Row(kMsgItemDropShift, kDown, 38), 26),
-        Index(Row(kMsgItemPickup, kDown, 31), 0, 65),
+        Older(Index(Row(kMsgItemPickup, kDown, 32), 0, 65), 31),
         Row(kMsgItemRemoval, kDown, 27),
         Row(kMsgVitalsDamage, kDown, 12),
         Float(Row(kMsgVitalsPing, kDown, 8), 4),

@@ -22,6 +22,7 @@ struct MessageCase {
     int m_indexOffset = -1;         // a byte that holds a bounded index, or -1
     uint8_t m_badIndex = 0;         // an out-of-range value for it
     int m_playerIdOffset = -1;      // where a body names its sender, or -1
+    uint64_t m_olderSize = 0;       // the shorter body an older peer sends, which is still read; 0 when none
     // Byte ranges [first, last) that hold counts, lengths and reserved zeros: a round trip keeps them as the valid
     // body has them and fills the rest at random.
     std::vector<std::pair<int, int>> m_structure;

@@ -8,6 +8,7 @@
 #include "network/block_records.h"
 #include "network/connection_records.h"
 #include "network/creature_records.h"
+#include "network/item_records.h"
 #include "network/message_validation.h"
 #include "network/player_records.h"
 #include "network/record_bodies.h"
@@ -110,6 +111,10 @@ TEST(MessageValidation, RefusesEveryKindOfMalformedBody)
     for (const MessageCase& row : NetTest::MessageCases()) {
         const std::vector<uint8_t> valid = NetTest::ValidBody(row);
         std::vector<uint8_t> shorter(valid.begin(), valid.end() - 1);
+        if (row.m_olderSize != 0 && row.m_olderSize == shorter.size()) {
+            EXPECT_TRUE(ValidateBody(row.m_type, row.m_direction, shorter)) << Describe(row) << " older";
+            shorter.pop_back();
+        }
         EXPECT_FALSE(ValidateBody(row.m_type, row.m_direction, shorter)) << Describe(row) << " short";
         std::vector<uint8_t> longer = valid;
         longer.push_back(0);
@@ -137,6 +142,33 @@ TEST(MessageValidation, RefusesEveryKindOfMalformedBody)
             }
         }
         EXPECT_FALSE(IsHeaderAcceptable(row.m_type, 0x7FFFFFFFu, row.m_direction)) << Describe(row);
+    }
+}
+
+// A pickup names the bar slot the host's copy filled from; an older host's pickup ends before it and leaves the
+// choice to the client.
+TEST(MessageValidation, APickupNamesABarSlotOrNoneAndAnOlderHostsPickupNamesNone)
+{
+    Multiverse::ItemPickupPacket pickup;
+    pickup.m_count = 3;
+    pickup.m_itemId = 7;
+    pickup.m_barSlot = 5;
+    std::vector<uint8_t> body = Written(pickup);
+    ASSERT_EQ(body.size(), 32u);
+    Multiverse::ItemPickupPacket read;
+    ASSERT_TRUE(read.Read(body));
+    EXPECT_EQ(read.m_barSlot, 5);
+
+    const std::vector<uint8_t> older(body.begin(), body.end() - 1);
+    ASSERT_TRUE(read.Read(older));
+    EXPECT_EQ(read.m_barSlot, Multiverse::kPickupAnyBarSlot);
+    EXPECT_EQ(read.m_count, 3);
+    EXPECT_EQ(read.m_itemId, 7);
+    EXPECT_TRUE(ValidateBody(kMsgItemPickup, Direction::kHostToClient, older));
+
+    for (const auto& [slot, valid] : {std::pair{7, true}, {8, false}, {0xFE, false}, {0xFF, true}}) {
+        body.back() = static_cast<uint8_t>(slot);
+        EXPECT_EQ(ValidateBody(kMsgItemPickup, Direction::kHostToClient, body), valid) << slot;
     }
 }
 

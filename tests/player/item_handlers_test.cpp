@@ -73,6 +73,9 @@ protected:
         return pawn;
     }
     static CPlayerInterface& Items(CPlayerPawn& pawn) { return static_cast<CPlayerInterface&>(pawn.Interface()); }
+    // 200 random sessions of the joined player's moves and the host's pickups; fails when a session ends with the
+    // two copies of its containers apart.
+    void PlayRandomSessions(bool selectionInFlight);
 
     // Every message the client sent, in order, through the host's handlers as from the joined player.
     void DeliverToHost()
@@ -373,16 +376,46 @@ TEST_F(ItemHandlers, AClientTakesTheHostsDropMessagesIntoItsChunksAndKeepsWhatTh
 
 // Sessions of random moves by the joined player, with the host's pickups in between, every message delivered in
 // order. Adding and removing items start at the selected slot, which the client tells the host at most once a second
-// on its own; both copies must still fill and empty the same slots, so they end equal, slot for slot.
+// on its own; both copies must still fill and empty the same slots, so they end equal, slot for slot. Once with
+// every message delivered at each step, once with the client's selection reaching the host a step late, in which
+// step the host picks something up for it still holding the old selection.
 TEST_F(ItemHandlers, EveryRandomSessionEndsWithTheClientsAndTheHostsCopyEqualSlotForSlot)
+{
+    for (const bool selectionInFlight : {false, true}) {
+        SCOPED_TRACE(selectionInFlight ? "the selection a step in flight" : "every message at once");
+        PlayRandomSessions(selectionInFlight);
+    }
+}
+
+void ItemHandlers::PlayRandomSessions(bool selectionInFlight)
 {
     const CCraftingList& list = CraftingList();
     CPlayerInterface& client = Items(*m_clientPawn);
     CPlayerInterface& host = Items(*m_hostPawn);
     const int32_t kinds[] = {Stone, Dirt, WoodLog, WoodPlank, OreMetal, OreCopper, Sand};
     const auto setState = [](int32_t state) { App::CGameInfo::Get().m_gameState.m_state = state; };
+    std::vector<SentMessage> inFlight;
     const auto deliver = [&] {
-        DeliverToHost();
+        std::vector<SentMessage> arriving;
+        arriving.swap(inFlight);
+        for (SentMessage& message : arriving) {
+            ToHost(message.type, message.body);
+        }
+        std::vector<SentMessage> sent;
+        {
+            std::scoped_lock lock(m_client.m_lock);
+            sent.swap(m_client.m_sent);
+        }
+        // A selection that is the last thing the client sent stays a step in flight; anything sent after it would
+        // be behind it on the connection, and the host would meet other moves of the client's late as well.
+        const bool holdLast = selectionInFlight && !sent.empty() && sent.back().type == Network::kMsgItemBarSelection;
+        for (size_t i = 0; i < sent.size(); ++i) {
+            if (holdLast && i + 1 == sent.size()) {
+                inFlight.push_back(std::move(sent[i]));
+            } else {
+                ToHost(sent[i].type, sent[i].body);
+            }
+        }
         DeliverToClient();
     };
     int differing = 0;
@@ -401,14 +434,16 @@ TEST_F(ItemHandlers, EveryRandomSessionEndsWithTheClientsAndTheHostsCopyEqualSlo
         bool open = false;
         setState(App::CGameState::kPlaying);
         for (int step = 0; step < 600; ++step) {
-            const int action = pick(10);
+            // While its selection is on the way the client does nothing more: what meets it is the host's pickup.
+            const int action = inFlight.empty() ? pick(10) : 0;
             if (action < 2) {
                 // The host's pickup: what fitted its copy goes to the client.
                 const int32_t id = kinds[pick(7)];
                 const auto count = static_cast<uint8_t>(1 + pick(64));
                 Multiverse::ItemPickupPacket pickup;
                 pickup.m_itemId = id;
-                pickup.m_count = static_cast<uint8_t>(count - host.AddItems(static_cast<uint32_t>(id), count));
+                pickup.m_count =
+                    static_cast<uint8_t>(count - host.AddItems(static_cast<uint32_t>(id), count, pickup.m_barSlot));
                 if (pickup.m_count != 0) {
                     ToClient(Network::kMsgItemPickup, Bytes(pickup));
                 }
@@ -441,6 +476,7 @@ TEST_F(ItemHandlers, EveryRandomSessionEndsWithTheClientsAndTheHostsCopyEqualSlo
         for (int frame = 0; frame < 61; ++frame) {
             client.Update();
         }
+        deliver();
         deliver();
         PawnItemSlots mine;
         PawnItemSlots theirs;

@@ -87,7 +87,8 @@ public:
     {
         m_shifts.push_back({Actors::CItemDrops::Key::FromRecord(key.data()), {offset[0], offset[1], offset[2]}});
     }
-    void SendDropPickup(int32_t target, uint8_t count, int32_t itemId, const Multiverse::DropKeyRecord& key) override
+    void SendDropPickup(int32_t target, uint8_t count, int32_t itemId, const Multiverse::DropKeyRecord& key,
+                        uint8_t /*barSlot*/) override
     {
         m_pickups.push_back({target, count, itemId, Actors::CItemDrops::Key::FromRecord(key.data())});
     }

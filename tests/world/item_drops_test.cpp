@@ -22,8 +22,9 @@ class StackReceiver : public IItemReceiver {
 public:
     explicit StackReceiver(size_t slots) : m_slots(slots) {}
 
-    uint8_t AddItems(uint32_t itemId, uint8_t count) override
+    uint8_t AddItems(uint32_t itemId, uint8_t count, uint8_t& firstBarSlot) override
     {
+        firstBarSlot = 0;
         for (bool empty : {false, true}) {
             for (Slot& slot : m_slots) {
                 if (count == 0 || (empty ? slot.count != 0 : slot.id != itemId || slot.count == 0)) {
