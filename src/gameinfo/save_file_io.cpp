@@ -1,10 +1,13 @@
 #include "gameinfo/save_file_io.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 
 #include "core/debug_log.h"
@@ -219,6 +222,9 @@ FileReadResult ReadSaveFile(const std::u16string& path, size_t maxBytes, std::ve
 
 bool WriteSaveFile(const std::u16string& path, std::span<const uint8_t> bytes, Util::OpenFailure failure)
 {
+    if (!MayWriteOver(path)) {
+        return false;
+    }
     int error = 0;
     std::unique_ptr<Util::CFilePosix> file = Util::OpenSaveFile(path, failure, &error);
     if (file == nullptr) {
@@ -255,7 +261,93 @@ std::string FileNameOf(const std::string& path)
     return std::filesystem::path(path).filename().string();
 }
 
+// Larger than any save file the game keeps; a copy is made in memory.
+constexpr size_t kMaxCopiedBytes = 64 * 1024 * 1024;
+
+// Damaged files of which no copy could be kept yet, by path. Chunks are saved on worker threads, so under a lock.
+struct UncopiedFiles {
+    std::mutex m_mutex;
+    std::set<std::string> m_paths;
+};
+
+UncopiedFiles& Uncopied()
+{
+    static UncopiedFiles s_files;
+    return s_files;
+}
+
+void RememberUncopied(const std::string& path)
+{
+    UncopiedFiles& uncopied = Uncopied();
+    std::scoped_lock lock(uncopied.m_mutex);
+    uncopied.m_paths.insert(path);
+}
+
+// A copy of the file beside it as path + ".bad" (or ".bad1" ...), written as a save is: to a temporary file that
+// becomes the copy only once it is whole, so a copy that fails (a full disk) leaves nothing behind. Answers the
+// copy's path, or an empty text and the reason.
+std::string CopyBeside(const std::string& path, std::string& reason)
+{
+    std::vector<uint8_t> bytes;
+    switch (ReadSaveFile(Util::Utf8ToWide(path), kMaxCopiedBytes, bytes, Util::OpenFailure::kRefuse)) {
+    case FileReadResult::kOk:
+        break;
+    case FileReadResult::kAbsent:
+        reason = "it is gone";
+        return std::string();
+    case FileReadResult::kUnreadable:
+        reason = "it cannot be read";
+        return std::string();
+    case FileReadResult::kTooLarge:
+        reason = "it is too large to be copied";
+        return std::string();
+    }
+    const std::string target = FreeNameBeside(path, ".bad");
+    if (target.empty()) {
+        reason = "no free name";
+        return std::string();
+    }
+    int error = 0;
+    std::unique_ptr<Util::CFilePosix> file =
+        Util::CFilePosix::Create(Util::Utf8ToWide(target), Util::FileAccess::kWrite, Util::FileCreation::kCreateNew,
+                                 Util::FileShare::kNone, Util::OpenFailure::kRefuse, &error);
+    if (file == nullptr) {
+        reason = Util::ErrorText(error);
+        return std::string();
+    }
+    const bool written = bytes.empty() || file->Write(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr);
+    if (!file->Close() || !written) {
+        reason = Util::ErrorText(file->LastError());
+        return std::string();
+    }
+    return target;
+}
+
 }  // namespace
+
+bool MayWriteOver(const std::u16string& path)
+{
+    const std::string narrow = Util::WideToUtf8(path);
+    UncopiedFiles& uncopied = Uncopied();
+    std::scoped_lock lock(uncopied.m_mutex);
+    if (uncopied.m_paths.count(narrow) == 0) {
+        return true;
+    }
+    if (!Util::IsSaveFilePresent(path)) {
+        uncopied.m_paths.erase(narrow);  // gone meanwhile: nothing is written over
+        return true;
+    }
+    std::string reason;
+    const std::string kept = CopyBeside(narrow, reason);
+    if (kept.empty()) {
+        Util::FileNotice(path, "is damaged and still no copy of it can be kept (" + reason + ")",
+                         "it is not written over, so this save is not made");
+        return false;
+    }
+    uncopied.m_paths.erase(narrow);
+    Util::FileNotice(path, "is damaged", "a copy is kept as " + FileNameOf(kept) + " now, before it is written again");
+    return true;
+}
 
 std::u16string SetAsideFile(const std::u16string& path, const std::string& suffix)
 {
@@ -271,8 +363,13 @@ std::u16string SetAsideBadFile(const std::u16string& path, std::string_view prob
 {
     const std::u16string kept = SetAsideFile(path, ".bad");
     if (kept.empty()) {
+        const int error = errno;
+        if (Util::IsSaveFilePresent(path)) {
+            RememberUncopied(Util::WideToUtf8(path));
+        }
         Util::FileNotice(path, problem,
-                         "it could not be set aside (" + Util::ErrorText(errno) + "), so it is left as it is");
+                         "it could not be set aside (" + Util::ErrorText(error) +
+                             "), so it is not written over until a copy of it can be kept");
         return kept;
     }
     Util::FileNotice(path, problem, "kept as " + FileNameOf(Util::WideToUtf8(kept)) + ", " + std::string(outcome));
@@ -282,16 +379,21 @@ std::u16string SetAsideBadFile(const std::u16string& path, std::string_view prob
 bool KeepBadCopy(const std::u16string& path, std::string_view problem, std::string_view outcome)
 {
     const std::string narrow = Util::WideToUtf8(path);
-    const std::string target = FreeNameBeside(narrow, ".bad");
-    std::error_code error;
-    if (target.empty() || !std::filesystem::copy_file(narrow, target, error)) {
+    std::string reason;
+    const std::string kept = CopyBeside(narrow, reason);
+    if (kept.empty()) {
+        RememberUncopied(narrow);
         Util::FileNotice(path, problem,
-                         "no copy of it could be kept (" + (error ? error.message() : std::string("no free name")) +
-                             "), so it is left as it is");
+                         "no copy of it could be kept (" + reason + "), so it is not written over until one can be");
         return false;
     }
-    Util::FileNotice(path, problem, "a copy is kept as " + FileNameOf(target) + ", " + std::string(outcome));
+    Util::FileNotice(path, problem, "a copy is kept as " + FileNameOf(kept) + ", " + std::string(outcome));
     return true;
+}
+
+bool IsAllZeros(std::span<const uint8_t> bytes)
+{
+    return !bytes.empty() && std::all_of(bytes.begin(), bytes.end(), [](uint8_t byte) { return byte == 0; });
 }
 
 }  // namespace App

@@ -77,9 +77,15 @@ FileReadResult ReadSaveFile(const std::u16string& path, size_t maxBytes, std::ve
 
 // Writes the bytes through the atomic save; false when the file could not be written whole, which a notice line
 // says (the file, the system's reason, and that the previous file is kept). With OpenFailure::kRefuse a path that
-// cannot be written (a folder, a read-only file) is a refusal, not a fatal end.
+// cannot be written (a folder, a read-only file) is a refusal, not a fatal end. A damaged file of which no copy could
+// be kept yet is written over only once a copy of it is made (see MayWriteOver).
 bool WriteSaveFile(const std::u16string& path, std::span<const uint8_t> bytes,
                    Util::OpenFailure failure = Util::OpenFailure::kFatal);
+
+// Whether a save may replace the file at path. A damaged file of which no copy could be kept (a full disk, a folder
+// that refuses the rename) stays as the only evidence of what it held: before anything is written over it, a copy
+// is tried again; false, with a notice line, while none can be made.
+bool MayWriteOver(const std::u16string& path);
 
 // Moves a file out of the way without overwriting anything: path + suffix, or suffix + "1", "2" ... when that name
 // is taken. Answers the new path, or an empty text when the rename failed.
@@ -87,12 +93,16 @@ std::u16string SetAsideFile(const std::u16string& path, const std::string& suffi
 
 // A damaged file set aside as path + ".bad" (or ".bad1" ...), said in one notice line: what was wrong with it, where
 // it was kept and what the game does instead (outcome). Answers the new path, or an empty text when it could not be
-// moved; the line then says so, and the caller must not write over the file.
+// moved; the line then says so, the caller must not write over the file, and no save does until a copy is kept.
 std::u16string SetAsideBadFile(const std::u16string& path, std::string_view problem, std::string_view outcome);
 
 // A damaged file of which only parts were refused: a copy is kept beside it as path + ".bad" (or ".bad1" ...) before
-// the game writes the file again with what it kept, and one notice line says so. False when no copy could be made
-// (the line says that too); the caller then leaves the file as it is.
+// the game writes the file again with what it kept, and one notice line says so. The copy is written as every save
+// is, so a copy that fails leaves nothing behind. False when no copy could be made (the line says that too): the
+// caller then leaves the file as it is, and no save writes over it until a copy can be kept.
 bool KeepBadCopy(const std::u16string& path, std::string_view problem, std::string_view outcome);
+
+// Bytes that are there and all zero: a file whose blocks were lost and zero-filled, not a record the game wrote.
+bool IsAllZeros(std::span<const uint8_t> bytes);
 
 }  // namespace App

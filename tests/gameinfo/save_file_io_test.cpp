@@ -1,37 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 
 #include "gameinfo/save_file_io.h"
 #include "support/file_bytes.h"
+#include "support/file_size_limit.h"
 #include "support/notice_lines.h"
 #include "support/temp_folder.h"
 
 namespace {
-
-// A save that runs out of room: the process may write files of a thousand bytes only, as on a full disk.
-class CFileSizeLimit {
-public:
-    explicit CFileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~CFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, SIG_DFL);
-    }
-
-private:
-    rlimit m_saved {};
-};
 
 // Without the debug log, and with no one listening, a failed save still says which file, why and what was kept.
 TEST(FileNotices, AFailedSaveIsOneLineOnStandardErrorWithTheFileTheReasonAndWhatWasKept)
@@ -42,7 +20,7 @@ TEST(FileNotices, AFailedSaveIsOneLineOnStandardErrorWithTheFileTheReasonAndWhat
     testing::internal::CaptureStderr();
     bool saved = true;
     {
-        CFileSizeLimit full(1000);
+        TestSupport::CFileSizeLimit full(1000);
         saved = App::WriteSaveFile(folder.Wide("universe"), std::vector<uint8_t>(4000, 1));
     }
     const std::string error = testing::internal::GetCapturedStderr();
@@ -75,7 +53,51 @@ TEST(FileNotices, ADamagedFileIsSetAsideOrCopiedWithOneLineSayingWhatWasWrongAnd
     EXPECT_EQ(notices.m_lines[0], "orrivane: " + path +
                                       ": is damaged: 2 grid slots; a copy is kept as inventory.bad, the rest is loaded");
     EXPECT_EQ(notices.m_lines[1], "orrivane: " + path + ": is cut short; kept as inventory.bad1, a new one is made");
-    EXPECT_EQ(notices.Count({"gone: is cut short; it could not be set aside", "so it is left as it is"}), 1u);
+    EXPECT_EQ(notices.Count({"gone: is cut short; it could not be set aside"}), 1u);
+}
+
+// A damaged file is the only evidence of what it held: when no copy of it can be kept (a full disk), nothing partial
+// is left beside it, and no save writes over it until a copy is made.
+TEST(FileNotices, ADamagedFileOfWhichNoCopyCanBeKeptIsNotWrittenOverUntilOneIs)
+{
+    TestSupport::CTempFolder folder;
+    const std::filesystem::path path = folder.Path() / "inventory";
+    const std::vector<uint8_t> damaged{1, 2, 3};
+    const std::vector<uint8_t> kept{1, 0, 0, 0};
+    TestFiles::WriteBytes(path, damaged);
+    TestSupport::CNoticeLines notices;
+    {
+        TestSupport::CFileSizeLimit full(0);
+        EXPECT_FALSE(App::KeepBadCopy(folder.Wide("inventory"), "is damaged: 2 grid slots", "the rest is loaded"));
+        EXPECT_FALSE(App::WriteSaveFile(folder.Wide("inventory"), kept));
+    }
+    EXPECT_EQ(TestFiles::ReadBytes(path), damaged);
+    for (const char* left : {"inventory.bad", "inventory.bad.saving", "inventory.saving"}) {
+        EXPECT_FALSE(std::filesystem::exists(folder.Path() / left)) << left;
+    }
+    EXPECT_EQ(notices.Count({"inventory: is damaged: 2 grid slots; no copy of it could be kept (File too large)",
+                             "not written over until one can be"}),
+              1u);
+    EXPECT_EQ(notices.Count({"inventory: is damaged and still no copy of it can be kept (File too large)"}), 1u);
+
+    // Room again: the copy comes first, then the save.
+    EXPECT_TRUE(App::WriteSaveFile(folder.Wide("inventory"), kept));
+    EXPECT_EQ(TestFiles::ReadBytes(folder.Path() / "inventory.bad"), damaged);
+    EXPECT_EQ(TestFiles::ReadBytes(path), kept);
+    EXPECT_EQ(notices.Count({"inventory: is damaged; a copy is kept as inventory.bad now"}), 1u);
+    EXPECT_TRUE(App::WriteSaveFile(folder.Wide("inventory"), damaged));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "inventory.bad1"));
+
+    // A damaged file that could not be set aside is guarded the same way.
+    const std::filesystem::path universe = folder.Path() / "universe";
+    TestFiles::WriteBytes(universe, damaged);
+    TestFiles::WriteBytes(folder.Path() / "universe.bad", {});
+    for (int i = 1; i < 1000; ++i) {
+        TestFiles::WriteBytes(folder.Path() / ("universe.bad" + std::to_string(i)), {});
+    }
+    EXPECT_TRUE(App::SetAsideBadFile(folder.Wide("universe"), "is cut short", "a new one is made").empty());
+    EXPECT_FALSE(App::WriteSaveFile(folder.Wide("universe"), kept));
+    EXPECT_EQ(TestFiles::ReadBytes(universe), damaged);
 }
 
 }  // namespace
