@@ -1,6 +1,8 @@
 #include "world/chunk_file.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <string>
 
 #include "gameinfo/save_file_io.h"
@@ -11,6 +13,7 @@
 #include "util/file_system.h"
 #include "util/save_paths.h"
 #include "world/chunk_coding.h"
+#include "world/item_drops.h"
 #include "world/played_world.h"
 
 namespace Multiverse {
@@ -40,7 +43,27 @@ struct ParsedChunkFile {
     std::vector<ItemDropRecord> m_drops;
     std::vector<LostRecord> m_losts;
     uint32_t m_refusedStorageSlots = 0;
+    uint32_t m_refusedDrops = 0;
 };
+
+// A drop record as only damage writes it: a flag that is neither live nor fading, or a live drop of no units, of
+// more than a stack or of an item that does not exist, stamped with a fraction of a second that cannot be, or lying
+// at no point of the world.
+bool IsGarbageDrop(const ItemDropRecord& record)
+{
+    const Actors::CItemDrops::SaveData drop = Actors::CItemDrops::SaveData::FromRecord(record);
+    if (drop.m_valid > 1) {
+        return true;
+    }
+    if (drop.m_valid == 0) {
+        return false;  // a fading drop, which no reader restores
+    }
+    const float fraction = drop.m_stamp.m_fraction;
+    const bool placed =
+        std::all_of(std::begin(drop.m_position), std::end(drop.m_position), [](float c) { return std::isfinite(c); });
+    return drop.m_count == 0 || !Actors::IsSoundStoredSlot(drop.m_count, drop.m_itemId) || !std::isfinite(fraction) ||
+           fraction < 0.0f || fraction >= 1.0f || !placed;
+}
 
 // A storage's slots as an inventory's are checked: a slot of more than a stack or of an item that does not exist is
 // emptied, so that damage never reaches a player's inventory. Answers how many were.
@@ -130,7 +153,11 @@ bool ParseSections(std::span<const uint8_t> bytes, ParsedChunkFile& file, const 
             for (uint32_t i = 0; i < count; ++i) {
                 ItemDropRecord record;
                 reader.Bytes(record.data(), record.size());
-                file.m_drops.push_back(record);
+                if (IsGarbageDrop(record)) {
+                    ++file.m_refusedDrops;
+                } else {
+                    file.m_drops.push_back(record);
+                }
             }
             file.m_hasDrops = true;
             break;
@@ -185,6 +212,34 @@ std::u16string CChunkFile::MakePath(const std::u16string& worldFolder, const Mat
     Util::EnsureFolder(regions);
     Util::EnsureFolder(region);
     return region + u"/" + Decimal(key.x) + u"_" + Decimal(key.y) + u"_" + Decimal(key.z) + u".chk";
+}
+
+bool CChunkFile::IsChunkFileName(std::string_view name)
+{
+    constexpr std::string_view kSuffix = ".chk";
+    if (!name.ends_with(kSuffix)) {
+        return false;
+    }
+    name.remove_suffix(kSuffix.size());
+    // Three decimal numbers, each with an optional minus sign, joined by "_".
+    for (int number = 0; number < 3; ++number) {
+        if (number > 0) {
+            if (name.empty() || name.front() != '_') {
+                return false;
+            }
+            name.remove_prefix(1);
+        }
+        if (!name.empty() && name.front() == '-') {
+            name.remove_prefix(1);
+        }
+        const size_t digits = name.find_first_not_of("0123456789");
+        const size_t count = digits == std::string_view::npos ? name.size() : digits;
+        if (count == 0) {
+            return false;
+        }
+        name.remove_prefix(count);
+    }
+    return name.empty();
 }
 
 std::u16string CChunkFile::MakePath(const Math::VectorInt3& key)
@@ -244,12 +299,18 @@ bool CChunkFile::Load(const std::u16string& path)
         App::SetAsideBadFile(path, std::string("is refused: ") + problem, "the chunk is generated instead");
         return false;
     }
-    if (parsed.m_refusedStorageSlots != 0) {
-        // The chunk itself is sound and stays: a copy of the file keeps the refused slots, the next save drops them.
-        App::KeepBadCopy(path,
-                         std::to_string(parsed.m_refusedStorageSlots) +
-                             " storage slots hold more than a stack or an item that does not exist",
-                         "those slots are emptied and the rest of the chunk is loaded");
+    if (parsed.m_refusedStorageSlots != 0 || parsed.m_refusedDrops != 0) {
+        // The chunk itself is sound and stays: a copy of the file keeps what was refused, the next save drops it.
+        std::string refused;
+        if (parsed.m_refusedStorageSlots != 0) {
+            refused = std::to_string(parsed.m_refusedStorageSlots) +
+                      " storage slots hold more than a stack or an item that does not exist";
+        }
+        if (parsed.m_refusedDrops != 0) {
+            refused += (refused.empty() ? "" : ", and ") + std::to_string(parsed.m_refusedDrops) +
+                       " item-drop records are damaged";
+        }
+        App::KeepBadCopy(path, refused, "those are left out and the rest of the chunk is loaded");
     }
 
     m_playTime = parsed.m_playTime;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/math_types.h"
@@ -74,6 +75,9 @@ public:
     // the divisions truncating toward zero. Creates the regions and region folders when they are missing.
     static std::u16string MakePath(const Math::VectorInt3& key);
     static std::u16string MakePath(const std::u16string& worldFolder, const Math::VectorInt3& key);
+    // Whether a file name is one MakePath gives ("-1_0_-9.chk"): not a copy kept beside one ("….chk.bad") nor an
+    // unfinished save ("….chk.saving").
+    static bool IsChunkFileName(std::string_view name);
 
     uint16_t m_dropSerial = 0;
     uint8_t m_fileState = 255;

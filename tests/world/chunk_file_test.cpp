@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include "support/temp_folder.h"
 #include "world/air_chunk.h"
 #include "world/chunk_file.h"
+#include "world/item_drops.h"
 #include "world/played_world.h"
 
 namespace {
@@ -50,11 +52,18 @@ struct Received {
     }
 };
 
-ItemDropRecord Drop(uint8_t fill)
+// A live drop of one stone, told apart by its serial.
+ItemDropRecord Drop(uint16_t serial)
 {
-    ItemDropRecord record;
-    record.fill(fill);
-    return record;
+    Actors::CItemDrops::SaveData drop;
+    drop.m_valid = 1;
+    drop.m_count = 1;
+    drop.m_itemId = Actors::Stone;
+    drop.m_position[0] = 4.5f;
+    drop.m_position[1] = 20.0f;
+    drop.m_position[2] = 4.5f;
+    drop.m_key.m_serial = serial;
+    return drop.ToRecord();
 }
 
 struct ChunkFileFixture : ::testing::Test {
@@ -113,7 +122,7 @@ TEST_F(ChunkFileFixture, SmallChunkSavesToTheseBytes)
     expected.insert(expected.end(), {5, 0, 0, 0, 1, 0, 0x04, 0x03});
     expected.insert(expected.end(), std::begin(storage.m_bytes), std::end(storage.m_bytes));
     expected.insert(expected.end(), {3, 0, 0, 0, 1, 0x06, 0x05});
-    expected.insert(expected.end(), 50, 0x11);
+    expected.insert(expected.end(), actors.m_drops[0].begin(), actors.m_drops[0].end());
     expected.insert(expected.end(), {4, 0, 0, 0, 0});
     EXPECT_EQ(ReadBytes(folder.Path() / "world/regions/r0_0_0/1_0_2.chk"), expected);
     EXPECT_EQ(file.m_fileState, 1);
@@ -129,7 +138,7 @@ TEST_F(ChunkFileFixture, EverySectionRoundTripsAndLargeStoresSpillIntoMoreSectio
     storage.m_bytes[7] = 42;
     storages.Set(77, storage);
     for (int i = 0; i < 300; ++i) {
-        actors.m_drops.push_back(Drop(static_cast<uint8_t>(i)));
+        actors.m_drops.push_back(Drop(static_cast<uint16_t>(i)));
     }
     actors.m_losts = {LostRecord{}, LostRecord{}};
     actors.m_losts[1].fill(0x5A);
@@ -150,16 +159,14 @@ TEST_F(ChunkFileFixture, EverySectionRoundTripsAndLargeStoresSpillIntoMoreSectio
     EXPECT_EQ(received.m_storages[0].m_cell, 77);
     EXPECT_EQ(received.m_storages[0].m_storage.m_bytes[7], 42);
     // 300 drops are kept in full: a section of 255 and one of 45.
-    ASSERT_EQ(received.m_actors.m_drops.size(), 300u);
-    for (int i = 0; i < 300; ++i) {
-        EXPECT_EQ(received.m_actors.m_drops[i][0], static_cast<uint8_t>(i));
-    }
+    EXPECT_EQ(received.m_actors.m_drops, actors.m_drops);
     EXPECT_EQ(received.m_actors.m_losts, actors.m_losts);
 }
 
 // A storage's slots are checked as an inventory's: a stack above 64 or an item that does not exist never reaches a
-// player. Those slots are emptied, the rest of the chunk loads, and a copy of the file keeps what was refused.
-TEST_F(ChunkFileFixture, StorageSlotsOfMoreThanAStackOrOfNoItemAreEmptiedAndTheFileCopied)
+// player. Those slots are emptied, a drop record that only damage writes is left out, the rest of the chunk loads,
+// and a copy of the file keeps what was refused.
+TEST_F(ChunkFileFixture, StorageSlotsOfMoreThanAStackOrOfNoItemAndDamagedDropsAreLeftOutAndTheFileCopied)
 {
     words = WorldTest::AirChunkWords();
     Actors::BlockStorageData storage;
@@ -168,6 +175,24 @@ TEST_F(ChunkFileFixture, StorageSlotsOfMoreThanAStackOrOfNoItemAreEmptiedAndTheF
     storage.SetSlot(2, {64, Actors::Dirt});
     storage.SetSlot(35, {3, Actors::Terminal});
     storages.Set(77, storage);
+    // Sound drops (a live one and one fading out), then one damaged field each.
+    const auto changed = [](uint16_t serial, size_t at, TestFiles::Bytes value) {
+        ItemDropRecord record = Drop(serial);
+        std::copy(value.m_bytes.begin(), value.m_bytes.end(), record.begin() + static_cast<ptrdiff_t>(at));
+        return record;
+    };
+    const std::vector<ItemDropRecord> sound = {Drop(1), changed(2, 0, TestFiles::Bytes().U8(0))};
+    actors.m_drops = sound;
+    for (const auto& [at, value] : std::vector<std::pair<size_t, TestFiles::Bytes>>{
+             {0, TestFiles::Bytes().U8(7)},                // neither live nor fading
+             {1, TestFiles::Bytes().U8(0)},                // no units
+             {1, TestFiles::Bytes().U8(65)},               // more than a stack
+             {18, TestFiles::Bytes().U32(9999)},           // an item that does not exist
+             {2, TestFiles::Bytes().F32(1.5f)},            // a fraction of a second past its second
+             {28, TestFiles::Bytes().F32(std::nanf(""))},  // at no point
+         }) {
+        actors.m_drops.push_back(changed(static_cast<uint16_t>(10 + at), at, value));
+    }
     file.m_fileState = 1;
     ASSERT_TRUE(file.Save(Math::VectorInt3{2, 0, 2}));
     const std::filesystem::path path = folder.Path() / "world/regions/r0_0_0/2_0_2.chk";
@@ -186,9 +211,11 @@ TEST_F(ChunkFileFixture, StorageSlotsOfMoreThanAStackOrOfNoItemAreEmptiedAndTheF
     EXPECT_EQ(read.GetSlot(2).m_count, 64);
     EXPECT_EQ(read.GetSlot(2).m_itemId, Actors::Dirt);
     EXPECT_EQ(read.GetSlot(35).m_itemId, Actors::Terminal);
+    EXPECT_EQ(received.m_actors.m_drops, sound);
     EXPECT_EQ(ReadBytes(path), saved);
     EXPECT_EQ(ReadBytes(path.string() + ".bad"), saved);
-    EXPECT_EQ(notices.Count({"2_0_2.chk: 2 storage slots hold more than a stack", "a copy is kept as 2_0_2.chk.bad"}),
+    EXPECT_EQ(notices.Count({"2_0_2.chk: 2 storage slots hold more than a stack", "and 6 item-drop records are damaged",
+                             "a copy is kept as 2_0_2.chk.bad"}),
               1u);
 }
 
