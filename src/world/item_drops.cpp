@@ -43,6 +43,11 @@ uint8_t LayerOf(float y)
     return static_cast<uint8_t>(static_cast<int64_t>(f) & 0xFF);
 }
 
+bool IsLater(const PlayTimeStamp& stamp, const PlayTimeStamp& now)
+{
+    return stamp.m_seconds > now.m_seconds || (stamp.m_seconds == now.m_seconds && stamp.m_fraction > now.m_fraction);
+}
+
 bool IsSideFace(uint8_t face)
 {
     return face == 0 || face == 1 || face == 4 || face == 5;
@@ -168,6 +173,9 @@ CItemDrops::CItemDrops(Physics::CPhysicsChunk& chunk)
 
 bool CItemDrops::HasExpired(const PlayTimeStamp& stamp, const PlayTimeStamp& now)
 {
+    if (IsLater(stamp, now)) {
+        return false;
+    }
     uint64_t elapsed = now.m_seconds - stamp.m_seconds;
     if (now.m_fraction < stamp.m_fraction) {
         elapsed -= 1;
@@ -199,7 +207,9 @@ CItemDrops::SaveData CItemDrops::Create(const SpawnRequest& request)
     data.m_y = request.m_position[1];
     data.m_yaw = request.m_randomYaw ? RandomUnit() * kTwoPi : 0.0f;
     if (host) {
-        data.m_stamp = request.m_stamp.value_or(now);
+        // A stored stamp later than the play time was made on a play time since lost: the drop counts as made now,
+        // so it lies its full time from here rather than for as long as the old play time had reached.
+        data.m_stamp = request.m_stamp.has_value() && !IsLater(*request.m_stamp, now) ? *request.m_stamp : now;
     }
     data.m_age = request.m_initialAge;
     data.m_bobPhase = request.m_randomBob ? RandomUnit() * kTwoPi : 0.0f;

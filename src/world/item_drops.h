@@ -150,7 +150,8 @@ public:
     uint16_t GetSerial() const { return m_serial.load(); }
     void SetSerial(uint16_t serial) { m_serial.store(serial); }
 
-    // Whether a stamp is 120 or more whole seconds before now, or later than now.
+    // Whether a stamp is 120 or more whole seconds before now. A stamp later than now is no age at all (the play time
+    // was lost and started again): such a drop has not expired.
     static bool HasExpired(const Multiverse::PlayTimeStamp& stamp, const Multiverse::PlayTimeStamp& now);
     // The cell beside a drop's cell through side face 0, 1, 4 or 5, wrapped into the neighbour's column at the
     // chunk's edge (crossesEdge set); other faces keep the cell.

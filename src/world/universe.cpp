@@ -20,6 +20,7 @@
 #include "util/file_system.h"
 #include "util/save_paths.h"
 #include "world/chunk_convertor.h"
+#include "world/chunk_file.h"
 #include "world/played_world.h"
 #include "world/world_gen_noise.h"
 
@@ -42,10 +43,18 @@ bool ReadClock(App::CByteReader& reader, WorldTime& clock)
            reader.U16(clock.m_dayOfYear);
 }
 
-// A play time is whole seconds and a fraction of the next one.
-bool IsSoundPlayTime(const PlayTimeStamp& time)
+// A play time is whole seconds and a fraction of the next one. A fraction that cannot be (garbage would run the
+// clock on it and be stamped into every chunk file saved from then on) starts again from 0; the whole seconds are
+// kept, since every drop lying in the world and every chunk file is stamped with them. Said in a notice line.
+void MendPlayTime(const std::u16string& path, PlayTimeStamp& time)
 {
-    return std::isfinite(time.m_fraction) && time.m_fraction >= 0.0f && time.m_fraction < 1.0f;
+    if (std::isfinite(time.m_fraction) && time.m_fraction >= 0.0f && time.m_fraction < 1.0f) {
+        return;
+    }
+    Util::FileNotice(path, "holds a fraction of a second of play time that cannot be",
+                     "the fraction starts again from 0 and the " + std::to_string(time.m_seconds) +
+                         " whole seconds are kept");
+    time.m_fraction = 0.0f;
 }
 
 // A clock value the world clock can run on: every field inside the range the clock itself keeps it in.
@@ -286,10 +295,7 @@ void CUniverse::TakeOverOlderRecord(uint16_t version, App::CByteReader& reader)
 {
     PlayTimeStamp time;
     ReadPlayTime(reader, time);
-    if (!IsSoundPlayTime(time)) {
-        Util::FileNotice(FilePath(), "holds a play time that cannot be", "the play time starts again from 0");
-        time = PlayTimeStamp{};
-    }
+    MendPlayTime(FilePath(), time);
     {
         std::unique_lock lock(m_state.m_lock);
         m_state.m_record.m_playTime = time;
@@ -330,11 +336,33 @@ void CUniverse::LoadUniverseFile()
     uint16_t version = 0;
     // Sizes of the fixed part after the version, by version.
     static constexpr size_t kFixedBytes[4] = {16, 18, 22, kUniverseRecordBytes + 4};
-    if (!reader.U16(version) || (version <= kFileVersion && reader.Remaining() < kFixedBytes[version])) {
-        if (!App::SetAsideBadFile(path, "is cut short", "the world goes on with a new universe file").empty()) {
+    // A file whose blocks were lost reads as zeros, which would pass for a version-0 file of no play time.
+    const char* problem = App::IsAllZeros(bytes) ? "is all zeros" : nullptr;
+    if (problem == nullptr &&
+        (!reader.U16(version) || (version <= kFileVersion && reader.Remaining() < kFixedBytes[version]))) {
+        problem = "is cut short";
+        // Every version begins with the play time; when that much is there it is kept, since every drop lying in
+        // the world and every chunk file is stamped with it.
+        PlayTimeStamp time;
+        if (version <= kFileVersion && ReadPlayTime(reader, time)) {
+            MendPlayTime(path, time);
+            std::unique_lock lock(m_state.m_lock);
+            m_state.m_record.m_playTime = time;
+        }
+    }
+    if (problem != nullptr) {
+        if (!App::SetAsideBadFile(path, problem, "the world goes on with a new universe file").empty()) {
             SaveUniverseFile();
         }
         return;
+    }
+    if (version < kFileVersion && reader.Remaining() > kFixedBytes[version]) {
+        // What the version holds is read; the rest is no part of it. The file is written again (now for an older
+        // version, at the end of the game for this one) only once a copy of it is kept.
+        App::KeepBadCopy(path,
+                         "holds " + std::to_string(reader.Remaining() - kFixedBytes[version]) +
+                             " bytes past the end of a version-" + std::to_string(version) + " file",
+                         "they are left out and the rest is loaded");
     }
 
     if (version == kFileVersion) {
@@ -354,11 +382,7 @@ void CUniverse::LoadUniverseFile()
             }
             return;
         }
-        // Garbage here would run the clock on it and stamp it into every chunk file saved from now on.
-        if (!IsSoundPlayTime(record.m_playTime)) {
-            Util::FileNotice(path, "holds a play time that cannot be", "the play time starts again from 0");
-            record.m_playTime = PlayTimeStamp{};
-        }
+        MendPlayTime(path, record.m_playTime);
         if (!IsSoundClock(record.m_clock)) {
             Util::FileNotice(path, "holds a world clock that cannot be",
                              "the clock starts again at the first morning");
@@ -377,6 +401,10 @@ void CUniverse::LoadUniverseFile()
             reader.I32(key.z);
             reader.U16(id);
             m_state.m_sourceBlocks.Insert(key, id);
+        }
+        if (!reader.AtEnd()) {
+            App::KeepBadCopy(path, "holds " + std::to_string(reader.Remaining()) + " bytes past its last source block",
+                             "they are left out and the rest is loaded");
         }
         if (m_links.m_writeCreatureCounter) {
             m_links.m_writeCreatureCounter(record.m_nextCreatureId);
@@ -459,7 +487,9 @@ void CUniverse::ConvertChunkFiles()
         std::error_code error;
         const std::filesystem::path regionPath(Util::WideToUtf8(regions + region));
         for (const auto& entry : std::filesystem::directory_iterator(regionPath, error)) {
-            if (entry.is_regular_file(error) && !entry.is_symlink(error)) {
+            // Only chunk files: never the damaged ones kept beside (".bad") nor a save cut off (".saving").
+            if (entry.is_regular_file(error) && !entry.is_symlink(error) &&
+                CChunkFile::IsChunkFileName(entry.path().filename().string())) {
                 files.push_back(regions + region + u"/" + Util::Utf8ToWide(entry.path().filename().string()));
             }
         }

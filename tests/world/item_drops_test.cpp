@@ -160,6 +160,13 @@ TEST_F(ItemDropsTest, CreateTakesSerialKeysAndKeepsAnExistingKey)
     t.chunk->m_itemDrops.Restore(restored);
     EXPECT_EQ(t.chunk->m_itemDrops.Count(), 4u);
 
+    // A stamp from a play time that was lost (later than now) is kept as a drop made now: it lies its full time.
+    restored.m_key.m_serial = 78;
+    restored.m_stamp = {0.0f, 0, 90000};
+    t.chunk->m_itemDrops.Restore(restored);
+    EXPECT_EQ(t.chunk->m_itemDrops.Count(), 5u);
+    t.chunk->m_itemDrops.Visit(restored.m_key, [](CItemDrops::Data& d) { EXPECT_EQ(d.m_stamp, s_now); });
+
     // The convertor's insert takes a fading record as a live drop.
     CItemDrops::Store store;
     restored.m_valid = 0;
@@ -186,8 +193,10 @@ TEST_F(ItemDropsTest, ExpiryCountsWholeSecondsOfPlay)
         {{0.5f, 0, 10}, {0.5f, 0, 130}, true},
         {{0.5f, 0, 10}, {0.4f, 0, 130}, false},  // 119 whole seconds
         {{0.5f, 0, 10}, {0.9f, 0, 129}, false},
-        {{0.5f, 0, 11}, {0.5f, 0, 10}, true},    // later than now
-        {{0.5f, 0, 10}, {0.25f, 0, 10}, true},   // later within the second
+        // A stamp later than now is no age: the play time it was made on was lost and started again.
+        {{0.5f, 0, 11}, {0.5f, 0, 10}, false},
+        {{0.5f, 0, 10}, {0.25f, 0, 10}, false},  // later within the second
+        {{0.0f, 0, 5000}, {0.0f, 0, 0}, false},
         {{0.0f, 0, 10}, {0.0f, 0, 10}, false},
     };
     for (const Case& c : cases) {

@@ -200,6 +200,23 @@ TEST_F(UniverseFixture, Version3NotConvertedWalksOnceAndIsRewrittenConverted)
     EXPECT_EQ(converted.size(), 1u);
 }
 
+// The conversion takes chunk files only: a damaged one kept beside, a save cut off and anything else in a region
+// folder are left as they are.
+TEST_F(UniverseFixture, TheConversionWalkTakesChunkFilesOnly)
+{
+    const std::filesystem::path region = worldPath / "regions" / "r0_0_-1";
+    std::filesystem::create_directories(region);
+    for (const char* name : {"1_0_1.chk", "-3_0_-9.chk", "1_0_1.chk.bad", "2_0_1.chk.bad1", "2_0_1.chk.saving",
+                             "notes.txt", "1_0.chk", "a_0_1.chk", "1_0_1_2.chk", "1__0_1.chk", "-_0_1.chk"}) {
+        WriteBytes(region / name, {0});
+    }
+    universe.m_state.m_world = world;
+    universe.ConvertChunkFiles();
+    std::sort(converted.begin(), converted.end());
+    const std::u16string inRegion = folder.WidePath() + u"Home/regions/r0_0_-1/";
+    EXPECT_EQ(converted, (std::vector<std::u16string>{inRegion + u"-3_0_-9.chk", inRegion + u"1_0_1.chk"}));
+}
+
 // A damaged or foreign universe file is kept aside, the state stays as it was and a new file is written.
 TEST_F(UniverseFixture, DamagedOrUnknownFilesAreSetAside)
 {
@@ -219,17 +236,30 @@ TEST_F(UniverseFixture, DamagedOrUnknownFilesAreSetAside)
     bad.push_back(PlayTimeFile(1, 1).m_bytes);
     bad.back().resize(10);
     bad.push_back(PlayTimeFile(9, 1).m_bytes);
+    // Zero-filled, the file would pass for a version-0 one of no play time.
+    bad.emplace_back(good.size(), 0);
+    bad.emplace_back(18, 0);
 
     for (size_t i = 0; i < bad.size(); ++i) {
         SCOPED_TRACE(i);
+        TestSupport::CNoticeLines notices;
         WriteBytes(FilePath(), bad[i]);
         std::filesystem::remove(FilePath().string() + ".bad");
         universe.LoadUniverseFile();
+        EXPECT_EQ(notices.Count({"universe: ", "kept as universe.bad"}), 1u);
         EXPECT_EQ(ReadBytes(FilePath().string() + ".bad"), bad[i]);
         EXPECT_EQ(universe.CopyPlayTime().m_seconds, 5u);
         EXPECT_EQ(universe.m_state.m_sourceBlocks.Size(), 1u);
         EXPECT_EQ(ReadBytes(FilePath()), good);
     }
+    // A file cut short after its play time keeps it: drops and chunks are stamped with it.
+    TestFiles::Bytes cut = PlayTimeFile(3, 77);
+    cut.Fill(6, 0);
+    WriteBytes(FilePath(), cut.m_bytes);
+    std::filesystem::remove(FilePath().string() + ".bad");
+    universe.LoadUniverseFile();
+    EXPECT_EQ(ReadBytes(FilePath().string() + ".bad"), cut.m_bytes);
+    EXPECT_EQ(universe.CopyPlayTime(), (PlayTimeStamp{0.5f, 0, 77}));
 }
 
 // Garbage in the play time or the clock would run the clock on it and be stamped into every chunk file saved from
@@ -257,6 +287,7 @@ TEST_F(UniverseFixture, APlayTimeOrClockThatCannotBeLoadsAsItsDefault)
         {"sound", 0, TestFiles::Bytes().U16(3), true, true},
         {"a play time that is no number", 2, TestFiles::Bytes().F32(std::nanf("")), false, true},
         {"a play time past its second", 2, TestFiles::Bytes().F32(1.5f), false, true},
+        {"a play time below 0", 2, TestFiles::Bytes().F32(-0.5f), false, true},
         {"a clock fraction that is no number", 26, TestFiles::Bytes().F32(std::nanf("")), true, false},
         {"a year before the first", 22, TestFiles::Bytes().U32(static_cast<uint32_t>(-2000000000)), true, false},
         {"a minute past the hour", 19, TestFiles::Bytes().U8(200), true, false},
@@ -271,11 +302,15 @@ TEST_F(UniverseFixture, APlayTimeOrClockThatCannotBeLoadsAsItsDefault)
         clock = WorldTime{};
         creatureCounter = 0;
         universe.LoadUniverseFile();
-        EXPECT_EQ(universe.CopyPlayTime(), c.playTimeKept ? (PlayTimeStamp{0.25f, 0, 3}) : PlayTimeStamp{});
+        // A fraction that cannot be costs only the fraction: the whole seconds every drop and chunk is stamped with
+        // stay, or every drop lying in the world would be stamped later than the play time.
+        EXPECT_EQ(universe.CopyPlayTime(), (PlayTimeStamp{c.playTimeKept ? 0.25f : 0.0f, 0, 3}));
         EXPECT_EQ(clock, c.clockKept ? savedClock : WorldTime{});
         EXPECT_EQ(creatureCounter, 77);
         EXPECT_EQ(universe.m_state.m_sourceBlocks.Size(), 1u);
-        EXPECT_EQ(notices.Count({"universe: holds a play time that cannot be"}), c.playTimeKept ? 0u : 1u);
+        EXPECT_EQ(notices.Count({"universe: holds a fraction of a second of play time that cannot be",
+                                 "the 3 whole seconds are kept"}),
+                  c.playTimeKept ? 0u : 1u);
         EXPECT_EQ(notices.Count({"universe: holds a world clock that cannot be"}), c.clockKept ? 0u : 1u);
     }
     // An old file's play time is checked as well.
@@ -287,7 +322,41 @@ TEST_F(UniverseFixture, APlayTimeOrClockThatCannotBeLoadsAsItsDefault)
     std::copy(nan.m_bytes.begin(), nan.m_bytes.end(), oldBytes.begin() + 2);
     WriteBytes(FilePath(), oldBytes);
     universe.LoadUniverseFile();
-    EXPECT_EQ(universe.CopyPlayTime(), PlayTimeStamp{});
+    EXPECT_EQ(universe.CopyPlayTime(), (PlayTimeStamp{0.0f, 0, 9}));
+}
+
+// Bytes past what a file's version holds are no part of it: what it holds is loaded, and a copy of the whole file is
+// kept before it is written again.
+TEST_F(UniverseFixture, AGrownFileLoadsWhatItHoldsAndKeepsACopy)
+{
+    universe.m_state.m_world = world;
+    universe.AdvancePlayTime(3.25f);
+    universe.m_state.m_sourceBlocks.Insert({1, 1, 1}, 10);
+    ASSERT_TRUE(universe.SaveUniverseFile());
+    TestFiles::Bytes grown3;
+    grown3.m_bytes = ReadBytes(FilePath());
+    grown3.Fill(5, 0xEE);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        PlayTimeStamp loaded;
+    };
+    const Case cases[] = {
+        {"version 3", grown3.m_bytes, {0.25f, 0, 3}},
+        {"version 1", PlayTimeFile(1, 7).U16(1).Fill(3, 0xEE).m_bytes, {0.5f, 0, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::CNoticeLines notices;
+        WriteBytes(FilePath(), c.file);
+        std::filesystem::remove(FilePath().string() + ".bad");
+        universe.LoadUniverseFile();
+        EXPECT_EQ(universe.CopyPlayTime(), c.loaded);
+        EXPECT_EQ(notices.Count({"universe: holds ", " bytes past ", "a copy is kept as universe.bad"}), 1u);
+        EXPECT_EQ(ReadBytes(FilePath().string() + ".bad"), c.file);
+        ASSERT_TRUE(universe.SaveUniverseFile());
+        EXPECT_EQ(ReadBytes(FilePath()).size(), 42u + 14u);
+    }
 }
 
 TEST_F(UniverseFixture, ClientGameTouchesNoFile)
