@@ -12,6 +12,7 @@
 #include "core/utf.h"
 #include "creatures/lost_audio.h"
 #include "game/game_info.h"
+#include "gameinfo/world_access.h"
 #include "network/packet_chunk.h"
 #include "network/packet_lost.h"
 #include "network/packet_player.h"
@@ -228,6 +229,17 @@ bool CVosk::StartHost()
     m_universe.Reset();
     CGameWorldList& worlds = CGameInfo::Get().m_worldList;
     WorldEntry* pWorld = worlds.m_selected;
+    if (pWorld != nullptr) {
+        const std::u16string unwritable = FindUnwritableWorldPath(pWorld->m_folder);
+        if (!unwritable.empty()) {
+            Util::FileNotice(unwritable, "cannot be written", "the world is not hosted, back to the menus");
+            m_failure = {};
+            m_failure.m_kind = Network::kStatusError;
+            m_failure.m_noticeKey = kNoticeWorldNotWritable;
+            m_mode = kModeNone;
+            return false;
+        }
+    }
     bool started = false;
     if (pWorld != nullptr) {
         m_universe.m_currentWorld = pWorld;

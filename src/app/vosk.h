@@ -31,6 +31,9 @@ namespace App {
 
 class CPlatform;
 
+// The notice of a world that is not hosted because its files cannot be written.
+inline constexpr uint64_t kNoticeWorldNotWritable = 0xd8397fb69d55a021ull;
+
 class CVosk final : public CGameSceneLayer {
 public:
     explicit CVosk(Transform* pCameraTransform);
@@ -46,7 +49,9 @@ public:
     // Stops and destroys both endpoints (their memory stays in the arena), then the universe's GPU objects go.
     void Release() override;
 
-    // Host the selected world: the universe is reset and the host endpoint starts.
+    // Host the selected world: the universe is reset and the host endpoint starts. A world whose files cannot be
+    // written is refused first (its notice, back to the menus): the saves it would make on the way must not end the
+    // program.
     bool StartHost() override;
     // Join the selected server: the universe is reset and the client endpoint connects.
     bool StartClient() override;

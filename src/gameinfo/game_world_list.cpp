@@ -6,6 +6,7 @@
 
 #include "gameinfo/safe_file_name.h"
 #include "gameinfo/save_file_io.h"
+#include "gameinfo/world_access.h"
 #include "core/debug_log.h"
 #include "core/utf.h"
 #include "util/file_notice.h"
@@ -137,7 +138,7 @@ bool CGameWorldList::ReadWorldInfoRecord(WorldEntry& entry, CByteReader& reader)
 bool CGameWorldList::LoadWorldInfo(const std::u16string& infoPath, const Util::LocalDate& date)
 {
     std::vector<uint8_t> bytes;
-    const char* problem = nullptr;
+    std::string problem;
     switch (ReadSaveFile(infoPath, kMaxInfoBytes, bytes)) {
     case FileReadResult::kAbsent:
         return false;
@@ -151,8 +152,10 @@ bool CGameWorldList::LoadWorldInfo(const std::u16string& infoPath, const Util::L
         break;
     }
     WorldEntry entry;
+    entry.m_folder = infoPath.substr(0, infoPath.size() - Util::kInfoSuffix.size());
     CByteReader reader(bytes);
-    if (problem != nullptr) {
+    bool readWhole = false;
+    if (!problem.empty()) {
         entry.m_version = 0;
     } else if (!reader.U16(entry.m_version)) {
         problem = bytes.empty() ? "is empty" : "is cut short";
@@ -166,12 +169,25 @@ bool CGameWorldList::LoadWorldInfo(const std::u16string& infoPath, const Util::L
         problem = "has no known version";
     } else if (!(entry.m_version == kVersion ? ReadVersion4(entry, reader) : ReadWorldInfoRecord(entry, reader))) {
         problem = "is cut short";
+    } else {
+        readWhole = true;
+        problem = DamagedFields(entry, reader.Remaining());
     }
-    entry.m_folder = infoPath.substr(0, infoPath.size() - Util::kInfoSuffix.size());
     entry.m_sortTime = date.fileTime;
     entry.m_dateText = FormatWorldDate(date);
-    if (problem != nullptr) {
+    if (!problem.empty() && !readWhole) {
         RebuildDamagedEntry(entry, bytes);
+    }
+    const std::u16string unwritable = FindUnwritableWorldInfo(entry.m_folder);
+    if (!unwritable.empty()) {
+        // Shown, so that the player sees the world is there; nothing of it is set aside or rewritten.
+        if (!problem.empty()) {
+            Util::FileNotice(infoPath, problem,
+                             "the world is listed with what could be read and the file left as it is");
+        }
+        Util::FileNotice(unwritable, "cannot be written",
+                         "the world \"" + Util::WideToUtf8(entry.m_name) + "\" is listed but cannot be played");
+    } else if (!problem.empty()) {
         // The damaged bytes are kept beside a new file, so the world stays playable and nothing is written over them.
         const std::string outcome = "the world is listed as \"" + Util::WideToUtf8(entry.m_name) +
                                     "\" with what could be read, in a new information file";
@@ -189,6 +205,36 @@ bool CGameWorldList::LoadWorldInfo(const std::u16string& infoPath, const Util::L
     }
     m_entries.insert(position, std::move(entry));
     return true;
+}
+
+std::string CGameWorldList::DamagedFields(WorldEntry& entry, size_t bytesLeft)
+{
+    // The values the world's own edit refuses: no world is made or saved with them, so a file holding them is
+    // damaged. Each takes what a new world would have; the name comes from the folder, the host's name as an old
+    // file's does.
+    std::string fields;
+    const auto add = [&fields](const std::string& what) { fields += (fields.empty() ? "holds " : ", ") + what; };
+    if (entry.m_name.empty()) {
+        add("an empty name");
+        const size_t slash = entry.m_folder.find_last_of(u'/');
+        entry.m_name = entry.m_folder.substr(slash == std::u16string::npos ? 0 : slash + 1);
+    }
+    if (entry.m_hostUserName.empty()) {
+        add("an empty host name");
+        entry.m_hostUserName = u"Untitled";
+    }
+    if (entry.m_maxPlayers == 0) {
+        add("a player limit of 0");
+        entry.m_maxPlayers = WorldEntry{}.m_maxPlayers;
+    }
+    if (entry.m_range == 0) {
+        add("a view range of 0");
+        entry.m_range = WorldEntry{}.m_range;
+    }
+    if (bytesLeft != 0) {
+        add(std::to_string(bytesLeft) + " bytes past its end");
+    }
+    return fields;
 }
 
 void CGameWorldList::RebuildDamagedEntry(WorldEntry& entry, std::span<const uint8_t> bytes)
@@ -228,14 +274,24 @@ bool CGameWorldList::SaveWorldInfo(const WorldEntry& entry, bool overwrite, cons
         return false;
     }
     const std::u16string path = target + std::u16string(Util::kInfoSuffix);
+    if (!MayWriteOver(path)) {
+        return false;
+    }
+    if (const std::u16string unwritable = FindUnwritableWorldInfo(target); !unwritable.empty()) {
+        Util::FileNotice(unwritable, "cannot be written", "the world's information was not saved");
+        return false;
+    }
     CByteWriter writer;
     WriteRecord(writer, entry);
+    // A world whose files cannot be written is still listed and edited from the menus: refused, never fatal.
+    int error = 0;
     std::unique_ptr<Util::CFilePosix> file =
         Util::CFilePosix::Create(path, Util::FileAccess::kWrite,
                                  overwrite ? Util::FileCreation::kTruncateExisting : Util::FileCreation::kCreateNew,
-                                 Util::FileShare::kNone);
+                                 Util::FileShare::kNone, Util::OpenFailure::kRefuse, &error);
     if (file == nullptr) {
-        Util::FileNotice(path, "cannot be opened for saving", "the world's information was not saved");
+        Util::FileNotice(path, "cannot be opened for saving (" + Util::ErrorText(error) + ")",
+                         "the world's information was not saved");
         return false;
     }
     const bool written = file->Write(writer.m_bytes.data(), static_cast<uint32_t>(writer.m_bytes.size()), nullptr);

@@ -55,9 +55,10 @@ public:
     // Rebuilds the list from the world folders. The selection is cleared.
     bool Refresh();
     // Reads one world's information file and inserts it by date. Older versions are rewritten. A damaged file (empty,
-    // cut short, of no known version) is set aside and the world listed with what could be read, in a new file;
-    // false when the world is not listed (no file, a file that cannot be read, or one of a later version, which are
-    // left as they are).
+    // cut short, grown, of no known version, or with fields no world has) is set aside and the world listed with what
+    // could be read, in a new file; false when the world is not listed (no file, a file that cannot be read, or one
+    // of a later version, which are left as they are). A world whose folder or information file cannot be written is
+    // listed as it is read, nothing rewritten, and a notice line says it cannot be played.
     bool LoadWorldInfo(const std::u16string& infoPath, const Util::LocalDate& date);
     // The body of a version 2 or 3 record, after the version.
     bool ReadWorldInfoRecord(WorldEntry& entry, CByteReader& reader);
@@ -82,6 +83,10 @@ private:
     bool ReadVersion4(WorldEntry& entry, CByteReader& reader);
     // Completes what a damaged file gave: texts it lacks are rebuilt from the folder's name.
     static void RebuildDamagedEntry(WorldEntry& entry, std::span<const uint8_t> bytes);
+    // A record read whole may still hold what no world has (an empty name or host name, a player limit or view
+    // range of 0) or bytes after its last field: each is put right and named ("holds an empty name, ..."); an empty
+    // text when there is none.
+    static std::string DamagedFields(WorldEntry& entry, size_t bytesLeft);
 
     std::u16string m_worldsDir;
 };

@@ -17,7 +17,14 @@ namespace {
 constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
 constexpr int64_t kTicksPerSecond = 10'000'000;
 
-// Exactly the directory attribute: a real folder (not a link to one) that is writable.
+// A real folder, not a link to one.
+bool IsRealFolder(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Exactly the directory attribute: a real folder that is writable.
 bool IsPlainFolder(const std::string& path)
 {
     struct stat info {};
@@ -105,7 +112,7 @@ bool CSubdirectorySearch::FindNext(std::u16string& name, LocalDate* pDate)
             continue;
         }
         const std::string path = m_folder + entryName;
-        if (!IsPlainFolder(path)) {
+        if (!IsRealFolder(path)) {
             continue;
         }
         name = Utf8ToWide(entryName);

@@ -2,7 +2,9 @@
 // Folders, sub-folder listings and file dates.
 //
 // A folder's "attribute word" is emulated from what POSIX knows: the directory bit, read-only (no owner-write bit)
-// and a link (reparse point). A folder counts as present, and is listed, only when it is a plain writable folder.
+// and a link (reparse point). A folder counts as present only when it is a plain writable folder. A listing takes
+// read-only folders too: a world whose folder cannot be written is still the player's world, shown and refused
+// when it is played rather than hidden.
 
 #include <cstdint>
 #include <dirent.h>
@@ -26,8 +28,8 @@ bool IsFolderPresent(const std::u16string& path);
 // other attributes is left as it is. False only when it could not be made.
 bool EnsureFolder(const std::u16string& path);
 
-// An open sub-folder search. Entries that are not exactly plain folders, and "." and "..", are skipped; other names
-// beginning with a dot are taken.
+// An open sub-folder search. Entries that are not real folders (files, links), and "." and "..", are skipped; other
+// names beginning with a dot are taken, and so are read-only folders.
 class CSubdirectorySearch {
 public:
     CSubdirectorySearch() = default;

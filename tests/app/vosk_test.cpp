@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "app/vosk.h"
@@ -13,6 +14,7 @@
 #include "core/game_object.h"
 #include "core/utf.h"
 #include "game/game_info.h"
+#include "gameinfo/world_access.h"
 #include "network/net_fixture.h"
 #include "network/player_records.h"
 #include "network/vosk_server.h"
@@ -25,6 +27,7 @@
 #include "world/physical_world.h"
 #include "world/user_records.h"
 #include "support/fake_platform.h"
+#include "support/notice_lines.h"
 #include "util/file_system.h"
 
 namespace {
@@ -404,6 +407,52 @@ TEST_F(VoskTest, TheLocalPawnsDeathOpensTheSignalLostPageWhichClosesWhenItRespaw
     EXPECT_EQ(m_layer.m_pauseMenu->m_active, 0);
     EXPECT_EQ(State(), CGameState::kPlaying);
     m_layer.OnLeave();
+}
+
+// Hosting would write the world's files as it goes, and the file layer ends the program on a read-only save file: a
+// world any of whose files cannot be written is refused first, with its notice and a line, and nothing is touched.
+TEST_F(VoskTest, AWorldWhoseFilesCannotBeWrittenIsNotHostedAndTheProgramGoesOn)
+{
+    namespace fs = std::filesystem;
+    const fs::path world = Util::WideToUtf8(m_world.m_folder);
+    struct Case {
+        const char* name;
+        fs::path locked;
+    };
+    const Case cases[] = {
+        {"the world's folder", world},
+        {"its universe file", world / "universe"},
+        {"a chunk file", world / "regions" / "r0_0_0" / "1_0_1.chk"},
+        {"a region folder", world / "regions" / "r0_0_0"},
+        {"a player's inventory", world / "users" / "Ann" / "inventory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::permissions(world, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(world);
+        fs::create_directories(world / "regions" / "r0_0_0");
+        fs::create_directories(world / "users" / "Ann");
+        for (const fs::path& file : {world / "universe", world / "regions" / "r0_0_0" / "1_0_1.chk",
+                                    world / "users" / "Ann" / "inventory"}) {
+            std::ofstream(file) << "x";
+        }
+        fs::permissions(c.locked, fs::perms::owner_read | fs::perms::owner_exec);
+
+        TestSupport::CNoticeLines notices;
+        EXPECT_FALSE(m_layer.StartHost());
+        EXPECT_EQ(m_layer.m_mode, App::CGameSceneLayer::kModeNone);
+        EXPECT_EQ(m_layer.m_failure.m_noticeKey, App::kNoticeWorldNotWritable);
+        EXPECT_FALSE(m_layer.m_server->IsSocketOpen());
+        EXPECT_EQ(notices.Count({c.locked.string() + ": cannot be written; the world is not hosted"}), 1u);
+        EXPECT_FALSE(fs::exists(world / "users" / "Host"));
+    }
+    // Copies kept beside are never written: a read-only one does not keep the world from being played.
+    fs::permissions(world, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(world);
+    ASSERT_TRUE(Util::EnsureFolder(m_world.m_folder));
+    std::ofstream(world / "universe.bad") << "x";
+    fs::permissions(world / "universe.bad", fs::perms::owner_read);
+    EXPECT_EQ(App::FindUnwritableWorldPath(m_world.m_folder), u"");
 }
 
 TEST_F(VoskTest, WithoutASelectedWorldTheHostDoesNotStart)

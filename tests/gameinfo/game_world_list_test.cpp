@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -38,6 +39,17 @@ void SetModified(const std::filesystem::path& path, time_t when)
 {
     struct utimbuf times {when, when};
     ASSERT_EQ(utime(path.c_str(), &times), 0);
+}
+
+// The names in a folder, in order.
+std::vector<std::string> Entries(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 struct WorldsFixture : ::testing::Test {
@@ -167,10 +179,10 @@ TEST_F(WorldsFixture, NewestFirstByUniverseFileElseInformationFile)
 // folder without one, are left out and untouched.
 TEST_F(WorldsFixture, DamagedInformationIsSetAsideAndItsWorldListedWithWhatCouldBeRead)
 {
-    const auto version4 = [](const char* name) {
+    const auto version4 = [](const char* name, const char* host = "Ann", uint8_t range = 6, uint32_t players = 5) {
         Bytes b;
-        b.U16(4).U8(1).U8(0).U8(0).U8(0).U8(1).U8(1).U8(8).U16(16555).U32(8).Fill(48, 0);
-        return b.Str(name).Str("its seed").Str("Ann");
+        b.U16(4).U8(1).U8(0).U8(0).U8(0).U8(1).U8(1).U8(range).U16(16555).U32(players).Fill(48, 0);
+        return b.Str(name).Str("its seed").Str(host);
     };
     struct Case {
         const char* folder;
@@ -179,18 +191,28 @@ TEST_F(WorldsFixture, DamagedInformationIsSetAsideAndItsWorldListedWithWhatCould
         const char16_t* seed;
         const char16_t* host;
         uint8_t worldType;
+        uint8_t range;
+        uint32_t players;
     };
     std::vector<uint8_t> cutInHost = version4("Cut Host").m_bytes;
     cutInHost.resize(cutInHost.size() - 2);
     std::vector<uint8_t> cutInFlags = version4("").m_bytes;
     cutInFlags.resize(8);  // the world type is the last field read
+    std::vector<uint8_t> grown = version4("Grown").m_bytes;
+    grown.insert(grown.end(), {1, 2, 3});
     const Case cases[] = {
-        {"Good", version4("Good").m_bytes, u"Good", u"its seed", u"Ann", 1},
-        {"Cut_Host", cutInHost, u"Cut Host", u"its seed", u"Untitled", 1},
-        {"CutFlags", cutInFlags, u"CutFlags", u"CutFlags", u"Untitled", 1},
-        {"Empty", {}, u"Empty", u"Empty", u"Untitled", 0},
-        {"Zeroed", std::vector<uint8_t>(90, 0), u"Zeroed", u"Zeroed", u"Untitled", 0},
-        {"CutOld", Bytes().U16(2).U8(1).U8(1).m_bytes, u"CutOld", u"CutOld", u"Untitled", 0},
+        {"Good", version4("Good").m_bytes, u"Good", u"its seed", u"Ann", 1, 6, 5},
+        {"Cut_Host", cutInHost, u"Cut Host", u"its seed", u"Untitled", 1, 6, 5},
+        {"CutFlags", cutInFlags, u"CutFlags", u"CutFlags", u"Untitled", 1, 8, 8},
+        {"Empty", {}, u"Empty", u"Empty", u"Untitled", 0, 8, 8},
+        {"Zeroed", std::vector<uint8_t>(90, 0), u"Zeroed", u"Zeroed", u"Untitled", 0, 8, 8},
+        {"CutOld", Bytes().U16(2).U8(1).U8(1).m_bytes, u"CutOld", u"CutOld", u"Untitled", 0, 8, 8},
+        {"Grown", grown, u"Grown", u"its seed", u"Ann", 1, 6, 5},
+        // Fields the world's own edit refuses: damaged, each put right, the rest of the file kept.
+        {"NoName", version4("").m_bytes, u"NoName", u"its seed", u"Ann", 1, 6, 5},
+        {"NoHost", version4("No Host", "").m_bytes, u"No Host", u"its seed", u"Untitled", 1, 6, 5},
+        {"NoRange", version4("No Range", "Ann", 0).m_bytes, u"No Range", u"its seed", u"Ann", 1, 8, 5},
+        {"NoPlayers", version4("No Players", "Ann", 6, 0).m_bytes, u"No Players", u"its seed", u"Ann", 1, 6, 8},
     };
     for (const Case& c : cases) {
         MakeWorld(c.folder, c.info);
@@ -217,6 +239,8 @@ TEST_F(WorldsFixture, DamagedInformationIsSetAsideAndItsWorldListedWithWhatCould
         EXPECT_EQ(pEntry->m_seedText, c.seed);
         EXPECT_EQ(pEntry->m_hostUserName, c.host);
         EXPECT_EQ(pEntry->m_worldType, c.worldType);
+        EXPECT_EQ(pEntry->m_range, c.range);
+        EXPECT_EQ(pEntry->m_maxPlayers, c.players);
         const bool damaged = std::string(c.folder) != "Good";
         EXPECT_EQ(std::filesystem::exists(world / "info.bad"), damaged);
         if (damaged) {
@@ -229,6 +253,60 @@ TEST_F(WorldsFixture, DamagedInformationIsSetAsideAndItsWorldListedWithWhatCould
         }
     }
     EXPECT_EQ(TestFiles::ReadBytes(folder.Path() / "Later" / "info"), later);
+}
+
+// A world whose folder or information file cannot be written is still the player's: it is listed as it reads, said
+// in a line, and nothing of it is rewritten or set aside (an older version's file too); an edit is refused, never
+// fatal.
+TEST_F(WorldsFixture, AWorldWhoseFilesCannotBeWrittenIsListedAndNothingOfItRewritten)
+{
+    namespace fs = std::filesystem;
+    Bytes version3;
+    version3.U16(3).U8(1).U8(0).U8(0).U8(0).U8(1).U8(6).U16(16001).U32(5).Fill(48, 0);
+    const std::vector<uint8_t> old = version3.Str("Old").Str("old seed").Str("Ann").m_bytes;
+    const std::vector<uint8_t> cut(old.begin(), old.begin() + 20);
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec;
+    struct Case {
+        const char* folder;
+        std::vector<uint8_t> info;
+        bool folderReadOnly;
+        const char16_t* name;
+    };
+    const Case cases[] = {
+        {"LockedFolder", old, true, u"Old"},
+        {"LockedInfo", old, false, u"Old"},
+        {"LockedCut", cut, false, u"LockedCut"},
+    };
+    for (const Case& c : cases) {
+        const fs::path world = MakeWorld(c.folder, c.info);
+        fs::permissions(c.folderReadOnly ? world : world / "info", readOnly);
+    }
+    TestSupport::CNoticeLines notices;
+    ASSERT_TRUE(list.Refresh());
+    ASSERT_EQ(list.m_entries.size(), std::size(cases));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const fs::path world = folder.Path() / c.folder;
+        EXPECT_EQ(TestFiles::ReadBytes(world / "info"), c.info);
+        EXPECT_EQ(Entries(world), (std::vector<std::string>{"info"}));
+        EXPECT_EQ(notices.Count({c.folder, "cannot be written; the world \"", "is listed but cannot be played"}), 1u);
+        const auto found = std::find_if(list.m_entries.begin(), list.m_entries.end(), [&](const WorldEntry& entry) {
+            return entry.m_folder == folder.Wide(c.folder);
+        });
+        ASSERT_NE(found, list.m_entries.end());
+        EXPECT_EQ(found->m_name, c.name);
+    }
+    EXPECT_EQ(notices.Count({"LockedCut/info: is cut short; the world is listed with what could be read"}), 1u);
+
+    for (WorldEntry& entry : list.m_entries) {
+        list.m_selected = &entry;
+        WorldEntry edited = entry;
+        edited.m_port = 17001;
+        EXPECT_EQ(list.UpdateWorld(edited), CGameWorldList::kUpdateFailed);
+    }
+    for (const Case& c : cases) {
+        EXPECT_EQ(TestFiles::ReadBytes(folder.Path() / c.folder / "info"), c.info);
+    }
 }
 
 // Hosting a world by name finds a world rebuilt under its folder's name, and never makes a new world over a file the

@@ -14,7 +14,7 @@ namespace {
 
 using namespace Util;
 
-TEST(FileSystem, SubfolderListingSkipsDotsReadOnlyFoldersFilesAndLinks)
+TEST(FileSystem, SubfolderListingSkipsDotsFilesAndLinksButTakesReadOnlyFolders)
 {
     TestSupport::CTempFolder folder;
     namespace fs = std::filesystem;
@@ -34,7 +34,9 @@ TEST(FileSystem, SubfolderListingSkipsDotsReadOnlyFoldersFilesAndLinks)
         names.insert(name);
         EXPECT_GT(date.year, 2000);
     }
-    EXPECT_EQ(names, (std::set<std::u16string>{u"World One", u".hidden world"}));
+    // A read-only world is still the player's: it is listed, and refused when it is played.
+    EXPECT_EQ(names, (std::set<std::u16string>{u"World One", u".hidden world", u"locked"}));
+    EXPECT_FALSE(IsFolderPresent(folder.Wide("locked")));
 
     TestSupport::CTempFolder empty;
     EXPECT_FALSE(FindFirstSubdirectory(empty.WidePath(), search, name, nullptr));
