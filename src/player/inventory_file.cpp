@@ -6,11 +6,13 @@
 // Each block is read by its own marker, and each slot on its own: a block whose marker is wrong, a slot that holds
 // more than a stack or an item that does not exist, or a selection past the bar is refused alone, and the file's
 // bytes stay where the layout puts them, so everything else still loads. A file cut short keeps its whole slots and
-// blocks. Whatever was refused, a copy of the damaged file is kept (".bad") before the file is written again with
-// what was kept; a file of a version this program does not know is set aside the same way.
+// blocks (a slot cut short ends it), and bytes past the last block are refused too. Whatever was refused, a copy of
+// the damaged file is kept (".bad") before the file is written again with what was kept; a file of a version this
+// program does not know, and one of nothing but zeros, is set aside the same way.
 
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "blocks/item_id.h"
 #include "core/utf.h"
@@ -55,6 +57,9 @@ void ReadSlotBlock(App::CByteReader& in, std::span<ItemSlot> out, const char* bl
     for (ItemSlot& target : out) {
         const std::span<const uint8_t> bytes = in.Take(kSlotBytes);
         if (bytes.empty()) {
+            // The 1 to 4 bytes of a slot cut short end the file: read as the next block, they would pass for its
+            // marker or the bar's selection.
+            in.Take(in.Remaining());
             break;
         }
         ++taken;
@@ -99,18 +104,26 @@ void ReadBar(App::CByteReader& in, PawnItemSlots& slots, CDamage& damage)
     ReadSlotBlock(in, slots.m_bar, "item-bar", damage);
 }
 
+// "the grid is", "the credits are".
+std::string BlockIs(std::string_view block, bool plural)
+{
+    return "the " + std::string(block) + (plural ? " are" : " is");
+}
+
 // A block behind a marker: read when the marker is one the block may carry, else skipped whole and refused.
 template <typename ReadFn>
-void ReadMarkedBlock(App::CByteReader& in, uint16_t highestMarker, size_t blockBytes, const char* block,
+void ReadMarkedBlock(App::CByteReader& in, uint16_t highestMarker, size_t blockBytes, const char* block, bool plural,
                      CDamage& damage, ReadFn&& read)
 {
     uint16_t marker = 0;
     if (!in.U16(marker)) {
-        damage.Add(std::string("the ") + block + " is missing");
+        in.Take(in.Remaining());  // a marker cut short ends the file as a slot does
+        damage.Add(BlockIs(block, plural) + " missing");
         return;
     }
     if (marker > highestMarker) {
-        damage.Add(std::string("the ") + block + " has the unknown marker " + std::to_string(marker));
+        damage.Add("the " + std::string(block) + (plural ? " have" : " has") + " the unknown marker " +
+                   std::to_string(marker));
         in.Take(std::min(blockBytes, in.Remaining()));
         return;
     }
@@ -149,13 +162,17 @@ bool ReadInventoryRecord(std::span<const uint8_t> bytes, PawnItemSlots& slots, s
         ReadGrid(in, slots, damage);
         ReadBar(in, slots, damage);
     } else {
-        ReadMarkedBlock(in, kGridMarker, kGridBytes, "grid", damage, [&] { ReadGrid(in, slots, damage); });
-        ReadMarkedBlock(in, kBlockMarker, kBarBytes, "item bar", damage, [&] { ReadBar(in, slots, damage); });
-        ReadMarkedBlock(in, kBlockMarker, 4, "credits", damage, [&] {
+        ReadMarkedBlock(in, kGridMarker, kGridBytes, "grid", false, damage, [&] { ReadGrid(in, slots, damage); });
+        ReadMarkedBlock(in, kBlockMarker, kBarBytes, "item bar", false, damage, [&] { ReadBar(in, slots, damage); });
+        ReadMarkedBlock(in, kBlockMarker, 4, "credits", true, damage, [&] {
             if (!in.I32(slots.m_credits)) {
+                in.Take(in.Remaining());
                 damage.Add("the credits are cut short");
             }
         });
+    }
+    if (!in.AtEnd()) {
+        damage.Add(std::to_string(in.Remaining()) + " bytes past its end");
     }
     if (pDamage != nullptr) {
         *pDamage = std::move(damage.m_text);
@@ -190,9 +207,12 @@ bool CPlayerInterface::LoadInventoryFile(const std::u16string& name)
     }
     m_changed = 1;
     std::string damage;
-    if (!ReadInventoryRecord(bytes, m_slots, &damage)) {
-        const std::string problem = bytes.size() < 2 ? std::string("is cut short")
-                                                     : "has the unknown version " + std::to_string(bytes[0] | bytes[1] << 8);
+    // A file whose blocks were lost reads as zeros, which would pass for an empty version-0 inventory.
+    if (App::IsAllZeros(bytes) || !ReadInventoryRecord(bytes, m_slots, &damage)) {
+        const std::string problem = App::IsAllZeros(bytes) ? std::string("is all zeros")
+                                    : bytes.size() < 2     ? std::string("is cut short")
+                                                           : "has the unknown version " +
+                                                             std::to_string(bytes[0] | bytes[1] << 8);
         if (App::SetAsideBadFile(path, problem, "the player starts with a new inventory").empty()) {
             return false;
         }

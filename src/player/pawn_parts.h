@@ -40,6 +40,8 @@ inline constexpr size_t kVitalsInfluenceAt = 6;
 inline constexpr size_t kVitalsLevelAt = 10;
 inline constexpr size_t kVitalsCountdownAt = 14;
 inline constexpr size_t kVitalsMaskAt = 18;
+// The mask's bits: vision 1, auditory 2, motor 4, link 8.
+inline constexpr uint64_t kVitalsMaskBits = 0xF;
 
 // One slot of the item bar or the grid; on the wire {u8 count, i32 item id}.
 struct ItemSlot {

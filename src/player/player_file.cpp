@@ -1,6 +1,8 @@
 #include "player/player_file.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "core/debug_log.h"
 #include "core/utf.h"
@@ -8,6 +10,7 @@
 #include "network/wire_bytes.h"
 #include "player/player_interface.h"
 #include "player/player_pawn.h"
+#include "player/player_vitals.h"
 #include "player/user_files.h"
 #include "util/file_notice.h"
 #include "util/file_posix.h"
@@ -48,12 +51,25 @@ bool IsWorldCell(const Math::Vector3& point)
 // The floats of a vitals record: signal, influence, level, countdown.
 bool VitalsFinite(const std::array<uint8_t, kVitalsRecordSize>& vitals)
 {
-    for (size_t at : {2u, 6u, 10u, 14u}) {
+    for (size_t at : {kVitalsSignalAt, kVitalsInfluenceAt, kVitalsLevelAt, kVitalsCountdownAt}) {
         if (!std::isfinite(Network::GetF32(vitals.data() + at))) {
             return false;
         }
     }
     return true;
+}
+
+// Vitals a player can have, alive or dead: two flags, a signal between none and full, an influence of none or more,
+// a level from 0 to 1, a countdown that never passes its full 15 s, and only the four vitals' bits in the mask.
+bool VitalsInRange(const std::array<uint8_t, kVitalsRecordSize>& vitals)
+{
+    const float signal = Network::GetF32(vitals.data() + kVitalsSignalAt);
+    const float level = Network::GetF32(vitals.data() + kVitalsLevelAt);
+    const float countdown = Network::GetF32(vitals.data() + kVitalsCountdownAt);
+    return vitals[kVitalsAliveAt] <= 1 && vitals[kVitalsSignalLostAt] <= 1 && signal >= 0.0f && signal <= 1.0f &&
+           Network::GetF32(vitals.data() + kVitalsInfluenceAt) >= 0.0f && level >= 0.0f && level <= 1.0f &&
+           countdown >= 0.0f && countdown <= CPlayerVitals::kCountdown &&
+           Network::GetU64(vitals.data() + kVitalsMaskAt) <= kVitalsMaskBits;
 }
 
 // A version-0 record widened: the creature influence (record offset 6) did not exist and is 0.
@@ -109,38 +125,60 @@ bool StartNewPlayer(CPlayerPawn& pawn, const std::u16string& userFolder, const s
 
 }  // namespace
 
-bool ReadPlayerRecord(std::span<const uint8_t> bytes, uint16_t version, PlayerRecord& out)
+size_t PlayerRecordSize(uint16_t version)
 {
+    constexpr size_t kPlace = 5 * 4;           // position and rotation
+    constexpr size_t kRespawn = 1 + 3 * 4;     // has-respawn and the point
+    switch (version) {
+    case 0: return kPlace + kOldVitalsSize + kRespawn;
+    case 1: return kPlace + kVitalsRecordSize + kRespawn;
+    case 2: return kPlace + kVitalsRecordSize + kReservedBytes + kRespawn;
+    default: return kPlace + kVitalsRecordSize + kReservedBytes + kRespawn + 1;
+    }
+}
+
+bool ReadPlayerRecord(std::span<const uint8_t> bytes, uint16_t version, PlayerRecord& out, std::string* pProblem)
+{
+    const auto refuse = [pProblem](const char* problem) {
+        if (pProblem != nullptr) {
+            *pProblem = problem;
+        }
+        return false;
+    };
     App::CByteReader in(bytes);
     PlayerRecord record;
     if (!V3(in, record.m_position) || !in.F32(record.m_pitch) || !in.F32(record.m_yaw)) {
-        return false;
+        return refuse("is cut short");
     }
     if (version == 0) {
         std::array<uint8_t, kOldVitalsSize> old = {};
         if (!in.Bytes(old.data(), old.size())) {
-            return false;
+            return refuse("is cut short");
         }
         record.m_vitals = Widen(old);
     } else if (!in.Bytes(record.m_vitals.data(), record.m_vitals.size()) ||
                (version > 1 && in.Take(kReservedBytes).empty())) {
-        return false;
+        return refuse("is cut short");
     }
     uint8_t hasRespawn = 0;
     if (!in.U8(hasRespawn) || !V3(in, record.m_respawn)) {
-        return false;
+        return refuse("is cut short");
     }
     if (version >= 3) {
         uint8_t orientation = 0;
         if (!in.U8(orientation)) {
-            return false;
+            return refuse("is cut short");
         }
         record.m_orientation = orientation;
     }
     record.m_hasRespawn = hasRespawn != 0;
     if (!Finite(record.m_position) || !std::isfinite(record.m_pitch) || !std::isfinite(record.m_yaw) ||
         !VitalsFinite(record.m_vitals) || !Finite(record.m_respawn)) {
-        return false;
+        return refuse("holds a value that is not a number");
+    }
+    // Taken over, such vitals would run the signal-loss rules on values they never reach.
+    if (!VitalsInRange(record.m_vitals)) {
+        return refuse("holds vitals no player can have");
     }
     out = record;
     return true;
@@ -186,15 +224,27 @@ bool LoadPlayerFile(CPlayerPawn& pawn)
         break;
     }
     PlayerRecord record;
-    if (bytes.size() < 2 || !ReadPlayerRecord(std::span<const uint8_t>(bytes).subspan(2), Network::GetU16(bytes.data()),
-                                              record)) {
+    std::string problem = bytes.size() < 2 ? "is cut short" : "";
+    // A file whose blocks were lost reads as zeros: a version-0 record of a dead player inside the bedrock, which
+    // no player can be.
+    if (App::IsAllZeros(bytes)) {
+        problem = "is all zeros";
+    }
+    const uint16_t version = bytes.size() < 2 ? 0 : Network::GetU16(bytes.data());
+    const std::span<const uint8_t> body = std::span<const uint8_t>(bytes).subspan(std::min<size_t>(bytes.size(), 2));
+    if (!problem.empty() || !ReadPlayerRecord(body, version, record, &problem)) {
         // The damaged bytes are kept beside; the player starts anew.
-        if (App::SetAsideBadFile(path, "is cut short or holds a value that is not a number",
-                                 "the player starts anew at the spawn")
-                .empty()) {
+        if (App::SetAsideBadFile(path, problem, "the player starts anew at the spawn").empty()) {
             return false;
         }
         return StartNewPlayer(pawn, userFolder, path);
+    }
+    // A later version may add to the record; for a known one, bytes after it are no part of it. What it holds is
+    // taken, and a copy of the file kept before the next save writes it again.
+    if (version <= kPlayerFileVersion && body.size() > PlayerRecordSize(version)) {
+        App::KeepBadCopy(path, "holds " + std::to_string(body.size() - PlayerRecordSize(version)) +
+                                   " bytes past the end of its record",
+                         "they are left out and the rest is loaded");
     }
     // Out there the pawn would wait in the air for ground that never comes, and be saved there again.
     if (!IsInWorld(record.m_position)) {

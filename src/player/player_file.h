@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/math_types.h"
@@ -38,8 +39,12 @@ struct PlayerRecord {
 };
 
 // The record after the version field of a file of that version; false when the bytes are too few or hold a
-// position, rotation, vitals value or respawn point that is not a finite number.
-bool ReadPlayerRecord(std::span<const uint8_t> bytes, uint16_t version, PlayerRecord& out);
+// position, rotation, vitals value or respawn point that is not a finite number, or vitals out of their ranges (what
+// was wrong then goes to pProblem, as a notice line says it).
+bool ReadPlayerRecord(std::span<const uint8_t> bytes, uint16_t version, PlayerRecord& out,
+                      std::string* pProblem = nullptr);
+// How many bytes the record of that version holds after the version field (a later version's as version 3's).
+size_t PlayerRecordSize(uint16_t version);
 // The whole version-3 file.
 std::vector<uint8_t> WritePlayerRecord(const PlayerRecord& record);
 

@@ -12,6 +12,7 @@
 #include "player/player_interface.h"
 #include "player/player_pawn.h"
 #include "support/file_bytes.h"
+#include "support/file_size_limit.h"
 #include "support/notice_lines.h"
 #include "support/temp_folder.h"
 #include "world/played_world.h"
@@ -154,23 +155,65 @@ TEST_F(PlayerFiles, ADamagedFileIsKeptBesideAndThePlayerStartsAnew)
     Network::PutF32(nan.data() + 6, std::nanf(""));
     std::vector<uint8_t> shortOne = Version3();
     shortOne.pop_back();
-    const std::vector<uint8_t> cases[] = {
-        {},                                                       // empty
-        {3, 0},                                                   // a version alone
-        shortOne,                                                 // one byte short
-        nan,                                                      // a position that is no number
-        std::vector<uint8_t>(5000, 0),                            // far too large to be one
+    // Vitals no player has, alive or dead: each field of the record (at 22) past its range.
+    const auto vitals = [](size_t at, Bytes value) {
+        std::vector<uint8_t> bytes = Version3();
+        std::copy(value.m_bytes.begin(), value.m_bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(22 + at));
+        return bytes;
     };
-    for (const std::vector<uint8_t>& bytes : cases) {
-        SCOPED_TRACE(bytes.size());
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"empty", {}, "is cut short"},
+        {"a version alone", {3, 0}, "is cut short"},
+        {"one byte short", shortOne, "is cut short"},
+        {"a position that is no number", nan, "holds a value that is not a number"},
+        {"far too large to be one", std::vector<uint8_t>(5000, 0), "is cut short"},
+        // Zero-filled, a file reads as a version-0 record of a dead player inside the bedrock.
+        {"zeroed", std::vector<uint8_t>(kPlayerFileSize, 0), "is all zeros"},
+        {"zeroed at the size of version 0", std::vector<uint8_t>(2 + PlayerRecordSize(0), 0), "is all zeros"},
+        {"alive 2", vitals(0, Bytes().U8(2)), "holds vitals no player can have"},
+        {"signal lost 7", vitals(1, Bytes().U8(7)), "holds vitals no player can have"},
+        {"a signal above full", vitals(2, Bytes().F32(1.5f)), "holds vitals no player can have"},
+        {"an influence below none", vitals(6, Bytes().F32(-1.0f)), "holds vitals no player can have"},
+        {"a level past 1", vitals(10, Bytes().F32(3.0f)), "holds vitals no player can have"},
+        {"a countdown past 15 s", vitals(14, Bytes().F32(1e6f)), "holds vitals no player can have"},
+        {"a mask beyond the four vitals", vitals(18, Bytes().U64(0x10)), "holds vitals no player can have"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::CNoticeLines notices;
         fs::remove_all(UserFolder());
-        WriteFile(PlayerPath(), bytes);
+        WriteFile(PlayerPath(), c.bytes);
+        m_pawn = std::make_shared<CPlayerPawn>();
+        m_pawn->SetName(u"Ann Lee");
         m_pawn->SetTransform({5.0f, 5.0f, 5.0f, 1.0f}, Math::kVecZero);
         ASSERT_TRUE(LoadPlayerFile(*m_pawn));
         EXPECT_EQ(m_pawn->Position(), (Math::Vector4{0.0f, 258.0f, 0.0f, 1.0f}));
-        EXPECT_EQ(TestFiles::ReadBytes(UserFolder() / "player.bad"), bytes);
+        EXPECT_TRUE(m_pawn->IsAlive());
+        EXPECT_EQ(notices.Count({"player: ", c.line, "kept as player.bad, the player starts anew"}), 1u);
+        EXPECT_EQ(TestFiles::ReadBytes(UserFolder() / "player.bad"), c.bytes);
         EXPECT_EQ(TestFiles::ReadBytes(PlayerPath()).size(), kPlayerFileSize);
     }
+}
+
+// Bytes after a known version's record are no part of it: the record is loaded, and a copy of the file kept before
+// the next save writes it again.
+TEST_F(PlayerFiles, AGrownFileLoadsItsRecordAndKeepsACopy)
+{
+    std::vector<uint8_t> grown = Version3();
+    grown.insert(grown.end(), {1, 2, 3, 4});
+    WriteFile(PlayerPath(), grown);
+    TestSupport::CNoticeLines notices;
+    ASSERT_TRUE(LoadPlayerFile(*m_pawn));
+    EXPECT_EQ(m_pawn->Position(), (Math::Vector4{1.5f, 20.0f, -7.25f, 1.0f}));
+    EXPECT_EQ(notices.Count({"player: holds 4 bytes past the end of its record; a copy is kept as player.bad"}), 1u);
+    EXPECT_EQ(TestFiles::ReadBytes(UserFolder() / "player.bad"), grown);
+    ASSERT_TRUE(SavePlayerFile(*m_pawn));
+    EXPECT_EQ(TestFiles::ReadBytes(PlayerPath()).size(), kPlayerFileSize);
 }
 
 // A position or respawn point where no world is counts as none: the player starts at the spawn and keeps the rest,
@@ -393,6 +436,77 @@ TEST_F(PlayerFiles, ADamagedInventoryRefusesOnlyTheBadSlotOrBlockAndKeepsACopyBe
             EXPECT_EQ(TestFiles::ReadBytes(InventoryPath()), bytes);
         }
     }
+}
+
+// What is left of a file cut inside a slot or a marker ends it (read as the next block, it would pass for a marker or
+// the bar's selection); bytes past the last block, and a file of nothing but zeros, are damage too. Each is one
+// line, and the file is kept beside before it is written again.
+TEST_F(PlayerFiles, ACutSlotEndsTheInventoryAndGrownOrZeroedFilesAreRefusedWithTheirLine)
+{
+    std::vector<uint8_t> grown = NewInventory();
+    Network::PutU32(grown.data() + 229, 17);
+    grown.insert(grown.end(), {9, 9, 9});
+    std::vector<uint8_t> noCredits = NewInventory();
+    noCredits.resize(227);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* line;
+        int32_t credits;
+    };
+    const Case cases[] = {
+        {"a grid slot cut short", {1, 0, 1, 0, 0, 0, 3}, "grid is cut short after 0 slots, the item bar is missing", 0},
+        {"a version-0 grid slot cut short", {0, 0, 0, 0, 5}, "grid is cut short after 0 slots, the item bar is missing",
+         0},
+        {"the credits missing", noCredits, "is damaged: the credits are missing;", 0},
+        {"grown", grown, "is damaged: 3 bytes past its end;", 17},
+        {"zeroed", std::vector<uint8_t>(233, 0), "is all zeros; kept as inventory.bad", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::CNoticeLines notices;
+        fs::remove(UserFolder() / "inventory.bad");
+        WriteFile(InventoryPath(), c.bytes);
+        Items().Reset();
+        ASSERT_TRUE(Items().LoadInventoryFile(u"Ann Lee"));
+        PawnItemSlots slots;
+        Items().Read([&](const PawnItemSlots& read) { slots = read; });
+        EXPECT_EQ(slots.m_selected, 7);
+        EXPECT_EQ(slots.m_bar[7], (ItemSlot{1, Terminal}));
+        EXPECT_EQ(slots.m_credits, c.credits);
+        EXPECT_EQ(notices.Count({"inventory: ", c.line}), 1u);
+        EXPECT_EQ(notices.m_lines.size(), 1u);
+        EXPECT_EQ(TestFiles::ReadBytes(UserFolder() / "inventory.bad"), c.bytes);
+        EXPECT_EQ(TestFiles::ReadBytes(InventoryPath()), WriteInventoryRecord(slots));
+    }
+}
+
+// On a full disk the copy of a damaged inventory cannot be made: the file is left whole, with nothing partial beside
+// it, and the player's save does not write over it until room comes back and the copy is kept first.
+TEST_F(PlayerFiles, ADamagedInventoryIsNotWrittenOverOnAFullDiskUntilItsCopyIsKept)
+{
+    std::vector<uint8_t> damaged = NewInventory();
+    damaged[4] = 5;
+    Network::PutU32(damaged.data() + 5, Dirt);
+    damaged[9] = 99;  // more than a stack
+    Network::PutU32(damaged.data() + 10, Stone);
+    WriteFile(InventoryPath(), damaged);
+    {
+        TestSupport::CFileSizeLimit full(0);
+        EXPECT_FALSE(Items().LoadInventoryFile(u"Ann Lee"));
+        EXPECT_EQ(At(Items(), kContainerInventory, 0), (ItemSlot{5, Dirt}));
+        EXPECT_FALSE(Items().SaveInventoryFile(u"Ann Lee"));
+    }
+    EXPECT_EQ(TestFiles::ReadBytes(InventoryPath()), damaged);
+    EXPECT_FALSE(fs::exists(UserFolder() / "inventory.bad"));
+    EXPECT_FALSE(fs::exists(UserFolder() / "inventory.bad.saving"));
+
+    ASSERT_TRUE(Items().SaveInventoryFile(u"Ann Lee"));
+    EXPECT_EQ(TestFiles::ReadBytes(UserFolder() / "inventory.bad"), damaged);
+    PawnItemSlots slots;
+    Items().Read([&](const PawnItemSlots& read) { slots = read; });
+    EXPECT_EQ(TestFiles::ReadBytes(InventoryPath()), WriteInventoryRecord(slots));
+    EXPECT_EQ(slots.m_grid[1], ItemSlot{});
 }
 
 TEST_F(PlayerFiles, AnInventoryOfAnUnknownVersionIsKeptBesideBeforeANewOneIsWritten)
