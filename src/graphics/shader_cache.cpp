@@ -129,28 +129,44 @@ std::vector<uint8_t> CShaderCache::Encode(const ShaderCacheKey& key, const Shade
     return bytes;
 }
 
-bool CShaderCache::Decode(const std::vector<uint8_t>& bytes, const ShaderCacheKey& key, ShaderByteCode& out)
+bool CShaderCache::Decode(const std::vector<uint8_t>& bytes, const ShaderCacheKey& key, ShaderByteCode& out,
+                          const char** pProblem)
 {
-    if (bytes.size() < kHeaderSize) {
+    const auto damaged = [pProblem](const char* problem) {
+        if (pProblem != nullptr) {
+            *pProblem = problem;
+        }
         return false;
+    };
+    if (bytes.size() < kHeaderSize) {
+        return damaged("is cut short");
     }
     const ShaderCacheHeader header = ReadHeader(bytes.data());
-    if (header.magic != kMagic || header.version != kFormatVersion ||
-        !std::equal(key.begin(), key.end(), header.key) || header.codeWords == 0 ||
-        header.codeWords > kMaxCodeWords || header.inputCount > kMaxInputs ||
-        header.payloadBytes != bytes.size() - kHeaderSize) {
-        return false;
+    if (header.magic != kMagic) {
+        return damaged("is not a shader entry");
+    }
+    if (header.version != kFormatVersion) {
+        return false;  // left over from another version of the game: no damage, only of no use here
+    }
+    if (!std::equal(key.begin(), key.end(), header.key)) {
+        return damaged("was written for another key than its name says");
+    }
+    if (header.payloadBytes != bytes.size() - kHeaderSize) {
+        return damaged("is cut short or holds bytes past its end");
+    }
+    if (header.codeWords == 0 || header.codeWords > kMaxCodeWords || header.inputCount > kMaxInputs) {
+        return damaged("has counts that do not fit its contents");
     }
     const uint8_t* payload = bytes.data() + kHeaderSize;
     const auto digest = Digest(payload, header.payloadBytes);
     if (!std::equal(digest.begin(), digest.end(), header.payloadDigest)) {
-        return false;
+        return damaged("has contents whose digest does not match the one it was written with");
     }
     // The digest vouches for the bytes, not for their counts: every read stays checked against the payload.
     const size_t end = header.payloadBytes;
     size_t at = size_t{header.codeWords} * 4;
     if (at > end) {
-        return false;
+        return damaged("has counts that do not fit its contents");
     }
     ShaderByteCode code;
     code.code.resize(header.codeWords);
@@ -159,7 +175,7 @@ bool CShaderCache::Decode(const std::vector<uint8_t>& bytes, const ShaderCacheKe
     }
     for (uint32_t i = 0; i < header.inputCount; ++i) {
         if (end - at < 12) {
-            return false;
+            return damaged("has counts that do not fit its contents");
         }
         ShaderInputLocation input;
         input.index = GetU32(payload + at);
@@ -167,14 +183,14 @@ bool CShaderCache::Decode(const std::vector<uint8_t>& bytes, const ShaderCacheKe
         const uint32_t length = GetU32(payload + at + 8);
         at += 12;
         if (length > kMaxSemanticLength || end - at < length) {
-            return false;
+            return damaged("has counts that do not fit its contents");
         }
         input.semantic.assign(reinterpret_cast<const char*>(payload + at), length);
         at += length;
         code.inputs.push_back(std::move(input));
     }
     if (at != end) {
-        return false;
+        return damaged("has counts that do not fit its contents");
     }
     out = std::move(code);
     return true;
@@ -188,7 +204,12 @@ bool CShaderCache::Load(const ShaderCacheKey& key, ShaderByteCode& out) const
     const std::filesystem::path path = EntryPath(key);
     std::error_code error;
     const uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size < kHeaderSize || size > kHeaderSize + kMaxPayloadBytes) {
+    if (error) {
+        return false;  // not stored yet
+    }
+    constexpr const char* kOutcome = "the shader is compiled again and the entry replaced";
+    if (size > kHeaderSize + kMaxPayloadBytes) {
+        Util::FileNotice(path.string(), "is far too large to be a shader entry", kOutcome);
         return false;
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
@@ -198,13 +219,17 @@ bool CShaderCache::Load(const ShaderCacheKey& key, ShaderByteCode& out) const
         return false;  // the file changed size while it was read
     }
     ShaderByteCode code;
-    if (!Decode(bytes, key, code)) {
+    const char* problem = nullptr;
+    if (!Decode(bytes, key, code, &problem)) {
+        if (problem != nullptr) {
+            Util::FileNotice(path.string(), problem, kOutcome);
+        }
         return false;
     }
     // The digest proves only that the bytes are the ones written; code that is not valid SPIR-V would crash the
     // driver at every start. Such an entry is compiled again, and the new one replaces it.
     if (!IsValidSpirv(code.code)) {
-        Util::FileNotice(path.string(), "is not valid SPIR-V", "the shader is compiled again and the entry replaced");
+        Util::FileNotice(path.string(), "is not valid SPIR-V", kOutcome);
         return false;
     }
     out = std::move(code);

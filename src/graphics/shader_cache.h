@@ -32,8 +32,9 @@ public:
 
     explicit CShaderCache(std::filesystem::path folder) : m_folder(std::move(folder)) {}
 
-    // The stage stored under the key; false (and out untouched) when there is none that can be trusted. An entry whose
-    // code does not pass SPIR-V validation is said on standard error and not used.
+    // The stage stored under the key; false (and out untouched) when there is none that can be trusted. A damaged
+    // entry (cut short, of a digest that does not match, whose code does not pass SPIR-V validation ...) is said on
+    // standard error, one line each, and not used; one of another format version is passed over in silence.
     bool Load(const ShaderCacheKey& key, ShaderByteCode& out) const;
     // Stores the stage under the key; a folder that cannot be written leaves the cache as it was.
     void Store(const ShaderCacheKey& key, const ShaderByteCode& code) const;
@@ -44,8 +45,10 @@ public:
     // digest), then the code words and each input (index, location, semantic length, semantic), all
     // little-endian.
     static std::vector<uint8_t> Encode(const ShaderCacheKey& key, const ShaderByteCode& code);
-    // The stage of an entry, when the entry is whole and was written for this key.
-    static bool Decode(const std::vector<uint8_t>& bytes, const ShaderCacheKey& key, ShaderByteCode& out);
+    // The stage of an entry, when the entry is whole and was written for this key. When it is not, what was wrong
+    // goes to pProblem, unless the entry is merely of another format version (left over, not damaged).
+    static bool Decode(const std::vector<uint8_t>& bytes, const ShaderCacheKey& key, ShaderByteCode& out,
+                       const char** pProblem = nullptr);
     // Whether the words are a module that passes SPIR-V validation for the Vulkan 1.3 target the compiler writes.
     static bool IsValidSpirv(const std::vector<uint32_t>& words);
 

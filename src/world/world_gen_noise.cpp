@@ -113,7 +113,16 @@ bool CWorldGenNoise::LoadTable()
         if (read == App::FileReadResult::kOk && bytes.size() >= kTableBytes) {
             if (IsSoundTable(bytes.data())) {
                 std::memcpy(m_table.get(), bytes.data(), kTableBytes);
-                return true;
+                if (bytes.size() == kTableBytes) {
+                    return true;
+                }
+                // The table is whole and used; what follows it is no part of it. The file is written again at the
+                // table's size once a copy of it is kept.
+                return App::KeepBadCopy(path,
+                                        "holds " + std::to_string(bytes.size() - kTableBytes) +
+                                            " bytes past the generation table",
+                                        "the table is used and the file written again without them") &&
+                       App::WriteSaveFile(path, std::span<const uint8_t>(m_table.get(), kTableBytes));
             }
             problem = "is not a generation table (zeroed or damaged)";
         } else if (read == App::FileReadResult::kOk || read == App::FileReadResult::kTooLarge) {

@@ -111,28 +111,32 @@ TEST(ShaderCache, DamagedTruncatedOrStaleEntriesAreIgnored)
             bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
         }
     };
+    // Every damaged entry is one line on standard error when it is met; one of another format version is no damage.
     struct Case {
         const char* name;
         std::function<void(std::vector<uint8_t>&)> damage;
+        bool damaged;
     };
     const Case cases[] = {
-        {"empty", [](std::vector<uint8_t>& b) { b.clear(); }},
-        {"header cut short", [](std::vector<uint8_t>& b) { b.resize(CShaderCache::kHeaderSize - 1); }},
-        {"payload cut short", [](std::vector<uint8_t>& b) { b.resize(b.size() - 3); }},
-        {"bytes appended", [](std::vector<uint8_t>& b) { b.push_back(0); }},
-        {"payload byte changed", [](std::vector<uint8_t>& b) { b[CShaderCache::kHeaderSize + 5] ^= 0x40; }},
-        {"digest changed", [](std::vector<uint8_t>& b) { b[CShaderCache::kHeaderSize - 1] ^= 1; }},
-        {"another magic", [&](std::vector<uint8_t>& b) { putU32(b, 0, 0x12345678); }},
-        {"an older format", [&](std::vector<uint8_t>& b) { putU32(b, 4, CShaderCache::kFormatVersion - 1); }},
-        {"written for another key", [](std::vector<uint8_t>& b) { b[8] ^= 1; }},
-        {"more code words than payload", [&](std::vector<uint8_t>& b) { putU32(b, 24, 1000); }},
-        {"no code at all", [&](std::vector<uint8_t>& b) { putU32(b, 24, 0); }},
-        {"more inputs than payload", [&](std::vector<uint8_t>& b) { putU32(b, 28, 3); }},
-        {"inputs over the cap", [&](std::vector<uint8_t>& b) { putU32(b, 28, CShaderCache::kMaxInputs + 1); }},
+        {"empty", [](std::vector<uint8_t>& b) { b.clear(); }, true},
+        {"header cut short", [](std::vector<uint8_t>& b) { b.resize(CShaderCache::kHeaderSize - 1); }, true},
+        {"payload cut short", [](std::vector<uint8_t>& b) { b.resize(b.size() - 3); }, true},
+        {"bytes appended", [](std::vector<uint8_t>& b) { b.push_back(0); }, true},
+        {"payload byte changed", [](std::vector<uint8_t>& b) { b[CShaderCache::kHeaderSize + 5] ^= 0x40; }, true},
+        {"digest changed", [](std::vector<uint8_t>& b) { b[CShaderCache::kHeaderSize - 1] ^= 1; }, true},
+        {"another magic", [&](std::vector<uint8_t>& b) { putU32(b, 0, 0x12345678); }, true},
+        {"an older format", [&](std::vector<uint8_t>& b) { putU32(b, 4, CShaderCache::kFormatVersion - 1); }, false},
+        {"written for another key", [](std::vector<uint8_t>& b) { b[8] ^= 1; }, true},
+        {"more code words than payload", [&](std::vector<uint8_t>& b) { putU32(b, 24, 1000); }, true},
+        {"no code at all", [&](std::vector<uint8_t>& b) { putU32(b, 24, 0); }, true},
+        {"more inputs than payload", [&](std::vector<uint8_t>& b) { putU32(b, 28, 3); }, true},
+        {"inputs over the cap", [&](std::vector<uint8_t>& b) { putU32(b, 28, CShaderCache::kMaxInputs + 1); }, true},
     };
     ShaderByteCode decoded;
     ASSERT_TRUE(CShaderCache::Decode(good, key, decoded));
     ExpectSame(decoded, SampleCode());
+    TestSupport::CTempFolder folder;
+    const CShaderCache cache(folder.Path());
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = good;
         c.damage(bytes);
@@ -140,6 +144,12 @@ TEST(ShaderCache, DamagedTruncatedOrStaleEntriesAreIgnored)
         out.code = {5};
         EXPECT_FALSE(CShaderCache::Decode(bytes, key, out)) << c.name;
         EXPECT_EQ(out.code, std::vector<uint32_t>{5}) << c.name;
+        WriteBytes(cache.EntryPath(key), bytes);
+        TestSupport::CNoticeLines notices;
+        EXPECT_FALSE(cache.Load(key, out)) << c.name;
+        EXPECT_EQ(notices.Count({cache.EntryPath(key).filename().string() + ": ", "the shader is compiled again"}),
+                  c.damaged ? 1u : 0u)
+            << c.name;
     }
     // A count inside the payload that the digest vouches for (the entry was written that way) is still checked
     // against the payload.

@@ -148,6 +148,26 @@ TEST_F(NoiseFixture, ShortTableFileIsSetAsideAndMadeAgain)
     EXPECT_EQ(std::filesystem::file_size(TablePath().string() + ".bad"), 1000u);
 }
 
+// A file longer than the table: the table it holds is used, and the file written again at its size once a copy of
+// it is kept.
+TEST_F(NoiseFixture, AGrownTableFileKeepsItsTableAndACopy)
+{
+    CWorldGenNoise made;
+    made.Seed(7);
+    const std::vector<uint8_t> good = ReadBytes(TablePath());
+    std::vector<uint8_t> grown = good;
+    grown.insert(grown.end(), 100, 0xEE);
+    TestFiles::WriteBytes(TablePath(), grown);
+    TestSupport::CNoticeLines notices;
+    CWorldGenNoise again;
+    again.Seed(7);
+    EXPECT_TRUE(std::equal(made.Table(), made.Table() + CWorldGenNoise::kTableBytes, again.Table()));
+    EXPECT_EQ(notices.Count({"wgen_rand: holds 100 bytes past the generation table; a copy is kept as wgen_rand.bad"}),
+              1u);
+    EXPECT_EQ(ReadBytes(TablePath().string() + ".bad"), grown);
+    EXPECT_EQ(ReadBytes(TablePath()), good);
+}
+
 // A table of the right size that the seed cannot have made (zeroed, or with entries that break the table's rule) is
 // set aside and made again from the seed, not generated from.
 TEST_F(NoiseFixture, AZeroedOrDamagedTableIsSetAsideAndMadeAgainFromTheSeed)
