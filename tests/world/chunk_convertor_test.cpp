@@ -10,6 +10,7 @@
 #include "world/chunk_convertor.h"
 #include "world/chunk_file.h"
 #include "world/item_drops.h"
+#include "world/stone_drop.h"
 #include "world/played_world.h"
 #include "world/universe.h"
 
@@ -17,18 +18,7 @@ namespace {
 
 using namespace Multiverse;
 
-ItemDropRecord Drop(uint8_t valid, uint16_t serial)
-{
-    Actors::CItemDrops::SaveData drop;
-    drop.m_valid = valid;
-    drop.m_count = 5;
-    drop.m_itemId = Actors::Stone;
-    drop.m_position[0] = 3.5f;
-    drop.m_position[1] = 12.0f;
-    drop.m_position[2] = 4.5f;
-    drop.m_key.m_serial = serial;
-    return drop.ToRecord();
-}
+using WorldTest::StoneDrop;
 
 void Section(App::CByteWriter& writer, uint16_t tag)
 {
@@ -76,7 +66,7 @@ void Growth(App::CByteWriter& writer, uint16_t cell, uint8_t stepsLeft)
 std::vector<uint8_t> OlderLayout()
 {
     App::CByteWriter writer;
-    Drops(writer, {Drop(1, 3), Drop(0, 4)});
+    Drops(writer, {StoneDrop(3), StoneDrop(4, 0)});
     Section(writer, CChunkFile::kTagBlocks);
     writer.U16(1);
     writer.U32(7);
@@ -93,7 +83,7 @@ std::vector<uint8_t> OlderLayout()
     Actors::BlockStorageData storage;
     storage.m_bytes[0] = 9;
     writer.Bytes(storage.m_bytes, sizeof(storage.m_bytes));
-    Drops(writer, {Drop(1, 3)});
+    Drops(writer, {StoneDrop(3)});
     return writer.m_bytes;
 }
 

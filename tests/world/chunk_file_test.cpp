@@ -10,7 +10,7 @@
 #include "support/temp_folder.h"
 #include "world/air_chunk.h"
 #include "world/chunk_file.h"
-#include "world/item_drops.h"
+#include "world/stone_drop.h"
 #include "world/played_world.h"
 
 namespace {
@@ -52,19 +52,7 @@ struct Received {
     }
 };
 
-// A live drop of one stone, told apart by its serial.
-ItemDropRecord Drop(uint16_t serial)
-{
-    Actors::CItemDrops::SaveData drop;
-    drop.m_valid = 1;
-    drop.m_count = 1;
-    drop.m_itemId = Actors::Stone;
-    drop.m_position[0] = 4.5f;
-    drop.m_position[1] = 20.0f;
-    drop.m_position[2] = 4.5f;
-    drop.m_key.m_serial = serial;
-    return drop.ToRecord();
-}
+using WorldTest::StoneDrop;
 
 struct ChunkFileFixture : ::testing::Test {
     TestSupport::CTempFolder folder;
@@ -108,7 +96,7 @@ TEST_F(ChunkFileFixture, SmallChunkSavesToTheseBytes)
     storage.m_bytes[0] = 9;
     storage.m_bytes[179] = 0xAB;
     storages.Set(0x0304, storage);
-    actors.m_drops = {Drop(0x11)};
+    actors.m_drops = {StoneDrop(0x11)};
     actors.m_losts = {};
     file.m_dropSerial = 0x0506;
     file.m_fileState = 2;
@@ -138,7 +126,7 @@ TEST_F(ChunkFileFixture, EverySectionRoundTripsAndLargeStoresSpillIntoMoreSectio
     storage.m_bytes[7] = 42;
     storages.Set(77, storage);
     for (int i = 0; i < 300; ++i) {
-        actors.m_drops.push_back(Drop(static_cast<uint16_t>(i)));
+        actors.m_drops.push_back(StoneDrop(static_cast<uint16_t>(i)));
     }
     actors.m_losts = {LostRecord{}, LostRecord{}};
     actors.m_losts[1].fill(0x5A);
@@ -177,11 +165,11 @@ TEST_F(ChunkFileFixture, StorageSlotsOfMoreThanAStackOrOfNoItemAndDamagedDropsAr
     storages.Set(77, storage);
     // Sound drops (a live one and one fading out), then one damaged field each.
     const auto changed = [](uint16_t serial, size_t at, TestFiles::Bytes value) {
-        ItemDropRecord record = Drop(serial);
+        ItemDropRecord record = StoneDrop(serial);
         std::copy(value.m_bytes.begin(), value.m_bytes.end(), record.begin() + static_cast<ptrdiff_t>(at));
         return record;
     };
-    const std::vector<ItemDropRecord> sound = {Drop(1), changed(2, 0, TestFiles::Bytes().U8(0))};
+    const std::vector<ItemDropRecord> sound = {StoneDrop(1), changed(2, 0, TestFiles::Bytes().U8(0))};
     actors.m_drops = sound;
     for (const auto& [at, value] : std::vector<std::pair<size_t, TestFiles::Bytes>>{
              {0, TestFiles::Bytes().U8(7)},                // neither live nor fading
@@ -235,7 +223,7 @@ TEST_F(ChunkFileFixture, CutOrCorruptFilesAreRefusedAndSetAside)
 {
     words = WorldTest::AirChunkWords();
     growth.Set(5, BlockGrowthData{});
-    actors.m_drops = {Drop(1)};
+    actors.m_drops = {StoneDrop(1)};
     actors.m_losts = {LostRecord{}};
     file.m_fileState = 2;
     ASSERT_TRUE(file.Save(Math::VectorInt3{2, 0, 2}));
@@ -309,7 +297,7 @@ TEST(ChunkFilePacket, TakesWholeChunksWithTheirDropsAndCreatures)
             bytes.push_back(static_cast<uint8_t>(word >> shift));
         }
     }
-    const std::vector<ItemDropRecord> drops = {Drop(3), Drop(4)};
+    const std::vector<ItemDropRecord> drops = {StoneDrop(3), StoneDrop(4)};
     const std::vector<LostRecord> losts(1);
 
     ChunkPayload payload;
