@@ -276,11 +276,16 @@ UncopiedFiles& Uncopied()
     return s_files;
 }
 
-void RememberUncopied(const std::string& path)
+// A damaged file is remembered while no copy of it is kept, and forgotten once one is.
+void NoteCopied(const std::string& path, bool copied)
 {
     UncopiedFiles& uncopied = Uncopied();
     std::scoped_lock lock(uncopied.m_mutex);
-    uncopied.m_paths.insert(path);
+    if (copied) {
+        uncopied.m_paths.erase(path);
+    } else {
+        uncopied.m_paths.insert(path);
+    }
 }
 
 // A copy of the file beside it as path + ".bad" (or ".bad1" ...), written as a save is: to a temporary file that
@@ -365,13 +370,14 @@ std::u16string SetAsideBadFile(const std::u16string& path, std::string_view prob
     if (kept.empty()) {
         const int error = errno;
         if (Util::IsSaveFilePresent(path)) {
-            RememberUncopied(Util::WideToUtf8(path));
+            NoteCopied(Util::WideToUtf8(path), false);
         }
         Util::FileNotice(path, problem,
                          "it could not be set aside (" + Util::ErrorText(error) +
                              "), so it is not written over until a copy of it can be kept");
         return kept;
     }
+    NoteCopied(Util::WideToUtf8(path), true);
     Util::FileNotice(path, problem, "kept as " + FileNameOf(Util::WideToUtf8(kept)) + ", " + std::string(outcome));
     return kept;
 }
@@ -381,8 +387,8 @@ bool KeepBadCopy(const std::u16string& path, std::string_view problem, std::stri
     const std::string narrow = Util::WideToUtf8(path);
     std::string reason;
     const std::string kept = CopyBeside(narrow, reason);
+    NoteCopied(narrow, !kept.empty());
     if (kept.empty()) {
-        RememberUncopied(narrow);
         Util::FileNotice(path, problem,
                          "no copy of it could be kept (" + reason + "), so it is not written over until one can be");
         return false;

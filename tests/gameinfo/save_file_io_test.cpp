@@ -98,6 +98,13 @@ TEST(FileNotices, ADamagedFileOfWhichNoCopyCanBeKeptIsNotWrittenOverUntilOneIs)
     EXPECT_TRUE(App::SetAsideBadFile(folder.Wide("universe"), "is cut short", "a new one is made").empty());
     EXPECT_FALSE(App::WriteSaveFile(folder.Wide("universe"), kept));
     EXPECT_EQ(TestFiles::ReadBytes(universe), damaged);
+    // A copy kept later (the file met damaged again with room to copy it) is all the evidence needed: the save then
+    // makes no second one.
+    std::filesystem::remove(folder.Path() / "universe.bad");
+    EXPECT_TRUE(App::KeepBadCopy(folder.Wide("universe"), "is cut short", "the rest is loaded"));
+    EXPECT_TRUE(App::WriteSaveFile(folder.Wide("universe"), kept));
+    EXPECT_EQ(TestFiles::ReadBytes(folder.Path() / "universe.bad"), damaged);
+    EXPECT_EQ(notices.Count({"universe: is damaged; a copy is kept"}), 0u);
 }
 
 }  // namespace
