@@ -54,9 +54,7 @@ bool CUICheckbox::OnPrimary()
 
 void CUICheckbox::Layout(const Rect* pClip)
 {
-    m_clip = pClip;
-    // The box is taller than the caption: the row is as tall as the box, so the box stays off its neighbours.
-    MeasureCaption(TextOf(m_localText), pClip, kBoxSize * 10.0f);
+    CUISelectText::Layout(pClip);
     m_boxParams.offsetX = m_style.offsetX;
     m_boxParams.rotation = m_style.rotation;
     m_boxParams.colour = {m_style.r, m_style.g, m_style.b, m_style.a};

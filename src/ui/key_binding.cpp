@@ -200,9 +200,7 @@ void CUIKeyBinding::Update()
 void CUIKeyBinding::Layout(const Rect* pClip)
 {
     m_clip = pClip;
-    // The cells' frames are drawn no lower than their borders allow: the row is at least that tall, so a list does
-    // not stack one row's cells over the next one's.
-    MeasureCaption(TextOf(m_caption), pClip, m_frame.MinimumSize() * 10.0f);
+    MeasureCaption(TextOf(m_caption), pClip);
 }
 
 std::u16string CUIKeyBinding::BindingName(App::INPUT_CAPTURE_DATA binding)
@@ -238,7 +236,7 @@ void CUIKeyBinding::Render(const Rect* pClip)
     ApplyPartStyles();
     const int32_t captionState = m_partStates[kPartCaption];
     if (m_text != nullptr) {
-        TextStyle caption = CaptionStyle();
+        TextStyle caption = m_style;
         if (captionState == kStateHovered || captionState == kStatePressed) {
             caption.offsetX += kHoverNudge;
         } else if (captionState == kStateLatched) {

@@ -36,7 +36,7 @@ bool CUIOption::InHitBox(Point2 p) const
            p.y >= m_bounds.y - m_hitMargins[1] && p.y <= m_bounds.y + m_bounds.h + m_hitMargins[3];
 }
 
-void CUIOption::MeasureCaption(std::u16string_view caption, const Rect* pClip, float minHeight)
+void CUIOption::MeasureCaption(std::u16string_view caption, const Rect* pClip)
 {
     if (m_text == nullptr) {
         return;
@@ -44,18 +44,6 @@ void CUIOption::MeasureCaption(std::u16string_view caption, const Rect* pClip, f
     TextStyle measured = m_style;
     measured.scale = 1.0f;
     m_bounds = m_text->ApplyStyle(measured).MeasureBounds(caption, pClip);
-    m_captionDrop = 0.0f;
-    if (m_bounds.h < minHeight) {
-        m_captionDrop = (minHeight - m_bounds.h) / 2.0f;
-        m_bounds.h = minHeight;
-    }
-}
-
-TextStyle CUIOption::CaptionStyle() const
-{
-    TextStyle style = m_style;
-    style.offsetY += m_captionDrop;
-    return style;
 }
 
 bool SetPartStates(std::span<int32_t> states, int32_t state, uint32_t part, uint32_t allParts)

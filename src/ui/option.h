@@ -49,11 +49,8 @@ public:
     // Inside the bounds grown by the hit margins.
     bool InHitBox(Point2 pointer) const;
     // A clickable row's caption into its bounds, measured at scale 1 so the hit box stays put while hovered or
-    // pressed text grows. A row that draws something taller than its caption (a check box, a slider's knob) passes
-    // that height: the row is made that tall, so a list leaves room for it, and the caption drops to its middle.
-    void MeasureCaption(std::u16string_view caption, const Rect* pClip, float minHeight = 0.0f);
-    // The row style as its caption is drawn: lowered by the caption drop.
-    TextStyle CaptionStyle() const;
+    // pressed text grows.
+    void MeasureCaption(std::u16string_view caption, const Rect* pClip);
 
     uint8_t m_active = 1;
     TextStyle m_style;
@@ -65,8 +62,6 @@ public:
     Audio::CAudioSource* m_backSound = nullptr;
     uint8_t m_focusRequest = 0;
     uint8_t m_hidden = 0;
-    // How far below the row's top its caption is drawn (see MeasureCaption).
-    float m_captionDrop = 0.0f;
 };
 
 // No clip rectangle, or the pointer inside it.

@@ -80,7 +80,7 @@ void CUISelectText::RenderCaption(const Rect* pClip)
     if (m_text == nullptr) {
         return;
     }
-    TextStyle style = CaptionStyle();
+    TextStyle style = m_style;
     if (m_state == kStateHovered || m_state == kStatePressed) {
         style.offsetX += kHoverNudge;
     }

@@ -208,8 +208,7 @@ void CUISlider::Update()
 void CUISlider::Layout(const Rect* pClip)
 {
     m_clip = pClip;
-    // The knob stands out of the track above and below: the row is as tall as the knob.
-    MeasureCaption(TextOf(m_caption), pClip, kKnobHeight * 10.0f);
+    MeasureCaption(TextOf(m_caption), pClip);
 }
 
 void CUISlider::ApplyPartStyles()
@@ -244,7 +243,7 @@ void CUISlider::Render(const Rect* pClip)
     ApplyPartStyles();
     const int32_t rowState = m_partStates[kPartText];
     if (m_text != nullptr) {
-        TextStyle caption = CaptionStyle();
+        TextStyle caption = m_style;
         if (rowState == kStateHovered || rowState == kStatePressed) {
             caption.offsetX += kHoverNudge;
         }

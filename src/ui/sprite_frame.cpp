@@ -27,13 +27,6 @@ void CUISpriteFrame::Release()
     m_sprite.Release();
 }
 
-float CUISpriteFrame::MinimumSize() const
-{
-    const float across = (m_borders[0] + 1.0f - m_borders[2]) * 3.0f;
-    const float down = (m_borders[1] + 1.0f - m_borders[3]) * 3.0f;
-    return std::max(across, down);
-}
-
 FrameSlices CUISpriteFrame::ComputeSlices(float width, float height) const
 {
     const float uL = m_borders[0];
@@ -45,7 +38,7 @@ FrameSlices CUISpriteFrame::ComputeSlices(float width, float height) const
     const float right = (1.0f - uR) * 3.0f;
     const float top = vT * 3.0f;
     const float bottom = (1.0f - vB) * 3.0f;
-    const float minimum = MinimumSize();
+    const float minimum = std::max(left + right, top + bottom);
     const float w = std::max(width, minimum);
     const float h = std::max(height, minimum);
     const float middleColumn = w - left - right;

@@ -41,8 +41,6 @@ public:
     void SetWriteStencilMaterial(uint64_t key) { m_sprite.SetWriteStencilMaterial(key); }
     // Slices of a frame of w × h units (already scaled); the frame is never smaller than its borders.
     FrameSlices ComputeSlices(float width, float height) const;
-    // The side, in units, below which a frame is drawn no smaller: the larger of its two border sums.
-    float MinimumSize() const;
     // Places a frame of the parameters against the rectangle (the viewport when null).
     FramePlacement Place(const SpriteParams& params, const Rect* pRect = nullptr) const;
     // Places the frame from its parameters and appends its nine slices while the sprite has room; the output

@@ -319,12 +319,9 @@ void CUITextField::Layout(const Rect* pClip)
 {
     m_clip = pClip;
     if (m_captionShown != 0) {
-        // The edit frame is drawn no lower than its borders allow: the row is at least that tall, so a list does
-        // not stack its fields' frames over each other.
-        MeasureCaption(TextOf(m_caption), pClip, m_frame.MinimumSize() * 10.0f);
+        MeasureCaption(TextOf(m_caption), pClip);
     }
-    // The caret follows the line of text, not the row around it.
-    m_lineUnits = std::max(m_bounds.h - 2.0f * m_captionDrop - 5.0f, 1.0f) * 0.1f;
+    m_lineUnits = std::max(m_bounds.h - 5.0f, 1.0f) * 0.1f;
     m_caretOffset = -(m_lineUnits * 5.0f - m_caretWidthRatio * 0.5f * m_lineUnits);
 }
 
@@ -354,7 +351,7 @@ void CUITextField::Render(const Rect* pClip)
     ApplyPartStyles();
     const int32_t captionState = m_partStates[kPartCaption];
     if (m_captionShown != 0 && m_text != nullptr) {
-        TextStyle caption = CaptionStyle();
+        TextStyle caption = m_style;
         if (captionState == kStateHovered || captionState == kStatePressed) {
             caption.offsetX += kHoverNudge;
         } else if (captionState == kStateLatched) {

@@ -169,7 +169,7 @@ TEST_F(MenuPicturesTest, EveryOptionPageShowsItsTitleListAndButtons)
 // centre, y up).
 UI::Rect CaptionBox(const UI::CUIOption& row, std::u16string_view caption, const UI::Rect& frame)
 {
-    UI::TextStyle style = row.CaptionStyle();
+    UI::TextStyle style = row.m_style;
     style.scale = 1.0f;
     const UI::Rect box = row.m_text->ApplyStyle(style).MeasureBounds(caption, &frame);
     return {CUiStage::kWidth / 2.0f + box.x, CUiStage::kHeight / 2.0f - (box.y + box.h), box.w, box.h};
@@ -209,8 +209,9 @@ bool Overlap(const UI::Rect& a, const UI::Rect& b)
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
-// A check box is taller than a line of text and a slider's knob taller still: the rows that carry them are made as
-// tall, so on no page does one row's box, knob, field, cell or caption reach into another row's.
+// A check box (25 px) and a slider's knob (32.5 px) are centred on rows one caption tall: text sized too small once
+// left them reaching into the rows around, and on no page may one row's box, knob, field, cell or caption reach into
+// another row's.
 TEST_F(MenuPicturesTest, NoRowOfAnOptionPageOrTheNewWorldFormDrawsOverAnother)
 {
     if (!s_stage.Ready()) {
@@ -291,8 +292,8 @@ TEST_F(MenuPicturesTest, TheControlsPageShowsEveryDefaultBindingBesideItsAction)
             ++drawn;
         }
     }
-    // The list shows the first two groups of bindings without scrolling.
-    EXPECT_GE(drawn, 8u);
+    // The list shows at least the first group of bindings without scrolling.
+    EXPECT_GE(drawn, 4u);
 }
 
 // How well a caption stands out in a picture: its glyphs' pixels (those lit in the same page drawn clean) against

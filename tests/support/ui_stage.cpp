@@ -140,6 +140,12 @@ std::vector<uint8_t> CUiStage::DrawThroughGrain(const std::function<void()>& ren
 
 Rgb PixelAt(const std::vector<uint8_t>& rgba, float x, float y)
 {
+    // A point off the picture (something drawn out of view) reads as the black background.
+    if (!(x >= 0.0f && y >= 0.0f && x < static_cast<float>(CUiStage::kWidth) &&
+          y < static_cast<float>(CUiStage::kHeight)) ||
+        rgba.size() < size_t{CUiStage::kWidth} * CUiStage::kHeight * 4) {
+        return {0, 0, 0};
+    }
     const size_t at = (static_cast<size_t>(y) * CUiStage::kWidth + static_cast<size_t>(x)) * 4;
     return {rgba[at], rgba[at + 1], rgba[at + 2]};
 }

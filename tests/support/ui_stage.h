@@ -50,7 +50,7 @@ private:
     bool m_ready = false;
 };
 
-// The colour at a pixel of an RGBA read-back of the stage.
+// The colour at a pixel of an RGBA read-back of the stage; black off the picture.
 struct Rgb {
     int r;
     int g;

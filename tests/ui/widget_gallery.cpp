@@ -36,7 +36,7 @@ void CWidgetGallery::Init()
     SetUpList(m_list, 20.0f, 20.0f, 50.0f, 20.0f);
     SetUpList(m_fieldList, 660.0f, 20.0f, 27.0f, 20.0f);
     // Data boxes fill their row's width: their list has no inset.
-    SetUpList(m_boxList, 660.0f, 310.0f, 19.0f, 0.0f);
+    SetUpList(m_boxList, 660.0f, 310.0f, 16.0f, 0.0f);
     std::vector<UI::CUIOption*>& rows = m_list.m_rows;
     rows.push_back(&m_heading);
     for (UI::CUISelectText& select : m_selects) {
@@ -55,14 +55,14 @@ void CWidgetGallery::Init()
     for (UI::CUITextField& field : m_fields) {
         field.m_frame.m_sprite.SetMaterial(Key("ui_frame_hollow_64_rstencil"));
         field.m_frame.SetWriteStencilMaterial(Key("ui_frame_64_wstencil"));
-        field.m_frameWidth = 33.0f;
+        field.m_frameWidth = 27.0f;
         fieldRows.push_back(&field);
     }
     m_fields[2].m_mode = UI::CUITextField::kModePassword;
     m_fields[3].m_mode = UI::CUITextField::kModeInteger;
     for (UI::CUIKeyBinding& binding : m_bindings) {
         binding.m_frame.m_sprite.SetMaterial(Key("ui_frame_hollow_64_rstencil"));
-        binding.m_cellWidth = 16.0f;
+        binding.m_cellWidth = 13.0f;
         fieldRows.push_back(&binding);
     }
     m_boxFrames.m_frameCount = 3;
@@ -101,7 +101,7 @@ void CWidgetGallery::Init()
         button.m_frameOffsetY = 40.0f;
         button.m_frameWidth = 18.0f;
         button.m_frameHeight = 3.5f;
-        button.m_captionSize = 12.0f;
+        button.m_captionSize = kRowSize;
         button.Init();
     }
     m_buttons[3].m_latching = 1;
@@ -110,14 +110,13 @@ void CWidgetGallery::Init()
     m_bareButton.m_captionVAlign = UI::kAlignEnd;
     m_bareButton.m_captionOffsetX = 1040.0f;
     m_bareButton.m_captionOffsetY = 60.0f;
-    m_bareButton.m_captionSize = 12.0f;
+    m_bareButton.m_captionSize = kRowSize;
     m_bareButton.Init();
 
     UI::CUITooltipOverlay& tooltips = UI::CUITooltipOverlay::Get();
     tooltips.Init();
-    // The game's tooltip text is 6 pixels of white; on this page it is larger and dark, so the picture can be read
-    // on the light tooltip frame.
-    tooltips.m_textStyle.size = 12.0f;
+    // The game's tooltip text is white; on this page it is dark, so the picture can be read on the light tooltip
+    // frame.
     tooltips.m_textStyle.r = 0.05f;
     tooltips.m_textStyle.g = 0.08f;
     tooltips.m_textStyle.b = 0.11f;
@@ -165,16 +164,16 @@ void CWidgetGallery::SetTexts()
     Say(m_fields[2].m_caption, u"Password: selected");
     Say(m_fields[3].m_caption, u"Number: disabled");
     Say(m_bindings[0].m_caption, u"Key binding");
-    Say(m_bindings[1].m_caption, u"Key binding: capturing");
-    Say(m_bindings[2].m_caption, u"Key binding: disabled");
+    Say(m_bindings[1].m_caption, u"Binding: capturing");
+    Say(m_bindings[2].m_caption, u"Binding: disabled");
     for (UI::CUIButton& button : m_buttons) {
         Say(button.m_caption, u"Button");
     }
-    Say(m_buttons[0].m_caption, u"Button: idle");
-    Say(m_buttons[1].m_caption, u"Button: hovered");
-    Say(m_buttons[2].m_caption, u"Button: pressed");
-    Say(m_buttons[3].m_caption, u"Button: latched");
-    Say(m_buttons[4].m_caption, u"Button: disabled");
+    Say(m_buttons[0].m_caption, u"Idle button");
+    Say(m_buttons[1].m_caption, u"Hovered");
+    Say(m_buttons[2].m_caption, u"Pressed");
+    Say(m_buttons[3].m_caption, u"Latched");
+    Say(m_buttons[4].m_caption, u"Disabled");
     Say(m_bareButton.m_caption, u"Caption button");
     m_tooltip.m_overrideText = u"A tooltip beside the pointer";
     const char16_t* names[3] = {u"Verdant Hollow", u"Iron Reach", u"Glass Shore"};
@@ -185,9 +184,9 @@ void CWidgetGallery::SetTexts()
         box.m_lines[0].text = names[i];
         box.m_lines[0].style.size = kRowSize;
         box.m_lines[1].text = seeds[i];
-        box.m_lines[1].style.size = kRowSize - 2.0f;
+        box.m_lines[1].style.size = kRowSize - 1.0f;
         box.m_values[0].text = i == 0 ? u"Data box: idle" : i == 1 ? u"Data box: hovered" : u"Data box: selected";
-        box.m_values[0].size = kRowSize - 2.0f;
+        box.m_values[0].size = kRowSize - 1.0f;
         box.m_values[0].colour = {0.6f, 0.85f, 1.0f, 1.0f};
     }
 }

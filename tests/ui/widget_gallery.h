@@ -27,7 +27,8 @@ namespace UITest {
 
 class CWidgetGallery {
 public:
-    static constexpr float kRowSize = 16.0f;
+    // The size the game's option rows use.
+    static constexpr float kRowSize = 8.0f;
 
     CWidgetGallery();
 

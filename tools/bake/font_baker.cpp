@@ -13,7 +13,7 @@ namespace Bake {
 
 namespace {
 
-// Glyphs are drawn this many times larger than the pixel size, and the distance field is sampled down from there.
+// Glyphs are drawn this many times larger than the em, and the distance field is sampled down from there.
 constexpr int kOversample = 4;
 constexpr uint32_t kAtlasWidth = 512;
 
@@ -179,7 +179,7 @@ bool BakeFont(const std::string& fontPath, std::vector<uint8_t>& ufa, std::strin
         *pError = "FreeType cannot read " + fontPath;
         return false;
     }
-    FT_Set_Pixel_Sizes(face, 0, kFontPixelSize * kOversample);
+    FT_Set_Pixel_Sizes(face, 0, kFontEmPixels * kOversample);
 
     std::vector<BakedGlyph> glyphs;
     // The substitute glyph is drawn as an open box, the shape fonts use for a missing character.
