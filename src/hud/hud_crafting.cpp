@@ -323,8 +323,8 @@ void CHUDCrafting::UpdateDetail()
     m_slotPlacement.width = kDetailWidth / 10.0f;
     m_slotPlacement.height = (3.0f * s + 10.0f) / 10.0f;
     m_slotPlacement.colour = kSlotIdleColour;
-    UI::Rect detail;
-    AppendSlotFrame(&detail);
+    AppendSlotFrame(&m_detailRect);
+    const UI::Rect& detail = m_detailRect;
 
     if (m_text != nullptr) {
         float pen = 10.0f;

@@ -61,6 +61,8 @@ public:
     bool IsDragging() const { return m_dragging != 0; }
     const UI::Rect& TrackRect() const { return m_trackRect; }
     const UI::Rect& ThumbRect() const { return m_thumbRect; }
+    // Where the detail view's frame was last placed, pointer space.
+    const UI::Rect& DetailRect() const { return m_detailRect; }
 
     int32_t m_lastState = 0;
     UI::CUILabel m_title;
@@ -83,6 +85,7 @@ private:
 
     UI::Rect m_trackRect;
     UI::Rect m_thumbRect;
+    UI::Rect m_detailRect;
     uint8_t m_dragging = 0;
     float m_dragStartY = 0.0f;
     uint32_t m_dragStartIndex = 0;

@@ -23,10 +23,14 @@ struct BatchBinding {
     uint32_t capacity;
 };
 
+// Two count digits for each of the 88 item icons the display holds (item bar 8, inventory and storage 36 each,
+// crafting 7, the held item): with 128 glyphs the storage screen's last 16 two-digit stacks showed no count.
+constexpr uint32_t kCountDigitCapacity = 2 * (8 + 36 + 36 + 7 + 1);
+
 // By batch: the crafting detail, the count digits, titles and read-outs, the damage indicator, the spare.
 constexpr std::array<BatchBinding, kHudTextBatchCount> kBatchBindings = {{
     {false, 3, 128},
-    {false, 7, 128},
+    {false, 7, kCountDigitCapacity},
     {false, 9, 512},
     {true, 9, 256},
     {true, 9, 64},

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,13 @@
 #include "menus/main_menu.h"
 #include "menus/pause_menu.h"
 #include "support/gpu_readback.h"
+#include "support/ui_glyphs.h"
 #include "support/ui_stage.h"
 #include "ui/checkbox.h"
 #include "ui/key_binding.h"
 #include "ui/slider.h"
 #include "ui/text_field.h"
+#include "ui/ui_resources.h"
 #include "ui/ui_text.h"
 #include "util/file_system.h"
 #include "util/local_text.h"
@@ -86,7 +89,7 @@ protected:
     struct ListPage {
         const char* file;
         int32_t page;
-        const UI::CUIContainer* list;
+        UI::CUIContainer* list;
     };
     static std::vector<ListPage> OptionPages()
     {
@@ -97,6 +100,15 @@ protected:
             {"menu_options_gameplay.png", App::kMainGameplayOptions, &s_menu->m_gameplayOptions.m_list},
             {"menu_options_controls.png", App::kMainControls, &s_menu->m_controls.m_list},
         };
+    }
+
+    // The option pages and the two forms: every page whose rows stand in a list.
+    static std::vector<ListPage> ListPages()
+    {
+        std::vector<ListPage> pages = OptionPages();
+        pages.push_back({"menu_new_world.png", App::kMainNewGame, &s_menu->m_newGame.m_list});
+        pages.push_back({"menu_add_server.png", App::kMainAddServer, &s_menu->m_addServer.m_list});
+        return pages;
     }
 
     static bool Lit(const std::vector<uint8_t>& rgba, const UI::Rect& rect)
@@ -175,9 +187,9 @@ UI::Rect CaptionBox(const UI::CUIOption& row, std::u16string_view caption, const
     return {CUiStage::kWidth / 2.0f + box.x, CUiStage::kHeight / 2.0f - (box.y + box.h), box.w, box.h};
 }
 
-// What a row of a list drew in its last frame, in pointer space: its caption's box and the controls beside it (a
-// check box, a slider's track and knob, a text field's frame, a key-binding row's two cells).
-std::vector<UI::Rect> DrawnRects(const UI::CUIOption& row, const UI::Rect& frame)
+// The controls a row of a list drew beside its caption in its last frame, in pointer space (a check box, a slider's
+// track and knob, a text field's frame, a key-binding row's two cells), and the caption.
+std::vector<UI::Rect> ControlRects(const UI::CUIOption& row, std::u16string_view* pCaption = nullptr)
 {
     std::vector<UI::Rect> rects;
     std::u16string_view caption;
@@ -198,10 +210,42 @@ std::vector<UI::Rect> DrawnRects(const UI::CUIOption& row, const UI::Rect& frame
             rects.push_back(pCheckbox->m_boxRect);
         }
     }
+    if (pCaption != nullptr) {
+        *pCaption = caption;
+    }
+    return rects;
+}
+
+// What a row of a list drew in its last frame, in pointer space: the controls beside its caption and the caption's
+// box.
+std::vector<UI::Rect> DrawnRects(const UI::CUIOption& row, const UI::Rect& frame)
+{
+    std::u16string_view caption;
+    std::vector<UI::Rect> rects = ControlRects(row, &caption);
     if (!caption.empty() && row.m_text != nullptr) {
         rects.push_back(CaptionBox(row, caption, frame));
     }
     return rects;
+}
+
+// The frames a list page's text is drawn in or beside: the list's own and the controls of every row it shows whole.
+std::vector<UI::Rect> ListFrames(const UI::CUIContainer& list)
+{
+    const UI::Rect& shown = list.m_frameRect;
+    std::vector<UI::Rect> frames = {shown};
+    for (const UI::CUIOption* pRow : list.m_rows) {
+        const UI::Rect& row = pRow->m_bounds;
+        if (pRow->m_hidden == 0 && pRow->m_active != 0 && row.y >= shown.y && row.y + row.h <= shown.y + shown.h) {
+            const std::vector<UI::Rect> controls = ControlRects(*pRow);
+            frames.insert(frames.end(), controls.begin(), controls.end());
+        }
+    }
+    return frames;
+}
+
+void ExpectNoFaults(const std::vector<std::string>& faults)
+{
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front();
 }
 
 bool Overlap(const UI::Rect& a, const UI::Rect& b)
@@ -212,14 +256,12 @@ bool Overlap(const UI::Rect& a, const UI::Rect& b)
 // A check box (25 px) and a slider's knob (32.5 px) are centred on rows one caption tall: text sized too small once
 // left them reaching into the rows around, and on no page may one row's box, knob, field, cell or caption reach into
 // another row's.
-TEST_F(MenuPicturesTest, NoRowOfAnOptionPageOrTheNewWorldFormDrawsOverAnother)
+TEST_F(MenuPicturesTest, NoRowOfAnOptionPageOrAFormDrawsOverAnother)
 {
     if (!s_stage.Ready()) {
         GTEST_SKIP() << "no Vulkan device or no baked resources";
     }
-    std::vector<ListPage> pages = OptionPages();
-    pages.push_back({"menu_new_world.png", App::kMainNewGame, &s_menu->m_newGame.m_list});
-    for (const ListPage& c : pages) {
+    for (const ListPage& c : ListPages()) {
         SCOPED_TRACE(c.file);
         Show(c.page, c.file);
         const UI::Rect& frame = c.list->m_frameRect;
@@ -240,6 +282,109 @@ TEST_F(MenuPicturesTest, NoRowOfAnOptionPageOrTheNewWorldFormDrawsOverAnother)
                     }
                 }
             }
+        }
+    }
+}
+
+// At 1280 × 720 with the game's fonts no caption or text of a list page, a form or a page of framed buttons runs out
+// of its frame (the list, a field, a cell, a check box, a slider's track, a button) or over other text (text far too
+// small once left room for anything; text too large runs captions into their fields and rows into rows).
+TEST_F(MenuPicturesTest, NoTextOfAMenuPageLeavesItsFrameOrLiesOverOtherText)
+{
+    if (!s_stage.Ready()) {
+        GTEST_SKIP() << "no Vulkan device or no baked resources";
+    }
+    UI::CUIResources& resources = UI::CUIResources::Get();
+    for (const ListPage& c : ListPages()) {
+        SCOPED_TRACE(c.file);
+        s_menu->Open(c.page);
+        int32_t result = 0;
+        s_menu->Update(&result);
+        TestSupport::CGlyphWatch watch;
+        watch.Watch(c.list->m_text, &c.list->m_frameRect);
+        for (UI::CUIText& batch : resources.m_texts) {
+            watch.Watch(batch);
+        }
+        for (UI::CUIOption* pRow : c.list->m_rows) {
+            if (auto* pField = dynamic_cast<UI::CUITextField*>(pRow)) {
+                watch.Watch(pField->m_editText, &pField->m_textRect);
+            }
+        }
+        DrawTo(c.file);
+        const std::vector<TestSupport::DrawnGlyph> glyphs = watch.Take();
+        EXPECT_GT(glyphs.size(), 50u);
+        ExpectNoFaults(TestSupport::GlyphsAcrossFrames(glyphs, ListFrames(*c.list)));
+        ExpectNoFaults(TestSupport::GlyphsOverGlyphs(glyphs));
+    }
+
+    struct ButtonPage {
+        const char* file;
+        std::function<void()> open;
+        std::function<void()> render;
+        std::vector<const UI::CUIButton*> buttons;
+    };
+    App::CGameInfo::Get().m_gameState.m_state = App::CGameState::kPlaying;
+    const auto renderMain = [] { s_menu->Render(); };
+    const auto renderPause = [] { s_pause->Render(); };
+    const App::CMMMainMenu& main = s_menu->m_mainPage;
+    const App::CPMPauseMenu& pause = s_pause->m_pausePage;
+    const ButtonPage buttonPages[] = {
+        {"menu_main_page.png", [] { s_menu->Open(App::kMainMainMenu); }, renderMain,
+         {&main.m_start, &main.m_join, &main.m_options, &main.m_quit}},
+        {"menu_pause_page.png", [] { EXPECT_TRUE(s_pause->Open(App::kPausePage)); }, renderPause,
+         {&pause.m_resume, &pause.m_options, &pause.m_leave}},
+        {"menu_signal_lost_clean.png",
+         [] {
+             s_pause->Close();
+             EXPECT_TRUE(s_pause->Open(App::kPauseSignalLost));
+         },
+         renderPause,
+         {&s_pause->m_signalLost.m_respawn}},
+    };
+    for (const ButtonPage& c : buttonPages) {
+        SCOPED_TRACE(c.file);
+        c.open();
+        TestSupport::CGlyphWatch watch;
+        for (UI::CUIText& batch : resources.m_texts) {
+            watch.Watch(batch);
+        }
+        const std::vector<uint8_t> rgba = s_stage.Draw(c.render);
+        EXPECT_TRUE(TestSupport::WritePng(std::string(ORRIVANE_BUILD_DIR) + "/" + c.file, rgba, CUiStage::kWidth,
+                                          CUiStage::kHeight));
+        const std::vector<TestSupport::DrawnGlyph> glyphs = watch.Take();
+        std::vector<UI::Rect> frames;
+        for (const UI::CUIButton* pButton : c.buttons) {
+            frames.push_back(pButton->m_bounds);
+        }
+        EXPECT_GT(glyphs.size(), 5u);
+        ExpectNoFaults(TestSupport::GlyphsAcrossFrames(glyphs, frames));
+        ExpectNoFaults(TestSupport::GlyphsOverGlyphs(glyphs));
+    }
+    s_pause->Close();
+}
+
+// The caret of a form's field is the row less 5 px tall (the row as tall as its caption), and stands as tall as the
+// line of text it edits, within a tenth: text far too small once left a caret of half its line.
+TEST_F(MenuPicturesTest, TheCaretOfAFormsFieldIsAsTallAsItsLineOfText)
+{
+    if (!s_stage.Ready()) {
+        GTEST_SKIP() << "no Vulkan device or no baked resources";
+    }
+    for (const ListPage& c : ListPages()) {
+        SCOPED_TRACE(c.file);
+        Show(c.page, c.file);  // a field styles its text as it draws it
+        for (UI::CUIOption* pRow : c.list->m_rows) {
+            auto* pField = dynamic_cast<UI::CUITextField*>(pRow);
+            if (pField == nullptr || pField->m_hidden != 0) {
+                continue;
+            }
+            SCOPED_TRACE(Util::WideToUtf8(UI::TextOf(pField->m_caption)));
+            UI::CUIText& edit = pField->m_editText;
+            edit.ApplyStyle(pField->m_editStyle);
+            const float line = edit.Ascent() + edit.Descent();
+            const float caret = pField->m_lineUnits * 10.0f;
+            EXPECT_NEAR(caret, pField->m_bounds.h - 5.0f, 0.01f);
+            EXPECT_NEAR(caret / line, 1.0f, 0.1f) << "caret " << caret << " px, line " << line << " px";
         }
     }
 }

@@ -1,6 +1,6 @@
-// The terminal's screen drawn headless on the GPU with the game's monospace font: the picture is written to
-// build/terminal_screen.png for a person to look at, and a few of its pixels are checked, with the font's measures
-// and the screen's sounds.
+// The terminal's screen drawn headless on the GPU with the game's monospace font: the pictures are written to
+// build/terminal_screen.png and build/terminal_full.png for a person to look at, and a few of their pixels and glyphs
+// are checked, with the font's measures and the screen's sounds.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "game/game_info.h"
 #include "support/gpu_readback.h"
+#include "support/ui_glyphs.h"
 #include "support/ui_stage.h"
 #include "terminal/os_terminal.h"
 #include "ui/ui_sound.h"
@@ -136,6 +137,39 @@ TEST_F(TerminalScreenTest, TheOpenScreenShowsThePanelTheLinesAndTheCaret)
     t.CaretCell(row, column);
     EXPECT_EQ(row, 5);
     EXPECT_EQ(column, static_cast<int32_t>(t.Prompt().size() + 5));
+}
+
+// A screen full of lines (more than its rows, some wider than its columns) and an input that wraps: every glyph lies
+// inside the panel, and none over another, so the rows of the monospace font stand clear of each other.
+TEST_F(TerminalScreenTest, AFullScreenKeepsEveryRowInsideThePanelAndClearOfTheNext)
+{
+    COSTerminal& t = *s_terminal;
+    SetOpen(true);
+    ASSERT_TRUE(t.IsOpen());
+    for (int i = 0; i < 40; ++i) {
+        t.ProcessTyped(i % 5 == 0 ? u"cd /a/path/long/enough/to/run/past/the/right/edge/of/the/panel/and/wrap/onto/"
+                                    u"the/next/row/of/the/screen/and/the/one/after/that\r"
+                                  : u"ls\r");
+    }
+    t.ProcessTyped(u"echo the input line typed last, long enough to wrap: the quick brown fox jumps over the lazy dog "
+                   u"and keeps running along the ridge until the signal fades");
+    TestSupport::CGlyphWatch watch;
+    watch.Watch(t.m_text);
+    const std::vector<uint8_t> rgba = s_stage.Draw([] { s_terminal->RenderOverlay(); });
+    ASSERT_TRUE(TestSupport::WritePng(std::string(ORRIVANE_BUILD_DIR) + "/terminal_full.png", rgba,
+                                      CUiStage::kWidth, CUiStage::kHeight));
+    const std::vector<TestSupport::DrawnGlyph> glyphs = watch.Take();
+    ASSERT_GT(glyphs.size(), 500u);
+    // The panel is the viewport less 20 px all round.
+    const UI::Rect panel{20.0f, 20.0f, CUiStage::kWidth - 40.0f, CUiStage::kHeight - 40.0f};
+    for (const TestSupport::DrawnGlyph& glyph : glyphs) {
+        EXPECT_TRUE(glyph.ink.x >= panel.x && glyph.ink.y >= panel.y && glyph.ink.x + glyph.ink.w <= panel.x + panel.w &&
+                    glyph.ink.y + glyph.ink.h <= panel.y + panel.h)
+            << "glyph " << glyph.index << " at {" << glyph.ink.x << ", " << glyph.ink.y << ", " << glyph.ink.w
+            << ", " << glyph.ink.h << "}";
+    }
+    const std::vector<std::string> over = TestSupport::GlyphsOverGlyphs(glyphs);
+    EXPECT_TRUE(over.empty()) << over.size() << " faults, the first: " << over.front();
 }
 
 }  // namespace
