@@ -88,13 +88,11 @@ bool CHUDItemBar::UpdateSlots()
     if (state != App::CGameState::kInventory && state != App::CGameState::kStorage) {
         const uint8_t before = slots.m_selected & 7;
         uint8_t selected = before;
-        CInputControls& controls = CInputControls::Get();
-        if (controls.IsActionActive(CInputControls::kActionItemPrevious)) {
-            selected = (selected + 1) & 7;
-        }
-        if (controls.IsActionActive(CInputControls::kActionItemNext)) {
-            selected = (selected - 1) & 7;
-        }
+        // One step a press, and a quick turn of the wheel presses once for each notch; steps both ways cancel.
+        const CInputControls& controls = CInputControls::Get();
+        const auto up = static_cast<int64_t>(controls.ActionPresses(CInputControls::kActionItemPrevious));
+        const auto down = static_cast<int64_t>(controls.ActionPresses(CInputControls::kActionItemNext));
+        selected = static_cast<uint8_t>((before + up - down) & 7);
         for (uint32_t i = 0; i < kItemBarSlotCount; ++i) {
             PlaceSlot(UI::kAlignEnd, UI::kAlignEnd, pitch * static_cast<float>(i) + kEdge, kEdge);
             m_slotPlacement.colour = i == selected ? kSlotHoverColour : kSlotIdleColour;

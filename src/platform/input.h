@@ -70,6 +70,9 @@ public:
     virtual bool MousePressed(uint8_t code) = 0;
     virtual bool MouseReleased(uint8_t code) = 0;
     virtual bool MouseDoubleClicked(uint8_t code) = 0;
+    // How many times the button went down this frame: a wheel turned several notches within one frame presses its
+    // direction once for each notch.
+    virtual uint32_t MousePressCount(uint8_t code) { return MousePressed(code) ? 1 : 0; }
     virtual bool PadDown(uint8_t pad, uint16_t code) = 0;
     virtual bool PadPressed(uint8_t pad, uint16_t code) = 0;
     virtual bool PadReleased(uint8_t pad, uint16_t code) = 0;

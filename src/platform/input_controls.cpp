@@ -1,5 +1,6 @@
 #include "platform/input_controls.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -119,6 +120,7 @@ float CInputControls::EvaluateBinding(InputAxis& axis, const InputBinding& bindi
     if (binding.m_analog == 0) {
         bool down = false;
         bool edge = false;
+        uint32_t edges = 1;  // presses this frame: a wheel's notches each count
         switch (binding.m_device) {
         case App::kDeviceKey:
             down = code < 256 && device.KeyDown(static_cast<uint8_t>(code));
@@ -126,7 +128,8 @@ float CInputControls::EvaluateBinding(InputAxis& axis, const InputBinding& bindi
             break;
         case App::kDeviceMouse:
             down = code < 256 && device.MouseDown(static_cast<uint8_t>(code));
-            edge = code < 256 && device.MousePressed(static_cast<uint8_t>(code));
+            edges = code < 256 ? device.MousePressCount(static_cast<uint8_t>(code)) : 0;
+            edge = edges > 0 || (code < 256 && device.MousePressed(static_cast<uint8_t>(code)));
             break;
         case App::kDevicePad:
             down = device.PadDown(0, code);
@@ -137,7 +140,7 @@ float CInputControls::EvaluateBinding(InputAxis& axis, const InputBinding& bindi
         }
         axis.m_triggered = down ? 1 : 0;
         switch (axis.m_mode) {
-        case kAxisPressed: value = edge ? 1.0f : 0.0f; break;
+        case kAxisPressed: value = edge ? static_cast<float>(std::max<uint32_t>(edges, 1)) : 0.0f; break;
         case kAxisHeld: value = down ? 1.0f : 0.0f; break;
         case kAxisPressedFromRest: value = (edge && !IsAbove(axis.m_value)) ? 1.0f : 0.0f; break;
         default: value = 0.0f; break;
@@ -186,6 +189,19 @@ float CInputControls::EvaluateBinding(InputAxis& axis, const InputBinding& bindi
         return 0.0f;
     }
     return value * binding.m_scale;
+}
+
+uint32_t CInputControls::ActionPresses(uint32_t action) const
+{
+    if (action >= m_actionsPerScheme) {
+        return 0;
+    }
+    float largest = 0.0f;
+    for (uint32_t scheme = 0; scheme < m_schemeCount; ++scheme) {
+        const InputAction& entry = m_actions[scheme * m_actionsPerScheme + action];
+        largest = std::max({largest, std::abs(entry.m_primary.m_value), std::abs(entry.m_secondary.m_value)});
+    }
+    return IsAbove(largest) ? std::max<uint32_t>(static_cast<uint32_t>(std::lround(largest)), 1) : 0;
 }
 
 bool CInputControls::IsActionActive(uint32_t action) const

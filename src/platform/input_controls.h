@@ -109,6 +109,9 @@ public:
     InputAction& ActionAt(uint32_t scheme, uint32_t action) { return m_actions[scheme * m_actionsPerScheme + action]; }
     // Any of the four values (two axes in two schemes) above the threshold.
     bool IsActionActive(uint32_t action) const;
+    // How many times a pressed action fired this frame: the largest of its four values, rounded (a wheel bound to
+    // it turned several notches fires it once for each); 0 when it is not active.
+    uint32_t ActionPresses(uint32_t action) const;
     bool IsPrimaryActionActive();
     bool IsSecondaryActionActive();
     // Arms the device's capture unless one is armed already (then the new callable is dropped).

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/debug_log.h"
 #include "platform/scancode_table.h"
@@ -78,6 +79,7 @@ void CInputSdl::ClearFrame()
     m_mousePressed.reset();
     m_mouseReleased.reset();
     m_mouseDoubleClicked.reset();
+    m_mousePressCount.fill(0);
     m_typedCount = 0;
     m_typed[0] = 0;
     m_pad.Reset();
@@ -160,10 +162,13 @@ void CInputSdl::OnEvent(const SDL_Event& event)
         if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
             delta = -delta;
         }
-        // SDL reports notches, which is what the game counts.
-        m_wheel = delta;
-        SetMouseButton(kMouseWheelUp, delta > 0.0f);
-        SetMouseButton(kMouseWheelDown, delta < 0.0f);
+        // SDL reports notches, which is what the game counts. A quick flick sends several events before the next
+        // frame: they add up, and each notch presses its direction once more (a fine-grained wheel's part of a
+        // notch counts as one).
+        m_wheel += delta;
+        const uint32_t notches = std::max<uint32_t>(static_cast<uint32_t>(std::abs(event.wheel.y)), 1);
+        SetMouseButton(kMouseWheelUp, delta > 0.0f, notches);
+        SetMouseButton(kMouseWheelDown, delta < 0.0f, notches);
         break;
     }
     case SDL_TEXTINPUT:
@@ -265,7 +270,7 @@ void CInputSdl::SetKey(uint8_t code, bool make)
     m_anyPressed |= m_keysPressed.test(code) ? 1 : 0;
 }
 
-void CInputSdl::SetMouseButton(uint8_t code, bool down)
+void CInputSdl::SetMouseButton(uint8_t code, bool down, uint32_t presses)
 {
     if (code >= 32) {
         return;
@@ -275,7 +280,16 @@ void CInputSdl::SetMouseButton(uint8_t code, bool down)
     }
     const bool wasDown = m_mouseDown.test(code);
     if (down) {
-        m_mousePressed[code] = !wasDown;
+        // A press stays a press for the rest of its frame. A button already down is not pressed again, but each
+        // notch of the wheel is: its virtual buttons stay down until the frame ends, so the second notch of a quick
+        // turn finds its direction down (and once cleared the first notch's press).
+        const bool wheel = code == kMouseWheelUp || code == kMouseWheelDown;
+        if (!wasDown) {
+            m_mousePressed.set(code);
+        }
+        if (!wasDown || wheel) {
+            m_mousePressCount[code] += presses;
+        }
         m_mouseDown.set(code);
     } else {
         m_mouseReleased[code] = wasDown;

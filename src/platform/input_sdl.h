@@ -3,6 +3,7 @@
 // motion runs through a 10-sample smoothing filter, typed text arrives as UTF-16 units, and the first game
 // controller is read each frame. Main thread only.
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 
@@ -38,6 +39,7 @@ public:
     bool MousePressed(uint8_t code) override { return code < 32 && m_mousePressed.test(code); }
     bool MouseReleased(uint8_t code) override { return code < 32 && m_mouseReleased.test(code); }
     bool MouseDoubleClicked(uint8_t code) override { return code < 32 && m_mouseDoubleClicked.test(code); }
+    uint32_t MousePressCount(uint8_t code) override { return code < 32 ? m_mousePressCount[code] : 0; }
     bool PadDown(uint8_t pad, uint16_t code) override { return pad == 0 && m_pad.ButtonDown(code); }
     bool PadPressed(uint8_t pad, uint16_t code) override { return pad == 0 && m_pad.ButtonPressed(code); }
     bool PadReleased(uint8_t pad, uint16_t code) override { return pad == 0 && m_pad.ButtonReleased(code); }
@@ -50,7 +52,8 @@ public:
     void OnEvent(const SDL_Event& event);
     // A key's make (down) or break (up) by virtual-key code.
     void SetKey(uint8_t code, bool make);
-    void SetMouseButton(uint8_t code, bool down);
+    // A button going down counts presses times (the notches of one wheel event), up releases it.
+    void SetMouseButton(uint8_t code, bool down, uint32_t presses = 1);
     // A relative motion; without one, a zero sample (the end of every frame feeds one).
     void OnMouseMove(const float* pDelta);
     // Append UTF-16 units to the frame's typed text; what does not fit below 63 units is dropped.
@@ -78,6 +81,7 @@ public:
     std::bitset<32> m_mousePressed;
     std::bitset<32> m_mouseReleased;
     std::bitset<32> m_mouseDoubleClicked;
+    std::array<uint32_t, 32> m_mousePressCount = {};
     float m_mouseAxes[kMouseAxisCount] = {};
     uint32_t m_sampleCount = 0;
     InputPoint m_samples[kMotionSamples] = {};

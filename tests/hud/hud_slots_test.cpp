@@ -3,11 +3,13 @@
 // elsewhere keeps the hover, how the bar's selection wraps and what clicks do to the interface.
 
 #include <cmath>
+#include <vector>
 
 #include "blocks/item_id.h"
 #include "game/game_info.h"
 #include "hud/hud_fixture.h"
 #include "hud/player_hud.h"
+#include "support/wheel_events.h"
 
 namespace HudTest {
 
@@ -198,6 +200,34 @@ TEST_F(HudSlots, TheBarSelectionWrapsAndOppositeStepsCancel)
         m_items->Read([&](const PawnItemSlots& slots) { selected = slots.m_selected; });
         EXPECT_EQ(selected, c.to) << int{c.from};
         EXPECT_EQ(m_hud.m_itemBar.m_selected, c.to);
+    }
+}
+
+// The wheel bound as by default (up to the first item-bar action, down to the second): every notch of a quick turn,
+// however many reach one frame, moves the selection one slot, and notches both ways cancel.
+TEST_F(HudSlots, EveryWheelNotchOfAFrameMovesTheBarSelection)
+{
+    App::ControlBindingTable table;
+    table.bindings[0][0][0] = {App::kDeviceMouse, App::kMouseLeft};
+    table.bindings[0][1][0] = {App::kDeviceMouse, App::kMouseRight};
+    table.bindings[0][18][0] = {App::kDeviceMouse, App::kMouseWheelUp};
+    table.bindings[0][19][0] = {App::kDeviceMouse, App::kMouseWheelDown};
+    App::ApplyControlSettings(table);
+    struct Case {
+        uint8_t from;
+        std::vector<int> notches;  // wheel events within one frame
+        uint8_t to;
+    };
+    const Case cases[] = {
+        {0, {1}, 1}, {0, {1, 1, 1}, 3}, {5, {-1, -1}, 3}, {6, {1, 1, 1}, 1}, {1, {-1, -1, -1}, 6}, {4, {1, -1, 1}, 5},
+    };
+    for (const Case& c : cases) {
+        m_items->Write([&](PawnItemSlots& slots) { slots.m_selected = c.from; });
+        TestSupport::TurnWheel(m_device, c.notches);
+        UpdatePanels();
+        uint8_t selected = 0;
+        m_items->Read([&](const PawnItemSlots& slots) { selected = slots.m_selected; });
+        EXPECT_EQ(selected, c.to) << int{c.from} << " with " << c.notches.size() << " notches";
     }
 }
 

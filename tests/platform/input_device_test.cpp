@@ -7,6 +7,7 @@
 
 #include "platform/input_controller_sdl.h"
 #include "platform/input_sdl.h"
+#include "support/wheel_events.h"
 
 namespace {
 
@@ -86,6 +87,37 @@ TEST(InputDeviceTest, OneWheelNotchHoldsWheelUpForOneFrame)
     device.EndFrame();
     EXPECT_FALSE(device.MouseDown(App::kMouseWheelUp));
     EXPECT_EQ(device.Wheel(), 0.0f);
+}
+
+// A quick turn of the wheel sends several notches before the next frame: they add up in the wheel's value and each
+// presses its direction once more (the second notch once cleared the first one's press, so the turn did nothing).
+TEST(InputDeviceTest, WheelNotchesWithinOneFrameAddUpInBothDirections)
+{
+    struct Case {
+        std::vector<int> notches;  // the events of one frame, one wheel event each
+        float wheel;
+        uint32_t up;
+        uint32_t down;
+    };
+    const Case cases[] = {
+        {{1, 1, 1}, 3.0f, 3, 0},
+        {{-1, -1}, -2.0f, 0, 2},
+        {{1, -1, 1}, 1.0f, 2, 1},
+        {{3}, 3.0f, 3, 0},  // one event of three notches, as the input replay sends it
+    };
+    for (const Case& c : cases) {
+        App::CInputSdl device;
+        TestSupport::TurnWheel(device, c.notches);
+        EXPECT_EQ(device.Wheel(), c.wheel);
+        EXPECT_EQ(device.MousePressCount(App::kMouseWheelUp), c.up);
+        EXPECT_EQ(device.MousePressCount(App::kMouseWheelDown), c.down);
+        EXPECT_EQ(device.MousePressed(App::kMouseWheelUp), c.up > 0);
+        EXPECT_EQ(device.MousePressed(App::kMouseWheelDown), c.down > 0);
+        device.EndFrame();
+        EXPECT_EQ(device.MousePressCount(App::kMouseWheelUp), 0u);
+        EXPECT_EQ(device.MousePressCount(App::kMouseWheelDown), 0u);
+        EXPECT_EQ(device.Wheel(), 0.0f);
+    }
 }
 
 TEST(InputDeviceTest, MotionIsTheMeanOfTheLastTenSamplesAndEachFrameEndFeedsAZero)
