@@ -259,6 +259,12 @@ void CLife::NearestDistances(const float point[3], float& pawnSquared, float& re
         Math::Vector3 respawn;
         if (pawn->GetRespawnPoint(respawn)) {
             respawnSquared = std::min(respawnSquared, squared(respawn.x, respawn.y, respawn.z));
+        } else {
+            // Without a terminal of its own a player comes back down the world's start column (0, 0), wherever its
+            // ground lies: that column is its respawn point. Left out, a creature could settle beside the start, and
+            // a creature watching a player, alive or dead, never ages: every respawn landed beside it, with some
+            // 28 s left to live.
+            respawnSquared = std::min(respawnSquared, squared(0.0f, point[1], 0.0f));
         }
     });
 }

@@ -78,7 +78,8 @@ public:
     uint64_t QueuedDeregistrations() const { return m_deregistrations.Count(); }
 
     // The creature registry's spawn test: the squared distances from the point to the nearest pawn and to the
-    // nearest respawn point (the largest float when there is none).
+    // nearest respawn point (the largest float when there is none); a pawn without a respawn point of its own comes
+    // back down the world's start column, which counts as its respawn point at the point's height.
     void NearestDistances(const float point[3], float& pawnSquared, float& respawnSquared) const;
 
     // A pawn made for a player who joined this host: id, name and network, the parts of the running game.

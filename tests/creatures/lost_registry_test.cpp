@@ -48,8 +48,9 @@ TEST_F(LostRegistry, TheSpawnGateWeighsMeshedColumnsThenPawnsThenRespawnPointsTh
     EXPECT_TRUE(spawn(8.0f));
     m_meshedColumns = 1000;
 
-    // Sixteen units from the nearest pawn at least.
+    // Sixteen units from the nearest pawn at least (its own terminal far off).
     Life::PawnPtr pawn = AddPawn(1, {-12.0f, 40.0f, 8.0f, 1.0f});
+    pawn->SetRespawnPoint(Math::Vector3{-500.0f, 40.0f, 8.0f});
     EXPECT_FALSE(spawn(3.0f));   // 15 away
     EXPECT_TRUE(spawn(8.0f));    // 20 away
 
@@ -58,6 +59,14 @@ TEST_F(LostRegistry, TheSpawnGateWeighsMeshedColumnsThenPawnsThenRespawnPointsTh
     pawn->SetRespawnPoint(Math::Vector3{-82.0f, 40.0f, 8.0f});
     EXPECT_FALSE(spawn(8.0f));    // 90 away
     EXPECT_TRUE(spawn(15.0f));    // 97 away
+
+    // A player without a terminal comes back down the world's start column: ninety-six from it, at any height (a
+    // creature settled beside the start once met every respawn of a new player).
+    Life::PawnPtr newcomer = AddPawn(2, {-500.0f, 40.0f, 8.0f, 1.0f});
+    EXPECT_FALSE(spawn(95.0f));   // 95.3 from the column, far below the start point
+    EXPECT_TRUE(spawn(100.0f));   // 100.3
+    m_life.UnregisterPlayer(2);
+    m_life.ProcessDeregistrations();
 
     // Last the veto, which sees the proposed point.
     float seen[3] = {};

@@ -136,11 +136,21 @@ TEST_F(PlayerRegistry, TheSpawnProbeFindsTheNearestPawnAndRespawnPoint)
     PawnPtr far = Pawn(2);
     near->SetTransform({3.0f, 0.0f, 4.0f, 1.0f}, Math::kVecZero);
     far->SetTransform({30.0f, 0.0f, 0.0f, 1.0f}, Math::kVecZero);
+    near->SetRespawnPoint({100.0f, 0.0f, 0.0f});
     far->SetRespawnPoint({0.0f, 10.0f, 0.0f});
     ASSERT_TRUE(m_life.RegisterPlayer(near));
     ASSERT_TRUE(m_life.RegisterPlayer(far));
     m_life.NearestDistances(point, pawnSquared, respawnSquared);
     EXPECT_FLOAT_EQ(pawnSquared, 25.0f);
+    EXPECT_FLOAT_EQ(respawnSquared, 100.0f);
+
+    // A pawn without a terminal of its own comes back down the world's start column: the column counts, at the
+    // point's own height.
+    PawnPtr newcomer = Pawn(3);
+    newcomer->SetTransform({500.0f, 0.0f, 0.0f, 1.0f}, Math::kVecZero);
+    ASSERT_TRUE(m_life.RegisterPlayer(newcomer));
+    const float beside[3] = {6.0f, 70.0f, 8.0f};
+    m_life.NearestDistances(beside, pawnSquared, respawnSquared);
     EXPECT_FLOAT_EQ(respawnSquared, 100.0f);
     m_life.Stop();
 }
