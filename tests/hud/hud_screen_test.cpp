@@ -31,6 +31,7 @@
 #include "support/gpu_readback.h"
 #include "support/ui_glyphs.h"
 #include "support/ui_stage.h"
+#include "ui/tooltip.h"
 #include "ui/ui_resources.h"
 #include "util/local_text.h"
 
@@ -95,6 +96,7 @@ protected:
                 w.hud.m_vitals.m_vitals = &w.vitals;
                 w.hud.m_chat.m_lines = &w.lines;
                 w.hud.Init();
+                UI::CUITooltipOverlay::Get().Init();
             },
             [&] {
                 w.items.Load();
@@ -102,6 +104,7 @@ protected:
                 w.post.ApplySettings();
                 w.hud.Load();
                 w.hud.Reset();
+                UI::CUITooltipOverlay::Get().PostInit();
             });
     }
 
@@ -109,6 +112,7 @@ protected:
     {
         World& w = *s_world;
         s_stage.Shutdown([&] {
+            UI::CUITooltipOverlay::Get().Release();
             w.hud.Release();
             w.post.Release();
             w.items.Release();
@@ -148,6 +152,7 @@ protected:
                 gbuffer.RenderPostEffects();
                 w.post.Render();
                 w.hud.Render();
+                UI::CUITooltipOverlay::Get().Render();  // the scene's overlay pass draws it after the layer's
             });
             s_stage.Device().EndFrame();
         }
