@@ -81,8 +81,11 @@ constexpr Point Place(Edge alongX, int x, Edge alongY, int y)
 }
 constexpr Point Centred(int x, int y) { return Place(Edge::kCentre, x, Edge::kCentre, y); }
 // The captions along the bottom of the list and form pages.
-constexpr Point BottomRight(int x) { return Place(Edge::kEnd, x, Edge::kEnd, -40); }
-// The text fields of a form: a column 500 pixels wide ending 75 from the right edge, rows down from the top.
+// The captions along the bottom of the list and form pages: a line of size-8 text, 31.5 pixels tall, 35 from the
+// bottom edge.
+constexpr Point BottomRight(int x) { return Place(Edge::kEnd, x, Edge::kEnd, -50); }
+// The text fields of a form: a column 500 pixels wide ending 105 from the right edge (the forms are taller than
+// their lists at this size, so a scrollbar takes 30 pixels), rows down from the top, 39 pixels apart.
 constexpr Point FormField(int y) { return Place(Edge::kEnd, -200, Edge::kStart, y); }
 
 // A few pixels around a point, where a page shows something light (a frame's border, a ticked box) and the pages
@@ -93,11 +96,9 @@ struct Probe {
 };
 constexpr Probe kMainPageShown{Centred(-265, -10)};
 constexpr Probe kListPageShown{Place(Edge::kStart, 51, Edge::kCentre, 40)};
-// The open-to-others box's left edge. The new-world form is taller than its list at this size, so the list's
-// scrollbar takes 30 pixels on the right: its fields end 105 from the right edge and its boxes 105 from it.
-constexpr Probe kNewWorldShown{Place(Edge::kEnd, -130, Edge::kStart, 342)};
-// The address field's left edge: the fields are 500 pixels wide up to 75 from the right.
-constexpr Probe kAddServerShown{Place(Edge::kEnd, -575, Edge::kStart, 207)};
+// The world name field's right edge; the address field's right edge.
+constexpr Probe kNewWorldShown{Place(Edge::kEnd, -106, Edge::kStart, 141)};
+constexpr Probe kAddServerShown{Place(Edge::kEnd, -106, Edge::kStart, 236)};
 // Button frames' left edges on the pause page.
 constexpr Point kPauseShown = Centred(-265, 140);
 constexpr Point kPauseResume = Centred(-265, 20);  // the pause page has it, its leave question not
@@ -109,24 +110,28 @@ constexpr Point kRespawn = Centred(0, 110);
 constexpr Point kMainStart = Centred(0, -10);
 constexpr Point kMainJoin = Centred(0, 50);
 constexpr Point kMainQuit = Centred(0, 170);
-constexpr Point kWorldsNew = BottomRight(-137);
-constexpr Point kWorldsPlay = BottomRight(-58);
+constexpr Point kWorldsNew = BottomRight(-227);
+constexpr Point kWorldsPlay = BottomRight(-78);
 constexpr Point kWorldsFirstRow = Place(Edge::kCentre, 0, Edge::kStart, 117);
-constexpr Point kNewWorldName = FormField(135);
-constexpr Point kNewSeed = FormField(162);
-constexpr Point kNewUserName = FormField(240);
-constexpr Point kNewOpen = Place(Edge::kEnd, -118, Edge::kStart, 342);
+constexpr Point kNewWorldName = FormField(141);
+constexpr Point kNewSeed = FormField(180);
+constexpr Point kNewUserName = FormField(275);
+// Below the list's foot until the list is turned down two wheel notches (40 pixels each): the open-to-others box
+// then at 330, the join password's field showing its top at the foot.
+constexpr Point kNewFormList = Place(Edge::kCentre, 0, Edge::kStart, 240);
+constexpr int kNewFormNotches = 2;
+constexpr Point kNewOpen = Place(Edge::kEnd, -118, Edge::kStart, 330);
 // The join password's field shows its top at the list's foot; Tab from there scrolls the port's field into view.
-constexpr Point kNewJoinPassword = FormField(370);
-constexpr Point kNewCreate = BottomRight(-87);
-constexpr Point kServersAdd = BottomRight(-136);
-constexpr Point kServersJoin = BottomRight(-58);
+constexpr Point kNewJoinPassword = FormField(362);
+constexpr Point kNewCreate = BottomRight(-115);
+constexpr Point kServersAdd = BottomRight(-223);
+constexpr Point kServersJoin = BottomRight(-76);
 constexpr Point kServersFirstRow = kWorldsFirstRow;
-constexpr Point kServerName = FormField(135);
-constexpr Point kServerAddress = FormField(207);
-constexpr Point kServerPort = FormField(235);
-constexpr Point kServerUserName = FormField(280);
-constexpr Point kServerAddButton = BottomRight(-83);
+constexpr Point kServerName = FormField(141);
+constexpr Point kServerAddress = FormField(236);
+constexpr Point kServerPort = FormField(275);
+constexpr Point kServerUserName = FormField(332);
+constexpr Point kServerAddButton = BottomRight(-100);
 constexpr Point kPauseLeave = Centred(0, 140);
 constexpr Point kConfirmYes = Centred(0, 80);
 // The screens of items in the world, at 640 x 480. The inventory screen: a grid of 46.25-pixel slots 20 pixels from
@@ -564,6 +569,13 @@ public:
                XDo({"mousedown", "1"}) && WaitFrames(2) && XDo({"mouseup", "1"});
     }
     bool Click(Point at) { return Press(at) && WaitFrames(3); }
+    // The wheel turned toward the user over the point, notch after notch as quickly as a flick.
+    bool WheelDown(Point at, int notches)
+    {
+        return XDo({"mousemove", "--window", std::to_string(m_window), std::to_string(at.x), std::to_string(at.y)}) &&
+               WaitFrames(2) && XDo({"click", "--repeat", std::to_string(notches), "--delay", "10", "5"}) &&
+               WaitFrames(3);
+    }
 
     bool Key(const std::string& key)
     {
@@ -707,6 +719,7 @@ protected:
         ASSERT_TRUE(host.Fill(kNewWorldName, "E2E World"));
         ASSERT_TRUE(host.Fill(kNewSeed, kSeed));
         ASSERT_TRUE(host.Fill(kNewUserName, "Hosta"));
+        ASSERT_TRUE(host.WheelDown(kNewFormList, kNewFormNotches));
         ASSERT_TRUE(host.Click(kNewOpen));
         ASSERT_TRUE(host.Click(kNewJoinPassword));
         ASSERT_TRUE(host.XDo({"key", "Tab"}) && host.WaitFrames(3));
