@@ -1,6 +1,9 @@
 #include "world/user_records.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <span>
 #include <vector>
 
 #include "gameinfo/save_file_io.h"
@@ -27,6 +30,54 @@ std::string Hex(uint64_t value, int minimumDigits)
     char text[24];
     std::snprintf(text, sizeof(text), "%0*llx", minimumDigits, static_cast<unsigned long long>(value));
     return text;
+}
+
+// Why the bytes of a record file are no record the game writes, or an empty text when they are one (stored then
+// holds it). The game writes 24 bytes of version 0, a flag of 0 or 1 and a salt of five characters 32 to 126; a file
+// of zeros above all would read as a name without a password.
+std::string RecordDamage(std::span<const uint8_t> bytes, UserRecord& stored)
+{
+    if (App::IsAllZeros(bytes)) {
+        return "is all zeros";
+    }
+    App::CByteReader reader(bytes);
+    uint16_t version = 0;
+    if (!reader.U16(version)) {
+        return "is cut short";
+    }
+    if (version != kUserRecordVersion) {
+        return "has the unknown version " + std::to_string(version);
+    }
+    if (!reader.U8(stored.m_passwordFlag) || !reader.Bytes(stored.m_salt, sizeof(stored.m_salt)) ||
+        !reader.Digest(stored.m_credential)) {
+        return "is cut short";
+    }
+    if (!reader.AtEnd()) {
+        return "holds " + std::to_string(reader.Remaining()) + " bytes past the end of its record";
+    }
+    const bool printableSalt = std::all_of(std::begin(stored.m_salt), std::end(stored.m_salt),
+                                           [](uint8_t byte) { return byte >= 32 && byte <= 126; });
+    if (stored.m_passwordFlag > 1 || !printableSalt) {
+        return "holds a password flag or salt that no record is written with";
+    }
+    return std::string();
+}
+
+// The name of a damaged record kept beside the record file ("info.bad", "info.bad1" ...), or an empty text.
+std::string DamagedRecordBeside(const std::u16string& filePath)
+{
+    const std::filesystem::path path(Util::WideToUtf8(filePath));
+    const std::string prefix = path.filename().string() + ".bad";
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(path.parent_path(), error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with(prefix) && std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
+                                                    name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            return name;
+        }
+    }
+    return std::string();
 }
 
 }  // namespace
@@ -76,7 +127,8 @@ bool WriteRecord(const std::u16string& userFolder, const std::u16string& filePat
     writer.U8(record.m_passwordFlag);
     writer.Bytes(record.m_salt, sizeof(record.m_salt));
     writer.Digest(record.m_credential);
-    return App::WriteSaveFile(filePath, writer.m_bytes);
+    // Checked on the host's network thread: a record that cannot be written refuses the join, not the host.
+    return App::WriteSaveFile(filePath, writer.m_bytes, Util::OpenFailure::kRefuse);
 }
 
 bool CUserInfo::LoadRecord(UserRecord& record)
@@ -89,23 +141,30 @@ bool CUserInfo::LoadRecord(UserRecord& record)
     const std::u16string userFolder = UsersFolder() + m_name;
     const std::u16string filePath = userFolder + std::u16string(Util::kInfoSuffix);
     if (!Util::IsFolderPresent(userFolder) || !Util::IsSaveFilePresent(filePath)) {
+        // A damaged record kept beside still speaks for the name: a record made anew from this join would hand the
+        // name, and the player's files with it, to whoever joins first.
+        if (const std::string kept = DamagedRecordBeside(filePath); !kept.empty()) {
+            Util::FileNotice(filePath, "is missing while the damaged record " + kept + " is kept beside it",
+                             "the player's join is refused until the host's owner removes that copy");
+            return false;
+        }
         return WriteRecord(userFolder, filePath, record);
     }
     std::vector<uint8_t> bytes;
-    const App::FileReadResult read = App::ReadSaveFile(filePath, 4096, bytes);
-    App::CByteReader reader(bytes);
-    uint16_t version = 0;
+    const App::FileReadResult read = App::ReadSaveFile(filePath, 4096, bytes, Util::OpenFailure::kRefuse);
+    if (read == App::FileReadResult::kUnreadable) {
+        Util::FileNotice(filePath, "cannot be read", "the player's join is refused and the file left as it is");
+        return false;
+    }
     UserRecord stored;
-    const bool whole = read == App::FileReadResult::kOk && reader.U16(version) && version == kUserRecordVersion &&
-                       reader.U8(stored.m_passwordFlag) && reader.Bytes(stored.m_salt, sizeof(stored.m_salt)) &&
-                       reader.Digest(stored.m_credential);
-    if (!whole) {
-        // Rewriting it from what this player presents would hand the name to whoever joins first.
-        if (read == App::FileReadResult::kUnreadable) {
-            Util::FileNotice(filePath, "cannot be read", "the player's join is refused and the file left as it is");
-        } else {
-            App::SetAsideBadFile(filePath, "is damaged", "the player's join is refused");
-        }
+    const std::string damage =
+        read == App::FileReadResult::kTooLarge ? "is far too large to be a user record" : RecordDamage(bytes, stored);
+    if (!damage.empty()) {
+        // Rewriting it from what this player presents would hand the name to whoever joins first; so would a
+        // later join once it is set aside (see above).
+        App::SetAsideBadFile(filePath, damage,
+                             "the player's join is refused, as is every later one under this name until the host's "
+                             "owner removes that copy");
         return false;
     }
     record = stored;

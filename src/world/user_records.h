@@ -50,7 +50,9 @@ public:
     int Authenticate(const std::u16string& name, uint8_t flag, const Util::PasswordDigest& credential,
                      uint8_t newFlag, const Util::PasswordDigest& newCredential);
     // Reads the stored record into record, or creates the file from record when there is none; false when the file
-    // cannot be read (then it is set aside) or written.
+    // cannot be read or written, or is no record the game writes (all zeros, a flag past 1, a salt outside the
+    // printable characters, another size or version): such a file is set aside, and while a damaged record is kept
+    // beside, no record is made for the name, so no join under it succeeds until the host's owner removes the copy.
     bool LoadRecord(UserRecord& record);
     // Writes the record of this user's name; false without a current world or an unsafe name.
     bool Save(UserRecord& record);

@@ -455,6 +455,25 @@ TEST_F(VoskTest, AWorldWhoseFilesCannotBeWrittenIsNotHostedAndTheProgramGoesOn)
     EXPECT_EQ(App::FindUnwritableWorldPath(m_world.m_folder), u"");
 }
 
+// The host's own name is checked as any player's: a zero-filled record of it refuses the host with the user-record
+// notice, again at the next try, while the copy kept beside is there (removing it frees the name, as the user
+// records' own tests show).
+TEST_F(VoskTest, AHostWhoseOwnUserRecordIsDamagedIsRefusedUntilItsCopyIsRemoved)
+{
+    namespace fs = std::filesystem;
+    const fs::path user = fs::path(Util::WideToUtf8(m_world.m_folder)) / "users" / "Host";
+    fs::create_directories(user);
+    std::ofstream(user / "info", std::ios::binary) << std::string(Multiverse::kUserRecordFileBytes, '\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_FALSE(m_layer.StartHost());
+        EXPECT_EQ(m_layer.m_mode, App::CGameSceneLayer::kModeNone);
+        EXPECT_EQ(m_layer.m_failure.m_noticeKey, Network::kNoticeUserRecordFailed);
+        EXPECT_FALSE(m_layer.m_server->IsSocketOpen());
+    }
+    EXPECT_FALSE(fs::exists(user / "info"));
+    EXPECT_TRUE(fs::exists(user / "info.bad"));
+}
+
 TEST_F(VoskTest, WithoutASelectedWorldTheHostDoesNotStart)
 {
     App::CGameInfo::Get().m_worldList.m_selected = nullptr;

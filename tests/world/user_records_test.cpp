@@ -6,6 +6,7 @@
 
 #include "core/utf.h"
 #include "support/file_bytes.h"
+#include "support/notice_lines.h"
 #include "support/temp_folder.h"
 #include "world/played_world.h"
 #include "world/user_records.h"
@@ -139,29 +140,68 @@ TEST_F(UserFixture, UnsafeNamesAreRefusedWithoutTouchingTheDisk)
     EXPECT_FALSE(std::filesystem::exists(users));
 }
 
-TEST_F(UserFixture, DamagedRecordIsRefusedSetAsideAndNeverRewrittenFromTheJoin)
+// A file that is no record the game writes is refused and set aside, and the name stays refused while the copy is
+// there: made anew from a join, a record of zeros or any damaged one would hand the name (and the player's files) to
+// whoever joins first, with a password of that player's choosing or none.
+TEST_F(UserFixture, DamagedRecordRefusesEveryJoinUnderTheNameUntilItsCopyIsRemoved)
 {
     ASSERT_EQ(Join(u"Pilot", 1, secret), CUserInfo::kAccepted);
     const std::filesystem::path path = users / "Pilot" / "info";
     const std::vector<uint8_t> good = ReadBytes(path);
-    for (const std::vector<uint8_t>& bad :
-         {std::vector<uint8_t>(good.begin(), good.end() - 1), std::vector<uint8_t>{1, 0}}) {
-        {
-            std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(bad.data()), static_cast<std::streamsize>(bad.size()));
-        }
+    const auto changed = [&good](size_t at, uint8_t value) {
+        std::vector<uint8_t> bytes = good;
+        bytes[at] = value;
+        return bytes;
+    };
+    std::vector<uint8_t> grown = good;
+    grown.push_back(0);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"empty", {}, "is cut short"},
+        {"one byte short", std::vector<uint8_t>(good.begin(), good.end() - 1), "is cut short"},
+        {"a version and a flag", {0, 0, 1}, "is cut short"},
+        {"version 1", changed(0, 1), "has the unknown version 1"},
+        {"zeroed", std::vector<uint8_t>(kUserRecordFileBytes, 0), "is all zeros"},
+        {"a flag of 2", changed(2, 2), "holds a password flag or salt that no record is written with"},
+        {"a salt byte of 0", changed(5, 0), "holds a password flag or salt that no record is written with"},
+        {"a salt byte of 127", changed(7, 127), "holds a password flag or salt that no record is written with"},
+        {"grown", grown, "holds 1 bytes past the end of its record"},
+        {"far too large", std::vector<uint8_t>(5000, 'x'), "is far too large to be a user record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFiles::WriteBytes(path, c.bytes);
         std::filesystem::remove(path.string() + ".bad");
+        TestSupport::CNoticeLines notices;
         EXPECT_EQ(Join(u"Pilot", 0, other, 1, other), CUserInfo::kFileError);
-        EXPECT_EQ(ReadBytes(path.string() + ".bad"), bad);
+        EXPECT_EQ(notices.Count({"Pilot/info: ", c.line, "kept as info.bad, the player's join is refused"}), 1u);
+        EXPECT_EQ(ReadBytes(path.string() + ".bad"), c.bytes);
+        // The next join under the name, whatever it presents, is refused as well and makes no record.
+        EXPECT_EQ(Join(u"Pilot", 0, PasswordDigest{}), CUserInfo::kFileError);
+        EXPECT_EQ(Join(u"Pilot", 1, other), CUserInfo::kFileError);
+        EXPECT_EQ(notices.Count({"Pilot/info: is missing while the damaged record info.bad is kept beside it"}), 2u);
         EXPECT_FALSE(std::filesystem::exists(path));
     }
-    std::vector<uint8_t> wrongVersion = good;
-    wrongVersion[0] = 1;
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(wrongVersion.data()), static_cast<std::streamsize>(wrongVersion.size()));
-    }
-    EXPECT_EQ(Join(u"Pilot", 0, other), CUserInfo::kFileError);
+    // Once the host's owner removes the copy, the name is new again.
+    std::filesystem::remove(path.string() + ".bad");
+    EXPECT_EQ(Join(u"Pilot", 1, other), CUserInfo::kAccepted);
+    EXPECT_EQ(Join(u"Pilot", 0, PasswordDigest{}), CUserInfo::kRefused);
+}
+
+// A record file that cannot be written refuses the change of password that would write it, not the whole host.
+TEST_F(UserFixture, ARecordThatCannotBeWrittenRefusesTheChangeOfPassword)
+{
+    ASSERT_EQ(Join(u"Pilot", 1, secret), CUserInfo::kAccepted);
+    const std::filesystem::path path = users / "Pilot" / "info";
+    const std::vector<uint8_t> good = ReadBytes(path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    EXPECT_EQ(Join(u"Pilot", 1, secret, 1, other), CUserInfo::kFileError);
+    EXPECT_EQ(ReadBytes(path), good);
+    EXPECT_EQ(Join(u"Pilot", 1, secret), CUserInfo::kAccepted);
 }
 
 TEST_F(UserFixture, SaveWritesTheUsersRecordAndNeedsAWorld)
