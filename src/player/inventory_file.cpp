@@ -197,22 +197,25 @@ bool CPlayerInterface::LoadInventoryFile(const std::u16string& name)
     }
     const std::u16string path = userFolder + std::u16string(Util::kInventorySuffix);
     std::vector<uint8_t> bytes;
-    switch (ReadUserFile(path, kMaxInventoryFile, bytes)) {
+    const UserFileRead read = ReadUserFile(path, kMaxInventoryFile, bytes);
+    switch (read) {
     case UserFileRead::kAbsent:
         return WriteInventoryFile(userFolder, path);
     case UserFileRead::kRefused:
         return false;
     case UserFileRead::kRead:
+    case UserFileRead::kTooLarge:
         break;
     }
     m_changed = 1;
     std::string damage;
     // A file whose blocks were lost reads as zeros, which would pass for an empty version-0 inventory.
-    if (App::IsAllZeros(bytes) || !ReadInventoryRecord(bytes, m_slots, &damage)) {
-        const std::string problem = App::IsAllZeros(bytes) ? std::string("is all zeros")
-                                    : bytes.size() < 2     ? std::string("is cut short")
-                                                           : "has the unknown version " +
-                                                             std::to_string(bytes[0] | bytes[1] << 8);
+    if (read == UserFileRead::kTooLarge || App::IsAllZeros(bytes) || !ReadInventoryRecord(bytes, m_slots, &damage)) {
+        const std::string problem =
+            read == UserFileRead::kTooLarge ? std::string("is far too large to be an inventory file")
+            : App::IsAllZeros(bytes)        ? std::string("is all zeros")
+            : bytes.size() < 2              ? std::string("is cut short")
+                                            : "has the unknown version " + std::to_string(bytes[0] | bytes[1] << 8);
         if (App::SetAsideBadFile(path, problem, "the player starts with a new inventory").empty()) {
             return false;
         }

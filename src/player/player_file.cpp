@@ -215,16 +215,20 @@ bool LoadPlayerFile(CPlayerPawn& pawn)
     }
     const std::u16string path = PlayerFileOf(userFolder);
     std::vector<uint8_t> bytes;
-    switch (ReadUserFile(path, kMaxPlayerFile, bytes)) {
+    const UserFileRead read = ReadUserFile(path, kMaxPlayerFile, bytes);
+    switch (read) {
     case UserFileRead::kAbsent:
         return StartNewPlayer(pawn, userFolder, path);
     case UserFileRead::kRefused:
         return false;
     case UserFileRead::kRead:
+    case UserFileRead::kTooLarge:
         break;
     }
     PlayerRecord record;
-    std::string problem = bytes.size() < 2 ? "is cut short" : "";
+    std::string problem = read == UserFileRead::kTooLarge ? "is far too large to be a player file"
+                          : bytes.size() < 2              ? "is cut short"
+                                                          : "";
     // A file whose blocks were lost reads as zeros: a version-0 record of a dead player inside the bedrock, which
     // no player can be.
     if (App::IsAllZeros(bytes)) {

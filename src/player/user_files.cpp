@@ -49,9 +49,15 @@ UserFileRead ReadUserFile(const std::u16string& path, uint64_t maxBytes, std::ve
     case SaveFileState::kPlainFile:
         break;
     }
-    if (App::ReadSaveFile(path, maxBytes, bytes, Util::OpenFailure::kRefuse) == App::FileReadResult::kUnreadable) {
+    switch (App::ReadSaveFile(path, maxBytes, bytes, Util::OpenFailure::kRefuse)) {
+    case App::FileReadResult::kUnreadable:
         Util::FileNotice(path, "cannot be read", "it is left alone and the player's state not loaded from it");
         return UserFileRead::kRefused;
+    case App::FileReadResult::kTooLarge:
+        return UserFileRead::kTooLarge;
+    case App::FileReadResult::kAbsent:
+    case App::FileReadResult::kOk:
+        break;
     }
     return UserFileRead::kRead;
 }

@@ -26,6 +26,7 @@ enum class UserFileRead {
     kAbsent,   // nothing at the path
     kRead,     // the plain file's bytes
     kRefused,  // something else than a plain file (left alone and logged), or a file that could not be read
+    kTooLarge, // a plain file of more than maxBytes, which no record is: damaged; no bytes are read
 };
 // The bytes of the plain file at the path, at most maxBytes of them.
 UserFileRead ReadUserFile(const std::u16string& path, uint64_t maxBytes, std::vector<uint8_t>& bytes);

@@ -171,7 +171,7 @@ TEST_F(PlayerFiles, ADamagedFileIsKeptBesideAndThePlayerStartsAnew)
         {"a version alone", {3, 0}, "is cut short"},
         {"one byte short", shortOne, "is cut short"},
         {"a position that is no number", nan, "holds a value that is not a number"},
-        {"far too large to be one", std::vector<uint8_t>(5000, 0), "is cut short"},
+        {"far too large to be one", std::vector<uint8_t>(5000, 0), "is far too large to be a player file"},
         // Zero-filled, a file reads as a version-0 record of a dead player inside the bedrock.
         {"zeroed", std::vector<uint8_t>(kPlayerFileSize, 0), "is all zeros"},
         {"zeroed at the size of version 0", std::vector<uint8_t>(2 + PlayerRecordSize(0), 0), "is all zeros"},
@@ -439,8 +439,8 @@ TEST_F(PlayerFiles, ADamagedInventoryRefusesOnlyTheBadSlotOrBlockAndKeepsACopyBe
 }
 
 // What is left of a file cut inside a slot or a marker ends it (read as the next block, it would pass for a marker or
-// the bar's selection); bytes past the last block, and a file of nothing but zeros, are damage too. Each is one
-// line, and the file is kept beside before it is written again.
+// the bar's selection); bytes past the last block, a file far larger than any inventory and a file of nothing but
+// zeros are damage too. Each is one line, and the file is kept beside before it is written again.
 TEST_F(PlayerFiles, ACutSlotEndsTheInventoryAndGrownOrZeroedFilesAreRefusedWithTheirLine)
 {
     std::vector<uint8_t> grown = NewInventory();
@@ -461,6 +461,8 @@ TEST_F(PlayerFiles, ACutSlotEndsTheInventoryAndGrownOrZeroedFilesAreRefusedWithT
         {"the credits missing", noCredits, "is damaged: the credits are missing;", 0},
         {"grown", grown, "is damaged: 3 bytes past its end;", 17},
         {"zeroed", std::vector<uint8_t>(233, 0), "is all zeros; kept as inventory.bad", 0},
+        {"far too large to be one", std::vector<uint8_t>(5000, 1), "is far too large to be an inventory file; kept as",
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
