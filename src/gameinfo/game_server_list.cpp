@@ -87,10 +87,12 @@ void CGameServerList::TakeOver(std::list<ServerEntry>& loaded)
 
 bool CGameServerList::Load()
 {
+    m_newerVersion = 0;
     std::vector<uint8_t> bytes;
-    switch (ReadSaveFile(m_path, kMaxFileBytes, bytes)) {
+    // The list is one the game can do without: a file it cannot read or write is refused with a line, never an end.
+    switch (ReadSaveFile(m_path, kMaxFileBytes, bytes, Util::OpenFailure::kRefuse)) {
     case FileReadResult::kAbsent:
-        WriteSaveFile(m_path, {});
+        WriteSaveFile(m_path, {}, Util::OpenFailure::kRefuse);
         return true;
     case FileReadResult::kOk:
         break;
@@ -114,8 +116,10 @@ bool CGameServerList::Load()
     }
     if (version != 0 && version != kVersion) {
         // A later format: leave the file as it is, so a newer game still finds it.
+        m_newerVersion = version;
         Util::FileNotice(m_path, "is of a later version (" + std::to_string(version) + ")",
-                         "the list starts empty; the file is not read");
+                         "the list starts empty; the file is not read, and kept beside as serverlist.v" +
+                             std::to_string(version) + " when the list is saved");
         return true;
     }
     const bool parsed = version == kVersion ? ParseVersion1(reader, loaded) : ParseVersion0(reader, loaded);
@@ -156,7 +160,10 @@ bool CGameServerList::Save()
         writer.String(entry.m_address);
         writer.String(entry.m_userName);
     }
-    return WriteSaveFile(m_path, writer.m_bytes);
+    if (!KeepLaterVersionBeside(m_path, m_newerVersion, "the list was not saved")) {
+        return false;
+    }
+    return WriteSaveFile(m_path, writer.m_bytes, Util::OpenFailure::kRefuse);
 }
 
 }  // namespace App

@@ -35,9 +35,10 @@ public:
 
     // Reads the file into the list. A missing file becomes an empty file, an empty file changes nothing, a version-0
     // file is migrated and rewritten. A file that is cut short or corrupt is refused: the list keeps what it holds
-    // and the file is set aside, so the next save does not write over what could not be read.
+    // and the file is set aside, so the next save does not write over what could not be read. A later version's
+    // file is not read, and kept beside as "serverlist.v<version>" by the next save.
     bool Load();
-    // Writes the whole list; false (and a log line) when the file could not be written.
+    // Writes the whole list; false (and a notice line) when the file could not be written, the program going on.
     bool Save();
     // Exactly count entries: removes from the end or appends default entries.
     void Resize(size_t count);
@@ -51,6 +52,7 @@ private:
     void TakeOver(std::list<ServerEntry>& loaded);
 
     std::u16string m_path;
+    uint16_t m_newerVersion = 0;  // the version of a later list file that Load left alone; 0 when there is none
 };
 
 }  // namespace App

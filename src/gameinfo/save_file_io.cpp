@@ -364,6 +364,16 @@ std::u16string SetAsideFile(const std::u16string& path, const std::string& suffi
     return Util::Utf8ToWide(target);
 }
 
+bool KeepLaterVersionBeside(const std::u16string& path, uint16_t& version, std::string_view notSaved)
+{
+    if (version != 0 && Util::IsSaveFilePresent(path) && SetAsideFile(path, ".v" + std::to_string(version)).empty()) {
+        Util::FileNotice(path, "belongs to a later version and could not be kept beside the new file", notSaved);
+        return false;
+    }
+    version = 0;
+    return true;
+}
+
 std::u16string SetAsideBadFile(const std::u16string& path, std::string_view problem, std::string_view outcome)
 {
     const std::u16string kept = SetAsideFile(path, ".bad");

@@ -91,6 +91,11 @@ bool MayWriteOver(const std::u16string& path);
 // is taken. Answers the new path, or an empty text when the rename failed.
 std::u16string SetAsideFile(const std::u16string& path, const std::string& suffix);
 
+// Before a save writes over a file of a later version that its load left alone (version not 0): the file is kept
+// beside as path + ".v<version>" (or a free name after it) and version becomes 0. False, with a notice line ending
+// in notSaved, when it could not be moved; the save must then not be made.
+bool KeepLaterVersionBeside(const std::u16string& path, uint16_t& version, std::string_view notSaved);
+
 // A damaged file set aside as path + ".bad" (or ".bad1" ...), said in one notice line: what was wrong with it, where
 // it was kept and what the game does instead (outcome). Answers the new path, or an empty text when it could not be
 // moved; the line then says so, the caller must not write over the file, and no save does until a copy is kept.

@@ -193,16 +193,7 @@ bool CGameSettings::ParseFile(const std::vector<uint8_t>& bytes)
 
 bool CGameSettings::Save()
 {
-    if (m_newerVersion != 0 && Util::IsSaveFilePresent(m_path)) {
-        // The player saves over a later version's file: it is kept beside the new one.
-        if (SetAsideFile(m_path, ".v" + std::to_string(m_newerVersion)).empty()) {
-            Util::FileNotice(m_path, "belongs to a later version and could not be kept beside the new file",
-                             "the settings were not saved");
-            return false;
-        }
-    }
-    m_newerVersion = 0;
-    return Write();
+    return KeepLaterVersionBeside(m_path, m_newerVersion, "the settings were not saved") && Write();
 }
 
 bool CGameSettings::Write()

@@ -4,6 +4,7 @@
 
 #include "gameinfo/game_server_list.h"
 #include "support/file_bytes.h"
+#include "support/notice_lines.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -155,7 +156,8 @@ TEST(GameServerList, TruncatedOrCorruptFilesAreRefusedAndSetAside)
     }
 }
 
-TEST(GameServerList, FileOfALaterVersionIsLeftAlone)
+// A later version's list is not read and not written over: a save keeps it beside the new file.
+TEST(GameServerList, FileOfALaterVersionIsLeftAloneAndKeptBesideBySaving)
 {
     TestSupport::CTempFolder folder;
     const std::vector<uint8_t> later = Bytes().U16(7).U16(1).Fill(40, 9).m_bytes;
@@ -165,6 +167,47 @@ TEST(GameServerList, FileOfALaterVersionIsLeftAlone)
     ASSERT_TRUE(list.Load());
     EXPECT_EQ(list.m_entries.size(), 1u);
     EXPECT_EQ(TestFiles::ReadBytes(folder.Path() / "serverlist"), later);
+
+    list.m_entries.front() = Entry(u"Added", 4);
+    ASSERT_TRUE(list.Save());
+    EXPECT_EQ(TestFiles::ReadBytes(folder.Path() / "serverlist.v7"), later);
+    CGameServerList saved(folder.Wide("serverlist"));
+    ASSERT_TRUE(saved.Load());
+    EXPECT_EQ(saved.m_entries, list.m_entries);
+}
+
+// A list file that cannot be written (read-only, or a folder in its place) refuses the save with a line and leaves
+// what is there; the program goes on. The missing list that loading makes is refused alike.
+TEST(GameServerList, ASaveThatCannotBeWrittenIsRefusedAndTheProgramGoesOn)
+{
+    for (const bool folderInPlace : {false, true}) {
+        SCOPED_TRACE(folderInPlace ? "a folder in its place" : "a read-only file");
+        TestSupport::CTempFolder folder;
+        const std::filesystem::path path = folder.Path() / "serverlist";
+        std::vector<uint8_t> before;
+        if (folderInPlace) {
+            std::filesystem::create_directory(path);
+        } else {
+            CGameServerList writer(folder.Wide("serverlist"));
+            writer.m_entries.push_back(Entry(u"Kept", 3));
+            ASSERT_TRUE(writer.Save());
+            before = TestFiles::ReadBytes(path);
+            std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+        }
+        TestSupport::CNoticeLines notices;
+        CGameServerList list(folder.Wide("serverlist"));
+        ASSERT_TRUE(list.Load());
+        EXPECT_EQ(list.m_entries.size(), folderInPlace ? 0u : 1u);
+        list.m_entries.push_back(Entry(u"Added", 4));
+        EXPECT_FALSE(list.Save());
+        EXPECT_EQ(notices.Count({"serverlist: cannot be opened for saving", "nothing was saved"}),
+                  folderInPlace ? 2u : 1u);
+        if (folderInPlace) {
+            EXPECT_TRUE(std::filesystem::is_directory(path));
+        } else {
+            EXPECT_EQ(TestFiles::ReadBytes(path), before);
+        }
+    }
 }
 
 TEST(GameServerList, ResizeKeepsLeadingEntriesAndAppendsDefaults)
