@@ -88,8 +88,10 @@ public:
     CGameSettings& operator=(const CGameSettings&) = delete;
 
     // Reads the file into the pending copies, then the committed copies take them. A missing file is written with
-    // the defaults; an older one is migrated and rewritten. Damaged fields load as their defaults; a file of a later
-    // version is left as it is and the defaults are used. Never fails the program: trouble is logged.
+    // the defaults; an older one is migrated and rewritten. Damaged fields load as their defaults, and a copy of the
+    // damaged file is kept as "settings.bad" before anything writes over it (one far too large to be a settings file
+    // is set aside whole); a file of a later version is left as it is and the defaults are used. Never fails the
+    // program: trouble is logged.
     void Load();
     // Writes the file from the pending copies; false (with a notice line) when it could not be written. A file of a
     // later version found by Load is first kept beside it, as "settings.v<version>".

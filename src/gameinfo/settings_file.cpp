@@ -115,8 +115,9 @@ void CGameSettings::Load()
         Util::FileNotice(m_path, "cannot be read", "the default settings are used and the file is left as it is");
         break;
     case FileReadResult::kTooLarge:
-        Util::FileNotice(m_path, "is far too large to be a settings file",
-                         "the default settings are used and the file is left as it is");
+        // Set aside, it is written anew with the defaults as a missing file is; otherwise no save writes over it.
+        rewrite = !SetAsideBadFile(m_path, "is far too large to be a settings file", "the default settings are used")
+                       .empty();
         break;
     case FileReadResult::kOk:
         rewrite = ParseFile(bytes);
@@ -176,17 +177,23 @@ bool CGameSettings::ParseFile(const std::vector<uint8_t>& bytes)
         }
     }
 
+    // A damaged file is kept beside before any save writes the settings over it (at the latest when the game ends).
     const size_t expected = kHeaderAndBlocks + slots * kBindingSchemes * kBindingColumns * kBindingCellBytes;
+    std::string problem;
+    std::string outcome;
+    const auto add = [](std::string& text, const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
     if (bytes.size() != expected) {
-        Util::FileNotice(m_path,
-                         "holds " + std::to_string(bytes.size()) + " bytes where version " + std::to_string(version) +
-                             " has " + std::to_string(expected),
-                         bytes.size() < expected ? "the missing settings keep their defaults"
-                                                 : "the bytes past the settings are ignored");
+        add(problem, "holds " + std::to_string(bytes.size()) + " bytes where version " + std::to_string(version) +
+                         " has " + std::to_string(expected));
+        add(outcome, bytes.size() < expected ? "the missing settings keep their defaults"
+                                             : "the bytes past the settings are ignored");
     }
     if (rejected != 0) {
-        Util::FileNotice(m_path, std::to_string(rejected) + " values are out of range",
-                         "those settings keep their defaults");
+        add(problem, std::to_string(rejected) + (rejected == 1 ? " value" : " values") + " out of range");
+        add(outcome, "the values out of range keep their defaults");
+    }
+    if (!problem.empty()) {
+        KeepBadCopy(m_path, problem, outcome);
     }
     return version < kFileVersion;
 }

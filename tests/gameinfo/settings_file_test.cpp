@@ -7,6 +7,7 @@
 
 #include "gameinfo/game_settings.h"
 #include "support/file_bytes.h"
+#include "support/notice_lines.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -281,6 +282,50 @@ TEST_F(SettingsFileTest, ShortFilesKeepWhatTheyHoldAndLongFilesIgnoreTheRest)
         settings.Load();
         EXPECT_EQ(settings.m_audio.m_committed.m_master, 0.8f);
         EXPECT_EQ(settings.m_bindings.m_committed.At(1, 25, 0), (SettingsBinding{kPad, 3}));
+    }
+}
+
+// The settings are written over when a section is applied and when the game ends: a copy of a damaged file is kept
+// first, and a file far too large to be one is set aside and written anew with the defaults. One line each.
+TEST_F(SettingsFileTest, ADamagedFileIsKeptBesideBeforeTheSettingsAreWrittenOverIt)
+{
+    const std::vector<uint8_t> custom = CustomFile();
+    std::vector<uint8_t> outOfRange = custom;
+    Patch(outOfRange, 38, Bytes().F32(1.5f));
+    std::vector<uint8_t> grown = custom;
+    grown.insert(grown.end(), 10, 0xEE);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* line;
+        float master;
+    };
+    const Case cases[] = {
+        {"a value out of range", outOfRange,
+         "settings: 1 value out of range; a copy is kept as settings.bad, the values out of range keep their defaults",
+         0.5f},
+        {"cut short", std::vector<uint8_t>(custom.begin(), custom.begin() + 200),
+         "settings: holds 200 bytes where version 3 has 396; a copy is kept as settings.bad, the missing settings keep",
+         0.8f},
+        {"grown", grown, "settings: holds 406 bytes where version 3 has 396; a copy is kept as settings.bad, the bytes",
+         0.8f},
+        {"far too large to be one", std::vector<uint8_t>(70 * 1024, 0x33),
+         "settings: is far too large to be a settings file; kept as settings.bad, the default settings are used", 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(m_folder.Path() / "settings.bad");
+        TestFiles::WriteBytes(FilePath(), c.bytes);
+        TestSupport::CNoticeLines notices;
+        {
+            CGameSettings settings(WidePath());
+            settings.Load();
+            EXPECT_EQ(settings.m_audio.m_committed.m_master, c.master);
+        }
+        EXPECT_EQ(notices.Count({c.line}), 1u);
+        EXPECT_EQ(notices.m_lines.size(), 1u);
+        EXPECT_EQ(TestFiles::ReadBytes(m_folder.Path() / "settings.bad"), c.bytes);
+        EXPECT_EQ(TestFiles::ReadBytes(FilePath()).size(), 396u);
     }
 }
 
