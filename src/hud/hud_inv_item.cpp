@@ -146,7 +146,11 @@ void CHUDInvItem::Update()
     if (m_spinB > kTwoPi) {
         m_spinB -= kTwoPi;
     }
-    m_dirty = 1;
+    // An empty slot's picture is the same at every angle (the chain leaves it clear): the selected slot of an empty
+    // bar would otherwise run the whole chain every frame for nothing.
+    if (m_item != nullptr) {
+        m_dirty = 1;
+    }
 }
 
 void CHUDInvItem::Render()

@@ -44,7 +44,8 @@ public:
     void Init() override;
     void Load() override;
     void Reset() override;
-    // The spin of an icon that must spin (selected, hovered, held): a by the frame time, b by half of it.
+    // The spin of an icon that must spin (selected, hovered, held): a by the frame time, b by half of it; the icon
+    // is drawn again when it shows an item.
     void Update() override;
     void Render() override;
     void Release() override;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "blocks/item_id.h"
+#include "core/frame_context.h"
 #include "game/game_info.h"
 #include "hud/hud_fixture.h"
 #include "hud/player_hud.h"
@@ -255,6 +256,22 @@ TEST_F(HudSlots, IconsShowTheirCountsAndDropUnknownItems)
             EXPECT_FLOAT_EQ(icon.SpinA(), CHUDInvItem::kRestSpinA);
             EXPECT_FLOAT_EQ(icon.SpinB(), CHUDInvItem::kRestSpinB);
         }
+    }
+}
+
+// A spin turns the model of an item, so its icon is drawn again; an empty icon's picture is the same at every
+// angle and is not.
+TEST_F(HudSlots, ASpinRedrawsAnIconOnlyWhenItShowsAnItem)
+{
+    for (const ItemSlot slot : {ItemSlot{1, Stone}, ItemSlot{0, 0}, ItemSlot{2, 0x4000}}) {
+        CHUDInvItem icon;
+        icon.SetSlot(slot);
+        icon.m_dirty = 0;
+        App::CFrameContext::Get().m_frameClock.m_delta = 0.1f;
+        icon.Update();
+        App::CFrameContext::Get().m_frameClock.m_delta = 0.0f;
+        EXPECT_GT(icon.SpinA(), CHUDInvItem::kRestSpinA) << slot.m_itemId;
+        EXPECT_EQ(icon.IsDirty(), icon.Item() != nullptr) << slot.m_itemId;
     }
 }
 
