@@ -1,6 +1,7 @@
 // Start-up cost and drawing speed of the renderer on whatever Vulkan device there is (lavapipe on our machines):
 // building every shader instance the game registers (on one thread and on all of them), the harness scene's whole
-// frame through both chains at 1280 × 720 and each effect of the game chain on its own, and instanced sprite draws.
+// frame through both chains at 1280 × 720, each effect of the game chain on its own, the bloom alone at each of its
+// settings, and instanced sprite draws.
 // Frame figures are medians and 95th percentiles over 300 frames (counters median_ms and p95_ms).
 // Run from a built tree: the package and textures are read from ../Resources beside the bench folder.
 #include <benchmark/benchmark.h>
@@ -12,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "gameinfo/settings_blocks.h"
+#include "graphics/post_inputs.h"
 #include "graphics/resource_walks.h"
 #include "graphics/shader_instance.h"
 #include "graphics/vk_graphics.h"
@@ -157,6 +160,51 @@ void BM_GameChainEffect(benchmark::State& state)
 }
 // 0 block break, 1 source signal, 2 lighting, 3 SSAO, 4 edge detect, 5 bloom, 6 final, 7 tone map, 8 AA; 9 empty.
 BENCHMARK(BM_GameChainEffect)->DenseRange(0, 9)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The bloom alone at each of its settings (state.range(0), 1 to 4) in a frame of its own, over the lit picture of
+// the harness scene's full frame; an empty frame's median is given beside it (counter empty_ms).
+void BM_Bloom(benchmark::State& state)
+{
+    CGpuWorld* pWorld = World(state);
+    if (pWorld == nullptr) {
+        return;
+    }
+    pWorld->Resize(kFrameWidth, kFrameHeight);
+    App::VideoSettings video;
+    video.m_bloom = static_cast<uint8_t>(state.range(0));
+    Graphics::SetVideoSettingsSource(&video);
+    pWorld->Backend().WaitForGpu();
+    pWorld->m_post.ApplySettings();
+    std::vector<double> times;
+    std::vector<double> empty;
+    {
+        TestSupport::CHarnessScene scene(*pWorld);
+        for (int warm = 0; warm < 3; ++warm) {
+            scene.RenderFrame();
+        }
+        Graphics::CPostBloom& bloom = pWorld->m_post.m_bloom;
+        for (auto _ : state) {
+            auto start = Clock::now();
+            pWorld->RenderFrame([&] {
+                bloom.Prepare();
+                bloom.Render(&pWorld->m_post.m_lighting, nullptr);
+            });
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            state.SetIterationTime(seconds);
+            times.push_back(seconds * 1000.0);
+            start = Clock::now();
+            pWorld->RenderFrame([] {});
+            empty.push_back(std::chrono::duration<double>(Clock::now() - start).count() * 1000.0);
+        }
+    }
+    ReportPercentiles(state, times);
+    std::sort(empty.begin(), empty.end());
+    state.counters["empty_ms"] = empty[empty.size() / 2];
+    Graphics::SetVideoSettingsSource(nullptr);
+    pWorld->Backend().WaitForGpu();
+    pWorld->m_post.ApplySettings();
+}
+BENCHMARK(BM_Bloom)->DenseRange(1, 4)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // 64 instanced sprites per draw through the registered instanced sprite material, drawn state.range(0) times per
 // frame.
