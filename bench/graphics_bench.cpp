@@ -1,7 +1,7 @@
 // Start-up cost and drawing speed of the renderer on whatever Vulkan device there is (lavapipe on our machines):
 // building every shader instance the game registers (on one thread and on all of them), the harness scene's whole
 // frame through both chains at 1280 × 720, each effect of the game chain on its own, the bloom alone at each of its
-// settings, and instanced sprite draws.
+// settings (with its CPU time, steadier on a busy machine), and instanced sprite draws.
 // Frame figures are medians and 95th percentiles over 300 frames (counters median_ms and p95_ms).
 // Run from a built tree: the package and textures are read from ../Resources beside the bench folder.
 #include <benchmark/benchmark.h>
@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +54,27 @@ void ReportPercentiles(benchmark::State& state, std::vector<double> milliseconds
     std::sort(milliseconds.begin(), milliseconds.end());
     state.counters["median_ms"] = milliseconds[milliseconds.size() / 2];
     state.counters["p95_ms"] = milliseconds[std::min(milliseconds.size() - 1, milliseconds.size() * 95 / 100)];
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+double ProcessCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+double LoadAverage()
+{
+    std::ifstream loadavg("/proc/loadavg");
+    double load = 0.0;
+    loadavg >> load;
+    return load;
 }
 
 // Every registered instance built again from its description and defines, on state.range(0) threads (0: all).
@@ -177,6 +200,7 @@ void BM_Bloom(benchmark::State& state)
     pWorld->m_post.ApplySettings();
     std::vector<double> times;
     std::vector<double> empty;
+    std::vector<double> cpu;
     {
         TestSupport::CHarnessScene scene(*pWorld);
         for (int warm = 0; warm < 3; ++warm) {
@@ -185,21 +209,28 @@ void BM_Bloom(benchmark::State& state)
         Graphics::CPostBloom& bloom = pWorld->m_post.m_bloom;
         for (auto _ : state) {
             auto start = Clock::now();
+            double cpuStart = ProcessCpuMilliseconds();
             pWorld->RenderFrame([&] {
                 bloom.Prepare();
                 bloom.Render(&pWorld->m_post.m_lighting, nullptr);
             });
             const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            const double bloomCpu = ProcessCpuMilliseconds() - cpuStart;
             state.SetIterationTime(seconds);
             times.push_back(seconds * 1000.0);
             start = Clock::now();
+            cpuStart = ProcessCpuMilliseconds();
             pWorld->RenderFrame([] {});
             empty.push_back(std::chrono::duration<double>(Clock::now() - start).count() * 1000.0);
+            cpu.push_back(bloomCpu - (ProcessCpuMilliseconds() - cpuStart));
         }
     }
     ReportPercentiles(state, times);
-    std::sort(empty.begin(), empty.end());
-    state.counters["empty_ms"] = empty[empty.size() / 2];
+    state.counters["empty_ms"] = Median(empty);
+    // The CPU time of all the process's threads (the software rasteriser's above all) less an empty frame's: steadier
+    // than the wall time on a busy machine.
+    state.counters["cpu_ms"] = Median(cpu);
+    state.counters["load_average"] = LoadAverage();
     Graphics::SetVideoSettingsSource(nullptr);
     pWorld->Backend().WaitForGpu();
     pWorld->m_post.ApplySettings();

@@ -12,7 +12,7 @@
 //   independent the floor: as many passes that depend on nothing, with no barrier between them.
 //
 // Each step reads the picture of the step before at the same pixel and writes its own (one texel read, one write,
-// RGBA32F, the bloom's format). A chain of 9 steps and one of 1 are timed by turns, each submitted and waited for;
+// RGBA16F, the bloom's format). A chain of 9 steps and one of 1 are timed by turns, each submitted and waited for;
 // the counter per_pass_us is the median of their difference over 8, chain_ms the median time of the long chain.
 // Sizes: the item icon's 64 x 64, the bloom's smallest level (40 x 22) and a 1280 x 720 window.
 //
@@ -42,7 +42,8 @@ using TestSupport::CGpuWorld;
 
 constexpr uint32_t kLongChain = 9;
 constexpr uint32_t kShortChain = 1;
-constexpr VkFormat kFormat = VK_FORMAT_R32G32B32A32_SFLOAT;
+// The bloom's targets: its float pictures are kept as half floats.
+constexpr VkFormat kFormat = VK_FORMAT_R16G16B16A16_SFLOAT;
 
 enum Form : int { kGame, kBarrier, kPasses, kSubpasses, kDispatches, kWorkgroup, kIndependent, kFormCount };
 constexpr const char* kFormNames[kFormCount] = {"game",      "barrier",   "passes",     "subpasses",
@@ -68,8 +69,8 @@ Corner VShader(uint id : SV_VertexID)
 [[vk::input_attachment_index(0)]] SubpassInput<float4> g_previous : register(t0);
 float4 PShader(Corner input) : SV_Target { return g_previous.SubpassLoad() * 0.5 + 0.25; }
 #elif defined(WORKGROUP)
-RWTexture2D<float4> g_first : register(u0);
-RWTexture2D<float4> g_second : register(u1);
+[[spv::format_rgba16f]] RWTexture2D<float4> g_first : register(u0);
+[[spv::format_rgba16f]] RWTexture2D<float4> g_second : register(u1);
 [numthreads(16, 16, 1)]
 void CShader(uint3 thread : SV_GroupThreadID)
 {
@@ -93,7 +94,7 @@ void CShader(uint3 thread : SV_GroupThreadID)
 #else
 Texture2D<float4> g_previous : register(t0);
 float4 PShader(Corner input) : SV_Target { return g_previous.Load(int3(int2(input.position.xy), 0)) * 0.5 + 0.25; }
-RWTexture2D<float4> g_next : register(u0);
+[[spv::format_rgba16f]] RWTexture2D<float4> g_next : register(u0);
 [numthreads(8, 8, 1)]
 void CShader(uint3 id : SV_DispatchThreadID)
 {
@@ -739,26 +740,13 @@ private:
 };
 
 // The game's own form: render textures begun and ended in turn inside a frame, each drawing the screen-copy
-// material from the one before.
+// material from the one before. The targets are the GPU world's spare ones (a target made after the descriptor heaps
+// exist has no slot of its own), remade at the size measured.
 class CGameChain {
 public:
-    explicit CGameChain(CGpuWorld& world, Size size) : m_world(world)
+    explicit CGameChain(CGpuWorld& world, Size size) : m_world(world), m_targets(world.m_spareTargets.m_targets)
     {
-        m_world.RenderFrame([&] {
-            for (uint32_t i = 0; i < kLongChain + 1; ++i) {
-                Graphics::CVkRenderTexture* pTarget = Graphics::CVkRenderTexture::Allocate();
-                pTarget->m_fitToWindow = 0;
-                pTarget->m_width = size.width;
-                pTarget->m_height = size.height;
-                pTarget->m_colourFormats[0] = Graphics::kFormatR32G32B32A32Float;
-                pTarget->m_depth = 0;
-                pTarget->Create();
-                m_targets.push_back(pTarget);
-            }
-        });
-        for (Graphics::CVkRenderTexture* pTarget : m_targets) {
-            pTarget->CreateViews();
-        }
+        Remake(0, size);
         m_copy = CGpuWorld::Material("deferred_quad");
         m_world.RenderFrame([&] {
             m_targets[0]->BeginRender(Graphics::kClearColour, 0, nullptr);
@@ -769,9 +757,7 @@ public:
     ~CGameChain()
     {
         m_world.Backend().WaitForGpu();
-        for (Graphics::CVkRenderTexture* pTarget : m_targets) {
-            pTarget->Release();
-        }
+        Remake(1, Size{0, 0});
     }
 
     CGameChain(const CGameChain&) = delete;
@@ -793,6 +779,18 @@ public:
     }
 
 private:
+    void Remake(uint8_t fitToWindow, Size size)
+    {
+        m_world.RenderFrame([&] {
+            for (Graphics::CVkRenderTexture* pTarget : m_targets) {
+                pTarget->m_fitToWindow = fitToWindow;
+                pTarget->m_width = size.width;
+                pTarget->m_height = size.height;
+                pTarget->Recreate();
+            }
+        });
+    }
+
     CGpuWorld& m_world;
     std::vector<Graphics::CVkRenderTexture*> m_targets;
     Graphics::CMaterial* m_copy = nullptr;

@@ -122,6 +122,7 @@ void CGpuWorld::Shutdown()
     m_floatPicture.Release();
     m_bytePicture.Release();
     m_particles.Release();
+    m_spareTargets.Release();
     App::CDebug::Get().Release();
     Graphics::ReleaseRegisteredResources(Resources::CResourcePack::Get());
     m_canvas->Release();
@@ -186,7 +187,7 @@ void CGpuWorld::Build()
         m_chaos.Init();
         m_bytePicture.m_passes[0].format = Graphics::kFormatR8G8B8A8Unorm;
         for (Graphics::CPostEffect* pEffect : std::initializer_list<Graphics::CPostEffect*>{
-                 &m_floatPicture, &m_bytePicture, &m_particles}) {
+                 &m_floatPicture, &m_bytePicture, &m_particles, &m_spareTargets}) {
             pEffect->Init();
         }
         const auto start = std::chrono::steady_clock::now();
@@ -206,6 +207,7 @@ void CGpuWorld::Build()
     m_floatPicture.Load();
     m_bytePicture.Load();
     m_particles.Load();
+    m_spareTargets.Load();
     App::CDebug::Get().Load();
     // As the game information's Load applies the view settings, after the GPU went idle.
     m_backend->WaitForGpu();
@@ -254,6 +256,7 @@ void CGpuWorld::Resize(uint32_t width, uint32_t height)
     m_floatPicture.OnResize(&panel);
     m_bytePicture.OnResize(&panel);
     m_particles.OnResize(&panel);
+    m_spareTargets.OnResize(&panel);
     m_backend->SubmitAndWait();
 }
 

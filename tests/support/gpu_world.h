@@ -123,6 +123,11 @@ public:
     CTestPicture m_bytePicture;
     // The particle effect, which the game chain does not list, made here so its drawing can be seen.
     Graphics::CPostParticles m_particles;
+    // Eleven float targets fitted to the back buffer, for a test's or benchmark's own chain of passes: a target
+    // made after the descriptor heaps exist has no slot of its own, so they are made here with the others and
+    // remade to the sizes wanted.
+    static constexpr uint32_t kSpareTargets = 11;
+    Graphics::CPostEffect m_spareTargets{kSpareTargets};
     double m_buildSeconds = 0.0;  // the creation pass: every texture, shader instance and material
 
 private:
