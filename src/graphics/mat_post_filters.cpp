@@ -87,4 +87,42 @@ CMatPostDownSample* CMatPostDownSample::Allocate()
     return CLinearArena::Get().New<CMatPostDownSample>();
 }
 
+CMatPostBrightDown* CMatPostBrightDown::Allocate()
+{
+    auto* pMaterial = CLinearArena::Get().New<CMatPostBrightDown>();
+    pMaterial->m_constantBufferCount = 1;
+    pMaterial->m_textureSlotCount = 1;
+    return pMaterial;
+}
+
+void CMatPostBrightDown::Setup()
+{
+    ReciprocalViewportSize(m_reciprocalViewport);
+    SetupBuffer(0, sizeof(m_data), m_data, BufferMode::RootConstants);
+}
+
+void CMatPostBrightDown::Create()
+{
+    CMaterial::Create();
+    m_block = reinterpret_cast<float*>(BufferData(0));
+}
+
+void CMatPostBrightDown::Apply()
+{
+    if (m_block != nullptr) {
+        for (int axis = 0; axis < 2; ++axis) {
+            m_block[axis] = static_cast<float>(m_scales[0]) * m_reciprocalViewport[axis];
+            m_block[2 + axis] = static_cast<float>(m_scales[1]) * m_reciprocalViewport[axis];
+            m_block[4 + axis] = m_level1Size[axis];
+            m_block[6 + axis] = m_brightSize[axis];
+        }
+    }
+    CMaterial::Apply();
+}
+
+void CMatPostBrightDown::OnResize(App::CPanel* /*pPanel*/)
+{
+    ReciprocalViewportSize(m_reciprocalViewport);
+}
+
 }  // namespace Graphics

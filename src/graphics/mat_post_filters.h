@@ -1,6 +1,7 @@
 #pragma once
 // The post materials of the image filters: anti-aliasing, the bloom's bright pass and combine, the separable blur
-// and the down-sample (one behaviour, two classes), the combine of two pictures and the tone map. Main thread.
+// and the down-sample (one behaviour, two classes) with the bloom's bright down-sample beside them, the combine of
+// two pictures and the tone map. Main thread.
 
 #include <cstdint>
 
@@ -57,6 +58,26 @@ public:
 class CMatPostDownSample final : public CMatPostScaled {
 public:
     static CMatPostDownSample* Allocate();
+};
+
+// The bloom's bright pass with its first down-sample, or its first two, in one. Buffer 0 (root constants): the two
+// down-samples' steps (each scale × the reciprocal viewport size, as the down-sample material steps), then the sizes
+// in texels of the first level's picture and of the bright pass's, written when applied; the bloom sets the scales
+// and sizes before it draws.
+class CMatPostBrightDown final : public CMaterial {
+public:
+    static CMatPostBrightDown* Allocate();
+    void Setup() override;
+    void Create() override;
+    void Apply() override;
+    void OnResize(App::CPanel* pPanel) override;
+
+    uint32_t m_scales[2] = {1, 1};
+    float m_level1Size[2] = {1.0f, 1.0f};
+    float m_brightSize[2] = {1.0f, 1.0f};
+    float m_reciprocalViewport[2] = {};
+    float m_data[8] = {};
+    float* m_block = nullptr;
 };
 
 class CMatPostCombine final : public CMaterial {

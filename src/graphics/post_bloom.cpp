@@ -5,6 +5,7 @@
 #include "core/hash_name.h"
 #include "graphics/mat_post_filters.h"
 #include "graphics/post_inputs.h"
+#include "graphics/vk_render_texture.h"
 #include "resources/resource_pack.h"
 
 namespace Graphics {
@@ -38,7 +39,8 @@ CPostBloom::CPostBloom() : CPostEffect(kPassCount)
 void CPostBloom::LookUpMaterials()
 {
     Resources::CResourcePack& pack = Resources::CResourcePack::Get();
-    m_brightPass = dynamic_cast<CMatPostBloom*>(pack.FindMaterial(HashName("post_bloom")));
+    m_brightLevel1 = dynamic_cast<CMatPostBrightDown*>(pack.FindMaterial(HashName("post_bloom_level1")));
+    m_brightLevel2 = dynamic_cast<CMatPostBrightDown*>(pack.FindMaterial(HashName("post_bloom_level2")));
     m_combine = dynamic_cast<CMatPostBloom*>(pack.FindMaterial(HashName("post_bloom_apply")));
     m_horizontalBlur = dynamic_cast<CMatPostScaled*>(pack.FindMaterial(HashName("post_hblur_sigma_5")));
     m_verticalBlur = dynamic_cast<CMatPostScaled*>(pack.FindMaterial(HashName("post_vblur_sigma_5")));
@@ -50,16 +52,18 @@ void CPostBloom::Configure(uint32_t level, uint32_t brightShift, const uint32_t 
 {
     m_level = level;
     m_finalWeight = finalWeight;
-    m_passes[0].shift = brightShift;
+    m_brightShift = brightShift;
+    // The glow lies at the first level's size.
+    m_passes[0].shift = levelShifts[0];
     for (uint32_t k = 1; k <= kLevels; ++k) {
         for (uint32_t pass : {2 * k - 1, 2 * k}) {
             m_passes[pass].shift = levelShifts[k - 1];
             m_passes[pass].enabled = k < firstOff ? 1 : 0;
         }
     }
-    // Level 1 is a down-sample only.
+    // Level 1 is a down-sample only, stored only when the bright pass is larger.
     m_passes[1].enabled = 0;
-    m_passes[2].enabled = 1;
+    m_passes[2].enabled = brightShift < levelShifts[0] ? 1 : 0;
     LookUpMaterials();
     if (m_viewsReady != 0 && m_passes[0].enabled != 0) {
         for (Pass& pass : m_passes) {
@@ -122,20 +126,35 @@ void CPostBloom::Blur(uint32_t level)
 
 bool CPostBloom::Render(CPostEffect* pPrevious, CRenderTexture* /*pSource*/)
 {
-    if (m_passes[0].enabled == 0 || m_brightPass == nullptr || m_combine == nullptr || m_horizontalBlur == nullptr ||
-        m_verticalBlur == nullptr || m_downSample == nullptr || pPrevious == nullptr) {
+    // Level 1 stored, or made inside level 2's down-sample.
+    const bool level1Stored = m_passes[2].enabled != 0;
+    CMatPostBrightDown* pBright = level1Stored ? m_brightLevel1 : m_brightLevel2;
+    if (m_passes[0].enabled == 0 || m_passes[4].enabled == 0 || pBright == nullptr || m_combine == nullptr ||
+        m_horizontalBlur == nullptr || m_verticalBlur == nullptr || m_downSample == nullptr || pPrevious == nullptr) {
         FinishPassIfOpen(0);
         return false;
     }
-    // The bright pass from the previous effect's picture.
-    m_passes[0].material = m_brightPass;
-    m_brightPass->SetTexture(0, pPrevious->Output());
-    m_passes[0].finished = 0;
-    DrawPass(0, true);
+    // The bright pass of the previous effect's picture and its first level or two. Level 1 has the glow's size;
+    // the bright pass has its own.
+    const CVkRenderTexture& glow = *TargetOf(0);
+    pBright->m_scales[0] = Scale(2);
+    pBright->m_scales[1] = Scale(4);
+    pBright->m_level1Size[0] = static_cast<float>(glow.TargetWidth());
+    pBright->m_level1Size[1] = static_cast<float>(glow.TargetHeight());
+    pBright->m_brightSize[0] = static_cast<float>(TargetSide(glow.m_width, m_brightShift));
+    pBright->m_brightSize[1] = static_cast<float>(TargetSide(glow.m_height, m_brightShift));
+    const uint32_t first = level1Stored ? 2 : 4;
+    m_passes[first].material = pBright;
+    pBright->SetTexture(0, pPrevious->Output());
+    m_passes[first].finished = 0;
+    DrawPass(first, true);
+    if (!level1Stored && m_passes[3].enabled != 0) {
+        Blur(2);
+    }
 
     // Down the pyramid.
-    uint32_t source = 0;
-    for (uint32_t k = 1; k <= kLevels && m_passes[2 * k].enabled != 0; ++k) {
+    uint32_t source = first;
+    for (uint32_t k = first / 2 + 1; k <= kLevels && m_passes[2 * k].enabled != 0; ++k) {
         m_downSample->m_scale = Scale(2 * k);
         DrawFrom(2 * k, source, m_downSample, true);
         source = 2 * k;
@@ -145,26 +164,28 @@ bool CPostBloom::Render(CPostEffect* pPrevious, CRenderTexture* /*pSource*/)
     }
 
     // Up the pyramid, from the deepest level this frame drew: a switched-off level's targets hold nothing of
-    // this frame, so neither they nor the levels at and below the source are combined again.
+    // this frame, so neither they nor the levels at and below the source are combined again. Level 1 is never
+    // blurred: its combine is the glow itself, drawn into pass 0 with the final weight.
     float weight = m_baseWeight - static_cast<float>(m_level) * m_weightStep;
+    float glowWeight = m_finalWeight;
     for (uint32_t j = 2 * (kLevels - 1); j >= 2; j -= 2) {
-        *m_combine->m_weight = weight;
+        const float levelWeight = weight;
         weight += m_weightStep;
         if (j >= source) {
             continue;
         }
-        if (m_passes[j - 1].enabled != 0) {
-            DrawFrom(j, source, m_combine, j == 2);
-            Blur(j / 2);
-            source = j;
-        } else if (m_passes[j].enabled != 0) {
-            DrawFrom(j, source, m_combine, j == 2);
-            source = j;
+        if (j == 2) {
+            glowWeight = levelWeight * m_finalWeight;
+            break;
         }
+        *m_combine->m_weight = levelWeight;
+        DrawFrom(j, source, m_combine, false);
+        if (m_passes[j - 1].enabled != 0) {
+            Blur(j / 2);
+        }
+        source = j;
     }
-
-    // The glow alone into pass 0.
-    *m_combine->m_weight = m_finalWeight;
+    *m_combine->m_weight = glowWeight;
     DrawFrom(0, source, m_combine, true);
     *m_combine->m_weight = 1.0f;
     return false;

@@ -1,8 +1,18 @@
 #pragma once
-// The bloom: eleven float passes. Pass 0 is the bright pass and, at the end, the glow; passes 2k and 2k - 1
-// (k = 1 to 5) form pyramid level k, pass 2k holding the level and pass 2k - 1 the intermediate of its separable
-// blur. The bloom setting chooses how deep and how large the pyramid is; the final composite reads the glow
-// through its link. Main thread.
+// The bloom: eleven float passes. Passes 2k and 2k - 1 (k = 1 to 5) form pyramid level k, pass 2k holding the level
+// and pass 2k - 1 the intermediate of its separable blur; pass 0 holds the glow, the levels added up, at the first
+// level's size. The bloom setting chooses how deep and how large the pyramid is; the final composite reads the
+// glow through its link.
+//
+// Every step waits for the one before it and costs its pixels, so the steps that can be merged without changing the
+// glow are. The bright pass (what shines above 1 in the previous picture, at the setting's bright size) is never
+// stored: it is made where the first level's down-sample reads it. Where it has the first level's size, that level
+// is not stored either but made where level 2's down-sample reads it (passes 1 and 2 are then off); where it is
+// twice as large, level 1 is drawn into pass 2, as making it for each of level 2's pixels would take more reads
+// than the step saves. The deeper levels added up go straight into pass 0 with the final weight: the composite's
+// filtering sampler reads them there as it read the copy a last step made of them at the bright size, because that
+// copy sat texel for texel on the composite's pixels or was itself the same picture.
+// Main thread.
 
 #include <cstdint>
 
@@ -11,6 +21,7 @@
 namespace Graphics {
 
 class CMatPostBloom;
+class CMatPostBrightDown;
 class CMatPostScaled;
 
 class CPostBloom final : public CPostEffect {
@@ -20,18 +31,21 @@ public:
 
     CPostBloom();
     void ApplySettings() override;
-    // For owners that fix their effects' settings: as setting 3 with two levels at shifts 1 and 2 over a
-    // full-size bright pass, and a final weight of 1.5.
+    // For owners that fix their effects' settings: as setting 3 with four levels at shifts 1 to 4 over a
+    // full-size bright pass, level weights from 0.6, and a final weight of 1.5.
     void ApplyFixedSettings();
     bool Render(CPostEffect* pPrevious, CRenderTexture* pSource) override;
     // Its images are read by name, never as the previous picture.
     bool FeedsNext() const override { return false; }
 
     uint32_t m_level = 3;
+    uint32_t m_brightShift = 1;  // the bright pass's size: the reference size >> this
     float m_weightStep = 0.2f;
     float m_baseWeight = 1.0f;
     float m_finalWeight = 1.0f;
-    CMatPostBloom* m_brightPass = nullptr;
+    // The bright pass and level 1, and the bright pass and levels 1 and 2, from the previous picture.
+    CMatPostBrightDown* m_brightLevel1 = nullptr;
+    CMatPostBrightDown* m_brightLevel2 = nullptr;
     CMatPostBloom* m_combine = nullptr;
     CMatPostScaled* m_horizontalBlur = nullptr;
     CMatPostScaled* m_verticalBlur = nullptr;

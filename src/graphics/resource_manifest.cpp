@@ -229,6 +229,11 @@ void RegisterPostInstances()
                                             {{"FXAA_QUALITY__PRESET", "39"}, {"FXAA_GREEN_AS_LUMA", "1"}});
     RegisterShaderInstance<CShaderPostBloom>("post_bloom");
     RegisterShaderInstance<CShaderPostBloom>("post_bloom_apply", {{"APPLY", ""}});
+    // The bright pass with the first down-sample, and with the first two.
+    for (const char* levels : {"1", "2"}) {
+        RegisterShaderInstance<CShaderPostBloom>(std::string("post_bloom_level") + levels,
+                                                 {{"DOWN", ""}, {"CENTER_BIAS", "0.1f"}, {"LEVELS", levels}});
+    }
     RegisterShaderInstance<CShaderPostField>("post_field");
     RegisterShaderInstance<CShaderPostBlur>("post_hblur_sigma_5", {{"HBLUR", ""}, {"SIGMA", "5"}});
     RegisterShaderInstance<CShaderPostBlur>("post_vblur_sigma_5", {{"VBLUR", ""}, {"SIGMA", "5"}});
@@ -312,6 +317,8 @@ void RegisterPostMaterials()
     RegisterFromFactory<CMatPostFXAA>("post_aa_fxaa_ultra_gluma");
     RegisterFromFactory<CMatPostBloom>("post_bloom");
     RegisterFromFactory<CMatPostBloom>("post_bloom_apply", 1);
+    RegisterFromFactory<CMatPostBrightDown>("post_bloom_level1");
+    RegisterFromFactory<CMatPostBrightDown>("post_bloom_level2");
     RegisterInPlace<CMatPostField>("post_field");
     for (std::string_view name :
          {"post_hblur_sigma_5", "post_vblur_sigma_5", "post_hblur_gray_sigma_5", "post_vblur_gray_sigma_5"}) {

@@ -85,6 +85,8 @@ void CShaderPostBloom::Describe()
     const bool apply = HasDefine("APPLY");
     if (apply) {
         SetConstantRanges(*this, {RootConstantRange(16, 0, kStagePixel)});
+    } else if (HasDefine("DOWN")) {
+        SetConstantRanges(*this, {RootConstantRange(32, 0, kStagePixel)});
     } else {
         SetConstantRanges(*this, {});
     }

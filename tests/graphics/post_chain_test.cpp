@@ -12,6 +12,7 @@
 #include "core/game_object.h"
 #include "graphics/camera_data.h"
 #include "graphics/constant_buffer.h"
+#include "graphics/mat_post_filters.h"
 #include "graphics/mat_post_final.h"
 #include "graphics/post_inputs.h"
 #include "graphics/vk_graphics.h"
@@ -224,12 +225,15 @@ TEST_F(PostChains, BloomSpreadsABrightPixelAndLeavesADarkFrameDark)
         return ReadFloats(bloom);
     };
     const std::vector<float> dark = run();
-    ASSERT_EQ(dark.size(), size_t{kW} * kH * 4);
+    // The glow lies at the first level's size; the composite reads it at the window's.
+    const uint32_t width = bloom.TargetOf(0)->TargetWidth();
+    const uint32_t height = bloom.TargetOf(0)->TargetHeight();
+    ASSERT_EQ(dark.size(), size_t{width} * height * 4);
     EXPECT_EQ(*std::max_element(dark.begin(), dark.end()), 0.0f);
 
     picture.m_spots = {{{kW / 2, kH / 2, 2, 2}, {60.0f, 60.0f, 60.0f, 1.0f}}};
     const std::vector<float> glow = run();
-    auto red = [&](uint32_t x, uint32_t y) { return glow[(size_t{y} * kW + x) * 4]; };
+    auto red = [&](uint32_t x, uint32_t y) { return glow[(size_t{y * height / kH} * width + x * width / kW) * 4]; };
     EXPECT_GT(red(kW / 2, kH / 2), 0.0f);
     // The glow reaches well past the spot and falls off with distance; on a frame this small the deepest levels
     // still lend the far corner a little of it.
@@ -237,6 +241,159 @@ TEST_F(PostChains, BloomSpreadsABrightPixelAndLeavesADarkFrameDark)
     EXPECT_GT(red(kW / 2, kH / 2), red(kW / 2 + 8, kH / 2));
     EXPECT_GT(red(kW / 2 + 8, kH / 2), red(kW / 2 + 24, kH / 2));
     EXPECT_LT(red(2, 2), 0.25f * red(kW / 2, kH / 2));
+}
+
+// The bloom as the eleven steps it is defined by, one pass each: the bright pass into pass 0 at the bright size, the
+// levels down and up the pyramid, the last level combined into pass 2 and copied into pass 0 with the final weight.
+// The bloom itself merges steps; this is what it must still draw.
+// Its targets are the GPU world's spare ones, remade to the bloom's sizes (inside a frame).
+class CElevenStepBloom final : public Graphics::CPostEffect {
+public:
+    explicit CElevenStepBloom(const Graphics::CPostBloom& bloom)
+        : CPostEffect(Graphics::CPostBloom::kPassCount), m_bloom(bloom)
+    {
+        m_targets = CGpuWorld::Get().m_spareTargets.m_targets;
+        m_name = "eleven-step bloom";
+        for (uint32_t pass = 0; pass < m_passCount; ++pass) {
+            std::fill(std::begin(m_passes[pass].clearColour), std::end(m_passes[pass].clearColour), 0.0f);
+            m_passes[pass].shift = bloom.m_passes[pass].shift;
+            m_passes[pass].enabled = bloom.m_passes[pass].enabled;
+        }
+        // Level 1, a down-sample only, is drawn into pass 2 (the bloom itself may not store it).
+        m_passes[0].shift = bloom.m_brightShift;
+        m_passes[2].enabled = 1;
+        for (uint32_t pass = 0; pass < m_passCount; ++pass) {
+            RecreatePass(pass);
+        }
+    }
+
+    bool Render(Graphics::CPostEffect* pPrevious, Graphics::CRenderTexture* /*pSource*/) override
+    {
+        using Graphics::CPostBloom;
+        Draw(0, pPrevious->Output(), CGpuWorld::Material("post_bloom"), true);
+        uint32_t source = 0;
+        for (uint32_t k = 1; k <= CPostBloom::kLevels && m_passes[2 * k].enabled != 0; ++k) {
+            m_bloom.m_downSample->m_scale = Scale(2 * k);
+            Draw(2 * k, OutputOf(source), m_bloom.m_downSample, true);
+            source = 2 * k;
+            if (m_passes[2 * k - 1].enabled != 0) {
+                Blur(k);
+            }
+        }
+        float weight = m_bloom.m_baseWeight - static_cast<float>(m_bloom.m_level) * m_bloom.m_weightStep;
+        for (uint32_t j = 2 * (CPostBloom::kLevels - 1); j >= 2; j -= 2) {
+            *m_bloom.m_combine->m_weight = weight;
+            weight += m_bloom.m_weightStep;
+            if (j < source) {
+                Draw(j, OutputOf(source), m_bloom.m_combine, j == 2);
+                if (m_passes[j - 1].enabled != 0) {
+                    Blur(j / 2);
+                }
+                source = j;
+            }
+        }
+        *m_bloom.m_combine->m_weight = m_bloom.m_finalWeight;
+        Draw(0, OutputOf(source), m_bloom.m_combine, true);
+        *m_bloom.m_combine->m_weight = 1.0f;
+        return false;
+    }
+
+private:
+    uint32_t Scale(uint32_t pass) const { return 1u << m_passes[pass].shift; }
+
+    void Draw(uint32_t pass, Graphics::CTexture* pSource, Graphics::CMaterial* pMaterial, bool clear)
+    {
+        m_passes[pass].material = pMaterial;
+        pMaterial->SetTexture(0, pSource);
+        DrawPass(pass, clear);
+    }
+
+    void Blur(uint32_t level)
+    {
+        m_bloom.m_horizontalBlur->m_scale = Scale(2 * level - 1);
+        Draw(2 * level - 1, OutputOf(2 * level), m_bloom.m_horizontalBlur, true);
+        m_bloom.m_verticalBlur->m_scale = Scale(2 * level);
+        Draw(2 * level, OutputOf(2 * level - 1), m_bloom.m_verticalBlur, true);
+    }
+
+    const Graphics::CPostBloom& m_bloom;
+};
+
+// A float picture as the final composite reads it through its filtering sampler at each pixel of the window.
+std::vector<float> AsTheCompositeReadsIt(const std::vector<float>& picture, uint32_t width, uint32_t height)
+{
+    std::vector<float> read(size_t{kW} * kH * 3);
+    auto texel = [&](int x, int y, int c) {
+        x = std::clamp(x, 0, static_cast<int>(width) - 1);
+        y = std::clamp(y, 0, static_cast<int>(height) - 1);
+        return picture[(static_cast<size_t>(y) * width + static_cast<size_t>(x)) * 4 + static_cast<size_t>(c)];
+    };
+    for (uint32_t y = 0; y < kH; ++y) {
+        for (uint32_t x = 0; x < kW; ++x) {
+            const float u = (static_cast<float>(x) + 0.5f) / kW * static_cast<float>(width) - 0.5f;
+            const float v = (static_cast<float>(y) + 0.5f) / kH * static_cast<float>(height) - 0.5f;
+            const int x0 = static_cast<int>(std::floor(u));
+            const int y0 = static_cast<int>(std::floor(v));
+            const float fx = u - static_cast<float>(x0);
+            const float fy = v - static_cast<float>(y0);
+            for (int c = 0; c < 3; ++c) {
+                const float top = texel(x0, y0, c) * (1.0f - fx) + texel(x0 + 1, y0, c) * fx;
+                const float bottom = texel(x0, y0 + 1, c) * (1.0f - fx) + texel(x0 + 1, y0 + 1, c) * fx;
+                read[(size_t{y} * kW + x) * 3 + static_cast<size_t>(c)] = top * (1.0f - fy) + bottom * fy;
+            }
+        }
+    }
+    return read;
+}
+
+// Bright spots of several strengths, some against the edges, through the bloom at every setting and at the fixed
+// one the item icons use: the composite reads the same glow from the merged steps as from the eleven.
+TEST_F(PostChains, TheBloomsMergedStepsDrawTheGlowOfItsElevenSteps)
+{
+    CGpuWorld& world = CGpuWorld::Get();
+    Graphics::CPostBloom& bloom = world.m_post.m_bloom;
+    CTestPicture& picture = world.m_floatPicture;
+    picture.m_background[0] = 0.9f;
+    picture.m_background[1] = 0.5f;
+    picture.m_background[2] = 0.2f;
+    // Large enough for the smallest bright pass (an eighth of the window) to see each of them.
+    picture.m_spots = {{{kW / 2, kH / 2, 9, 9}, {60.0f, 30.0f, 10.0f, 1.0f}},
+                       {{0, 0, 13, 21}, {8.0f, 2.0f, 1.5f, 1.0f}},
+                       {{kW - 17, kH / 3, 17, 11}, {1.5f, 20.0f, 3.0f, 1.0f}},
+                       {{kW / 5, kH - 10, 40, 10}, {4.0f, 4.0f, 40.0f, 1.0f}}};
+    constexpr int kFixed = 5;
+    for (const int setting : {1, 2, 3, 4, kFixed}) {
+        SCOPED_TRACE(setting);
+        m_video.m_bloom = static_cast<uint8_t>(setting == kFixed ? 3 : setting);
+        ApplySettings();
+        if (setting == kFixed) {
+            bloom.ApplyFixedSettings();
+            world.m_post.m_quad.SettleTargets();
+        }
+        world.RenderFrame([&] {
+            CElevenStepBloom reference(bloom);
+            picture.Render(nullptr, nullptr);
+            bloom.Prepare();
+            bloom.Render(&picture, nullptr);
+            reference.Render(&picture, nullptr);
+        });
+        const Graphics::CVkRenderTexture& merged = *bloom.TargetOf(0);
+        const Graphics::CVkRenderTexture& eleven = *world.m_spareTargets.TargetOf(0);
+        const std::vector<float> expected =
+            AsTheCompositeReadsIt(ReadFloats(world.m_spareTargets), eleven.TargetWidth(), eleven.TargetHeight());
+        const std::vector<float> glow =
+            AsTheCompositeReadsIt(ReadFloats(bloom), merged.TargetWidth(), merged.TargetHeight());
+        const float brightest = *std::max_element(expected.begin(), expected.end());
+        ASSERT_GT(brightest, 0.1f);
+        size_t worst = 0;
+        for (size_t i = 0; i < glow.size(); ++i) {
+            if (std::abs(glow[i] - expected[i]) > std::abs(glow[worst] - expected[worst])) {
+                worst = i;
+            }
+        }
+        // The targets keep half floats, and the eleven steps round more often than the merged ones.
+        EXPECT_NEAR(glow[worst], expected[worst], 3e-3f * brightest) << "pixel " << worst / 3 << " channel " << worst % 3;
+    }
 }
 
 // Bloom switched off holds none of its full-window targets: each shrinks to the smallest size at the next frame and
