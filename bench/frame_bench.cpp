@@ -2,18 +2,25 @@
 // one whole frame, drawn and waited for, at the default settings (argument -1) and at each quality preset, with the
 // CPU time of all the process's threads per frame, the software rasteriser's included. The scene and the picture
 // stay the same from run to run, so two builds can be set side by side; the load average says how busy the machine
-// was. With ORRIVANE_PASS_LOG=file set, the pass-timing read-out appends its table to the file every 100 frames.
+// was. Beside it, the selected item's icon turning, drawn through its own chain every frame. With ORRIVANE_PASS_LOG=file
+// set, the pass-timing read-out appends its table to the file every 100 frames.
 //
 // Run by hand (bench/bench_frame).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <vector>
 
+#include "blocks/item_id.h"
+#include "core/frame_context.h"
 #include "graphics/pass_timing.h"
 #include "graphics/vk_graphics.h"
+#include "hud/hud_inv_item.h"
 #include "support/fixed_scene.h"
 #include "support/gpu_world.h"
 #include "util/page_memory.h"
@@ -61,6 +68,40 @@ BENCHMARK(BM_FixedSceneFrame)
     ->UseRealTime()
     ->MinTime(5.0)
     ->Unit(benchmark::kMillisecond);
+
+// The selected item's icon turning, as the head-up display draws it every frame while the slot holds an item: its
+// model, its chain of post effects and its picture, in a frame of its own (an empty frame's median is given
+// beside it, counter empty_ms).
+void BM_ItemIconTurning(benchmark::State& state)
+{
+    if (!Scene()->Ready()) {
+        state.SkipWithError("no Vulkan device, no baked package, or the ground never finished meshing");
+        return;
+    }
+    TestSupport::CGpuWorld& gpu = TestSupport::CGpuWorld::Get();
+    Actors::CHUDInvItem icon;
+    gpu.RenderFrame([&] { icon.Init(); });
+    icon.Load();
+    icon.SetSlot(Actors::ItemSlot{1, Actors::Beacon});
+    App::CFrameContext::Get().m_frameClock.m_delta = 0.05f;
+    std::vector<double> empty;
+    for (auto _ : state) {
+        icon.Update();
+        auto start = std::chrono::steady_clock::now();
+        gpu.RenderFrame([&] { icon.RenderIcon(); });
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        start = std::chrono::steady_clock::now();
+        gpu.RenderFrame([] {});
+        empty.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 1e3);
+    }
+    App::CFrameContext::Get().m_frameClock.m_delta = 0.0f;
+    gpu.Backend().WaitForGpu();
+    icon.Release();
+    std::sort(empty.begin(), empty.end());
+    state.counters["empty_ms"] = empty.empty() ? 0.0 : empty[empty.size() / 2];
+    state.counters["load_average"] = LoadAverage();
+}
+BENCHMARK(BM_ItemIconTurning)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
