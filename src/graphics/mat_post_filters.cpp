@@ -87,6 +87,22 @@ CMatPostDownSample* CMatPostDownSample::Allocate()
     return CLinearArena::Get().New<CMatPostDownSample>();
 }
 
+CMatPostBlurMerged* CMatPostBlurMerged::Allocate(uint32_t textureSlots)
+{
+    auto* pMaterial = CLinearArena::Get().New<CMatPostBlurMerged>();
+    pMaterial->m_textureSlotCount = textureSlots;
+    return pMaterial;
+}
+
+void CMatPostBlurMerged::Apply()
+{
+    if (m_block != nullptr) {
+        m_block[2] = m_values[0];
+        m_block[3] = m_values[1];
+    }
+    CMatPostScaled::Apply();
+}
+
 CMatPostBrightDown* CMatPostBrightDown::Allocate()
 {
     auto* pMaterial = CLinearArena::Get().New<CMatPostBrightDown>();

@@ -60,6 +60,17 @@ public:
     static CMatPostDownSample* Allocate();
 };
 
+// The horizontal blur of the bloom's small levels with a step merged in: buffer 0 holds the step as the blur's does,
+// then two values written when applied: the size in texels of the down-sample's picture (the down-sample merged),
+// or the weight of the level below and nothing (the combine merged, which reads two textures).
+class CMatPostBlurMerged final : public CMatPostScaled {
+public:
+    static CMatPostBlurMerged* Allocate(uint32_t textureSlots);
+    void Apply() override;
+
+    float m_values[2] = {};
+};
+
 // The bloom's bright pass with its first down-sample, or its first two, in one. Buffer 0 (root constants): the two
 // down-samples' steps (each scale × the reciprocal viewport size, as the down-sample material steps), then the sizes
 // in texels of the first level's picture and of the bright pass's, written when applied; the bloom sets the scales

@@ -12,6 +12,10 @@ namespace Graphics {
 
 namespace {
 
+// A level of at most this many pixels is small: merging a step into its blur takes some seventy more reads a pixel,
+// which there cost less than the step's wait.
+constexpr uint32_t kSmallLevelPixels = 256;
+
 struct BloomSetting {
     uint32_t level;
     uint32_t brightShift;
@@ -41,6 +45,9 @@ void CPostBloom::LookUpMaterials()
     Resources::CResourcePack& pack = Resources::CResourcePack::Get();
     m_brightLevel1 = dynamic_cast<CMatPostBrightDown*>(pack.FindMaterial(HashName("post_bloom_level1")));
     m_brightLevel2 = dynamic_cast<CMatPostBrightDown*>(pack.FindMaterial(HashName("post_bloom_level2")));
+    m_brightLevel2Wide = dynamic_cast<CMatPostBrightDown*>(pack.FindMaterial(HashName("post_bloom_level2_wide")));
+    m_blurDown = dynamic_cast<CMatPostBlurMerged*>(pack.FindMaterial(HashName("post_hblur_down_sigma_5")));
+    m_blurCombine = dynamic_cast<CMatPostBlurMerged*>(pack.FindMaterial(HashName("post_hblur_combine_sigma_5")));
     m_combine = dynamic_cast<CMatPostBloom*>(pack.FindMaterial(HashName("post_bloom_apply")));
     m_horizontalBlur = dynamic_cast<CMatPostScaled*>(pack.FindMaterial(HashName("post_hblur_sigma_5")));
     m_verticalBlur = dynamic_cast<CMatPostScaled*>(pack.FindMaterial(HashName("post_vblur_sigma_5")));
@@ -124,13 +131,61 @@ void CPostBloom::Blur(uint32_t level)
     DrawFrom(2 * level, 2 * level - 1, m_verticalBlur, true);
 }
 
+bool CPostBloom::Small(uint32_t pass) const
+{
+    const CVkRenderTexture& target = *TargetOf(pass);
+    return target.TargetWidth() * target.TargetHeight() <= kSmallLevelPixels;
+}
+
+void CPostBloom::DownAndBlur(uint32_t level, uint32_t source)
+{
+    const uint32_t pass = 2 * level;
+    if (m_passes[pass - 1].enabled == 0 || !Small(pass)) {
+        m_downSample->m_scale = Scale(pass);
+        DrawFrom(pass, source, m_downSample, true);
+        if (m_passes[pass - 1].enabled != 0) {
+            Blur(level);
+        }
+        return;
+    }
+    m_blurDown->m_scale = Scale(pass - 1);
+    m_blurDown->m_values[0] = static_cast<float>(TargetOf(pass)->TargetWidth());
+    m_blurDown->m_values[1] = static_cast<float>(TargetOf(pass)->TargetHeight());
+    DrawFrom(pass - 1, source, m_blurDown, true);
+    m_verticalBlur->m_scale = Scale(pass);
+    DrawFrom(pass, pass - 1, m_verticalBlur, true);
+}
+
+void CPostBloom::CombineAndBlur(uint32_t level, uint32_t source, float weight)
+{
+    const uint32_t pass = 2 * level;
+    if (m_passes[pass - 1].enabled == 0 || !Small(pass)) {
+        *m_combine->m_weight = weight;
+        DrawFrom(pass, source, m_combine, false);
+        if (m_passes[pass - 1].enabled != 0) {
+            Blur(level);
+        }
+        return;
+    }
+    m_blurCombine->m_scale = Scale(pass - 1);
+    m_blurCombine->m_values[0] = weight;
+    m_blurCombine->SetTexture(1, OutputOf(source));
+    DrawFrom(pass - 1, pass, m_blurCombine, true);
+    m_verticalBlur->m_scale = Scale(pass);
+    DrawFrom(pass, pass - 1, m_verticalBlur, true);
+}
+
 bool CPostBloom::Render(CPostEffect* pPrevious, CRenderTexture* /*pSource*/)
 {
-    // Level 1 stored, or made inside level 2's down-sample.
-    const bool level1Stored = m_passes[2].enabled != 0;
-    CMatPostBrightDown* pBright = level1Stored ? m_brightLevel1 : m_brightLevel2;
+    // Level 1 stored when the bright pass is larger, unless level 2 is small; otherwise made inside level 2's
+    // down-sample.
+    const bool level1Stored = m_passes[2].enabled != 0 && !Small(4);
+    CMatPostBrightDown* pBright = level1Stored                  ? m_brightLevel1
+                                  : m_passes[2].enabled != 0 ? m_brightLevel2Wide
+                                                              : m_brightLevel2;
     if (m_passes[0].enabled == 0 || m_passes[4].enabled == 0 || pBright == nullptr || m_combine == nullptr ||
-        m_horizontalBlur == nullptr || m_verticalBlur == nullptr || m_downSample == nullptr || pPrevious == nullptr) {
+        m_horizontalBlur == nullptr || m_verticalBlur == nullptr || m_downSample == nullptr || m_blurDown == nullptr ||
+        m_blurCombine == nullptr || pPrevious == nullptr) {
         FinishPassIfOpen(0);
         return false;
     }
@@ -155,12 +210,8 @@ bool CPostBloom::Render(CPostEffect* pPrevious, CRenderTexture* /*pSource*/)
     // Down the pyramid.
     uint32_t source = first;
     for (uint32_t k = first / 2 + 1; k <= kLevels && m_passes[2 * k].enabled != 0; ++k) {
-        m_downSample->m_scale = Scale(2 * k);
-        DrawFrom(2 * k, source, m_downSample, true);
+        DownAndBlur(k, source);
         source = 2 * k;
-        if (m_passes[2 * k - 1].enabled != 0) {
-            Blur(k);
-        }
     }
 
     // Up the pyramid, from the deepest level this frame drew: a switched-off level's targets hold nothing of
@@ -178,11 +229,7 @@ bool CPostBloom::Render(CPostEffect* pPrevious, CRenderTexture* /*pSource*/)
             glowWeight = levelWeight * m_finalWeight;
             break;
         }
-        *m_combine->m_weight = levelWeight;
-        DrawFrom(j, source, m_combine, false);
-        if (m_passes[j - 1].enabled != 0) {
-            Blur(j / 2);
-        }
+        CombineAndBlur(j / 2, source, levelWeight);
         source = j;
     }
     *m_combine->m_weight = glowWeight;

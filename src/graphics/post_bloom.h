@@ -9,9 +9,10 @@
 // stored: it is made where the first level's down-sample reads it. Where it has the first level's size, that level
 // is not stored either but made where level 2's down-sample reads it (passes 1 and 2 are then off); where it is
 // twice as large, level 1 is drawn into pass 2, as making it for each of level 2's pixels would take more reads
-// than the step saves. The deeper levels added up go straight into pass 0 with the final weight: the composite's
-// filtering sampler reads them there as it read the copy a last step made of them at the bright size, because that
-// copy sat texel for texel on the composite's pixels or was itself the same picture.
+// than the step saves, unless level 2 is small. The levels added up go straight into pass 0 with the final weight:
+// the composite's filtering sampler reads them there as it read the copy a last step made of them at the bright
+// size, because that copy sat texel for texel on the composite's pixels or was itself the same picture. A small
+// level (an item icon's) merges its down-sample, or the combine of the level below, into its horizontal blur.
 // Main thread.
 
 #include <cstdint>
@@ -21,6 +22,7 @@
 namespace Graphics {
 
 class CMatPostBloom;
+class CMatPostBlurMerged;
 class CMatPostBrightDown;
 class CMatPostScaled;
 
@@ -43,9 +45,14 @@ public:
     float m_weightStep = 0.2f;
     float m_baseWeight = 1.0f;
     float m_finalWeight = 1.0f;
-    // The bright pass and level 1, and the bright pass and levels 1 and 2, from the previous picture.
+    // The bright pass and level 1, and the bright pass and levels 1 and 2 (over a bright picture of level 1's size
+    // and of twice it), from the previous picture.
     CMatPostBrightDown* m_brightLevel1 = nullptr;
     CMatPostBrightDown* m_brightLevel2 = nullptr;
+    CMatPostBrightDown* m_brightLevel2Wide = nullptr;
+    // The horizontal blur of a small level with its down-sample, and with its combine.
+    CMatPostBlurMerged* m_blurDown = nullptr;
+    CMatPostBlurMerged* m_blurCombine = nullptr;
     CMatPostBloom* m_combine = nullptr;
     CMatPostScaled* m_horizontalBlur = nullptr;
     CMatPostScaled* m_verticalBlur = nullptr;
@@ -59,6 +66,11 @@ private:
     // Pass p's material := m, m's texture := the colour of target t, then p drawn (cleared or not).
     void DrawFrom(uint32_t pass, uint32_t source, CMaterial* pMaterial, bool clear);
     void Blur(uint32_t level);
+    // Level k down-sampled from the source pass and blurred, or the source combined into it and blurred.
+    void DownAndBlur(uint32_t level, uint32_t source);
+    void CombineAndBlur(uint32_t level, uint32_t source, float weight);
+    // Whether the pass's target is so small that merging a step into its blur costs less than the step.
+    bool Small(uint32_t pass) const;
     uint32_t Scale(uint32_t pass) const { return 1u << m_passes[pass].shift; }
 };
 

@@ -206,6 +206,20 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kAntiAlia
     {"post_aa_fxaa_ultra", "39"},
 }};
 
+// The bloom's bright pass with its first level or two: the levels it makes and the bright texels it reads on each
+// axis.
+struct BrightLevelsEntry {
+    std::string_view name;
+    std::string_view levels;
+    std::string_view slots;
+};
+
+constexpr std::array<BrightLevelsEntry, 3> kBrightLevels = {{
+    {"post_bloom_level1", "1", "3"},
+    {"post_bloom_level2", "2", "5"},
+    {"post_bloom_level2_wide", "2", "7"},
+}};
+
 template <typename Shader>
 void RegisterGray(std::string_view name, const DefineList& defines)
 {
@@ -229,14 +243,22 @@ void RegisterPostInstances()
                                             {{"FXAA_QUALITY__PRESET", "39"}, {"FXAA_GREEN_AS_LUMA", "1"}});
     RegisterShaderInstance<CShaderPostBloom>("post_bloom");
     RegisterShaderInstance<CShaderPostBloom>("post_bloom_apply", {{"APPLY", ""}});
-    // The bright pass with the first down-sample, and with the first two.
-    for (const char* levels : {"1", "2"}) {
-        RegisterShaderInstance<CShaderPostBloom>(std::string("post_bloom_level") + levels,
-                                                 {{"DOWN", ""}, {"CENTER_BIAS", "0.1f"}, {"LEVELS", levels}});
+    // The bright pass with the first down-sample, and with the first two over a bright picture of level 1's size
+    // or of twice it.
+    for (const BrightLevelsEntry& entry : kBrightLevels) {
+        RegisterShaderInstance<CShaderPostBloom>(entry.name, {{"DOWN", ""},
+                                                              {"CENTER_BIAS", "0.1f"},
+                                                              {"LEVELS", std::string(entry.levels)},
+                                                              {"SLOTS", std::string(entry.slots)}});
     }
     RegisterShaderInstance<CShaderPostField>("post_field");
     RegisterShaderInstance<CShaderPostBlur>("post_hblur_sigma_5", {{"HBLUR", ""}, {"SIGMA", "5"}});
     RegisterShaderInstance<CShaderPostBlur>("post_vblur_sigma_5", {{"VBLUR", ""}, {"SIGMA", "5"}});
+    // The bloom's small levels: the horizontal blur with the down-sample before it, and with the combine.
+    RegisterShaderInstance<CShaderPostBlur>("post_hblur_down_sigma_5",
+                                            {{"HBLUR", ""}, {"SIGMA", "5"}, {"DOWN", ""}, {"CENTER_BIAS", "0.1f"}});
+    RegisterShaderInstance<CShaderPostBlur>("post_hblur_combine_sigma_5",
+                                            {{"HBLUR", ""}, {"SIGMA", "5"}, {"COMBINE", ""}});
     RegisterGray<CShaderPostBlur>("post_hblur_gray_sigma_5", {{"HBLUR", ""}, {"SIGMA", "5"}});
     RegisterGray<CShaderPostBlur>("post_vblur_gray_sigma_5", {{"VBLUR", ""}, {"SIGMA", "5"}});
     RegisterShaderInstance<CShaderPostDownSample>("post_down_sample_inset", {{"CENTER_BIAS", "0.1f"}});
@@ -317,13 +339,16 @@ void RegisterPostMaterials()
     RegisterFromFactory<CMatPostFXAA>("post_aa_fxaa_ultra_gluma");
     RegisterFromFactory<CMatPostBloom>("post_bloom");
     RegisterFromFactory<CMatPostBloom>("post_bloom_apply", 1);
-    RegisterFromFactory<CMatPostBrightDown>("post_bloom_level1");
-    RegisterFromFactory<CMatPostBrightDown>("post_bloom_level2");
+    for (const BrightLevelsEntry& entry : kBrightLevels) {
+        RegisterFromFactory<CMatPostBrightDown>(entry.name);
+    }
     RegisterInPlace<CMatPostField>("post_field");
     for (std::string_view name :
          {"post_hblur_sigma_5", "post_vblur_sigma_5", "post_hblur_gray_sigma_5", "post_vblur_gray_sigma_5"}) {
         RegisterFromFactory<CMatPostBlur>(name);
     }
+    RegisterMaterial(CMatPostBlurMerged::Allocate(1), "post_hblur_down_sigma_5", "post_hblur_down_sigma_5", 0);
+    RegisterMaterial(CMatPostBlurMerged::Allocate(2), "post_hblur_combine_sigma_5", "post_hblur_combine_sigma_5", 0);
     RegisterFromFactory<CMatPostDownSample>("post_down_sample_inset");
     RegisterFromFactory<CMatPostDownSample>("post_down_sample_gray_inset");
     RegisterInPlace<CMatPostCombine>("post_combine_default");

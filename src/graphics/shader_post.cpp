@@ -109,7 +109,11 @@ void CShaderPostBlur::Describe()
     UseGameFile("PostBlur.hlsl", "./ShaderPostBlur.txt");
     SetConstantRanges(*this, {RootConstantRange(16, 0, kStagePixel)});
     SetSamplers(*this, {kLinearClamp});
-    PostTextures(*this, {kSetAtExecute});
+    if (HasDefine("COMBINE")) {
+        PostTextures(*this, {kSetAtExecute, kSetAtExecute});
+    } else {
+        PostTextures(*this, {kSetAtExecute});
+    }
     MakePostBackend(*this, m_targetFormat);
 }
 

@@ -319,19 +319,22 @@ private:
     const Graphics::CPostBloom& m_bloom;
 };
 
-// A float picture as the final composite reads it through its filtering sampler at each pixel of the window.
-std::vector<float> AsTheCompositeReadsIt(const std::vector<float>& picture, uint32_t width, uint32_t height)
+// A float picture as the final composite reads it through its filtering sampler at each pixel of a window.
+std::vector<float> AsTheCompositeReadsIt(const std::vector<float>& picture, uint32_t width, uint32_t height,
+                                         uint32_t windowWidth, uint32_t windowHeight)
 {
-    std::vector<float> read(size_t{kW} * kH * 3);
+    std::vector<float> read(size_t{windowWidth} * windowHeight * 3);
     auto texel = [&](int x, int y, int c) {
         x = std::clamp(x, 0, static_cast<int>(width) - 1);
         y = std::clamp(y, 0, static_cast<int>(height) - 1);
         return picture[(static_cast<size_t>(y) * width + static_cast<size_t>(x)) * 4 + static_cast<size_t>(c)];
     };
-    for (uint32_t y = 0; y < kH; ++y) {
-        for (uint32_t x = 0; x < kW; ++x) {
-            const float u = (static_cast<float>(x) + 0.5f) / kW * static_cast<float>(width) - 0.5f;
-            const float v = (static_cast<float>(y) + 0.5f) / kH * static_cast<float>(height) - 0.5f;
+    for (uint32_t y = 0; y < windowHeight; ++y) {
+        for (uint32_t x = 0; x < windowWidth; ++x) {
+            const float u =
+                (static_cast<float>(x) + 0.5f) / static_cast<float>(windowWidth) * static_cast<float>(width) - 0.5f;
+            const float v =
+                (static_cast<float>(y) + 0.5f) / static_cast<float>(windowHeight) * static_cast<float>(height) - 0.5f;
             const int x0 = static_cast<int>(std::floor(u));
             const int y0 = static_cast<int>(std::floor(v));
             const float fx = u - static_cast<float>(x0);
@@ -339,7 +342,7 @@ std::vector<float> AsTheCompositeReadsIt(const std::vector<float>& picture, uint
             for (int c = 0; c < 3; ++c) {
                 const float top = texel(x0, y0, c) * (1.0f - fx) + texel(x0 + 1, y0, c) * fx;
                 const float bottom = texel(x0, y0 + 1, c) * (1.0f - fx) + texel(x0 + 1, y0 + 1, c) * fx;
-                read[(size_t{y} * kW + x) * 3 + static_cast<size_t>(c)] = top * (1.0f - fy) + bottom * fy;
+                read[(size_t{y} * windowWidth + x) * 3 + static_cast<size_t>(c)] = top * (1.0f - fy) + bottom * fy;
             }
         }
     }
@@ -347,7 +350,8 @@ std::vector<float> AsTheCompositeReadsIt(const std::vector<float>& picture, uint
 }
 
 // Bright spots of several strengths, some against the edges, through the bloom at every setting and at the fixed
-// one the item icons use: the composite reads the same glow from the merged steps as from the eleven.
+// one the item icons use, there also in an icon's 64 x 64 (where the small levels merge more of their steps): the
+// composite reads the same glow from the merged steps as from the eleven.
 TEST_F(PostChains, TheBloomsMergedStepsDrawTheGlowOfItsElevenSteps)
 {
     CGpuWorld& world = CGpuWorld::Get();
@@ -356,17 +360,28 @@ TEST_F(PostChains, TheBloomsMergedStepsDrawTheGlowOfItsElevenSteps)
     picture.m_background[0] = 0.9f;
     picture.m_background[1] = 0.5f;
     picture.m_background[2] = 0.2f;
-    // Large enough for the smallest bright pass (an eighth of the window) to see each of them.
-    picture.m_spots = {{{kW / 2, kH / 2, 9, 9}, {60.0f, 30.0f, 10.0f, 1.0f}},
-                       {{0, 0, 13, 21}, {8.0f, 2.0f, 1.5f, 1.0f}},
-                       {{kW - 17, kH / 3, 17, 11}, {1.5f, 20.0f, 3.0f, 1.0f}},
-                       {{kW / 5, kH - 10, 40, 10}, {4.0f, 4.0f, 40.0f, 1.0f}}};
     constexpr int kFixed = 5;
-    for (const int setting : {1, 2, 3, 4, kFixed}) {
-        SCOPED_TRACE(setting);
-        m_video.m_bloom = static_cast<uint8_t>(setting == kFixed ? 3 : setting);
+    const struct {
+        int setting;
+        uint32_t width;
+        uint32_t height;
+    } cases[] = {{1, kW, kH}, {2, kW, kH}, {3, kW, kH}, {4, kW, kH}, {kFixed, kW, kH}, {kFixed, 64, 64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.setting << " in " << c.width << " x " << c.height);
+        if (c.width != world.Backend().BackBufferExtent().width ||
+            c.height != world.Backend().BackBufferExtent().height) {
+            world.Resize(c.width, c.height);
+        }
+        const auto w = static_cast<int32_t>(c.width);
+        const auto h = static_cast<int32_t>(c.height);
+        // Large enough for the smallest bright pass (an eighth of the window) to see each of them.
+        picture.m_spots = {{{w / 2, h / 2, 9, 9}, {60.0f, 30.0f, 10.0f, 1.0f}},
+                           {{0, 0, 13, 21}, {8.0f, 2.0f, 1.5f, 1.0f}},
+                           {{w - 17, h / 3, 17, 11}, {1.5f, 20.0f, 3.0f, 1.0f}},
+                           {{w / 5, h - 10, 40, 10}, {4.0f, 4.0f, 40.0f, 1.0f}}};
+        m_video.m_bloom = static_cast<uint8_t>(c.setting == kFixed ? 3 : c.setting);
         ApplySettings();
-        if (setting == kFixed) {
+        if (c.setting == kFixed) {
             bloom.ApplyFixedSettings();
             world.m_post.m_quad.SettleTargets();
         }
@@ -379,10 +394,10 @@ TEST_F(PostChains, TheBloomsMergedStepsDrawTheGlowOfItsElevenSteps)
         });
         const Graphics::CVkRenderTexture& merged = *bloom.TargetOf(0);
         const Graphics::CVkRenderTexture& eleven = *world.m_spareTargets.TargetOf(0);
-        const std::vector<float> expected =
-            AsTheCompositeReadsIt(ReadFloats(world.m_spareTargets), eleven.TargetWidth(), eleven.TargetHeight());
+        const std::vector<float> expected = AsTheCompositeReadsIt(
+            ReadFloats(world.m_spareTargets), eleven.TargetWidth(), eleven.TargetHeight(), c.width, c.height);
         const std::vector<float> glow =
-            AsTheCompositeReadsIt(ReadFloats(bloom), merged.TargetWidth(), merged.TargetHeight());
+            AsTheCompositeReadsIt(ReadFloats(bloom), merged.TargetWidth(), merged.TargetHeight(), c.width, c.height);
         const float brightest = *std::max_element(expected.begin(), expected.end());
         ASSERT_GT(brightest, 0.1f);
         size_t worst = 0;
@@ -392,8 +407,10 @@ TEST_F(PostChains, TheBloomsMergedStepsDrawTheGlowOfItsElevenSteps)
             }
         }
         // The targets keep half floats, and the eleven steps round more often than the merged ones.
-        EXPECT_NEAR(glow[worst], expected[worst], 3e-3f * brightest) << "pixel " << worst / 3 << " channel " << worst % 3;
+        EXPECT_NEAR(glow[worst], expected[worst], 3e-3f * brightest)
+            << "pixel " << worst / 3 << " channel " << worst % 3;
     }
+    world.Resize(kW, kH);
 }
 
 // Bloom switched off holds none of its full-window targets: each shrinks to the smallest size at the next frame and

@@ -49,15 +49,15 @@ TEST_F(Registration, EveryInstanceOfTheManifestTheInterfaceSetAndTheOverlayIsBui
         // Every input element found the shader input of its semantic.
         EXPECT_EQ(pBackend->Attributes().size(), pShader->m_inputElementCount) << pShader->m_logPath;
     });
-    // 77 of the manifest, the interface set's 5 world instances, the overlay's 3.
-    EXPECT_EQ(instances, 85u);
+    // 80 of the manifest, the interface set's 5 world instances, the overlay's 3.
+    EXPECT_EQ(instances, 88u);
     uint32_t materials = 0;
     pack.m_materials.ForEachNode([&](const Resources::ResourceNode& node) {
         ++materials;
         EXPECT_NE(static_cast<Graphics::CMaterial*>(node.m_object)->m_shader, nullptr);
     });
-    // 50 of the manifest, 95 of the interface set, 3 of the overlay.
-    EXPECT_EQ(materials, 148u);
+    // 53 of the manifest, 95 of the interface set, 3 of the overlay.
+    EXPECT_EQ(materials, 151u);
     // The tessellated and the geometry stages are there where their classes ask for them.
     const auto* pSignal = pack.m_shaders.FindNode(HashName("source_signal"));
     ASSERT_NE(pSignal, nullptr);
@@ -125,6 +125,7 @@ TEST_F(Registration, ConstantBlocksHaveTheirSizesModesAndStartingValues)
         {"post_bloom", 1, {}, {}},
         {"post_bloom_apply", 1, {{Mode::Root, 16}}, {{0, 0, 1.0f}}},
         {"post_bloom_level2", 1, {{Mode::Root, 32}}, {}},
+        {"post_hblur_combine_sigma_5", 2, {{Mode::Root, 16}}, {}},
         {"post_field", 3, {{Mode::Root, 240}}, {}},
         {"post_hblur_sigma_5", 1, {{Mode::Root, 16}}, {}},
         {"post_down_sample_gray_inset", 1, {{Mode::Root, 16}}, {}},

@@ -44,14 +44,11 @@ float3 Bright(float2 uv)
 // side of its pixel, each the two texels around it weighted by where it falls between them (a texel past the edge
 // is the edge's own); with two levels each level-1 texel so read is itself such a down-sample of the bright picture.
 // Each reach is under half a texel of the picture it reads for every window of the game's sizes, so one level
-// reaches at most three bright texels, and two levels at most three level-1 texels and five bright ones where the
-// bright picture has level 1's size. Every slot is read whatever its weight: the software renderer runs both sides
-// of a branch, so the slots are as few as the sizes allow.
-#if LEVELS == 2
-static const int kSlots = 5;
-#else
-static const int kSlots = 3;
-#endif
+// reaches at most three bright texels (SLOTS 3), and two levels at most three level-1 texels and five bright ones
+// where the bright picture has level 1's size (SLOTS 5), seven where it has twice that (SLOTS 7). Every slot is read
+// whatever its weight: the software renderer runs both sides of a branch, so the slots are as few as the sizes
+// allow.
+static const int kSlots = SLOTS;
 
 struct AxisWeights
 {
