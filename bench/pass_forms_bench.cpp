@@ -315,9 +315,8 @@ private:
         }
     }
 
-    // One colour attachment in GENERAL, its previous content not kept; the dependencies on what came before and
-    // what comes after are the render pass's own.
-    VkRenderPass MakeStepPass()
+    // A colour attachment in GENERAL, its previous content not kept.
+    static VkAttachmentDescription Attachment()
     {
         VkAttachmentDescription attachment{};
         attachment.format = kFormat;
@@ -328,16 +327,24 @@ private:
         attachment.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
         attachment.initialLayout = VK_IMAGE_LAYOUT_GENERAL;
         attachment.finalLayout = VK_IMAGE_LAYOUT_GENERAL;
+        return attachment;
+    }
+
+    // One colour attachment; the dependencies on what came before and what comes after are the render pass's own.
+    VkRenderPass MakeStepPass()
+    {
+        const VkAttachmentDescription attachment = Attachment();
         const VkAttachmentReference colour{0, VK_IMAGE_LAYOUT_GENERAL};
         VkSubpassDescription subpass{};
         subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
         subpass.colorAttachmentCount = 1;
         subpass.pColorAttachments = &colour;
+        constexpr VkPipelineStageFlags kOutput = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+        constexpr VkPipelineStageFlags kShader = VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT;
         const VkSubpassDependency dependencies[2] = {
-            {VK_SUBPASS_EXTERNAL, 0, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
-             VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, 0, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, 0},
-            {0, VK_SUBPASS_EXTERNAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
-             VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT, 0},
+            {VK_SUBPASS_EXTERNAL, 0, kOutput | kShader, kOutput, 0, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, 0},
+            {0, VK_SUBPASS_EXTERNAL, kOutput, kShader, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
+             0},
         };
         VkRenderPassCreateInfo info{VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO};
         info.attachmentCount = 1;
@@ -355,17 +362,7 @@ private:
     // depends on subpass i - 1 by region.
     VkRenderPass MakeChainPass(uint32_t steps)
     {
-        std::vector<VkAttachmentDescription> attachments(steps + 1);
-        for (VkAttachmentDescription& attachment : attachments) {
-            attachment.format = kFormat;
-            attachment.samples = VK_SAMPLE_COUNT_1_BIT;
-            attachment.loadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-            attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-            attachment.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-            attachment.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-            attachment.initialLayout = VK_IMAGE_LAYOUT_GENERAL;
-            attachment.finalLayout = VK_IMAGE_LAYOUT_GENERAL;
-        }
+        std::vector<VkAttachmentDescription> attachments(steps + 1, Attachment());
         attachments[0].loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
         std::vector<VkAttachmentReference> inputs(steps);
         std::vector<VkAttachmentReference> colours(steps);
@@ -607,15 +604,6 @@ private:
         vkCmdPipelineBarrier2(m_list, &dependency);
     }
 
-    void SetViewport()
-    {
-        const VkViewport viewport{0.0f, 0.0f, static_cast<float>(m_size.width), static_cast<float>(m_size.height),
-                                  0.0f, 1.0f};
-        const VkRect2D scissor{{0, 0}, {m_size.width, m_size.height}};
-        vkCmdSetViewport(m_list, 0, 1, &viewport);
-        vkCmdSetScissor(m_list, 0, 1, &scissor);
-    }
-
     void DynamicPass(uint32_t read, uint32_t write)
     {
         VkRenderingAttachmentInfo colour{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
@@ -629,12 +617,22 @@ private:
         info.colorAttachmentCount = 1;
         info.pColorAttachments = &colour;
         vkCmdBeginRendering(m_list, &info);
-        vkCmdBindPipeline(m_list, VK_PIPELINE_BIND_POINT_GRAPHICS, m_pipelines[kDraw]);
-        vkCmdBindDescriptorSets(m_list, VK_PIPELINE_BIND_POINT_GRAPHICS, m_pipelineLayouts[kSampledLayout], 0, 1,
-                                &m_readSets[read], 0, nullptr);
-        SetViewport();
-        vkCmdDraw(m_list, 3, 1, 0, 0);
+        DrawFullScreen(m_pipelines[kDraw], kSampledLayout, m_readSets[read]);
         vkCmdEndRendering(m_list);
+    }
+
+    // The full-screen triangle with the pipeline, reading through the set.
+    void DrawFullScreen(VkPipeline pipeline, SetLayout layout, VkDescriptorSet set)
+    {
+        vkCmdBindPipeline(m_list, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+        vkCmdBindDescriptorSets(m_list, VK_PIPELINE_BIND_POINT_GRAPHICS, m_pipelineLayouts[layout], 0, 1, &set, 0,
+                                nullptr);
+        const VkViewport viewport{0.0f, 0.0f, static_cast<float>(m_size.width), static_cast<float>(m_size.height),
+                                  0.0f, 1.0f};
+        const VkRect2D scissor{{0, 0}, {m_size.width, m_size.height}};
+        vkCmdSetViewport(m_list, 0, 1, &viewport);
+        vkCmdSetScissor(m_list, 0, 1, &scissor);
+        vkCmdDraw(m_list, 3, 1, 0, 0);
     }
 
     void RecordBarrierChain(uint32_t steps)
@@ -663,11 +661,7 @@ private:
             begin.framebuffer = m_stepFramebuffers[i + 1];
             begin.renderArea = VkRect2D{{0, 0}, {m_size.width, m_size.height}};
             vkCmdBeginRenderPass(m_list, &begin, VK_SUBPASS_CONTENTS_INLINE);
-            vkCmdBindPipeline(m_list, VK_PIPELINE_BIND_POINT_GRAPHICS, m_pipelines[kDrawInPass]);
-            vkCmdBindDescriptorSets(m_list, VK_PIPELINE_BIND_POINT_GRAPHICS, m_pipelineLayouts[kSampledLayout], 0, 1,
-                                    &m_readSets[i], 0, nullptr);
-            SetViewport();
-            vkCmdDraw(m_list, 3, 1, 0, 0);
+            DrawFullScreen(m_pipelines[kDrawInPass], kSampledLayout, m_readSets[i]);
             vkCmdEndRenderPass(m_list);
         }
     }
@@ -684,12 +678,8 @@ private:
             if (i > 0) {
                 vkCmdNextSubpass(m_list, VK_SUBPASS_CONTENTS_INLINE);
             }
-            vkCmdBindPipeline(m_list, VK_PIPELINE_BIND_POINT_GRAPHICS,
-                              longChain ? m_subpassPipelines[i] : m_pipelines[kDrawInSubpass0]);
-            vkCmdBindDescriptorSets(m_list, VK_PIPELINE_BIND_POINT_GRAPHICS, m_pipelineLayouts[kInputLayout], 0, 1,
-                                    &m_inputSets[i], 0, nullptr);
-            SetViewport();
-            vkCmdDraw(m_list, 3, 1, 0, 0);
+            DrawFullScreen(longChain ? m_subpassPipelines[i] : m_pipelines[kDrawInSubpass0], kInputLayout,
+                           m_inputSets[i]);
         }
         vkCmdEndRenderPass(m_list);
     }
