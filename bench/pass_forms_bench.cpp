@@ -131,9 +131,11 @@ void Check(VkResult result, const char* what)
     }
 }
 
-VkShaderModule Module(VkDevice device, const char* entry, uint32_t stage, const char* define)
+// One stage of the benchmark's shader, with the define set when given; STEPS is the one workgroup's step count.
+VkShaderModule Module(VkDevice device, const char* entry, uint32_t stage, const char* define, uint32_t steps = 1)
 {
-    const Graphics::ShaderMacro defines[] = {{define, "1"}, {"STEPS", "9"}, {}};
+    const std::string stepText = std::to_string(steps);
+    const Graphics::ShaderMacro defines[] = {{define, "1"}, {"STEPS", stepText.c_str()}, {}};
     Graphics::ShaderByteCode code;
     if (!Graphics::CVkShaderCompiler::Get()->Compile(kShaderSource, sizeof(kShaderSource) - 1, entry, "pass_forms",
                                                      define != nullptr ? defines : defines + 1, nullptr,
@@ -470,20 +472,7 @@ private:
 
     VkPipeline MakeCompute(VkPipelineLayout layout, const char* define, uint32_t steps)
     {
-        const std::string stepText = std::to_string(steps);
-        const Graphics::ShaderMacro defines[] = {{define, "1"}, {"STEPS", stepText.c_str()}, {}};
-        Graphics::ShaderByteCode code;
-        if (!Graphics::CVkShaderCompiler::Get()->Compile(kShaderSource, sizeof(kShaderSource) - 1, "CShader",
-                                                         "pass_forms", define != nullptr ? defines : defines + 1,
-                                                         nullptr, Graphics::kInstanceCompileFlags,
-                                                         Graphics::kStageCompute, Graphics::kShaderModel5_0, code)) {
-            std::abort();
-        }
-        VkShaderModuleCreateInfo moduleInfo{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
-        moduleInfo.codeSize = code.Size();
-        moduleInfo.pCode = code.code.data();
-        VkShaderModule module = VK_NULL_HANDLE;
-        Check(vkCreateShaderModule(m_device, &moduleInfo, nullptr, &module), "vkCreateShaderModule");
+        const VkShaderModule module = Module(m_device, "CShader", Graphics::kStageCompute, define, steps);
         VkComputePipelineCreateInfo info{VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO};
         info.stage = VkPipelineShaderStageCreateInfo{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
         info.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
