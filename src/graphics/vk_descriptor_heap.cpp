@@ -5,6 +5,13 @@ namespace Graphics {
 void CVkDescriptorHeap::Reserve()
 {
     ++m_reservedCount;
+    if (m_created) {
+        // Made after the heap: a slot of its own at the end. Counting the reservation among the earlier ones would
+        // hand out a slot another object already holds.
+        m_slots.emplace_back();
+        ++m_descriptorCount;
+        return;
+    }
     ++m_nextIndex;
 }
 
@@ -16,18 +23,24 @@ bool CVkDescriptorHeap::Create(uint32_t count, bool shaderVisible)
     m_descriptorCount = count;
     m_shaderVisible = shaderVisible;
     m_slots.assign(count, DescriptorSlot{});
+    m_createdCount = count;
+    m_lateTaken = 0;
     m_created = true;
     return true;
 }
 
 uint32_t CVkDescriptorHeap::Take()
 {
-    // More takes than reservations would wrap the counter and alias another object's slot.
-    if (m_nextIndex == 0) {
-        return kUnassigned;
+    if (m_nextIndex > 0) {
+        --m_nextIndex;
+        return m_nextIndex;
     }
-    --m_nextIndex;
-    return m_nextIndex;
+    // Then the slots added after the heap was made, in order; more takes than reservations get none, as wrapping
+    // the counter would alias another object's slot.
+    if (m_lateTaken < m_slots.size() - m_createdCount) {
+        return m_createdCount + m_lateTaken++;
+    }
+    return kUnassigned;
 }
 
 DescriptorSlot* CVkDescriptorHeap::Slot(uint32_t index)
@@ -41,6 +54,8 @@ DescriptorSlot* CVkDescriptorHeap::Slot(uint32_t index)
 void CVkDescriptorHeap::Release()
 {
     m_slots.clear();
+    m_createdCount = 0;
+    m_lateTaken = 0;
     m_created = false;
     m_descriptorCount = 0;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // One descriptor heap kind, kept as the engine's two-phase protocol: objects reserve slots while the resource pass
 // creates them, the heap is then made with exactly the reserved count, and each object takes its slot when it
-// writes its view (the first to write gets the highest slot). In Vulkan a slot is a record of what the view
-// describes (an image view, a buffer range); materials push it as a descriptor when they bind. Main thread only.
+// writes its view (the first to write gets the highest slot). An object made after the heap exists reserves a slot
+// added at the end and takes the added slots in order. In Vulkan a slot is a record of what the view describes (an
+// image view, a buffer range); materials push it as a descriptor when they bind. Main thread only.
 
 #include <vulkan/vulkan.h>
 
@@ -34,8 +35,8 @@ public:
     void Reserve();
     // Makes the heap with count slots; a count of 0 makes none.
     bool Create(uint32_t count, bool shaderVisible);
-    // Takes the next slot, counting down; kUnassigned when every reserved slot is taken (an object made after the
-    // heaps exist has no slot of its own).
+    // Takes the next slot, counting down, then the slots added after the heap was made; kUnassigned when every
+    // reserved slot is taken.
     uint32_t Take();
     // The slot's record, or none for an unassigned or out-of-range slot.
     DescriptorSlot* Slot(uint32_t index);
@@ -50,6 +51,8 @@ public:
 
 private:
     bool m_created = false;
+    uint32_t m_createdCount = 0;  // the slots the heap was made with; those reserved later follow them
+    uint32_t m_lateTaken = 0;
     std::vector<DescriptorSlot> m_slots;
 };
 

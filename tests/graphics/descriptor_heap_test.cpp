@@ -24,6 +24,25 @@ TEST(DescriptorHeapTest, ObjectsWritingInOrderTakeTheSlotsFromTheTopDown)
     EXPECT_EQ(heap.Slot(3), nullptr);
 }
 
+// Objects made after the heap exists (a test's own targets, a late emitter) reserve and then take: each gets a slot
+// of its own, never one an earlier object holds.
+TEST(DescriptorHeapTest, AReservationAfterTheHeapExistsAddsASlotOfItsOwn)
+{
+    Graphics::CVkDescriptorHeap heap;
+    heap.Reserve();
+    heap.Reserve();
+    ASSERT_TRUE(heap.Create(heap.m_reservedCount, true));
+    EXPECT_EQ(heap.Take(), 1u);
+    heap.Reserve();
+    heap.Reserve();
+    EXPECT_EQ(heap.Take(), 0u);
+    EXPECT_EQ(heap.Take(), 2u);
+    EXPECT_EQ(heap.Take(), 3u);
+    EXPECT_EQ(heap.Take(), Graphics::CVkDescriptorHeap::kUnassigned);
+    EXPECT_NE(heap.Slot(3), nullptr);
+    EXPECT_EQ(heap.Slot(4), nullptr);
+}
+
 TEST(DescriptorHeapTest, NothingReservedMakesNoHeap)
 {
     Graphics::CVkDescriptorHeap heap;
