@@ -105,9 +105,10 @@ CVosk::CVosk(Transform* pCameraTransform) : m_cameraTransform(pCameraTransform)
     m_hud.m_debug.m_life = &m_life;
     // The chat box draws, types into and announces through the player state's chat lines.
     m_hud.m_chat.m_lines = &m_messages.Chat();
-    // The host's players keep their place, vitals and items in their own files of the world.
+    // The host's players keep their place, vitals and items in their own files of the world, written by the
+    // registry's file saver as they leave.
     m_life.m_world.m_loadPlayerFiles = &Actors::LoadPlayerFiles;
-    m_life.m_world.m_savePlayerFiles = &Actors::SavePlayerFiles;
+    m_life.m_world.m_savePlayerFiles = m_life.m_fileSaver.SaveHook();
     // What players who came and went left in the heap goes back to the system.
     m_life.m_world.m_giveBackHeap = &Util::GiveBackFreeHeap;
     // The creatures: driven by the player registry, spawned, kept and saved by the world, their next id in the

@@ -11,6 +11,8 @@ namespace App {
 
 bool CVoskLink::IsPlayerActive(uint32_t playerId) { return m_players->HasPlayer(playerId); }
 
+bool CVoskLink::IsPlayerLeaving(uint32_t playerId) { return m_players->IsPlayerLeaving(playerId); }
+
 bool CVoskLink::AdmitPlayer(uint32_t playerId, const std::u16string& name, Actors::PlayerConnectPacket& acceptance,
                             std::vector<uint8_t>& storage)
 {

@@ -29,6 +29,7 @@ public:
     }
 
     bool IsPlayerActive(uint32_t playerId) override;
+    bool IsPlayerLeaving(uint32_t playerId) override;
     bool AdmitPlayer(uint32_t playerId, const std::u16string& name, Actors::PlayerConnectPacket& acceptance,
                      std::vector<uint8_t>& storage) override;
     bool DescribePlayer(uint32_t playerId, Actors::PlayerNewPacket& intro, std::vector<uint8_t>& storage) override;

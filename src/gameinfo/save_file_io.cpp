@@ -220,7 +220,8 @@ FileReadResult ReadSaveFile(const std::u16string& path, size_t maxBytes, std::ve
     return FileReadResult::kOk;
 }
 
-bool WriteSaveFile(const std::u16string& path, std::span<const uint8_t> bytes, Util::OpenFailure failure)
+bool WriteSaveFile(const std::u16string& path, std::span<const uint8_t> bytes, Util::OpenFailure failure,
+                   Util::FolderSync sync)
 {
     if (!MayWriteOver(path)) {
         return false;
@@ -232,6 +233,7 @@ bool WriteSaveFile(const std::u16string& path, std::span<const uint8_t> bytes, U
                          "nothing was saved, the previous file is kept");
         return false;
     }
+    file->SetFolderSync(sync);
     const bool written =
         bytes.empty() || file->Write(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr);
     // Close commits the save; after a failed write it throws the new content away and keeps the old file.

@@ -78,9 +78,11 @@ FileReadResult ReadSaveFile(const std::u16string& path, size_t maxBytes, std::ve
 // Writes the bytes through the atomic save; false when the file could not be written whole, which a notice line
 // says (the file, the system's reason, and that the previous file is kept). With OpenFailure::kRefuse a path that
 // cannot be written (a folder, a read-only file) is a refusal, not a fatal end. A damaged file of which no copy could
-// be kept yet is written over only once a copy of it is made (see MayWriteOver).
+// be kept yet is written over only once a copy of it is made (see MayWriteOver). With FolderSync::kByCaller the
+// folder is not flushed after the rename; the caller does that once for the files it saves together.
 bool WriteSaveFile(const std::u16string& path, std::span<const uint8_t> bytes,
-                   Util::OpenFailure failure = Util::OpenFailure::kFatal);
+                   Util::OpenFailure failure = Util::OpenFailure::kFatal,
+                   Util::FolderSync sync = Util::FolderSync::kOnCommit);
 
 // Whether a save may replace the file at path. A damaged file of which no copy could be kept (a full disk, a folder
 // that refuses the rename) stays as the only evidence of what it held: before anything is written over it, a copy

@@ -18,6 +18,9 @@ public:
 
     // Host: whether a pawn with this id is registered (its name is playing).
     virtual bool IsPlayerActive(uint32_t /*playerId*/) { return false; }
+    // Host: whether the player with this id has left and is still being torn down (its files not yet written). The
+    // name joins again only after, so the join finds what the last visit left.
+    virtual bool IsPlayerLeaving(uint32_t /*playerId*/) { return false; }
     // Host: make and register the joining player's pawn and fill its acceptance; variable parts may point into
     // storage. False refuses the join.
     virtual bool AdmitPlayer(uint32_t /*playerId*/, const std::u16string& /*name*/,

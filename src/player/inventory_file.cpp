@@ -233,14 +233,22 @@ bool CPlayerInterface::LoadInventoryFile(const std::u16string& name)
     return older ? WriteInventoryFile(userFolder, path) : true;
 }
 
-bool CPlayerInterface::SaveInventoryFile(const std::u16string& name)
+bool CPlayerInterface::InventoryFileOf(const std::u16string& name, UserFileSave& file) const
 {
     std::shared_lock lock(m_lock);
-    const std::u16string userFolder = UserFolderOf(name);
-    if (userFolder.empty()) {
+    file.m_folder = UserFolderOf(name);
+    if (file.m_folder.empty()) {
         return false;
     }
-    return WriteInventoryFile(userFolder, userFolder + std::u16string(Util::kInventorySuffix));
+    file.m_path = file.m_folder + std::u16string(Util::kInventorySuffix);
+    file.m_bytes = WriteInventoryRecord(m_slots);
+    return true;
+}
+
+bool CPlayerInterface::SaveInventoryFile(const std::u16string& name)
+{
+    UserFileSave file;
+    return InventoryFileOf(name, file) && WriteUserFile(file);
 }
 
 }  // namespace Actors

@@ -91,7 +91,7 @@ void CLife::Update()
     if (m_lost != nullptr) {
         m_lost->Update();
     }
-    GiveBackAfterLeaves(ProcessDeregistrations(), App::CFrameContext::Get().m_frameClock.m_delta);
+    GiveBackAfterLeaves(ProcessDeregistrations(kLeavesPerFrame), App::CFrameContext::Get().m_frameClock.m_delta);
     m_controller.Update();
     ForEachPlayer([](const PawnPtr& pawn) { pawn->Update(); });
 }
@@ -148,6 +148,12 @@ void CLife::Stop()
     PawnPtr dropped;
     while (m_deregistrations.TryPop(dropped)) {
     }
+    // Every file of the game is written before it ends.
+    m_fileSaver.Finish();
+    {
+        std::scoped_lock lock(m_leavingLock);
+        m_leaving.clear();
+    }
     m_controller.m_move = Math::kVecZero;
     if (m_controller.m_hud != nullptr) {
         m_controller.m_hud->Stop();
@@ -196,20 +202,44 @@ bool CLife::UnregisterPlayer(uint32_t id)
     if (m_pawns.Erase(id, pawn) == 0) {
         return false;
     }
+    {
+        std::scoped_lock lock(m_leavingLock);
+        ++m_leaving[id];
+    }
     m_deregistrations.Push(std::move(pawn));
     return true;
 }
 
-size_t CLife::ProcessDeregistrations()
+size_t CLife::ProcessDeregistrations(size_t most)
 {
     size_t left = 0;
     PawnPtr pawn;
-    while (m_deregistrations.TryPop(pawn)) {
+    while (left < most && m_deregistrations.TryPop(pawn)) {
+        const uint32_t id = pawn->GetId();
+        // Its files are queued for the saver here, so the player counts as leaving until they are written.
         pawn->Deregister();
         pawn.reset();
+        {
+            std::scoped_lock lock(m_leavingLock);
+            auto found = m_leaving.find(id);
+            if (found != m_leaving.end() && --found->second == 0) {
+                m_leaving.erase(found);
+            }
+        }
         ++left;
     }
     return left;
+}
+
+bool CLife::IsPlayerLeaving(uint32_t id) const
+{
+    {
+        std::scoped_lock lock(m_leavingLock);
+        if (m_leaving.count(id) != 0) {
+            return true;
+        }
+    }
+    return m_fileSaver.IsSaving(id);
 }
 
 PawnPtr CLife::FindPlayer(uint32_t id) const

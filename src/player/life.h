@@ -1,18 +1,22 @@
 #pragma once
 // The registry of the player pawns of one running world, hosted or joined, and the owner of the local player's
 // controller. A pawn is visible to the rest of the program from its registration until it is unregistered; its
-// teardown (saving its files, releasing its world client) runs later on the main thread through the
-// deregistration queue, so that a network thread never saves files or frees a pawn's parts itself.
+// teardown (taking its files' bytes, releasing its world client) runs later on the main thread through the
+// deregistration queue, a few pawns a frame, so that a network thread never frees a pawn's parts itself and a burst
+// of leaves never stalls a frame. The files are written by the registry's file saver on a thread of its own; until
+// they are, the player counts as leaving, and the host lets nobody join under the name.
 //
 // Threads: the main thread runs the phases and the deregistrations; the network threads register, unregister and
 // apply records; chunk jobs and creature tasks visit. Lock order: the pawn map's lock before a pawn's lock; nothing
 // takes the map's lock exclusively while holding a pawn's lock; the deregistration queue's lock is never held
-// together with the map's.
+// together with the map's. m_leavingLock guards the leaving counts and is taken alone.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
+#include <unordered_map>
 
 #include "core/locked_map.h"
 #include "core/locked_queue.h"
@@ -20,6 +24,7 @@
 #include "network/player_link.h"
 #include "network/player_records.h"
 #include "player/pawn_world.h"
+#include "player/player_file_saver.h"
 #include "player/player_controller.h"
 #include "world/world_links.h"
 
@@ -63,8 +68,10 @@ public:
     bool HasPlayer(uint32_t id) const;
     // Queues the pawn for its teardown on the main thread; false when the id was not registered.
     bool UnregisterPlayer(uint32_t id);
-    // Answers how many pawns left.
-    size_t ProcessDeregistrations();
+    // Tears down at most that many queued pawns, oldest first; answers how many left.
+    size_t ProcessDeregistrations(size_t most = SIZE_MAX);
+    // Unregistered, and its teardown or the writing of its files not finished yet.
+    bool IsPlayerLeaving(uint32_t id) const;
     PawnPtr FindPlayer(uint32_t id) const;
     // One pawn's record of the kind to one client; nothing when the id is not registered.
     void SendPlayerPacket(uint32_t messageType, uint32_t playerId, int32_t packetKind, int32_t targetClient,
@@ -129,6 +136,8 @@ public:
     Actors::CPlayerController m_controller;
     // What the pawns reach of the running game; set by the owner before Start.
     Actors::PawnWorld m_world;
+    // Writes the files of the host's leaving players (the game's save hook queues them here); Stop waits for it.
+    Actors::CPlayerFileSaver m_fileSaver;
     Network::CVoskNetwork* m_network = nullptr;
     // The creature registry, which lives above the players: the game that owns it sets it, and the registry drives
     // it through its phases (its update and drawing come first; it takes the network when the game starts).
@@ -139,6 +148,8 @@ public:
     // thread, its meshes ten frames later), and the heap would keep what they held.
     static constexpr float kGiveBackPeriod = 20.0f;
     static constexpr float kGiveBackWindow = 60.0f;
+    // Pawns torn down in one frame: a burst of leaves is spread over the following frames.
+    static constexpr size_t kLeavesPerFrame = 4;
 
 private:
     // A new pawn with the parts of the running game.
@@ -150,6 +161,8 @@ private:
     CLockedMap<uint32_t, PawnPtr> m_pawns;
     CWakeRecord m_deregistrationWake;
     CLockedQueue<PawnPtr> m_deregistrations{&m_deregistrationWake};
+    mutable std::mutex m_leavingLock;
+    std::unordered_map<uint32_t, uint32_t> m_leaving;  // id -> its pawns in the deregistration queue
     float m_sinceLeave = -1.0f;  // seconds since the last leave; negative when the heap was given back after it
     float m_sinceGiveBack = 0.0f;
 };

@@ -264,18 +264,22 @@ bool LoadPlayerFile(CPlayerPawn& pawn)
     return true;
 }
 
+bool PlayerFileOf(CPlayerPawn& pawn, UserFileSave& file)
+{
+    file.m_folder = UserFolderOf(pawn.GetName());
+    if (file.m_folder.empty()) {
+        return false;
+    }
+    file.m_path = PlayerFileOf(file.m_folder);
+    // The pawn's own state always: a file that went away meanwhile is written anew, the pawn stays where it is.
+    file.m_bytes = WritePlayerRecord(RecordOf(pawn));
+    return true;
+}
+
 bool SavePlayerFile(CPlayerPawn& pawn)
 {
-    const std::u16string userFolder = UserFolderOf(pawn.GetName());
-    if (userFolder.empty()) {
-        return false;
-    }
-    const std::u16string path = PlayerFileOf(userFolder);
-    // The pawn's own state always: a file that went away meanwhile is written anew, the pawn stays where it is.
-    if (SaveFileAt(path) == SaveFileState::kOther || !EnsureUserFolder(userFolder)) {
-        return false;
-    }
-    return App::WriteSaveFile(path, WritePlayerRecord(RecordOf(pawn)), Util::OpenFailure::kRefuse);
+    UserFileSave file;
+    return PlayerFileOf(pawn, file) && WriteUserFile(file);
 }
 
 void LoadPlayerFiles(CPlayerPawn& pawn)
@@ -286,12 +290,20 @@ void LoadPlayerFiles(CPlayerPawn& pawn)
     }
 }
 
-void SavePlayerFiles(CPlayerPawn& pawn)
+std::vector<UserFileSave> PlayerFilesOf(CPlayerPawn& pawn)
 {
-    SavePlayerFile(pawn);
-    if (auto* pItems = dynamic_cast<CPlayerInterface*>(&pawn.Interface())) {
-        pItems->SaveInventoryFile(pawn.GetName());
+    std::vector<UserFileSave> files(1);
+    if (!PlayerFileOf(pawn, files.front())) {
+        files.clear();
     }
+    UserFileSave inventory;
+    if (auto* pItems = dynamic_cast<CPlayerInterface*>(&pawn.Interface());
+        pItems != nullptr && pItems->InventoryFileOf(pawn.GetName(), inventory)) {
+        files.push_back(std::move(inventory));
+    }
+    return files;
 }
+
+void SavePlayerFiles(CPlayerPawn& pawn) { WriteUserFiles(PlayerFilesOf(pawn)); }
 
 }  // namespace Actors

@@ -8,7 +8,8 @@
 // Version 2 lacks the orientation, version 1 also the reserved block, version 0 also the creature influence of the
 // vitals (a 22-byte record); they are read, and the next save writes version 3.
 //
-// Threads: the main thread, through the registry's player-file hooks, without the pawn's lock.
+// Threads: the registry's player-file hooks call these without the pawn's lock: the load as a pawn registers, the
+// save's bytes as it leaves; those bytes may be written on another thread (the registry's file saver).
 
 #include <array>
 #include <cstdint>
@@ -19,6 +20,7 @@
 
 #include "core/math_types.h"
 #include "player/pawn_parts.h"
+#include "player/user_files.h"
 
 namespace Actors {
 
@@ -52,12 +54,17 @@ std::vector<uint8_t> WritePlayerRecord(const PlayerRecord& record);
 // set aside (".bad") and the player starts anew; a file that cannot be read, or something that is not a file, is
 // left alone and the pawn keeps its state. False when nothing was loaded.
 bool LoadPlayerFile(CPlayerPawn& pawn);
+// The player file as a save would write the pawn's current state; false when no world is played or the name names
+// no folder.
+bool PlayerFileOf(CPlayerPawn& pawn, UserFileSave& file);
 // Writes the pawn's current state; false when it could not (no world, a name that names no folder, something
 // else than a file at the path, a failed write).
 bool SavePlayerFile(CPlayerPawn& pawn);
 
 // Both files of the player, for the registry's hooks: the player file and the inventory file.
 void LoadPlayerFiles(CPlayerPawn& pawn);
+// The two files as the pawn's state stands now, to be written later (or on another thread) with WriteUserFiles.
+std::vector<UserFileSave> PlayerFilesOf(CPlayerPawn& pawn);
 void SavePlayerFiles(CPlayerPawn& pawn);
 
 }  // namespace Actors

@@ -25,6 +25,7 @@
 #include "player/pawn_parts.h"
 #include "player/player_storage.h"
 #include "player/player_terminal.h"
+#include "player/user_files.h"
 
 namespace Actors {
 
@@ -120,6 +121,8 @@ public:
     // Host: the player's items as its files keep them (inventory file; the user folder from the world's).
     bool LoadInventoryFile(const std::u16string& name);
     bool SaveInventoryFile(const std::u16string& name);
+    // The inventory file as a save would write it now; false when no world is played or the name names no folder.
+    bool InventoryFileOf(const std::u16string& name, UserFileSave& file) const;
     bool WriteInventoryFile(const std::u16string& userFolder, const std::u16string& filePath);
 
     ContainerClick Held() const;

@@ -1,5 +1,6 @@
 #include "player/user_files.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -64,7 +65,41 @@ UserFileRead ReadUserFile(const std::u16string& path, uint64_t maxBytes, std::ve
 
 bool EnsureUserFolder(const std::u16string& userFolder)
 {
-    return Util::EnsureFolder(UsersFolder()) && Util::EnsureFolder(userFolder) && Util::IsFolderPresent(userFolder);
+    // The users folder is the one above: a player's folder is named from a name that names no folder path.
+    const size_t cut = userFolder.find_last_of(u'/');
+    if (cut == std::u16string::npos) {
+        return false;
+    }
+    return Util::EnsureFolder(userFolder.substr(0, cut)) && Util::EnsureFolder(userFolder) &&
+           Util::IsFolderPresent(userFolder);
+}
+
+bool WriteUserFile(const UserFileSave& file, Util::FolderSync sync)
+{
+    if (SaveFileAt(file.m_path) == SaveFileState::kOther || !EnsureUserFolder(file.m_folder)) {
+        return false;
+    }
+    return App::WriteSaveFile(file.m_path, file.m_bytes, Util::OpenFailure::kRefuse, sync);
+}
+
+void SyncFoldersOf(const std::vector<UserFileSave>& files)
+{
+    for (auto file = files.begin(); file != files.end(); ++file) {
+        const auto sameFolder = [&](const UserFileSave& earlier) { return earlier.m_folder == file->m_folder; };
+        if (std::none_of(files.begin(), file, sameFolder)) {
+            Util::SyncFolder(file->m_folder);
+        }
+    }
+}
+
+bool WriteUserFiles(const std::vector<UserFileSave>& files)
+{
+    bool written = true;
+    for (const UserFileSave& file : files) {
+        written = WriteUserFile(file, Util::FolderSync::kByCaller) && written;
+    }
+    SyncFoldersOf(files);
+    return written;
 }
 
 }  // namespace Actors

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "util/file_posix.h"
+
 namespace Actors {
 
 // The player's folder, or an empty text when no world is played or the name cannot name a folder.
@@ -33,5 +35,21 @@ UserFileRead ReadUserFile(const std::u16string& path, uint64_t maxBytes, std::ve
 
 // The world's users folder and the player's folder, made when missing; false when either cannot be made.
 bool EnsureUserFolder(const std::u16string& userFolder);
+
+// One of a player's files as a save writes it: its bytes are taken on the thread that holds the player's state, and
+// written by whichever thread saves.
+struct UserFileSave {
+    std::u16string m_folder;  // the player's folder
+    std::u16string m_path;
+    std::vector<uint8_t> m_bytes;
+};
+
+// Writes the file through the atomic save (its folder made when missing); false when it could not, or when
+// something else than a file stands at the path. With FolderSync::kByCaller its folder is not flushed.
+bool WriteUserFile(const UserFileSave& file, Util::FolderSync sync = Util::FolderSync::kOnCommit);
+// Flushes each of the files' folders once (the renames of saves written with FolderSync::kByCaller).
+void SyncFoldersOf(const std::vector<UserFileSave>& files);
+// Writes the files, each flushed once, then flushes each of their folders once; false when any failed.
+bool WriteUserFiles(const std::vector<UserFileSave>& files);
 
 }  // namespace Actors

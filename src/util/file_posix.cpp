@@ -44,6 +44,17 @@ int OpenFlags(uint32_t access)
     return (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY) | O_CLOEXEC;
 }
 
+bool FlushFolder(const std::filesystem::path& folder)
+{
+    const int folderHandle = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderHandle < 0) {
+        return false;
+    }
+    const bool synced = ::fsync(folderHandle) == 0;
+    ::close(folderHandle);
+    return synced;
+}
+
 }  // namespace
 
 bool CFilePosix::FailOpen(int error, const std::string& path)
@@ -213,11 +224,8 @@ bool CFilePosix::Close()
         DiscardTemporary();
         return false;
     }
-    const std::filesystem::path folder = std::filesystem::path(m_targetPath).parent_path();
-    const int folderHandle = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderHandle >= 0) {
-        ::fsync(folderHandle);
-        ::close(folderHandle);
+    if (m_folderSync == FolderSync::kOnCommit) {
+        FlushFolder(std::filesystem::path(m_targetPath).parent_path());
     }
     m_temporaryPath.clear();
     m_targetPath.clear();
@@ -290,6 +298,11 @@ int64_t CFilePosix::Size()
         }
     }
     return m_cachedSize;
+}
+
+bool SyncFolder(const std::u16string& folder)
+{
+    return FlushFolder(std::filesystem::path(WideToUtf8(folder)));
 }
 
 bool IsSaveFilePresent(const std::u16string& path)

@@ -10,6 +10,10 @@
 // read-only file opened for writing, or a folder opened as a file). A missing parent folder makes the open fail.
 // A file the game can do without (the settings) is opened with OpenFailure::kRefuse: those same opens then fail with
 // a log line instead of ending the process.
+//
+// A committed save also flushes its folder, so the rename itself outlives a crash. A caller that commits several
+// files into one folder may leave that to one SyncFolder after the last of them (FolderSync::kByCaller): each
+// file's content is then flushed once, and the folder once for all.
 
 #include <cstdint>
 #include <memory>
@@ -20,6 +24,7 @@
 namespace Util {
 
 enum class OpenFailure { kFatal, kRefuse };
+enum class FolderSync { kOnCommit, kByCaller };
 
 class CFilePosix final : public CFile {
 public:
@@ -42,6 +47,8 @@ public:
     int64_t Size() override;
     // The system's error number of the last open, write or commit that failed; 0 while none has.
     int LastError() const { return m_lastError; }
+    // Whether committing a replacing save flushes the folder too (the default) or leaves that to the caller.
+    void SetFolderSync(FolderSync sync) { m_folderSync = sync; }
 
     LocalDate m_creationDate;
     LocalDate m_lastWriteDate;
@@ -58,9 +65,13 @@ private:
     bool m_writeFailed = false;
     int m_lastError = 0;
     OpenFailure m_failure = OpenFailure::kFatal;
+    FolderSync m_folderSync = FolderSync::kOnCommit;
     std::string m_targetPath;     // the file a replacing open commits to; empty for an open in place
     std::string m_temporaryPath;  // where its content is written until then
 };
+
+// Flushes a folder's entries (renames into it) to disk; false when it could not be opened or flushed.
+bool SyncFolder(const std::u16string& folder);
 
 // Save-file rule: a save file is present when its path exists and is not a folder.
 bool IsSaveFilePresent(const std::u16string& path);

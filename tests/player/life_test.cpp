@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <filesystem>
 
 #include "player/life.h"
 #include "player/player_fixture.h"
+#include "player/user_files.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -57,6 +60,38 @@ TEST_F(PlayerRegistry, AnUnregisteredPawnLivesUntilTheMainThreadDeregistersItThe
     EXPECT_EQ(m_life.QueuedDeregistrations(), 0u);
     // Nothing keeps a pawn that left the world.
     EXPECT_TRUE(watched.expired());
+}
+
+// A burst of players who leave together is torn down a few a frame, not all in one; each counts as leaving (so the
+// host keeps its name from joining again) until its files are written, which the registry's file saver does on its
+// own thread.
+TEST_F(PlayerRegistry, ABurstOfLeavesIsTornDownAFewAFrameAndEachLeavesOnlyOnceItsFilesAreWritten)
+{
+    TestSupport::CTempFolder folder;
+    m_life.m_network = &m_host;
+    m_life.m_world.m_savePlayerFiles = [&](CPlayerPawn& pawn) {
+        const std::u16string name = u"p" + std::u16string(1, static_cast<char16_t>(u'a' + pawn.GetId()));
+        m_life.m_fileSaver.Queue(pawn.GetId(), {UserFileSave{folder.WidePath(), folder.Wide("") + name, {1, 2, 3}}});
+    };
+    constexpr uint32_t kLeaving = 10;
+    for (uint32_t id = 1; id <= kLeaving; ++id) {
+        ASSERT_TRUE(m_life.RegisterPlayer(Pawn(id)));
+        ASSERT_TRUE(m_life.UnregisterPlayer(id));
+        EXPECT_TRUE(m_life.IsPlayerLeaving(id));
+    }
+    SetFrame(0.1f);
+    m_life.Update();
+    EXPECT_EQ(m_life.QueuedDeregistrations(), kLeaving - CLife::kLeavesPerFrame);
+    while (m_life.QueuedDeregistrations() != 0) {
+        m_life.Update();
+    }
+    m_life.m_fileSaver.Finish();
+    for (uint32_t id = 1; id <= kLeaving; ++id) {
+        EXPECT_FALSE(m_life.IsPlayerLeaving(id)) << id;
+        EXPECT_TRUE(std::filesystem::exists(folder.Path() / ("p" + std::string(1, static_cast<char>('a' + id))))) << id;
+    }
+    EXPECT_FALSE(m_life.IsPlayerLeaving(kLeaving + 1));
+    m_life.Stop();
 }
 
 TEST_F(PlayerRegistry, StopDeregistersTheQueuedThenTheRegisteredAndLeavesNothing)

@@ -141,7 +141,7 @@ TEST_F(LoopbackChurn, ABystanderIsServedAndEveryLeaverKeepsItsPlaceAndItemsWhile
         held.reset();
         Leave(id);
         ASSERT_TRUE(PumpUntil([&] {
-            return !host.life.HasPlayer(id) && host.life.QueuedDeregistrations() == 0 &&
+            return !host.life.HasPlayer(id) && !host.life.IsPlayerLeaving(id) &&
                    host.world.FindWorldClient(id) == nullptr && ann.side.Pawn(id) == nullptr;
         }));
         PlayerRecord record;

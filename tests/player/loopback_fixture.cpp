@@ -36,7 +36,7 @@ GameSide::GameSide(Network::CVoskNetwork& network, bool host, bool keepsFiles)
     life.m_world.m_fitParts = [](Actors::CPlayerPawn& pawn) { pawn.SetParts(nullptr, std::make_unique<CDyingVitals>()); };
     if (host && keepsFiles) {
         life.m_world.m_loadPlayerFiles = &Actors::LoadPlayerFiles;
-        life.m_world.m_savePlayerFiles = &Actors::SavePlayerFiles;
+        life.m_world.m_savePlayerFiles = life.m_fileSaver.SaveHook();
     } else if (host) {
         life.m_world.m_loadPlayerFiles = [](Actors::CPlayerPawn& pawn) { pawn.SetTransform(kSpawn, Math::kVecZero); };
     }
@@ -202,14 +202,24 @@ bool Loopback::Drain(LoopbackClient& joined)
 
 LoopbackClient& Loopback::Join(const std::u16string& name)
 {
+    LoopbackClient& joined = StartJoin(name);
+    FinishJoin(joined);
+    return joined;
+}
+
+LoopbackClient& Loopback::StartJoin(const std::u16string& name)
+{
     m_clients.push_back(std::make_unique<LoopbackClient>(m_game->port, name));
-    LoopbackClient& joined = *m_clients.back();
-    EXPECT_TRUE(joined.started);
+    EXPECT_TRUE(m_clients.back()->started);
+    return *m_clients.back();
+}
+
+void Loopback::FinishJoin(LoopbackClient& joined)
+{
     EXPECT_TRUE(PumpUntil([&] { return joined.side.LocalPawnRegistered(); }));
     // Loaded: the game layer makes the pawn ready, and the host introduces the players.
     joined.side.life.LocalPawn()->SetReady();
     EXPECT_TRUE(PumpUntil([&] { return joined.side.Live(0, 0) && m_game->side.Live(0, 0); }));
-    return joined;
 }
 
 }  // namespace PlayerTest

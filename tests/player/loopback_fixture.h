@@ -25,12 +25,13 @@ struct GameSide : Network::IGameLink {
     // New players start here, above the highest ground, as a new player's file would place them.
     static constexpr Math::Vector4 kSpawn{8.5f, 250.0f, 8.5f, 1.0f};
 
-    // A host that keeps files loads and saves its players' files in the played world's folder, as the game does;
-    // otherwise every player starts at kSpawn and nothing is written.
+    // A host that keeps files loads and saves its players' files in the played world's folder, as the game does
+    // (the registry's file saver writes them); otherwise every player starts at kSpawn and nothing is written.
     GameSide(Network::CVoskNetwork& endpoint, bool host, bool keepsFiles = false);
     ~GameSide() override;
 
     bool IsPlayerActive(uint32_t playerId) override { return life.HasPlayer(playerId); }
+    bool IsPlayerLeaving(uint32_t playerId) override { return life.IsPlayerLeaving(playerId); }
     bool AdmitPlayer(uint32_t playerId, const std::u16string& name, Actors::PlayerConnectPacket& acceptance,
                      std::vector<uint8_t>& storage) override
     {
@@ -100,6 +101,9 @@ protected:
     void TearDown() override;
     // A client that joined and was made ready, with the chunks under its pawn live.
     LoopbackClient& Join(const std::u16string& name);
+    // A client that asks to join; no frame runs meanwhile. FinishJoin then waits for it as Join does.
+    LoopbackClient& StartJoin(const std::u16string& name);
+    void FinishJoin(LoopbackClient& joined);
     void Pump();
     bool PumpUntil(const std::function<bool()>& condition);
     // The client's pawn falls until it rests on the ground and the host holds it where it lies.
