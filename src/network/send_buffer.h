@@ -1,7 +1,8 @@
 #pragma once
 // The bytes waiting to go out on one connection. The network thread appends drained messages and flushes what the
 // socket takes each pass; a peer that stops reading fills the buffer up to its cap or stalls past the time limit,
-// and is then dropped instead of holding the thread or the senders.
+// and is then dropped instead of holding the thread or the senders. The caller gives the time (its network clock's),
+// the steady clock's when it gives none.
 
 #include <chrono>
 #include <cstdint>
@@ -14,6 +15,8 @@ namespace Network {
 
 class CSendBuffer {
 public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+
     // Room for a few whole chunks.
     static constexpr uint64_t kMaxPending = 16ull << 20;
     // Storage past this is only a burst's, and is given back once everything has gone out while less than a
@@ -22,13 +25,12 @@ public:
     static constexpr std::chrono::milliseconds kDefaultStallLimit{10000};
 
     // False when the bytes would take the buffer past its cap.
-    bool Append(std::span<const uint8_t> bytes);
+    bool Append(std::span<const uint8_t> bytes, TimePoint now = std::chrono::steady_clock::now());
     // Send what the socket takes through writeSome(bytes, count, done); kSocketError when the write failed or the
     // peer has taken nothing for the stall limit while bytes waited.
     template <typename WriteSome>
-    SocketResult Flush(WriteSome&& writeSome)
+    SocketResult Flush(WriteSome&& writeSome, TimePoint now = std::chrono::steady_clock::now())
     {
-        const auto now = std::chrono::steady_clock::now();
         SocketResult result = kSocketDone;
         if (Pending() == 0) {
             m_lastProgress = now;
@@ -80,16 +82,16 @@ private:
     size_t m_sent = 0;
     uint64_t m_appended = 0;  // bytes appended since the last flush
     std::chrono::milliseconds m_stallLimit = kDefaultStallLimit;
-    std::chrono::steady_clock::time_point m_lastProgress = std::chrono::steady_clock::now();
+    TimePoint m_lastProgress;  // set whenever the buffer goes from empty to waiting
 };
 
-inline bool CSendBuffer::Append(std::span<const uint8_t> bytes)
+inline bool CSendBuffer::Append(std::span<const uint8_t> bytes, TimePoint now)
 {
     if (Pending() + bytes.size() > kMaxPending) {
         return false;
     }
     if (Pending() == 0) {
-        m_lastProgress = std::chrono::steady_clock::now();
+        m_lastProgress = now;
     }
     m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
     m_appended += bytes.size();

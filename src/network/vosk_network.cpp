@@ -20,6 +20,8 @@ void CVoskNetwork::TickClock()
         pClock->Init();
     }
     pClock->Tick();
+    // The clock counts nanoseconds (the steady clock's, unless a test gave it another source).
+    m_passTime = SteadyTime(std::chrono::nanoseconds(pClock->m_now));
 }
 
 }  // namespace Network

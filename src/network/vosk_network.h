@@ -19,6 +19,8 @@ namespace Network {
 class IGameLink;
 class IUserDirectory;
 
+using SteadyTime = std::chrono::steady_clock::time_point;
+
 // Notice keys the endpoints set or send.
 inline constexpr uint64_t kNoticeStarting = 0xd829ceda7b0f1dcfull;
 inline constexpr uint64_t kNoticeConnected = 0x8273db1d98ea4b2aull;
@@ -39,14 +41,15 @@ inline constexpr int32_t kStatusError = 2;
 // The limits that keep slow, silent or numerous peers from holding the connection slots or the network thread.
 struct NetworkLimits {
     std::chrono::milliseconds m_halfFrame{5000};      // a frame whose first byte arrived must be complete by then
-    // An accepted connection must be given a pending slot by then. A slot goes free within the slot's limit at the
-    // latest and an address with no slot is served first, so an honest connection waits no longer than that; the
-    // surplus of an address's silent connections is closed soon, and others behind that address get in.
-    std::chrono::milliseconds m_waitingRing{5000};
-    std::chrono::milliseconds m_pendingSlot{3000};    // a connection in a pending slot must ask to join by then
+    std::chrono::milliseconds m_pendingSlot{3000};    // an accepted connection must ask to join by then
     std::chrono::milliseconds m_pendingJoin{5000};    // a pending join must send its join request by then
+    // A join request whose player is still leaving (its files being written), or whose address has left too many
+    // such players, waits for them; it is refused when they take longer than this.
+    std::chrono::milliseconds m_heldJoin{10000};
     std::chrono::milliseconds m_sendStall{10000};     // a peer must take some of its waiting bytes by then
     uint32_t m_unjoinedPerAddress = 8;                // connections from one address that may wait to join at once
+    uint32_t m_unjoined = 512;                        // connections from all addresses that may wait to join at once
+    uint32_t m_leavingPerAddress = 4;                 // players from one address still leaving before its joins wait
 };
 
 class CVoskNetwork {
@@ -90,7 +93,10 @@ protected:
     static constexpr std::chrono::microseconds kPassPause{100};
     static constexpr std::chrono::microseconds kIdlePassPause{5000};
     static void PassSleep(std::chrono::microseconds pause = kPassPause);
+    // Ticks the network clock at the start of a pass; PassTime is then the clock's reading, which the endpoint's
+    // time limits measure (a test may give the endpoint a clock that it moves on by hand).
     void TickClock();
+    SteadyTime PassTime() const { return m_passTime; }
     // At the start of each pass: take limits set meanwhile.
     void RefreshLimits()
     {
@@ -104,6 +110,7 @@ protected:
     IGameLink* m_link = nullptr;
     CFrameClock* m_networkClock = nullptr;
     NetworkLimits m_limits;  // the network thread's copy
+    SteadyTime m_passTime;
 
 private:
     std::mutex m_limitsLock;

@@ -1,6 +1,8 @@
 #include "network/vosk_server.h"
 
+#include <algorithm>
 #include <thread>
+#include <unordered_map>
 
 #include "core/debug_log.h"
 #include "network/game_link.h"
@@ -10,15 +12,6 @@
 #include "network/wire_bytes.h"
 
 namespace Network {
-
-namespace {
-
-uint64_t Milliseconds(std::chrono::steady_clock::duration d)
-{
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
-}
-
-}  // namespace
 
 CVoskServer::CVoskServer() : m_disconnects(&m_disconnectWake) {}
 
@@ -73,13 +66,8 @@ bool CVoskServer::Start()
         std::scoped_lock lock(m_stateLock);
         m_maxPlayers = m_settings.m_maxPlayers;
         m_hosting = 1;
-        m_freeSlots.Free();
-        m_freeSlots.Grow(CRingQueue<int>::kInitialCapacity * 2);
-        for (int slot = 0; slot < kPendingSlots; ++slot) {
-            m_slots[slot] = WaitingConnection{};
-            m_freeSlots.Push(slot);
-        }
-        m_waiting.clear();
+        m_slots.clear();
+        m_leaving.clear();
     }
     m_socket->m_kind = m_socketKind;
     m_socket->m_port = m_settings.m_port;
@@ -133,16 +121,11 @@ bool CVoskServer::Stop()
         m_socket->CloseSocket(socket);
     }
     m_pendingJoins.clear();
-    for (auto& slot : m_slots) {
-        if (slot.m_client.m_socket != kNoSocket) {
-            m_socket->CloseSocket(slot.m_client.m_socket);
-        }
-        slot = WaitingConnection{};
+    for (const PendingSlot& slot : m_slots) {
+        m_socket->CloseSocket(slot.m_client.m_socket);
     }
-    for (const WaitingConnection& waiting : m_waiting) {
-        m_socket->CloseSocket(waiting.m_client.m_socket);
-    }
-    m_waiting.clear();
+    m_slots.clear();
+    m_leaving.clear();
     for (auto& [id, client] : m_clients) {
         m_socket->CloseSocket(client->m_client.m_socket);
     }
@@ -199,6 +182,8 @@ void CVoskServer::PublishCounts()
 {
     m_clientCount.store(m_clients.size());
     m_pendingJoinCount.store(m_pendingJoins.size());
+    m_heldJoinCount.store(static_cast<uint64_t>(std::count_if(m_pendingJoins.begin(), m_pendingJoins.end(),
+                                                              [](const auto& join) { return join.second->m_held; })));
 }
 
 uint64_t CVoskServer::GetPlayerCount() { return m_clientCount.load() + m_hosting.load(); }
@@ -206,6 +191,8 @@ uint64_t CVoskServer::GetPlayerCount() { return m_clientCount.load() + m_hosting
 uint64_t CVoskServer::ClientCount() { return m_clientCount.load(); }
 
 uint64_t CVoskServer::PendingJoinCount() { return m_pendingJoinCount.load(); }
+
+uint64_t CVoskServer::HeldJoinCount() { return m_heldJoinCount.load(); }
 
 void CVoskServer::ThreadMain(std::promise<void> finished)
 {
@@ -228,14 +215,12 @@ bool CVoskServer::RunPass()
         } else {
             m_socket->PollDatagram();
         }
-        ExpireWaiting();
         ServePendingSlots();
-        FillFreeSlot();
         PollPendingJoins();
         PollClients();
         FlushSendQueue();
         PublishCounts();
-        alone = m_waiting.empty() && m_pendingJoins.empty() && m_clients.empty();
+        alone = m_slots.empty() && m_pendingJoins.empty() && m_clients.empty();
     }
     if (m_link != nullptr) {
         m_link->NetworkTick();
@@ -249,27 +234,35 @@ bool CVoskServer::OnAccept(const ClientData& client)
     if (m_settings.m_joinable == 0) {
         return false;
     }
-    // One address may hold only a few connections that have not joined, so its silent connections can neither
-    // fill the waiting ring nor keep the pending slots from everyone else. A connection turned away for want of
-    // room is told the server is full, so a player behind the same address learns why and may try again.
-    if (m_waiting.size() > kMaxWaiting || UnjoinedFrom(client.m_address) >= m_limits.m_unjoinedPerAddress) {
+    // One address may hold only a few connections that have not joined, so its silent connections cannot take every
+    // place. A connection turned away for want of room is told the server is full, so a player behind the same
+    // address learns why and may try again.
+    if (UnjoinedFrom(client.m_address) >= m_limits.m_unjoinedPerAddress ||
+        (m_slots.size() + m_pendingJoins.size() >= m_limits.m_unjoined && !MakeRoom())) {
         SendError(client.m_socket, kStatusError, kNoticeServerFull);
         return false;
     }
     const uint8_t hello[kHeaderSize] = {kMsgPing, 0, 0, 0, 0, 0, 0, 0};
     m_socket->Write(client.m_socket, hello, sizeof(hello));
-    WaitingConnection waiting;
-    waiting.m_client = client;
-    waiting.m_acceptTime = std::chrono::steady_clock::now();
-    m_waiting.push_back(waiting);
+    PendingSlot slot;
+    slot.m_client = client;
+    slot.m_acceptTime = PassTime();
+    m_serverInfo.m_players = static_cast<uint32_t>(PlayerCountLocked());
+    m_serverInfo.m_millisecondsSinceAccept = 0;
+    uint8_t frame[kHeaderSize + ServerInfoPacket::kSize];
+    PutU32(frame, kMsgServerInfo);
+    PutU32(frame + 4, ServerInfoPacket::kSize);
+    m_serverInfo.Write(frame + kHeaderSize);
+    m_socket->Write(client.m_socket, frame, sizeof(frame));
+    m_slots.push_back(slot);
     return true;
 }
 
 uint32_t CVoskServer::UnjoinedFrom(uint32_t address) const
 {
-    uint32_t count = static_cast<uint32_t>(SlotsHeldBy(address));
-    for (const WaitingConnection& waiting : m_waiting) {
-        count += waiting.m_client.m_address == address ? 1 : 0;
+    uint32_t count = 0;
+    for (const PendingSlot& slot : m_slots) {
+        count += slot.m_client.m_address == address ? 1 : 0;
     }
     for (const auto& [socket, join] : m_pendingJoins) {
         count += join->m_client.m_address == address ? 1 : 0;
@@ -277,25 +270,41 @@ uint32_t CVoskServer::UnjoinedFrom(uint32_t address) const
     return count;
 }
 
-int CVoskServer::SlotsHeldBy(uint32_t address) const
+bool CVoskServer::MakeRoom()
 {
-    int held = 0;
-    for (const WaitingConnection& slot : m_slots) {
-        held += slot.m_client.m_socket != kNoSocket && slot.m_client.m_address == address ? 1 : 0;
+    std::unordered_map<uint32_t, uint32_t> held;
+    uint32_t most = 0;
+    uint32_t crowded = 0;
+    for (const PendingSlot& slot : m_slots) {
+        const uint32_t count = ++held[slot.m_client.m_address];
+        if (count > most) {
+            most = count;
+            crowded = slot.m_client.m_address;
+        }
     }
-    return held;
+    auto quiet = m_slots.end();
+    for (auto slot = m_slots.begin(); slot != m_slots.end(); ++slot) {
+        if (slot->m_client.m_address == crowded && slot->m_received == 0 &&
+            (quiet == m_slots.end() || slot->m_acceptTime < quiet->m_acceptTime)) {
+            quiet = slot;
+        }
+    }
+    if (quiet == m_slots.end()) {
+        return false;
+    }
+    SendError(quiet->m_client.m_socket, kStatusError, kNoticeServerFull);
+    m_socket->CloseSocket(quiet->m_client.m_socket);
+    m_slots.erase(quiet);
+    return true;
 }
 
-void CVoskServer::ExpireWaiting()
+uint32_t CVoskServer::LeavingFrom(uint32_t address)
 {
-    // Accept times rise along the ring, so the expired connections are at its front.
-    const auto now = std::chrono::steady_clock::now();
-    while (!m_waiting.empty() && now - m_waiting.front().m_acceptTime >= m_limits.m_waitingRing) {
-        const uint64_t socket = m_waiting.front().m_client.m_socket;
-        SendError(socket, kStatusError, kNoticeJoinTimedOut);
-        m_socket->CloseSocket(socket);
-        m_waiting.pop_front();
-    }
+    std::erase_if(m_leaving, [this](const std::pair<uint32_t, uint32_t>& left) {
+        return m_link == nullptr || !m_link->IsPlayerLeaving(left.first);
+    });
+    return static_cast<uint32_t>(std::count_if(m_leaving.begin(), m_leaving.end(),
+                                               [&](const auto& left) { return left.second == address; }));
 }
 
 void CVoskServer::DrainDisconnects()
@@ -323,11 +332,13 @@ void CVoskServer::DrainDisconnects()
             notice.m_kind = static_cast<int32_t>(request.m_kind);
             notice.m_noticeKey = request.m_noticeKey;
             notice.Write(frame + kHeaderSize);
-            if (client.m_outbox.Append(frame)) {
+            if (client.m_outbox.Append(frame, PassTime())) {
                 const uint64_t socket = client.m_client.m_socket;
-                client.m_outbox.Flush([&](const uint8_t* bytes, size_t count, size_t& done) {
-                    return m_socket->WriteSome(socket, bytes, count, done);
-                });
+                client.m_outbox.Flush(
+                    [&](const uint8_t* bytes, size_t count, size_t& done) {
+                        return m_socket->WriteSome(socket, bytes, count, done);
+                    },
+                    PassTime());
             }
         }
         DisconnectClient(request.m_playerId);
@@ -337,18 +348,16 @@ void CVoskServer::DrainDisconnects()
 
 void CVoskServer::ServePendingSlots()
 {
-    const auto now = std::chrono::steady_clock::now();
-    for (int index = 0; index < kPendingSlots; ++index) {
-        WaitingConnection& slot = m_slots[index];
-        if (slot.m_client.m_socket == kNoSocket) {
-            continue;
-        }
-        const SocketResult result =
-            m_socket->ReadSome(slot.m_client.m_socket, slot.m_header, kHeaderSize, slot.m_received);
-        bool freed = false;
+    const SteadyTime now = PassTime();
+    // A few slots a pass, in turn: a crowd of silent connections costs each pass little, and each slot is still read
+    // every few passes.
+    for (size_t turn = std::min(m_slots.size(), kSlotReadsPerPass); turn > 0; --turn) {
+        PendingSlot slot = m_slots.front();
+        m_slots.pop_front();
+        const uint64_t socket = slot.m_client.m_socket;
+        const SocketResult result = m_socket->ReadSome(socket, slot.m_header, kHeaderSize, slot.m_received);
         if (result == kSocketError || result == kSocketClosed || result == kSocketBadKind) {
-            m_socket->CloseSocket(slot.m_client.m_socket);
-            freed = true;
+            m_socket->CloseSocket(socket);
         } else if (result == kSocketDone) {
             const uint32_t type = GetU32(slot.m_header);
             const uint32_t length = GetU32(slot.m_header + 4);
@@ -357,62 +366,22 @@ void CVoskServer::ServePendingSlots()
                     auto join = std::make_unique<ClientDataEx>();
                     join->m_client = slot.m_client;
                     join->m_since = now;
-                    m_pendingJoins[slot.m_client.m_socket] = std::move(join);
+                    m_pendingJoins[socket] = std::move(join);
                 } else {
-                    SendError(slot.m_client.m_socket, kStatusError, kNoticeServerFull);
-                    m_socket->CloseSocket(slot.m_client.m_socket);
+                    SendError(socket, kStatusError, kNoticeServerFull);
+                    m_socket->CloseSocket(socket);
                 }
             } else {
                 // An enquiry's goodbye (3) or anything else ends the slot without a word.
-                m_socket->CloseSocket(slot.m_client.m_socket);
+                m_socket->CloseSocket(socket);
             }
-            freed = true;
-        } else if (now - slot.m_slotTime >= m_limits.m_pendingSlot) {
-            SendError(slot.m_client.m_socket, kStatusError, kNoticeJoinTimedOut);
-            m_socket->CloseSocket(slot.m_client.m_socket);
-            freed = true;
-        }
-        if (freed) {
-            slot = WaitingConnection{};
-            m_freeSlots.Push(index);
+        } else if (now - slot.m_acceptTime >= m_limits.m_pendingSlot) {
+            SendError(socket, kStatusError, kNoticeJoinTimedOut);
+            m_socket->CloseSocket(socket);
+        } else {
+            m_slots.push_back(slot);
         }
     }
-}
-
-void CVoskServer::FillFreeSlot()
-{
-    if (m_waiting.empty() || m_freeSlots.IsEmpty()) {
-        return;
-    }
-    // The oldest connection of an address that holds the fewest slots, and no address more than half of them: a
-    // peer's silent connections then never keep another peer's join waiting for their time-outs.
-    auto chosen = m_waiting.end();
-    int fewest = kPendingSlots / 2;
-    for (auto waiting = m_waiting.begin(); waiting != m_waiting.end() && fewest > 0; ++waiting) {
-        const int held = SlotsHeldBy(waiting->m_client.m_address);
-        if (held < fewest) {
-            fewest = held;
-            chosen = waiting;
-        }
-    }
-    if (chosen == m_waiting.end()) {
-        return;
-    }
-    int index = 0;
-    m_freeSlots.Pop(index);
-    WaitingConnection& slot = m_slots[index];
-    slot = *chosen;
-    m_waiting.erase(chosen);
-    const auto now = std::chrono::steady_clock::now();
-    slot.m_slotTime = now;
-    slot.m_received = 0;
-    m_serverInfo.m_players = static_cast<uint32_t>(PlayerCountLocked());
-    m_serverInfo.m_millisecondsSinceAccept = static_cast<uint32_t>(Milliseconds(now - slot.m_acceptTime));
-    uint8_t frame[kHeaderSize + ServerInfoPacket::kSize];
-    PutU32(frame, kMsgServerInfo);
-    PutU32(frame + 4, ServerInfoPacket::kSize);
-    m_serverInfo.Write(frame + kHeaderSize);
-    m_socket->Write(slot.m_client.m_socket, frame, sizeof(frame));
 }
 
 void CVoskServer::PollClients()
@@ -436,7 +405,7 @@ bool CVoskServer::PollClient(ClientVoskData& client)
             const size_t before = client.m_received;
             const SocketResult result = m_socket->ReadSome(socket, client.m_header, kHeaderSize, client.m_received);
             if (before == 0 && client.m_received > 0) {
-                client.m_frameStart = std::chrono::steady_clock::now();
+                client.m_frameStart = PassTime();
             }
             if (result == kSocketNothingYet) {
                 break;
@@ -481,8 +450,7 @@ bool CVoskServer::PollClient(ClientVoskData& client)
         }
     }
     // A frame whose first byte arrived long ago: the peer stopped in the middle of it.
-    if ((client.m_received > 0 || client.m_bodyPending) &&
-        std::chrono::steady_clock::now() - client.m_frameStart >= m_limits.m_halfFrame) {
+    if ((client.m_received > 0 || client.m_bodyPending) && PassTime() - client.m_frameStart >= m_limits.m_halfFrame) {
         DebugLog(kLogWarning, kLogChannelNetwork, "Force Disconnect (half a message)! %u", client.m_playerId);
         return false;
     }
@@ -522,11 +490,13 @@ void CVoskServer::DisconnectClient(uint32_t playerId)
         m_link->AnnouncePlayer(playerId, 1);
     }
     m_socket->CloseSocket(found->second->m_client.m_socket);
+    const uint32_t address = found->second->m_client.m_address;
     m_clients.erase(found);
     m_names.Touch(playerId);
     m_packetManager.m_ping.Forget(playerId);
     if (m_link != nullptr) {
         m_link->RemovePlayer(playerId);
+        m_leaving.emplace_back(playerId, address);
     }
     m_sendQueue.Push(kMsgPlayerLeft, 4, [playerId](uint8_t* body) { PutU32(body, playerId); }, kSendAll, -1);
     DebugLog(kLogInfo, kLogChannelNetwork, "Disconnected: %u", static_cast<unsigned>(m_clients.size()));
@@ -554,7 +524,8 @@ void CVoskServer::FlushSendQueue()
     m_sendQueue.Drain(
         [&](int32_t mode, int32_t target, std::span<const uint8_t> header, std::span<const uint8_t> body) {
             forEachRecipient(mode, target, [&](ClientVoskData& client) {
-                client.m_failed = !client.m_outbox.Append(header) || !client.m_outbox.Append(body);
+                client.m_failed =
+                    !client.m_outbox.Append(header, PassTime()) || !client.m_outbox.Append(body, PassTime());
             });
         },
         [&](int32_t mode, int32_t target) {
@@ -567,9 +538,10 @@ void CVoskServer::FlushSendQueue()
     for (auto& [id, client] : m_clients) {
         client->m_outbox.SetStallLimit(m_limits.m_sendStall);
         const uint64_t socket = client->m_client.m_socket;
-        const SocketResult result = client->m_outbox.Flush([&](const uint8_t* bytes, size_t count, size_t& done) {
+        const auto writeSome = [&](const uint8_t* bytes, size_t count, size_t& done) {
             return m_socket->WriteSome(socket, bytes, count, done);
-        });
+        };
+        const SocketResult result = client->m_outbox.Flush(writeSome, PassTime());
         if (client->m_failed || result == kSocketError) {
             failed.push_back(id);
         }

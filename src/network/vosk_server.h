@@ -2,8 +2,13 @@
 // The host endpoint: listens on the world's port, welcomes new connections, admits join requests up to the player
 // limit, reads and dispatches every client's messages and flushes the send queue to them.
 //
+// A new connection is welcomed and given the server information at once, in a pending slot of its own: a silent
+// connection then costs the others nothing but its place. The places are bounded per address and overall; when all
+// are taken, the longest-waiting quiet connection of the address that holds the most makes room for a newcomer, so
+// many quiet addresses cannot keep an honest player from a place. Every time limit runs on the network clock.
+//
 // Threads: the main thread runs Start, Stop, Send and QueueDisconnect; the server thread runs everything else.
-// m_stateLock guards the waiting ring, the pending slots, the pending joins, the client map and the name map; the
+// m_stateLock guards the pending slots, the pending joins, the client map, the name map and the leaving players; the
 // server thread holds it for each step of its pass, and the main thread in Start and Stop. The counts are
 // published as atomics, so the game link's callbacks (which run under m_stateLock) may read them. The send queue
 // and the disconnect queue have their own locks, taken after m_stateLock.
@@ -22,7 +27,6 @@
 #include <vector>
 
 #include "core/locked_queue.h"
-#include "core/ring_queue.h"
 #include "network/endpoint_settings.h"
 #include "network/known_names.h"
 #include "network/net_server.h"
@@ -35,15 +39,12 @@ namespace Network {
 
 class IUserDirectory;
 
-using SteadyTime = std::chrono::steady_clock::time_point;
-
-// An accepted connection waiting for a pending slot, or holding one.
-struct WaitingConnection {
+// An accepted connection in its pending slot: welcomed, given the server information, and awaited to ask to join.
+struct PendingSlot {
     ClientData m_client;
     uint8_t m_header[kHeaderSize] = {};
     size_t m_received = 0;
     SteadyTime m_acceptTime;
-    SteadyTime m_slotTime;  // when it took its slot
 };
 
 // A connection that asked to join and whose join request is awaited.
@@ -57,6 +58,8 @@ struct ClientDataEx {
     uint8_t m_body[132] = {};
     size_t m_bodyReceived = 0;
     SteadyTime m_since;
+    bool m_held = false;  // its request waits for the player's last visit to be torn down
+    SteadyTime m_heldSince;
 };
 
 // A connected client.
@@ -83,8 +86,8 @@ struct DisconnectRequest {
 
 class CVoskServer : public CVoskNetwork {
 public:
-    static constexpr int kPendingSlots = 4;
-    static constexpr uint64_t kMaxWaiting = 511;
+    // Pending slots read in one pass, in turn.
+    static constexpr size_t kSlotReadsPerPass = 32;
     // Messages read from one client in one pass, so a flood from one never starves the others.
     static constexpr int kMessagesPerPass = 64;
     // Names keep their ids while the host runs; past this many, a new name makes the table forget the name seen
@@ -115,6 +118,8 @@ public:
     uint64_t GetPlayerCount();
     uint64_t ClientCount();
     uint64_t PendingJoinCount();
+    // Pending joins whose request waits for players still leaving.
+    uint64_t HeldJoinCount();
     uint16_t BoundPort() const;
     uint32_t HostPlayerId() const { return m_hostPlayerId; }
 
@@ -126,17 +131,21 @@ private:
     bool RunPass();
     bool OnAccept(const ClientData& client);
     void DrainDisconnects();
-    // Connections that have waited for a slot past the limit are told their join timed out.
-    void ExpireWaiting();
     void ServePendingSlots();
-    void FillFreeSlot();
-    // Connections from the address that have not joined yet: waiting, in a pending slot, or a pending join.
+    // Connections from the address that have not joined yet: in a pending slot, or a pending join.
     uint32_t UnjoinedFrom(uint32_t address) const;
-    int SlotsHeldBy(uint32_t address) const;
+    // Room for one more connection when every place is taken: the quiet connection that has waited longest, of the
+    // address that holds the most, is told the server is full and closed. False when no slot can be freed.
+    bool MakeRoom();
+    // Players from the address who left and are still being torn down.
+    uint32_t LeavingFrom(uint32_t address);
     void PollPendingJoins();
     // The join handling: false when the pending join is to be dropped.
     bool PollPendingJoin(ClientDataEx& join);
     bool OnClientConnect(ClientDataEx& join);
+    // The join waits, its request kept, until the players it waits for have left; refused with the notice once it
+    // has waited the held-join limit. False when refused.
+    bool HoldJoin(ClientDataEx& join, uint64_t noticeKey);
     void DropPendingJoin(uint64_t socket);
     void RefuseJoin(ClientDataEx& join, uint64_t noticeKey);
     void OnClientReady(uint32_t playerId);
@@ -150,11 +159,14 @@ private:
     uint64_t PlayerCountLocked() const;
     // The host's own player, a connected client, or a pawn the game still holds.
     bool IsPlayerConnected(uint32_t playerId);
+    // Connected, or still leaving: its name keeps its id.
+    bool IsNameInUse(uint32_t playerId);
     void PublishCounts();
 
     std::atomic<uint8_t> m_hosting{0};
     std::atomic<uint64_t> m_clientCount{0};
     std::atomic<uint64_t> m_pendingJoinCount{0};
+    std::atomic<uint64_t> m_heldJoinCount{0};
     uint32_t m_nextPlayerId = 0;
     uint32_t m_hostPlayerId = 0;
     uint32_t m_maxPlayers = 0;
@@ -164,10 +176,9 @@ private:
     std::unique_ptr<CNetServer> m_ownedSocket;
 
     std::mutex m_stateLock;
-    std::deque<WaitingConnection> m_waiting;  // in order of acceptance
-    std::array<WaitingConnection, kPendingSlots> m_slots;
-    CRingQueue<int> m_freeSlots;
+    std::deque<PendingSlot> m_slots;  // in the order they are read
     std::unordered_map<uint64_t, std::unique_ptr<ClientDataEx>> m_pendingJoins;
+    std::vector<std::pair<uint32_t, uint32_t>> m_leaving;  // players who left (id, address), until torn down
     ClientMap m_clients;
     CKnownNames m_names{kMaxKnownNames};
 

@@ -15,8 +15,9 @@ namespace Network {
 
 namespace {
 
-// The closing mark of a pending join whose request was accepted.
+// The closing mark of a pending join whose request was accepted, and of one whose request waits (HoldJoin).
 constexpr uint8_t kJoinAccepted = 2;
+constexpr uint8_t kJoinHeld = 3;
 
 void ReverseHalves(std::array<uint8_t, 16>& field)
 {
@@ -52,10 +53,13 @@ bool CVoskServer::PollPendingJoin(ClientDataEx& join)
     if (join.m_closing == kJoinAccepted) {
         return true;
     }
+    if (join.m_closing == kJoinHeld) {
+        return OnClientConnect(join);
+    }
     if (join.m_closing != 0) {
         return false;
     }
-    const auto now = std::chrono::steady_clock::now();
+    const SteadyTime now = PassTime();
     if (join.m_length == 0) {
         const SocketResult result = m_socket->ReadSome(socket, join.m_header, kHeaderSize, join.m_headerReceived);
         if (result == kSocketError || result == kSocketClosed || result == kSocketBadKind) {
@@ -151,11 +155,20 @@ bool CVoskServer::OnClientConnect(ClientDataEx& join)
         }
     } else {
         playerId = m_nextPlayerId;
-        if (!m_names.Insert(name, playerId, [this](uint32_t id) { return IsPlayerConnected(id); })) {
+        if (!m_names.Insert(name, playerId, [this](uint32_t id) { return IsNameInUse(id); })) {
             RefuseJoin(join, kNoticeServerFull);
             return false;
         }
         ++m_nextPlayerId;
+    }
+    // The name's last visit is still being torn down (its files written), or players of this address who left still
+    // are: the join waits for them, so it reads what the last visit left, and one address that joins and leaves
+    // faster than the host saves cannot make it queue without end.
+    if (m_link != nullptr && m_link->IsPlayerLeaving(playerId)) {
+        return HoldJoin(join, kNoticeNamePlaying);
+    }
+    if (LeavingFrom(join.m_client.m_address) >= m_limits.m_leavingPerAddress) {
+        return HoldJoin(join, kNoticeServerFull);
     }
     if (m_users != nullptr) {
         const auto result = m_users->Authenticate(name, request.m_credentialFlag, request.m_credential,
@@ -188,6 +201,26 @@ bool CVoskServer::OnClientConnect(ClientDataEx& join)
     m_clients[playerId] = std::move(client);
     Send(kMsgConnect, &acceptance, kSendTarget, static_cast<int32_t>(playerId));
     return true;
+}
+
+bool CVoskServer::HoldJoin(ClientDataEx& join, uint64_t noticeKey)
+{
+    const SteadyTime now = PassTime();
+    if (!join.m_held) {
+        join.m_held = true;
+        join.m_heldSince = now;
+    }
+    if (now - join.m_heldSince >= m_limits.m_heldJoin) {
+        RefuseJoin(join, noticeKey);
+        return false;
+    }
+    join.m_closing = kJoinHeld;
+    return true;
+}
+
+bool CVoskServer::IsNameInUse(uint32_t playerId)
+{
+    return IsPlayerConnected(playerId) || (m_link != nullptr && m_link->IsPlayerLeaving(playerId));
 }
 
 bool CVoskServer::IsPlayerConnected(uint32_t playerId)

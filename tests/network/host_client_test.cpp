@@ -218,6 +218,7 @@ TEST(HostAndClients, JoinRequestsAreRefusedWithTheirNotice)
     // A connection that never asks to join is timed out of its slot; an enquiry's 3 frees it silently.
     CRawPeer silent(host.port);
     ASSERT_TRUE(silent.ReadUntil(kMsgServerInfo, body));
+    TestHost::Advance(NetworkLimits().m_pendingSlot);
     EXPECT_EQ(RefusalKey(silent), kNoticeJoinTimedOut);
     CRawPeer enquiry(host.port);
     ASSERT_TRUE(enquiry.ReadUntil(kMsgServerInfo, body));

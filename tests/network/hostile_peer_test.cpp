@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "network/block_records.h"
@@ -123,10 +124,7 @@ TEST(HostilePeers, APeerThatStopsHalfwayThroughAHeaderIsDroppedWithoutStallingTh
 {
     TestHost host;
     ASSERT_NE(host.port, 0);
-    NetworkLimits limits = ShortLimits();
-    limits.m_halfFrame = std::chrono::milliseconds(1500);
-    limits.m_pendingSlot = std::chrono::milliseconds(1500);
-    host.server.SetLimits(limits);
+    const NetworkLimits limits;
     TestClient bystander(host.port, u"bystander");
     ASSERT_TRUE(bystander.client.Start());
     ASSERT_TRUE(WaitFor([&] { return bystander.Joined(); }));
@@ -143,6 +141,8 @@ TEST(HostilePeers, APeerThatStopsHalfwayThroughAHeaderIsDroppedWithoutStallingTh
     host.server.GetPacketManager().SendWorldClock(-1);
     EXPECT_TRUE(WaitFor([&] { return bystander.link.m_clockWrites.load() == before + 1; }));
     EXPECT_EQ(host.server.ClientCount(), 2u);
+    // Once their time is up, both are closed.
+    TestHost::Advance(std::max(limits.m_halfFrame, limits.m_pendingSlot));
     EXPECT_TRUE(joined.WaitClosed());
     EXPECT_TRUE(pending.WaitClosed());
     EXPECT_TRUE(WaitFor([&] { return host.server.ClientCount() == 1; }));
@@ -153,9 +153,7 @@ TEST(HostilePeers, APeerThatNeverReadsIsDroppedWhileOthersAreServed)
 {
     TestHost host;
     ASSERT_NE(host.port, 0);
-    NetworkLimits limits = ShortLimits();
-    limits.m_sendStall = std::chrono::milliseconds(1500);
-    host.server.SetLimits(limits);
+    const NetworkLimits limits;
     TestClient bystander(host.port, u"bystander");
     ASSERT_TRUE(bystander.client.Start());
     ASSERT_TRUE(WaitFor([&] { return bystander.Joined(); }));
@@ -176,12 +174,11 @@ TEST(HostilePeers, APeerThatNeverReadsIsDroppedWhileOthersAreServed)
     host.server.GetPacketManager().SendWorldClock(-1);
     EXPECT_TRUE(WaitFor([&] { return bystander.link.m_clockWrites.load() == before + 1; }));
     EXPECT_EQ(host.server.ClientCount(), 2u);  // served while the deaf peer still had bytes waiting
+    TestHost::Advance(limits.m_sendStall);
     EXPECT_TRUE(WaitFor([&] { return host.server.ClientCount() == 1; }));
     EXPECT_TRUE(bystander.client.CheckConnection());
 
-    // A flood past the outgoing cap drops such a peer without waiting for the stall limit.
-    limits.m_sendStall = std::chrono::seconds(60);
-    host.server.SetLimits(limits);
+    // A flood past the outgoing cap drops such a peer without waiting for the stall limit (the clock stands).
     CRawPeer deafer(host.port);
     deafer.StopReading();
     ASSERT_TRUE(deafer.Join(u"deafer"));
@@ -208,15 +205,6 @@ TEST(HostilePeers, APlayerWhoLeavesAPingUnansweredIsDroppedAtTheNext)
 
 namespace {
 
-// Short limits, with the given times for waiting for a pending slot and for holding one.
-NetworkLimits WaitingLimits(std::chrono::milliseconds waitingRing, std::chrono::milliseconds pendingSlot)
-{
-    NetworkLimits limits = ShortLimits();
-    limits.m_waitingRing = waitingRing;
-    limits.m_pendingSlot = pendingSlot;
-    return limits;
-}
-
 // Opens silent connections from the address one after another, each let wait (welcomed with message 7) or turned
 // away before the next is opened, so the listen queue never overflows; answers how many may wait.
 int OpenSilent(uint16_t port, const char* address, int count, std::vector<std::unique_ptr<CRawPeer>>& peers)
@@ -229,16 +217,19 @@ int OpenSilent(uint16_t port, const char* address, int count, std::vector<std::u
     return welcomed;
 }
 
+std::string Address(int third, int fourth)
+{
+    return "127.0." + std::to_string(third) + "." + std::to_string(fourth);
+}
+
 }  // namespace
 
-// One peer holds hundreds of silent connections: only a few may wait at once, and they cannot take every pending
-// slot, so a player from another address joins at once instead of after the silent connections' time-outs (here
-// longer than the test, so they hold everything they can throughout).
+// One peer holds hundreds of silent connections: only a few may wait at once, so a player from another address
+// joins at once instead of after the silent connections' time-outs (the host's clock stands throughout).
 TEST(HostilePeers, SilentConnectionsFromOneAddressDoNotStarveAJoinFromAnother)
 {
     TestHost host;
     ASSERT_NE(host.port, 0);
-    host.server.SetLimits(WaitingLimits(std::chrono::seconds(60), std::chrono::seconds(60)));
     std::vector<std::unique_ptr<CRawPeer>> silent;
     EXPECT_EQ(OpenSilent(host.port, "127.0.0.2", 200, silent), 8);
 
@@ -248,44 +239,59 @@ TEST(HostilePeers, SilentConnectionsFromOneAddressDoNotStarveAJoinFromAnother)
     EXPECT_TRUE(WaitFor([&] { return host.server.ClientCount() == 1; }));
 }
 
-TEST(HostilePeers, ConnectionsThatWaitTooLongForASlotAreToldTheirJoinTimedOut)
+// Forty addresses hold four silent connections each, as long as they like: players from four more addresses are
+// each served at once and join.
+TEST(HostilePeers, SilentConnectionsFromManyAddressesKeepNoPlayerOut)
 {
     TestHost host;
     ASSERT_NE(host.port, 0);
-    host.server.SetLimits(WaitingLimits(std::chrono::milliseconds(300), std::chrono::seconds(60)));
-
-    // One address holds at most two of the four slots: its first two connections take them and keep them, the
-    // other six wait until their time is up.
     std::vector<std::unique_ptr<CRawPeer>> silent;
-    ASSERT_EQ(OpenSilent(host.port, "127.0.0.2", 8, silent), 8);
-    for (int i = 0; i < 8; ++i) {
-        std::vector<uint8_t> body;
-        uint32_t type = 0;
-        ASSERT_TRUE(silent[i]->ReadFrame(type, body)) << i;
-        if (i < 2) {
-            EXPECT_EQ(type, kMsgServerInfo) << i;
-            continue;
-        }
-        ASSERT_EQ(type, kMsgError) << i;
-        ASSERT_EQ(body.size(), 12u);
-        EXPECT_EQ(GetU64(body.data() + 4), kNoticeJoinTimedOut) << i;
-        EXPECT_TRUE(silent[i]->WaitClosed()) << i;
+    for (int address = 1; address <= 40; ++address) {
+        ASSERT_EQ(OpenSilent(host.port, Address(1, address).c_str(), 4, silent), 4) << address;
     }
-    // Their places are free again for the same address.
-    CRawPeer again(host.port, "127.0.0.2");
-    EXPECT_TRUE(again.Welcomed());
+    std::vector<std::unique_ptr<CRawPeer>> players;
+    for (int address = 1; address <= 4; ++address) {
+        players.push_back(std::make_unique<CRawPeer>(host.port, Address(2, address).c_str()));
+        EXPECT_TRUE(players.back()->Join(u"player" + std::u16string(1, static_cast<char16_t>(u'0' + address))))
+            << address;
+    }
+    EXPECT_TRUE(WaitFor([&] { return host.server.ClientCount() == 4; }));
+}
+
+// With every place taken, a newcomer still gets one: the quiet connection that has waited longest, of the address
+// holding the most, is told the server is full and closed.
+TEST(HostilePeers, WhenEveryPlaceIsTakenTheBusiestAddressesLongestQuietConnectionMakesRoom)
+{
+    TestHost host;
+    ASSERT_NE(host.port, 0);
+    NetworkLimits limits;
+    limits.m_unjoined = 6;
+    limits.m_unjoinedPerAddress = 4;
+    host.server.SetLimits(limits);
+    std::vector<std::unique_ptr<CRawPeer>> busy;
+    std::vector<std::unique_ptr<CRawPeer>> other;
+    ASSERT_EQ(OpenSilent(host.port, "127.0.0.2", 4, busy), 4);
+    ASSERT_EQ(OpenSilent(host.port, "127.0.0.3", 2, other), 2);
+
+    CRawPeer player(host.port, "127.0.0.4");
+    EXPECT_TRUE(player.Join(u"player"));
+    std::vector<uint8_t> body;
+    ASSERT_TRUE(busy.front()->ReadUntil(kMsgError, body));
+    EXPECT_EQ(GetU64(body.data() + 4), kNoticeServerFull);
+    EXPECT_TRUE(busy.front()->WaitClosed());
+    // Nobody else made room: the others still hold their places and may join from them.
+    EXPECT_TRUE(busy[1]->Join(u"busy"));
+    EXPECT_TRUE(other[0]->Join(u"other"));
 }
 
 // Eight silent connections hold everything one address may wait with. A player behind the same address is told the
-// server is full rather than cut off without a word, and within a few seconds every silent connection has been
-// closed (at the time limits the game runs with), so the player's next try gets in.
+// server is full rather than cut off without a word; at the time limits the game runs with, every silent connection
+// is told its join timed out and closed, so the player's next try gets in.
 TEST(HostilePeers, APlayerBehindAnAddressFullOfSilentConnectionsIsToldWhyAndGetsInSoon)
 {
     TestHost host;
     ASSERT_NE(host.port, 0);
     const NetworkLimits played;
-    host.server.SetLimits(WaitingLimits(played.m_waitingRing, played.m_pendingSlot));
-    const auto start = std::chrono::steady_clock::now();
     std::vector<std::unique_ptr<CRawPeer>> silent;
     ASSERT_EQ(OpenSilent(host.port, "127.0.0.2", static_cast<int>(played.m_unjoinedPerAddress), silent), 8);
 
@@ -299,10 +305,11 @@ TEST(HostilePeers, APlayerBehindAnAddressFullOfSilentConnectionsIsToldWhyAndGets
     EXPECT_EQ(GetU64(body.data() + 4), kNoticeServerFull);
     EXPECT_TRUE(player.WaitClosed());
 
-    const auto deadline = start + std::chrono::seconds(8);
+    TestHost::Advance(played.m_pendingSlot);
     for (auto& peer : silent) {
-        const auto left = deadline - std::chrono::steady_clock::now();
-        EXPECT_TRUE(peer->WaitClosed(std::chrono::duration_cast<std::chrono::milliseconds>(left)));
+        ASSERT_TRUE(peer->ReadUntil(kMsgError, body));
+        EXPECT_EQ(GetU64(body.data() + 4), kNoticeJoinTimedOut);
+        EXPECT_TRUE(peer->WaitClosed());
     }
     CRawPeer again(host.port, "127.0.0.2");
     EXPECT_TRUE(again.Join(u"player"));
@@ -315,9 +322,6 @@ TEST(HostilePeers, QuietJoinsFromOneAddressDoNotKeepOtherPlayersOut)
 {
     TestHost host;
     ASSERT_NE(host.port, 0);
-    NetworkLimits limits = ShortLimits();
-    limits.m_pendingJoin = std::chrono::seconds(60);
-    host.server.SetLimits(limits);
     std::vector<std::unique_ptr<CRawPeer>> quiet;
     std::vector<uint8_t> body;
     for (int i = 0; i < 8; ++i) {
@@ -360,8 +364,99 @@ TEST(HostilePeers, AQuietJoinIsToldItTimedOutAndClosed)
     std::vector<uint8_t> body;
     ASSERT_TRUE(quiet.ReadUntil(kMsgServerInfo, body));
     ASSERT_TRUE(quiet.SendHeader(kMsgJoin, 0));
+    ASSERT_TRUE(WaitFor([&] { return host.server.PendingJoinCount() == 1; }));
+    TestHost::Advance(NetworkLimits().m_pendingJoin);
     ASSERT_TRUE(quiet.ReadUntil(kMsgError, body));
     EXPECT_EQ(GetU64(body.data() + 4), kNoticeJoinTimedOut);
     EXPECT_TRUE(quiet.WaitClosed());
     EXPECT_TRUE(WaitFor([&] { return host.server.PendingJoinCount() == 0; }));
+}
+
+namespace {
+
+// A raw peer's whole welcome up to its join request, without waiting for the answer.
+void AskToJoin(CRawPeer& peer, const std::u16string& name)
+{
+    std::vector<uint8_t> body;
+    ASSERT_TRUE(peer.ReadUntil(kMsgServerInfo, body));
+    ASSERT_TRUE(peer.SendHeader(kMsgJoin, 0));
+    ASSERT_TRUE(peer.SendFrame(kMsgConnect, JoinRequestBody(name, 0)));
+}
+
+// The player joins from the address and leaves again with a goodbye; the game then holds it as leaving.
+void JoinAndLeave(TestHost& host, const char* address, const std::u16string& name, uint32_t& id)
+{
+    CRawPeer peer(host.port, address);
+    ASSERT_TRUE(peer.Join(name));
+    {
+        std::scoped_lock lock(host.link.m_lock);
+        const auto found = std::find_if(host.link.m_players.begin(), host.link.m_players.end(),
+                                        [&](const auto& player) { return player.second == name; });
+        ASSERT_NE(found, host.link.m_players.end());
+        id = found->first;
+    }
+    ASSERT_TRUE(peer.SendHeader(kMsgDisconnect, 0));
+    ASSERT_TRUE(WaitFor([&] { return host.link.IsPlayerLeaving(id); }));
+}
+
+void Release(TestHost& host, uint32_t id)
+{
+    std::scoped_lock lock(host.link.m_lock);
+    host.link.m_leaving.erase(id);
+}
+
+}  // namespace
+
+// A player who comes back while the game still tears down the last visit (its files not yet written) waits for it,
+// so it finds what it left; the join is refused as a name still playing when the teardown takes too long.
+TEST(HostilePeers, AJoinUnderANameStillLeavingWaitsForItsLeave)
+{
+    TestHost host;
+    ASSERT_NE(host.port, 0);
+    host.link.m_leaveSlowly = true;
+    uint32_t id = 0;
+    JoinAndLeave(host, "127.0.0.2", u"ann", id);
+
+    CRawPeer back(host.port, "127.0.0.2");
+    AskToJoin(back, u"ann");
+    ASSERT_TRUE(WaitFor([&] { return host.server.HeldJoinCount() == 1; }));
+    EXPECT_FALSE(host.link.IsPlayerActive(id));
+    Release(host, id);
+    std::vector<uint8_t> body;
+    ASSERT_TRUE(back.ReadUntil(kMsgConnect, body));
+    EXPECT_EQ(GetI32(body.data() + 1), static_cast<int32_t>(id));  // after the byte-order flag
+
+    ASSERT_TRUE(back.SendHeader(kMsgDisconnect, 0));
+    ASSERT_TRUE(WaitFor([&] { return host.link.IsPlayerLeaving(id); }));
+    CRawPeer late(host.port, "127.0.0.2");
+    AskToJoin(late, u"ann");
+    ASSERT_TRUE(WaitFor([&] { return host.server.HeldJoinCount() == 1; }));
+    TestHost::Advance(NetworkLimits().m_heldJoin);
+    ASSERT_TRUE(late.ReadUntil(kMsgError, body));
+    EXPECT_EQ(GetU64(body.data() + 4), kNoticeNamePlaying);
+    EXPECT_TRUE(late.WaitClosed());
+}
+
+// One address that joins and leaves under new names faster than the game tears its players down waits once it has
+// left a few still leaving, so it cannot make the host queue without end; a player from elsewhere joins at once.
+TEST(HostilePeers, AnAddressWithPlayersStillLeavingWaitsWhileOthersJoin)
+{
+    TestHost host;
+    ASSERT_NE(host.port, 0);
+    host.link.m_leaveSlowly = true;
+    const NetworkLimits limits;
+    std::vector<uint32_t> left(limits.m_leavingPerAddress);
+    for (uint32_t i = 0; i < limits.m_leavingPerAddress; ++i) {
+        JoinAndLeave(host, "127.0.0.2", u"churn" + std::u16string(1, static_cast<char16_t>(u'a' + i)), left[i]);
+    }
+    CRawPeer next(host.port, "127.0.0.2");
+    AskToJoin(next, u"churnz");
+    ASSERT_TRUE(WaitFor([&] { return host.server.HeldJoinCount() == 1; }));
+    CRawPeer elsewhere(host.port, "127.0.0.3");
+    EXPECT_TRUE(elsewhere.Join(u"player"));
+    EXPECT_EQ(host.server.HeldJoinCount(), 1u);
+
+    Release(host, left.front());
+    std::vector<uint8_t> body;
+    EXPECT_TRUE(next.ReadUntil(kMsgConnect, body));
 }

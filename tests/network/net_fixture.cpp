@@ -33,6 +33,12 @@ bool CFakeLink::IsPlayerActive(uint32_t playerId)
     return m_players.count(playerId) != 0;
 }
 
+bool CFakeLink::IsPlayerLeaving(uint32_t playerId)
+{
+    std::scoped_lock lock(m_lock);
+    return m_leaving.count(playerId) != 0;
+}
+
 bool CFakeLink::AdmitPlayer(uint32_t playerId, const std::u16string& name, Actors::PlayerConnectPacket& acceptance,
                             std::vector<uint8_t>& /*storage*/)
 {
@@ -67,6 +73,9 @@ void CFakeLink::RemovePlayer(uint32_t playerId)
     std::scoped_lock lock(m_lock);
     m_players.erase(playerId);
     m_ready.erase(playerId);
+    if (m_leaveSlowly) {
+        m_leaving.insert(playerId);
+    }
 }
 
 void CFakeLink::OnHostStarted(uint32_t playerId, const std::u16string& name)
@@ -140,22 +149,22 @@ std::vector<uint8_t> CRecordingHandler::LastBody(uint32_t type)
     return m_bodies[type];
 }
 
-NetworkLimits ShortLimits()
-{
-    NetworkLimits limits;
-    limits.m_halfFrame = std::chrono::milliseconds(300);
-    limits.m_pendingSlot = std::chrono::milliseconds(400);
-    limits.m_pendingJoin = std::chrono::milliseconds(400);
-    limits.m_sendStall = std::chrono::milliseconds(400);
-    return limits;
-}
+namespace {
+
+// The hosts' clock, in nanoseconds; it moves only when a test advances it.
+std::atomic<int64_t> s_hostNanoseconds{1'000'000'000'000};
+
+int64_t HostCounter() { return s_hostNanoseconds.load(); }
+
+void HostSleep(double /*seconds*/) {}
+
+}  // namespace
 
 TestClient::TestClient(uint16_t port, const std::u16string& name)
 {
     clock.Init();
     client.SetNetworkClock(&clock);
     client.SetLink(&link);
-    client.SetLimits(ShortLimits());
     client.GetPacketManager().SetTopicHandler(CPacketManager::kTopicPlayer, &recorder);
     JoinSettings settings;
     settings.m_address = u"127.0.0.1";
@@ -168,11 +177,11 @@ TestClient::~TestClient() { client.Stop(); }
 
 TestHost::TestHost(uint32_t maxPlayers, const std::function<void(HostSettings&)>& configure)
 {
+    clock.SetTimeSource(&HostCounter, &HostSleep);
     clock.Init();
     server.SetNetworkClock(&clock);
     server.SetLink(&link);
     server.SetUserDirectory(&users);
-    server.SetLimits(ShortLimits());
     settings.m_port = 0;
     settings.m_maxPlayers = maxPlayers;
     settings.m_hostName = u"host";
@@ -186,6 +195,11 @@ TestHost::TestHost(uint32_t maxPlayers, const std::function<void(HostSettings&)>
 }
 
 TestHost::~TestHost() { server.Stop(); }
+
+void TestHost::Advance(std::chrono::milliseconds time)
+{
+    s_hostNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(time).count();
+}
 
 CRawPeer::CRawPeer(uint16_t port, const char* source)
 {

@@ -27,6 +27,7 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
 class CFakeLink : public Network::IGameLink {
 public:
     bool IsPlayerActive(uint32_t playerId) override;
+    bool IsPlayerLeaving(uint32_t playerId) override;
     bool AdmitPlayer(uint32_t playerId, const std::u16string& name, Actors::PlayerConnectPacket& acceptance,
                      std::vector<uint8_t>& storage) override;
     bool DescribePlayer(uint32_t playerId, Actors::PlayerNewPacket& intro, std::vector<uint8_t>& storage) override;
@@ -46,6 +47,10 @@ public:
     std::atomic<int> m_clockWrites{0};
     std::atomic<int> m_acceptances{0};
     std::atomic<int> m_acceptedId{-1};
+    // Players who left and are still being torn down, as the test says; with m_leaveSlowly every player who leaves
+    // counts as leaving until the test lets it go.
+    std::set<uint32_t> m_leaving;
+    std::atomic<bool> m_leaveSlowly{false};
 };
 
 class CFakeUsers : public Network::IUserDirectory {
@@ -83,11 +88,14 @@ struct TestClient {
     CRecordingHandler recorder{&client};
 };
 
-// A host on a free port with short time limits.
+// A host on a free port whose network clock stands still until the test moves it on (Advance): its time limits (the
+// game's own) run out only when a test says so, however slowly a loaded machine runs the test and the host.
 struct TestHost {
     explicit TestHost(uint32_t maxPlayers = 8,
                       const std::function<void(Network::HostSettings&)>& configure = nullptr);
     ~TestHost();
+    // Moves the host's clock on; its next pass measures its limits against the new time.
+    static void Advance(std::chrono::milliseconds time);
 
     CFakeLink link;
     CFakeUsers users;
@@ -96,8 +104,6 @@ struct TestHost {
     Network::HostSettings settings;
     uint16_t port = 0;
 };
-
-Network::NetworkLimits ShortLimits();
 
 // A plain socket to the host that sends and reads raw bytes.
 class CRawPeer {

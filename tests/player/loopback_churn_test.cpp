@@ -198,4 +198,38 @@ TEST_F(LoopbackChurn, ABystanderIsServedAndEveryLeaverKeepsItsPlaceAndItemsWhile
     }
 }
 
+// A player who comes back at once, before the host's frame has torn its last visit down and written its files, is let
+// in only after they are written, and finds where it stood and what it carried.
+TEST_F(LoopbackChurn, APlayerWhoRejoinsAtOnceWaitsForItsFilesAndFindsWhatItLeft)
+{
+    GameSide& host = m_game->side;
+    LoopbackClient& first = Join(u"eve");
+    const uint32_t id = first.side.life.LocalPawn()->GetId();
+    ASSERT_TRUE(Settle(first));
+    Life::PawnPtr held = host.Pawn(id);
+    ASSERT_NE(held, nullptr);
+    dynamic_cast<CPlayerInterface&>(held->Interface()).Write([](PawnItemSlots& slots) {
+        slots.m_grid[5] = {7, Sand};
+    });
+    ASSERT_TRUE(WalkNorth(first));
+    Math::Vector4 there;
+    ASSERT_TRUE(HostHolds(id, there));
+    held.reset();
+
+    // No frame runs from here until the new join is let in or kept waiting.
+    Leave(id);
+    ASSERT_TRUE(NetTest::WaitFor([&] { return !host.life.HasPlayer(id); }));
+    LoopbackClient& back = StartJoin(u"eve");
+    ASSERT_TRUE(NetTest::WaitFor(
+        [&] { return m_game->server.HeldJoinCount() == 1 || back.side.LocalPawnRegistered(); }));
+    EXPECT_FALSE(back.side.LocalPawnRegistered()) << "let in before its last visit was written";
+    FinishJoin(back);
+    held = host.Pawn(id);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(SandOf(dynamic_cast<CPlayerInterface&>(held->Interface())), 7);
+    const Math::Vector4 start = back.side.life.LocalPawn()->Position();
+    EXPECT_NEAR(start.x, there.x, 1e-3f);
+    EXPECT_NEAR(start.z, there.z, 1e-3f);
+}
+
 }  // namespace
