@@ -34,10 +34,10 @@
 #include <vector>
 
 #include "core/utf.h"
-#include "gameinfo/game_settings.h"
 #include "player/player_file.h"
 #include "player/player_interface.h"
 #include "support/game_process.h"
+#include "support/small_view.h"
 #include "support/temp_folder.h"
 #include "world/block_cell.h"
 #include "world/chunk_coding.h"
@@ -58,11 +58,8 @@ constexpr auto kDeathLimit = 400s;
 // Every game plays in the smallest window its options offer, 640 x 480, with the shortest view distance and the
 // lowest quality: three software-rendered games share a small machine, and each frame costs about a quarter of one
 // at 1280 x 720.
-constexpr int kWindowWidth = 640;
-constexpr int kWindowHeight = 480;
-constexpr uint8_t kResolutionList4x3 = 2;  // the 4:3 list, whose first size is 640 x 480
-constexpr uint8_t kViewDistance = 4;
-constexpr uint8_t kLowestQuality = 0;
+constexpr int kWindowWidth = TestSupport::kSmallWindowWidth;
+constexpr int kWindowHeight = TestSupport::kSmallWindowHeight;
 
 // Where the widgets sit in the window. The menus place them in pixels from the window's left, centre or right (and
 // top, centre or bottom), so a place is written as such an edge and an offset from it.
@@ -170,7 +167,7 @@ class CPlayer {
 public:
     CPlayer(std::string name, const std::filesystem::path& dataFolder) : m_name(std::move(name)), m_data(dataFolder)
     {
-        ChooseSettings();
+        TestSupport::ChooseSmallestView(m_data);
     }
 
     // The game's debug, frame and input logs and the X server's log stay beside the pictures, for whoever looks into
@@ -201,23 +198,6 @@ public:
         return folder;
     }
 
-    // The options chosen as a player on a small machine would choose them, saved where the game reads them at start:
-    // a window of a fixed small size, the shortest view distance, the lowest quality preset.
-    void ChooseSettings() const
-    {
-        const std::filesystem::path folder = m_data / "orrivane" / "gamedata";
-        std::filesystem::create_directories(folder);
-        App::CGameSettings settings(Util::Utf8ToWide((folder / "settings").string()));
-        App::GeneralSettings& general = settings.m_general.m_pending;
-        general.m_resizable = 0;
-        general.m_resolutionList = kResolutionList4x3;
-        general.m_resolution[kResolutionList4x3] = 0;
-        settings.m_video.m_pending.m_viewDistance = kViewDistance;
-        settings.m_video.m_pending.m_preset = kLowestQuality;
-        settings.WriteQualityPreset(kLowestQuality);
-        settings.CommitGeneral();
-        settings.CommitVideo();
-    }
 
     bool Start()
     {
