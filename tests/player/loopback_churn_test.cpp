@@ -31,6 +31,13 @@ protected:
     {
         m_hostKeepsFiles = true;
         Loopback::SetUp();
+        // Where the host holds each player as its files are taken: what the files must give back. (Records still on
+        // their way when the test last looked may move a pawn a little further, all the more on a loaded machine.)
+        Actors::PawnWorld& world = m_game->side.life.m_world;
+        world.m_savePlayerFiles = [this, save = world.m_savePlayerFiles](CPlayerPawn& pawn) {
+            m_leftAt[pawn.GetName()] = pawn.Position();
+            save(pawn);
+        };
     }
 
     std::filesystem::path UserFolder(const std::u16string& name) const
@@ -62,10 +69,7 @@ protected:
         return sand + (held.m_itemId == Sand ? held.m_count : 0);
     }
 
-    // Where the host draws the pawn once the drawing has caught up with where the host holds it: what the host saves.
-    // (It is compared with the host's own hold, not the client's position: on a machine this loaded, records that
-    // arrive together after a long stall of the network thread may be cut by the host's movement allowance, which
-    // counts the test's fast frames.)
+    // Where the host draws the pawn once the drawing has caught up with where the host holds it.
     bool HostHolds(uint32_t id, Math::Vector4& held)
     {
         const Life::PawnPtr pawn = m_game->side.Pawn(id);
@@ -82,6 +86,8 @@ protected:
             return client->side.life.LocalPawn()->GetId() == id;
         });
     }
+
+    std::map<std::u16string, Math::Vector4> m_leftAt;  // written on the test's thread, which runs the host's frames
 };
 
 TEST_F(LoopbackChurn, ABystanderIsServedAndEveryLeaverKeepsItsPlaceAndItemsWhilePlayersJoinAndLeaveInTurn)
@@ -100,7 +106,6 @@ TEST_F(LoopbackChurn, ABystanderIsServedAndEveryLeaverKeepsItsPlaceAndItemsWhile
     };
 
     std::array<int, kNames> visits{};
-    std::map<std::u16string, Math::Vector4> leftAt;
     for (int visit = 0; visit < kVisits; ++visit) {
         const int index = visit % kNames;
         const std::u16string name = u"churn" + std::u16string(1, static_cast<char16_t>(u'0' + index));
@@ -115,8 +120,8 @@ TEST_F(LoopbackChurn, ABystanderIsServedAndEveryLeaverKeepsItsPlaceAndItemsWhile
         EXPECT_EQ(SandOf(items), visits[index]);
         if (visits[index] > 0) {
             const Math::Vector4 start = joined.side.life.LocalPawn()->Position();
-            EXPECT_NEAR(start.x, leftAt[name].x, 1e-3f);
-            EXPECT_NEAR(start.z, leftAt[name].z, 1e-3f);
+            EXPECT_NEAR(start.x, m_leftAt[name].x, 1e-3f);
+            EXPECT_NEAR(start.z, m_leftAt[name].z, 1e-3f);
         }
         // The bystander is told of the newcomer.
         ASSERT_TRUE(PumpUntil([&] { return ann.side.Pawn(id) != nullptr; }));
@@ -133,9 +138,6 @@ TEST_F(LoopbackChurn, ABystanderIsServedAndEveryLeaverKeepsItsPlaceAndItemsWhile
             ASSERT_EQ(items.OnPrimaryClick({kContainerInventory, 5, stack, Sand}), 1);
         }
         ASSERT_TRUE(WalkNorth(joined));
-        Math::Vector4 there;
-        ASSERT_TRUE(HostHolds(id, there));
-        leftAt[name] = there;
 
         // The host's registry holds the last handle on its pawn, as in the game: the pawn is freed as it leaves.
         held.reset();
@@ -146,8 +148,8 @@ TEST_F(LoopbackChurn, ABystanderIsServedAndEveryLeaverKeepsItsPlaceAndItemsWhile
         }));
         PlayerRecord record;
         ASSERT_TRUE(SavedRecord(name, record));
-        EXPECT_NEAR(record.m_position.x, there.x, 1e-3f);
-        EXPECT_NEAR(record.m_position.z, there.z, 1e-3f);
+        EXPECT_NEAR(record.m_position.x, m_leftAt[name].x, 1e-3f);
+        EXPECT_NEAR(record.m_position.z, m_leftAt[name].z, 1e-3f);
     }
 
     // Ann was served throughout: the host still follows her and answers her records.
@@ -180,14 +182,11 @@ TEST_F(LoopbackChurn, ABystanderIsServedAndEveryLeaverKeepsItsPlaceAndItemsWhile
         Pump();
     }
     m_eachFrame = nullptr;
-    // Where the host holds ann as it stops: on a loaded machine a record of hers that its movement allowance cut
-    // may still have moved her a little while bo walked.
-    ASSERT_TRUE(HostHolds(annId, annThere));
     m_game.reset();
     PlayerRecord record;
     ASSERT_TRUE(SavedRecord(u"ann", record));
-    EXPECT_NEAR(record.m_position.x, annThere.x, 1e-3f);
-    EXPECT_NEAR(record.m_position.z, annThere.z, 1e-3f);
+    EXPECT_NEAR(record.m_position.x, m_leftAt[u"ann"].x, 1e-3f);
+    EXPECT_NEAR(record.m_position.z, m_leftAt[u"ann"].z, 1e-3f);
     ASSERT_TRUE(SavedRecord(u"bo", record));
     EXPECT_GE(record.m_position.x, boWalked) << "bo's file holds where he walked to";
     for (int index = 0; index < kNames; ++index) {
@@ -212,8 +211,6 @@ TEST_F(LoopbackChurn, APlayerWhoRejoinsAtOnceWaitsForItsFilesAndFindsWhatItLeft)
         slots.m_grid[5] = {7, Sand};
     });
     ASSERT_TRUE(WalkNorth(first));
-    Math::Vector4 there;
-    ASSERT_TRUE(HostHolds(id, there));
     held.reset();
 
     // No frame runs from here until the new join is let in or kept waiting.
@@ -228,8 +225,8 @@ TEST_F(LoopbackChurn, APlayerWhoRejoinsAtOnceWaitsForItsFilesAndFindsWhatItLeft)
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(SandOf(dynamic_cast<CPlayerInterface&>(held->Interface())), 7);
     const Math::Vector4 start = back.side.life.LocalPawn()->Position();
-    EXPECT_NEAR(start.x, there.x, 1e-3f);
-    EXPECT_NEAR(start.z, there.z, 1e-3f);
+    EXPECT_NEAR(start.x, m_leftAt[u"eve"].x, 1e-3f);
+    EXPECT_NEAR(start.z, m_leftAt[u"eve"].z, 1e-3f);
 }
 
 }  // namespace
