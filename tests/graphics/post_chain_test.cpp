@@ -525,8 +525,8 @@ TEST_F(PostChains, AResizeRemakesFittedTargetsInTheirSlotsAndTellsTheMaterials)
     world.Resize(200, 120);
     for (const Target& target : targets) {
         EXPECT_EQ(target.pTarget->ColourTexture(0)->m_slot, target.slot);
-        EXPECT_EQ(target.pTarget->TargetWidth(), std::max(200u >> target.shift, 4u));
-        EXPECT_EQ(target.pTarget->TargetHeight(), std::max(120u >> target.shift, 4u));
+        EXPECT_EQ(target.pTarget->TargetWidth(), Graphics::TargetSide(200u, target.shift));
+        EXPECT_EQ(target.pTarget->TargetHeight(), Graphics::TargetSide(120u, target.shift));
     }
     EXPECT_EQ(pGBuffer->TargetWidth(), 200u);
     EXPECT_EQ(pGBuffer->DepthTexture()->m_slot, depthSlot);
