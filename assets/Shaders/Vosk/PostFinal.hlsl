@@ -1,17 +1,11 @@
 // The final composite of the game chain: the lit picture, darkened by the ambient occlusion (SSAO) and the edges
-// (EDGE), with the bloom's glow added (BLOOM), stored as RGBM for the tone map. With BLOOM the blue noise, moved by
-// the draw's random words, dithers the 8-bit store so gradients do not band. GLUMA marks the item previews' variant
-// (its anti-aliasing runs on the green channel): where their lighting left the background clear, nothing is stored,
-// not even the glow, and the multiplier of zero tells the tone map that the pixel stays see-through.
-// With TMO the tone map follows in the same pass: the composite is rounded to the 8 bits its target would keep and
-// tone-mapped as the tone map pass would read it back, so the picture is the two passes' own.
+// (EDGE), with the bloom's glow added (BLOOM), stored as RGBM for the tone map (see Composite.hlsli). With BLOOM
+// the blue noise, moved by the draw's random words, dithers the 8-bit store so gradients do not band. GLUMA marks
+// the item previews' variant (its anti-aliasing runs on the green channel): where their lighting left the background
+// clear, nothing is stored, not even the glow, and the multiplier of zero tells the tone map that the pixel stays
+// see-through. With TMO the tone map follows in the same pass.
 
 #include "../Resources/Shaders/FullScreen.hlsli"
-#ifdef TMO
-#include "../Resources/Shaders/Vosk/ToneMap.hlsli"
-#else
-#include "../Resources/Shaders/Vosk/Rgbm.hlsli"
-#endif
 
 cbuffer FinalFrame : register(b0)
 {
@@ -31,19 +25,11 @@ Texture2D<float> g_edges : register(EDGE);
 #endif
 SamplerState g_sampler : register(s0);
 
+#include "../Resources/Shaders/Vosk/Composite.hlsli"
+
 FullScreenVertex VShader(uint id : SV_VertexID)
 {
     return FullScreenCorner(id);
-}
-
-// What the pass leaves for the next one: the stored composite, or with TMO its tone-mapped picture.
-float4 Finished(float4 stored)
-{
-#ifdef TMO
-    return ToneMapStored(round(saturate(stored) * 255.0) / 255.0);
-#else
-    return stored;
-#endif
 }
 
 float4 PShader(FullScreenVertex input) : SV_Target
@@ -65,11 +51,7 @@ float4 PShader(FullScreenVertex input) : SV_Target
 #endif
 #ifdef BLOOM
     colour += g_bloom.SampleLevel(g_sampler, input.uv, 0).rgb;
-    const int2 noiseTexel = (pixel + int2(g_random.xy & 63)) & 63;
-    const float3 dither = (g_blueNoise.Load(int3(noiseTexel, 0)).rgb - 0.5) / 255.0;
-    float4 stored = EncodeRgbm(colour);
-    stored.rgb = saturate(stored.rgb + dither);
-    return Finished(stored);
+    return Finished(DitheredStore(colour, pixel, g_blueNoise, g_random.xy));
 #else
     return Finished(EncodeRgbm(colour));
 #endif
