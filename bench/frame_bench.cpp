@@ -2,8 +2,9 @@
 // one whole frame, drawn and waited for, at the default settings (argument -1) and at each quality preset, with the
 // CPU time of all the process's threads per frame, the software rasteriser's included. The scene and the picture
 // stay the same from run to run, so two builds can be set side by side; the load average says how busy the machine
-// was. Beside it, the selected item's icon turning, drawn through its own chain every frame. With ORRIVANE_PASS_LOG=file
-// set, the pass-timing read-out appends its table to the file every 100 frames.
+// was. Beside it, the post-effect chains alone over the G-buffer of the scene's last frame, and the selected item's
+// icon turning, drawn through its own chain every frame. With ORRIVANE_PASS_LOG=file set, the pass-timing read-out
+// appends its table to the file every 100 frames.
 //
 // Run by hand (bench/bench_frame).
 
@@ -18,9 +19,11 @@
 
 #include "blocks/item_id.h"
 #include "core/frame_context.h"
+#include "graphics/game_post.h"
 #include "graphics/pass_timing.h"
 #include "graphics/vk_graphics.h"
 #include "hud/hud_inv_item.h"
+#include "resources/resource_pack.h"
 #include "support/fixed_scene.h"
 #include "support/gpu_world.h"
 #include "util/page_memory.h"
@@ -41,33 +44,64 @@ double LoadAverage()
     return load;
 }
 
-void BM_FixedSceneFrame(benchmark::State& state)
+// The scene at the benchmark's quality preset, drawn twice so that the effects have remade their targets, with the
+// pass timings started afresh; false (the benchmark skipped) without a scene.
+bool PrepareScene(benchmark::State& state)
 {
     TestSupport::CFixedScene& scene = *Scene();
     if (!scene.Ready()) {
         state.SkipWithError("no Vulkan device, no baked package, or the ground never finished meshing");
-        return;
+        return false;
     }
     scene.ApplyQuality(static_cast<int>(state.range(0)));
     scene.DrawFrame();
     scene.DrawFrame();
     TestSupport::CGpuWorld::Get().Backend().RestartPassTiming();
+    return true;
+}
+
+// The defaults (argument -1) and every preset, each for five seconds of whole frames.
+void EveryPreset(benchmark::internal::Benchmark* pBenchmark)
+{
+    pBenchmark->ArgName("preset")
+        ->Arg(TestSupport::CFixedScene::kDefaultSettings)
+        ->Arg(0)
+        ->Arg(1)
+        ->Arg(2)
+        ->Arg(3)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime()
+        ->MinTime(5.0)
+        ->Unit(benchmark::kMillisecond);
+}
+
+void BM_FixedSceneFrame(benchmark::State& state)
+{
+    if (!PrepareScene(state)) {
+        return;
+    }
     for (auto _ : state) {
-        scene.DrawFrame();
+        Scene()->DrawFrame();
     }
     state.counters["load_average"] = LoadAverage();
 }
-BENCHMARK(BM_FixedSceneFrame)
-    ->ArgName("preset")
-    ->Arg(TestSupport::CFixedScene::kDefaultSettings)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(3)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime()
-    ->MinTime(5.0)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FixedSceneFrame)->Apply(EveryPreset);
+
+// The game chain and the screen chain alone, over the G-buffer the scene's last frame left: the full-screen passes,
+// whose work follows the settings and the window's size rather than the world.
+void BM_FixedScenePostEffects(benchmark::State& state)
+{
+    if (!PrepareScene(state)) {
+        return;
+    }
+    TestSupport::CGpuWorld& gpu = TestSupport::CGpuWorld::Get();
+    for (auto _ : state) {
+        Resources::CResourcePack::Get().Tick(false);
+        gpu.RenderFrame([&] { App::FinishGameFrame(gpu.m_post, gpu.m_chaos, {}); });
+    }
+    state.counters["load_average"] = LoadAverage();
+}
+BENCHMARK(BM_FixedScenePostEffects)->Apply(EveryPreset);
 
 // The selected item's icon turning, as the head-up display draws it every frame while the slot holds an item: its
 // model, its chain of post effects and its picture, in a frame of its own (an empty frame's median is given

@@ -4,6 +4,12 @@
 
 namespace App {
 
+namespace {
+
+constexpr uint32_t kAllClears = Graphics::kClearColour | Graphics::kClearDepth | Graphics::kClearStencil;
+
+}  // namespace
+
 void CGamePost::Init()
 {
     m_quad.m_targetCount = 3;
@@ -59,12 +65,16 @@ void CGameChaos::Init()
 void RenderGameFrame(CGamePost& post, CGameChaos& chaos, const std::function<void()>& draw3D,
                      const std::function<void()>& drawOverlay)
 {
-    constexpr uint32_t kAllClears = Graphics::kClearColour | Graphics::kClearDepth | Graphics::kClearStencil;
     post.m_quad.BeginRender(kAllClears);
     if (draw3D) {
         draw3D();
     }
     post.m_quad.EndRender();
+    FinishGameFrame(post, chaos, drawOverlay);
+}
+
+void FinishGameFrame(CGamePost& post, CGameChaos& chaos, const std::function<void()>& drawOverlay)
+{
     post.m_quad.RenderPostEffects();
 
     chaos.m_quad.BeginRender(kAllClears);

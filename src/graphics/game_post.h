@@ -63,5 +63,7 @@ public:
 // target bound before (the back buffer).
 void RenderGameFrame(CGamePost& post, CGameChaos& chaos, const std::function<void()>& draw3D,
                      const std::function<void()>& drawOverlay);
+// The frame from the game chain on, over whatever the G-buffer holds.
+void FinishGameFrame(CGamePost& post, CGameChaos& chaos, const std::function<void()>& drawOverlay);
 
 }  // namespace App
