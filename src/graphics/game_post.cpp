@@ -18,12 +18,18 @@ void CGamePost::Init()
     }
     m_lighting.m_blockBreak = &m_blockBreak;
     m_lighting.m_sourceSignal = &m_sourceSignal;
+    m_lighting.m_occlusion = &m_ssao;
+    m_lighting.m_edges = &m_edgeDetect;
     m_final.m_bloom = &m_bloom;
     m_final.m_ambientOcclusion = &m_ssao;
     m_final.m_edges = &m_edgeDetect;
     m_final.m_toneMap = &m_toneMap;
-    m_final.m_toneMappedKey = HashName("post_final_tmo_reinhard_luminance_store_luma");
-    m_quad.m_effects = {&m_blockBreak, &m_sourceSignal, &m_lighting,  &m_ssao,         &m_edgeDetect,
+    m_final.m_lighting = &m_lighting;
+    // The lighting leaves the edges in its picture's alpha, where this composite reads them.
+    m_final.m_toneMappedKey = HashName("post_final_edge_alpha_tmo_reinhard_luminance_store_luma");
+    // The occlusion and the edges come before the lighting, which reads their settings and, to finish a picture
+    // without glow, the half-size occlusion's picture.
+    m_quad.m_effects = {&m_blockBreak, &m_sourceSignal, &m_ssao,    &m_edgeDetect, &m_lighting,
                         &m_bloom,      &m_final,        &m_toneMap, &m_antiAliasing};
     m_quad.m_name = "G-buffer";
     m_blockBreak.m_name = "block break";

@@ -21,7 +21,7 @@ namespace App {
 
 class CGamePost : public IObject {
 public:
-    // Three float targets; the links; the list block break, source signal, lighting, ambient occlusion, edges,
+    // Three float targets; the links; the list block break, source signal, ambient occlusion, edges, lighting,
     // bloom, final, tone map, anti-aliasing; then the quad's Init.
     void Init() override;
     void Load() override;

@@ -1,7 +1,9 @@
 #include "graphics/mat_post_lighting.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "core/random.h"
 #include "graphics/camera_data.h"
 #include "graphics/post_inputs.h"
 
@@ -28,6 +30,8 @@ void CMatPostLighting::Setup()
 
 void CMatPostLighting::Create()
 {
+    m_textureSlotCount =
+        8 + ((m_variantFlags & kOcclusionInput) != 0 ? 1 : 0) + ((m_variantFlags & kFinish) != 0 ? 1 : 0);
     CWorldMaterial::Create();
     m_block = BufferData(0);
     m_environment = BufferData(1);
@@ -57,8 +61,45 @@ void CMatPostLighting::Update()
     const float length = std::sqrt(1.0f + slope * slope);
     const float light[4] = {0.0f, 1.0f / length, slope / length, 48.0f};
     WriteFloats(m_block, 48, light, 4);
-    const float constants[4] = {0.01f, -48.0f, 1.0f, pCamera->m_far / pCamera->m_near};
+    const float ratio = pCamera->m_far / pCamera->m_near;
+    const float constants[4] = {0.01f, -48.0f, 1.0f, ratio};
     WriteFloats(m_block, 64, constants, 4);
+    const float depthRatio[2] = {ratio, 1.0f - ratio};
+    WriteFloats(m_environment, kDepthRatioOffset, depthRatio, 2);
+    WriteFarRays(m_environment, kViewRaysOffset, pCamera->m_viewTriangleRays);
+}
+
+void CMatPostLighting::Apply()
+{
+    if ((m_variantFlags & kFinish) != 0 && m_environment != nullptr) {
+        uint32_t random[4];
+        for (uint32_t& word : random) {
+            word = Math::RandomU32();
+        }
+        std::copy(std::begin(random), std::end(random), reinterpret_cast<uint32_t*>(m_environment + kRandomOffset));
+    }
+    CWorldMaterial::Apply();
+}
+
+void CMatPostLighting::SetShading(uint32_t width, uint32_t height, bool edges)
+{
+    if (m_environment == nullptr) {
+        return;
+    }
+    const float w = static_cast<float>(std::max(width, 1u));
+    const float h = static_cast<float>(std::max(height, 1u));
+    const float size[2] = {w, h};
+    const float texel[2] = {1.0f / w, 1.0f / h};
+    WriteFloats(m_environment, kViewportOffset, size, 2);
+    WriteFloats(m_environment, kTexelOffset, texel, 2);
+    WriteFloat(m_environment, kEdgesOffset, edges ? 1.0f : 0.0f);
+}
+
+void CMatPostLighting::SetOcclusionTuning(const float tuning[2])
+{
+    if (m_environment != nullptr && tuning != nullptr) {
+        WriteFloats(m_environment, kTuningOffset, tuning, 2);
+    }
 }
 
 }  // namespace Graphics

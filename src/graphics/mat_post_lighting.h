@@ -2,8 +2,13 @@
 // The deferred lighting materials. The game's lighting reads the G-buffer, the block-break and source-signal
 // targets and the two sky gradients: buffer 0 (root constants) holds the far-plane rays, the light direction with
 // 48.0 and the constants 0.01, −48.0, 1.0 and the depth ratio; buffer 1 (dynamic) the environment's fog and sky
-// records and its two lighting colours, or zeros and two greys without a universe. The inventory previews' lighting
-// binds only its four textures. Main thread.
+// records and its two lighting colours, or zeros and two greys without a universe, then what the lighting needs to
+// shade its picture (the offsets below). The variants with the ambient occlusion have one more texture slot (the
+// random normals of the occlusion worked out in the pass, or the half-size occlusion pass's picture); those that
+// finish the picture the blue noise after it, and four new random words at every Apply. The inventory previews'
+// lighting binds only its four textures. Main thread.
+
+#include <cstdint>
 
 #include "graphics/material.h"
 
@@ -11,10 +16,27 @@ namespace Graphics {
 
 class CMatPostLighting final : public CWorldMaterial {
 public:
+    // Variant flags.
+    static constexpr uint32_t kOcclusionInput = 1;
+    static constexpr uint32_t kFinish = 2;
+    // Byte offsets in buffer 1, after the environment's records.
+    static constexpr uint32_t kTuningOffset = 64;     // the occlusion's tuning pair (screen radius, strength)
+    static constexpr uint32_t kViewportOffset = 72;   // the pass's size in pixels
+    static constexpr uint32_t kDepthRatioOffset = 80; // far / near, 1 − far / near (Update)
+    static constexpr uint32_t kTexelOffset = 88;      // one over the pass's size
+    static constexpr uint32_t kEdgesOffset = 96;      // 1 with the edges on, else 0
+    static constexpr uint32_t kRandomOffset = 112;    // the four random words of a finishing variant
+    static constexpr uint32_t kViewRaysOffset = 128;  // the view far-plane rays (Update), for the edges' fog
+
     CMatPostLighting();
     void Setup() override;
     void Create() override;
     void Update() override;
+    void Apply() override;
+
+    // The pass's size and whether the edges shade it, for the draw that follows.
+    void SetShading(uint32_t width, uint32_t height, bool edges);
+    void SetOcclusionTuning(const float tuning[2]);
 
     alignas(16) float m_data[20] = {};
     alignas(16) float m_environmentBlock[64] = {};

@@ -36,6 +36,9 @@ public:
         uint32_t height = 0;
         uint32_t shift = 0;
         GraphicsFormat format = kFormatR32G32B32A32Float;
+        // A second target of the pass, which its material writes beside the first in the same draw and which is
+        // cleared with it; kFormatUnknown for none.
+        GraphicsFormat secondFormat = kFormatUnknown;
         float clearColour[4] = {1.0f, 1.0f, 1.0f, 0.0f};
         CMaterial* material = nullptr;
     };

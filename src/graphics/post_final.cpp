@@ -6,7 +6,9 @@
 #include "core/hash_name.h"
 #include "graphics/mat_post_filters.h"
 #include "graphics/mat_post_final.h"
+#include "graphics/mat_post_lighting.h"
 #include "graphics/post_inputs.h"
+#include "graphics/post_lighting.h"
 #include "graphics/render_texture.h"
 #include "resources/resource_pack.h"
 
@@ -32,19 +34,41 @@ CPostFinal::CPostFinal() : CPostEffect(1), m_materialKey(HashName("post_final"))
 
 void CPostFinal::Init()
 {
-    m_passes[0].material = FindMaterial(m_materialKey);
+    m_composite = FindMaterial(m_materialKey);
     if (m_toneMap != nullptr && m_toneMappedKey != 0) {
         if (CMaterial* pMerged = FindMaterial(m_toneMappedKey); pMerged != nullptr) {
-            m_passes[0].material = pMerged;
+            m_composite = pMerged;
             m_toneMap->m_merged = 1;
         }
     }
+    m_passes[0].material = m_composite;
+    ApplySettings();
     CPostEffect::Init();
+}
+
+void CPostFinal::ApplySettings()
+{
+    m_lit = nullptr;
+    if (m_lighting == nullptr) {
+        return;
+    }
+    if (m_bloom != nullptr && m_bloom->m_passes[0].enabled == 0) {
+        m_lit = m_lighting->FinishingMaterial();
+    }
+    m_lighting->m_merged = m_lit != nullptr ? 1 : 0;
 }
 
 bool CPostFinal::Render(CPostEffect* pPrevious, CRenderTexture* pSource)
 {
-    CMaterial* pMaterial = m_passes[0].material;
+    if (m_lit != nullptr) {
+        m_passes[0].material = m_lit;
+        if (m_passes[0].enabled != 0 && pSource != nullptr) {
+            m_lighting->BindFrameInputs(m_lit, pSource, m_passes[0].width, m_passes[0].height);
+        }
+        return CPostEffect::Render(pPrevious, pSource);
+    }
+    m_passes[0].material = m_composite;
+    CMaterial* pMaterial = m_composite;
     if (m_passes[0].enabled != 0 && pMaterial != nullptr) {
         const uint32_t flags = pMaterial->m_variantFlags;
         if (pPrevious != nullptr) {
@@ -57,7 +81,10 @@ bool CPostFinal::Render(CPostEffect* pPrevious, CRenderTexture* pSource)
             slot = 3;
         }
         if ((flags & CMatPostFinal::kAmbientOcclusion) != 0) {
-            pMaterial->SetTexture(slot++, m_ambientOcclusion != nullptr ? m_ambientOcclusion->Output() : nullptr);
+            CTexture* pOcclusion = m_lighting != nullptr           ? m_lighting->OcclusionOutput()
+                                   : m_ambientOcclusion != nullptr ? m_ambientOcclusion->Output()
+                                                                   : nullptr;
+            pMaterial->SetTexture(slot++, pOcclusion);
         }
         if ((flags & CMatPostFinal::kEdges) != 0) {
             pMaterial->SetTexture(slot, m_edges != nullptr ? m_edges->Output() : nullptr);

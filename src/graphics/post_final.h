@@ -11,14 +11,20 @@ namespace Graphics {
 
 class CMatPostFXAA;
 class CMatPostGrain;
+class CMatPostLighting;
+class CPostLighting;
 class CPostToneMap;
 
 // With a tone map linked and the material of the two in one registered, the composite is tone-mapped in its own
-// pass (the tone map then draws nothing): the same picture for one full-size pass less.
+// pass (the tone map then draws nothing): the same picture for one full-size pass less. With the lighting linked
+// and the bloom switched off, there is no glow to add to the lit picture: the composite draws with the lighting's
+// finishing material, which lights, shades and finishes the picture from the G-buffer in one pass, and the lighting
+// draws nothing.
 class CPostFinal final : public CPostEffect {
 public:
     CPostFinal();
     void Init() override;
+    void ApplySettings() override;
     bool Render(CPostEffect* pPrevious, CRenderTexture* pSource) override;
 
     uint64_t m_materialKey;
@@ -27,6 +33,11 @@ public:
     CPostEffect* m_ambientOcclusion = nullptr;
     CPostEffect* m_edges = nullptr;
     CPostToneMap* m_toneMap = nullptr;
+    CPostLighting* m_lighting = nullptr;
+
+private:
+    CMaterial* m_composite = nullptr;
+    CMatPostLighting* m_lit = nullptr;  // the lighting's finishing material, while the composite draws with it
 };
 
 class CPostToneMap final : public CPostEffect {

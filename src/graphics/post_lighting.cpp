@@ -1,8 +1,12 @@
 #include "graphics/post_lighting.h"
 
+#include <array>
+
 #include "core/hash_name.h"
-#include "graphics/material.h"
+#include "graphics/mat_post_lighting.h"
+#include "graphics/post_occlusion.h"
 #include "graphics/render_texture.h"
+#include "graphics/vk_render_texture.h"
 #include "resources/resource_pack.h"
 
 namespace Graphics {
@@ -10,6 +14,28 @@ namespace Graphics {
 namespace {
 
 constexpr uint64_t kGameLighting = HashName("post_lighting");
+// The ambient-occlusion setting whose occlusion its own half-size pass draws.
+constexpr uint8_t kHalfSizeOcclusion = 1;
+
+struct LightingMaterials {
+    const char* shading;
+    const char* finishing;  // none where the composite blends the occlusion of neighbouring pixels, which one
+                            // pass cannot give
+};
+
+// By the ambient-occlusion setting 0 to 4.
+constexpr std::array<LightingMaterials, 5> kLightingMaterials = {{
+    {"post_lighting", "post_lighting_final"},
+    {"post_lighting", "post_lighting_ssao_map_final"},
+    {"post_lighting_ssao_step1", nullptr},
+    {"post_lighting_ssao_step2", nullptr},
+    {"post_lighting_ssao_step3", nullptr},
+}};
+
+CMaterial* FindMaterial(const char* name)
+{
+    return name != nullptr ? Resources::CResourcePack::Get().FindMaterial(HashName(name)) : nullptr;
+}
 
 }  // namespace
 
@@ -18,14 +44,60 @@ CPostLighting::CPostLighting() : CPostEffect(1), m_materialKey(kGameLighting) {}
 void CPostLighting::Init()
 {
     m_passes[0].material = Resources::CResourcePack::Get().FindMaterial(m_materialKey);
+    if (Shades()) {
+        // The full-size occlusion's target, beside the picture.
+        m_passes[0].secondFormat = kFormatR32Float;
+    }
+    ApplySettings();
     CPostEffect::Init();
 }
 
 void CPostLighting::Load()
 {
     CPostEffect::Load();
-    CMaterial* pMaterial = m_passes[0].material;
-    if (m_materialKey != kGameLighting || pMaterial == nullptr) {
+    if (m_materialKey != kGameLighting) {
+        return;
+    }
+    BindStaticInputs(m_passes[0].material);
+    BindStaticInputs(m_finishing);
+}
+
+void CPostLighting::ApplySettings()
+{
+    m_merged = 0;
+    if (!Shades()) {
+        return;
+    }
+    const uint8_t setting = m_occlusion->Setting();
+    if (setting >= kLightingMaterials.size()) {
+        return;
+    }
+    m_computesOcclusion = setting > kHalfSizeOcclusion ? 1 : 0;
+    m_occlusion->m_merged = m_computesOcclusion;
+    m_edges->m_merged = 1;
+    m_passes[0].material = FindMaterial(kLightingMaterials[setting].shading);
+    m_finishing = dynamic_cast<CMatPostLighting*>(FindMaterial(kLightingMaterials[setting].finishing));
+    if (auto* pLighting = dynamic_cast<CMatPostLighting*>(m_passes[0].material);
+        pLighting != nullptr && m_computesOcclusion != 0) {
+        pLighting->SetOcclusionTuning(m_occlusion->Tuning());
+    }
+    if (m_viewsReady != 0) {
+        BindStaticInputs(m_passes[0].material);
+        BindStaticInputs(m_finishing);
+    }
+}
+
+CTexture* CPostLighting::OcclusionOutput() const
+{
+    if (m_computesOcclusion != 0 && m_targets[0] != nullptr) {
+        return m_targets[0]->Target(1);
+    }
+    return m_occlusion != nullptr ? m_occlusion->Output() : nullptr;
+}
+
+void CPostLighting::BindStaticInputs(CMaterial* pMaterial) const
+{
+    if (pMaterial == nullptr) {
         return;
     }
     Resources::CResourcePack& pack = Resources::CResourcePack::Get();
@@ -33,16 +105,44 @@ void CPostLighting::Load()
     pMaterial->SetTexture(5, m_sourceSignal != nullptr ? m_sourceSignal->Output() : nullptr);
     pMaterial->SetTexture(6, pack.FindTexture(HashName("sky_gradient")));
     pMaterial->SetTexture(7, pack.FindTexture(HashName("sunrise_gradient")));
+    uint32_t slot = 8;
+    if ((pMaterial->m_variantFlags & CMatPostLighting::kOcclusionInput) != 0) {
+        // The half-size pass's picture is bound with each frame's inputs.
+        if (m_computesOcclusion != 0) {
+            pMaterial->SetTexture(slot, pack.FindTexture(HashName("random_normal")));
+        }
+        ++slot;
+    }
+    if ((pMaterial->m_variantFlags & CMatPostLighting::kFinish) != 0) {
+        pMaterial->SetTexture(slot, pack.FindTexture(HashName("blue_noise_rgb_64")));
+    }
+}
+
+void CPostLighting::BindFrameInputs(CMaterial* pMaterial, CRenderTexture* pSource, uint32_t width,
+                                    uint32_t height) const
+{
+    for (uint32_t target = 0; target < 3; ++target) {
+        pMaterial->SetTexture(target, pSource->Target(target));
+    }
+    pMaterial->SetTexture(3, pSource->DepthTarget());
+    auto* pLighting = dynamic_cast<CMatPostLighting*>(pMaterial);
+    if (pLighting == nullptr || !Shades()) {
+        return;
+    }
+    if ((pLighting->m_variantFlags & CMatPostLighting::kOcclusionInput) != 0 && m_computesOcclusion == 0) {
+        pLighting->SetTexture(8, m_occlusion->Output());
+    }
+    pLighting->SetShading(width, height, m_edges->m_passes[0].enabled != 0);
 }
 
 bool CPostLighting::Render(CPostEffect* pPrevious, CRenderTexture* pSource)
 {
+    if (m_merged != 0) {
+        return false;
+    }
     CMaterial* pMaterial = m_passes[0].material;
     if (m_passes[0].enabled != 0 && pMaterial != nullptr && pSource != nullptr) {
-        for (uint32_t target = 0; target < 3; ++target) {
-            pMaterial->SetTexture(target, pSource->Target(target));
-        }
-        pMaterial->SetTexture(3, pSource->DepthTarget());
+        BindFrameInputs(pMaterial, pSource, m_passes[0].width, m_passes[0].height);
     }
     return CPostEffect::Render(pPrevious, pSource);
 }

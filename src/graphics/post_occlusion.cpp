@@ -57,6 +57,7 @@ void CPostSSAO::ApplySettings()
         pass.enabled = 0;
         return;
     }
+    m_setting = setting;
     const OcclusionLevel& level = kOcclusionLevels[setting - 1];
     auto* pMaterial =
         dynamic_cast<CMatPostSSAO*>(Resources::CResourcePack::Get().FindMaterial(HashName(level.material)));
@@ -77,8 +78,16 @@ void CPostSSAO::ApplySettings()
     }
 }
 
+const float* CPostSSAO::Tuning() const
+{
+    return m_setting >= 1 && m_setting <= kOcclusionLevels.size() ? kOcclusionLevels[m_setting - 1].tuning : nullptr;
+}
+
 bool CPostSSAO::Render(CPostEffect* pPrevious, CRenderTexture* pSource)
 {
+    if (m_merged != 0) {
+        return false;
+    }
     if (m_passes[0].enabled != 0 && m_passes[0].material != nullptr && pSource != nullptr) {
         m_passes[0].material->SetTexture(0, pSource->Target(2));
         m_passes[0].material->SetTexture(1, pSource->DepthTarget());
@@ -119,6 +128,9 @@ void CPostEdgeDetect::ApplySettings()
 
 bool CPostEdgeDetect::Render(CPostEffect* pPrevious, CRenderTexture* pSource)
 {
+    if (m_merged != 0) {
+        return false;
+    }
     auto* pEdges = dynamic_cast<CMatPostEdgeDetect*>(m_material);
     if (m_passes[0].enabled != 0 && pEdges != nullptr && pSource != nullptr) {
         pEdges->SetTexture(0, pSource->Target(2));

@@ -226,10 +226,28 @@ void RegisterGray(std::string_view name, const DefineList& defines)
     RegisterShaderInstance<Shader>(name, defines)->m_targetFormat = Graphics::kFormatR8Unorm;
 }
 
+// The game lighting: shading its picture for the final composite, with the occlusion of 8, 12 or 16 samples worked
+// out in the pass; finishing it as the game's composite and tone map do, with no occlusion or the half-size one.
+void RegisterLightingInstances()
+{
+    using Graphics::CShaderPostLighting;
+    RegisterShaderInstance<CShaderPostLighting>("post_lighting");
+    for (const auto& [name, rate] : {std::pair{"post_lighting_ssao_step1", "STEP_RATE_1"},
+                                     std::pair{"post_lighting_ssao_step2", "STEP_RATE_2"},
+                                     std::pair{"post_lighting_ssao_step3", "STEP_RATE_3"}}) {
+        RegisterShaderInstance<CShaderPostLighting>(name, {{rate, ""}, {"RANDOM_NORMALS", "t8"}});
+    }
+    RegisterShaderInstance<CShaderPostLighting>(
+        "post_lighting_final", {{"FINISH", ""}, {"BLUE_NOISE", "t8"}, {"TMO", "3"}, {"STORE_LUMA", ""}});
+    RegisterShaderInstance<CShaderPostLighting>(
+        "post_lighting_ssao_map_final",
+        {{"OCCLUSION_MAP", "t8"}, {"FINISH", ""}, {"BLUE_NOISE", "t9"}, {"TMO", "3"}, {"STORE_LUMA", ""}});
+}
+
 void RegisterPostInstances()
 {
     using namespace Graphics;
-    RegisterShaderInstance<CShaderPostLighting>("post_lighting");
+    RegisterLightingInstances();
     RegisterShaderInstance<CShaderPostInvLighting>("post_inventory_lighting");
     RegisterShaderInstance<CShaderPostSSAO>("post_ssao_step1", {{"STEP_RATE_1", ""}});
     RegisterShaderInstance<CShaderPostSSAO>("post_ssao_step2", {{"STEP_RATE_2", ""}});
@@ -285,6 +303,14 @@ void RegisterPostInstances()
                                               {"EDGE", "t4"},
                                               {"TMO", "3"},
                                               {"STORE_LUMA", ""}});
+    // The game's composite with its edges in the lit picture's alpha, tone-mapped in the same pass.
+    RegisterShaderInstance<CShaderPostFinal>("post_final_edge_alpha_tmo_reinhard_luminance_store_luma",
+                                             {{"BLOOM", "t1"},
+                                              {"BLUE_NOISE", "t2"},
+                                              {"SSAO", "t3"},
+                                              {"EDGE_IN_ALPHA", ""},
+                                              {"TMO", "3"},
+                                              {"STORE_LUMA", ""}});
     RegisterShaderInstance<CShaderPostGrain>("post_grain");
 }
 
@@ -328,6 +354,12 @@ void RegisterPostMaterials()
 {
     using namespace Graphics;
     RegisterInPlace<CMatPostLighting>("post_lighting");
+    for (std::string_view name : {"post_lighting_ssao_step1", "post_lighting_ssao_step2", "post_lighting_ssao_step3"}) {
+        RegisterInPlace<CMatPostLighting>(name, CMatPostLighting::kOcclusionInput);
+    }
+    RegisterInPlace<CMatPostLighting>("post_lighting_final", CMatPostLighting::kFinish);
+    RegisterInPlace<CMatPostLighting>("post_lighting_ssao_map_final",
+                                      CMatPostLighting::kOcclusionInput | CMatPostLighting::kFinish);
     RegisterInPlace<CMatPostInvLighting>("post_inventory_lighting");
     for (std::string_view name : {"post_ssao_step1", "post_ssao_step2", "post_ssao_step3", "post_ssao_step1_sampler"}) {
         RegisterFromFactory<CMatPostSSAO>(name);
@@ -360,6 +392,8 @@ void RegisterPostMaterials()
     RegisterFromFactory<CMatPostFinal>("post_final_bloom_gluma_tmo_reinhard_luminance", CMatPostFinal::kBloom);
     RegisterFromFactory<CMatPostFinal>("post_final_tmo_reinhard_luminance_store_luma",
                                        CMatPostFinal::kBloom | CMatPostFinal::kAmbientOcclusion | CMatPostFinal::kEdges);
+    RegisterFromFactory<CMatPostFinal>("post_final_edge_alpha_tmo_reinhard_luminance_store_luma",
+                                       CMatPostFinal::kBloom | CMatPostFinal::kAmbientOcclusion);
     RegisterInPlace<CMatPostGrain>("post_grain");
 }
 

@@ -36,11 +36,37 @@ void PostTextures(CShaderInstance& shader, std::initializer_list<uint32_t> volat
 void CShaderPostLighting::Describe()
 {
     UseGameFile("PostLighting.hlsl", "./ShaderPostLighting.txt");
-    SetConstantRanges(*this, {RootConstantRange(80, 0, kStageMaskAll), TableRange(256, 1, kStagePixel)});
-    SetSamplers(*this, {SamplerCodes{7, 1}});
+    // The vertex stage reads the view rays of buffer 1 too.
+    SetConstantRanges(*this, {RootConstantRange(80, 0, kStageMaskAll), TableRange(256, 1, kStageMaskAll)});
     PostTextures(*this, {kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute,
                          kVolatilityStatic, kVolatilityStatic});
-    MakePostBackend(*this, kFormatR32G32B32A32Float);
+    // The variants' inputs follow in this order: the random normals of the occlusion worked out in the pass, or the
+    // half-size occlusion pass's picture (read through a clamping sampler); the blue noise of a finished picture.
+    uint32_t reg = static_cast<uint32_t>(m_textures.size());
+    const bool occlusion = HasDefine("RANDOM_NORMALS");
+    if (occlusion) {
+        m_textures.push_back(TextureRange(reg++, kStagePixel, kVolatilityStatic));
+    }
+    const bool occlusionMap = HasDefine("OCCLUSION_MAP");
+    if (occlusionMap) {
+        m_textures.push_back(TextureRange(reg++, kStagePixel, kSetAtExecute));
+    }
+    const bool finish = HasDefine("FINISH");
+    if (finish) {
+        m_textures.push_back(TextureRange(reg++, kStagePixel, kVolatilityStatic));
+    }
+    m_textureCount = static_cast<uint32_t>(m_textures.size());
+    if (occlusionMap) {
+        SetSamplers(*this, {SamplerCodes{7, 1}, kLinearClamp});
+    } else {
+        SetSamplers(*this, {SamplerCodes{7, 1}});
+    }
+    MakePostBackend(*this, finish ? kFormatR8G8B8A8Unorm : kFormatR32G32B32A32Float);
+    if (occlusion) {
+        // The occlusion goes into a second target, as the occlusion pass would have drawn it.
+        Backend()->m_targetCount = 2;
+        Backend()->m_targetFormats[1] = kFormatR32Float;
+    }
 }
 
 void CShaderPostInvLighting::Describe()

@@ -132,53 +132,150 @@ TEST_F(PostChains, LightingOfAFlatGBufferFollowsTheLightAndTheEnvironmentsColour
     }
 }
 
-// A floor meeting a wall ahead of the eye: the ambient occlusion darkens the corner between them, and the fog hides
-// that darkening with the surfaces (a fogged surface shows the sky, and a darkened one would draw its shape there).
+// A floor meeting a wall ahead of the eye, as the world's material draws it.
+struct Corner {
+    Corner()
+    {
+        const ChunkVertex corner[8] = {
+            {{-20, -2, 1}, {0, 1, 0}, {}, {11, 0}, 0xFFFFFFFFu},   {{-20, -2, 10}, {0, 1, 0}, {}, {11, 0}, 0xFFFFFFFFu},
+            {{20, -2, 10}, {0, 1, 0}, {}, {11, 0}, 0xFFFFFFFFu},   {{20, -2, 1}, {0, 1, 0}, {}, {11, 0}, 0xFFFFFFFFu},
+            {{-20, -2, 10}, {0, 0, -1}, {}, {11, 0}, 0xFFFFFFFFu},
+            {{-20, 20, 10}, {0, 0, -1}, {}, {11, 0}, 0xFFFFFFFFu},
+            {{20, 20, 10}, {0, 0, -1}, {}, {11, 0}, 0xFFFFFFFFu},
+            {{20, -2, 10}, {0, 0, -1}, {}, {11, 0}, 0xFFFFFFFFu},
+        };
+        const uint32_t indices[12] = {0, 2, 1, 0, 3, 2, 4, 6, 5, 4, 7, 6};
+        mesh.Make(Graphics::kTopologyTriangles, corner, 8, 44, indices, 12, 4);
+        mesh.renderer.m_material = CGpuWorld::Material("world_chunk_default");
+    }
+    // Two game frames, so that targets the settings remade are drawn.
+    void Draw()
+    {
+        for (int frame = 0; frame < 2; ++frame) {
+            CGpuWorld::Get().RenderGameFrame([&] { mesh.renderer.Draw(false); });
+        }
+    }
+
+    CGameObject owner;
+    TestSupport::CHostMesh mesh{&owner};
+};
+
+void UseFog(float fogStart, float fogEnd, float fogOn)
+{
+    Graphics::SetEnvironmentReader([=](Graphics::EnvironmentRecords& records) {
+        records = Graphics::EnvironmentRecords{
+            {fogStart, fogEnd, fogOn, 1}, {1, 1, 0, 0}, {0.5f, 0.5f, 0.5f, 1}, {1.0f, 1.0f, 1.0f, 1}, 12};
+        return true;
+    });
+}
+
+// The corner: the ambient occlusion darkens it, and the fog hides that darkening with the surfaces (a fogged surface
+// shows the sky, and a darkened one would draw its shape there). At every setting, whether the occlusion's own
+// half-size pass or the lighting draws it, the picture the final composite reads shows it.
 TEST_F(PostChains, AmbientOcclusionDarkensACornerAndFadesWithTheFog)
 {
     CGpuWorld& world = CGpuWorld::Get();
     App::CGamePost& post = world.m_post;
-    const ChunkVertex corner[8] = {
-        {{-20, -2, 1}, {0, 1, 0}, {}, {11, 0}, 0xFFFFFFFFu},   {{-20, -2, 10}, {0, 1, 0}, {}, {11, 0}, 0xFFFFFFFFu},
-        {{20, -2, 10}, {0, 1, 0}, {}, {11, 0}, 0xFFFFFFFFu},   {{20, -2, 1}, {0, 1, 0}, {}, {11, 0}, 0xFFFFFFFFu},
-        {{-20, -2, 10}, {0, 0, -1}, {}, {11, 0}, 0xFFFFFFFFu}, {{-20, 20, 10}, {0, 0, -1}, {}, {11, 0}, 0xFFFFFFFFu},
-        {{20, 20, 10}, {0, 0, -1}, {}, {11, 0}, 0xFFFFFFFFu},  {{20, -2, 10}, {0, 0, -1}, {}, {11, 0}, 0xFFFFFFFFu},
-    };
-    const uint32_t indices[12] = {0, 2, 1, 0, 3, 2, 4, 6, 5, 4, 7, 6};
-    CGameObject owner;
-    TestSupport::CHostMesh mesh(&owner);
-    mesh.Make(Graphics::kTopologyTriangles, corner, 8, 44, indices, 12, 4);
-    mesh.renderer.m_material = CGpuWorld::Material("world_chunk_default");
+    Corner corner;
     const auto darkest = [&](float fogStart, float fogEnd, float fogOn) {
-        Graphics::SetEnvironmentReader([=](Graphics::EnvironmentRecords& records) {
-            records = Graphics::EnvironmentRecords{
-                {fogStart, fogEnd, fogOn, 1}, {1, 1, 0, 0}, {0.5f, 0.5f, 0.5f, 1}, {1.0f, 1.0f, 1.0f, 1}, 12};
-            return true;
-        });
-        for (int frame = 0; frame < 2; ++frame) {
-            world.RenderGameFrame([&] { mesh.renderer.Draw(false); });
-        }
-        Graphics::CVkRenderTexture& target = *post.m_ssao.TargetOf(0);
-        const std::vector<float> occlusion =
-            world.ReadFloats(target.ColourTexture(0), target.TargetWidth(), target.TargetHeight(), 1);
+        UseFog(fogStart, fogEnd, fogOn);
+        corner.Draw();
+        const Graphics::CTexture* pOcclusion = post.m_lighting.OcclusionOutput();
+        const std::vector<float> occlusion = world.ReadFloats(pOcclusion, pOcclusion->m_width, pOcclusion->m_height, 1);
         return occlusion.empty() ? -1.0f : *std::min_element(occlusion.begin(), occlusion.end());
     };
-    EXPECT_LT(darkest(100.0f, 200.0f, 0.0f), 0.9f);
-    EXPECT_FLOAT_EQ(darkest(1.0f, 2.0f, 1.0f), 1.0f);
+    for (uint8_t setting = 1; setting <= 4; ++setting) {
+        SCOPED_TRACE(setting);
+        m_video.m_ambientOcclusion = setting;
+        ApplySettings();
+        EXPECT_LT(darkest(100.0f, 200.0f, 0.0f), 0.9f);
+        EXPECT_FLOAT_EQ(darkest(1.0f, 2.0f, 1.0f), 1.0f);
+    }
+}
+
+// The lighting leaves the edges in its picture's alpha as the 8-bit value the edge pass stores: 255 away from them,
+// less along the corner's crease, and 255 everywhere with the edges switched off.
+TEST_F(PostChains, TheLightingLeavesTheEdgesInAlphaAsEightBitValues)
+{
+    App::CGamePost& post = CGpuWorld::Get().m_post;
+    Corner corner;
+    UseFog(100.0f, 200.0f, 0.0f);
+    const auto edgeValues = [&](uint8_t edgeDetection) {
+        m_video.m_edgeDetection = edgeDetection;
+        ApplySettings();
+        corner.Draw();
+        const std::vector<float> lit = ReadFloats(post.m_lighting);
+        std::vector<float> values;
+        for (size_t i = 3; i < lit.size(); i += 4) {
+            values.push_back(lit[i]);
+        }
+        return values;
+    };
+    const std::vector<float> on = edgeValues(1);
+    ASSERT_EQ(on.size(), size_t{kW} * kH);
+    EXPECT_LT(*std::min_element(on.begin(), on.end()), 200.0f);
+    EXPECT_EQ(on[size_t{kH / 4} * kW + kW / 2], 255.0f);  // the middle of the wall
+    for (float value : on) {
+        ASSERT_EQ(value, std::round(value));
+        ASSERT_GE(value, 0.0f);
+        ASSERT_LE(value, 255.0f);
+    }
+    const std::vector<float> off = edgeValues(0);
+    EXPECT_EQ(*std::min_element(off.begin(), off.end()), 255.0f);
+}
+
+// Which effects draw a full-size picture of their own: the lighting works out the edges and the full-size occlusion
+// itself, and with no glow to add, the composite lights the picture itself wherever its occlusion needs no pixel's
+// neighbours. The effects whose work another pass took over draw nothing, and their targets shrink.
+TEST_F(PostChains, EffectsWhosePicturesAnotherPassDrawsKeepNoTargetOfTheirOwn)
+{
+    CGpuWorld& world = CGpuWorld::Get();
+    App::CGamePost& post = world.m_post;
+    const struct {
+        uint8_t ambientOcclusion;
+        uint8_t edgeDetection;
+        uint8_t bloom;
+        uint32_t occlusionWidth;
+        uint32_t lightingWidth;
+        bool lightingWritesOcclusion;
+    } cases[] = {
+        {3, 1, 3, 4, kW, true},        // the defaults
+        {1, 1, 3, kW / 2, kW, false},  // the half-size occlusion draws its own pass
+        {0, 0, 0, 4, 4, false},        // the composite lights the picture itself
+        {1, 1, 0, kW / 2, 4, false},   // ... reading the half-size occlusion
+        {4, 1, 0, 4, kW, true},        // the full-size occlusion blends neighbouring pixels: no single pass
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int{c.ambientOcclusion} << " " << int{c.edgeDetection} << " "
+                                        << int{c.bloom});
+        m_video.m_ambientOcclusion = c.ambientOcclusion;
+        m_video.m_edgeDetection = c.edgeDetection;
+        m_video.m_bloom = c.bloom;
+        ApplySettings();
+        world.RenderGameFrame({});
+        EXPECT_EQ(post.m_ssao.TargetOf(0)->TargetWidth(), c.occlusionWidth);
+        EXPECT_EQ(post.m_edgeDetect.TargetOf(0)->TargetWidth(), 4u);
+        EXPECT_EQ(post.m_lighting.TargetOf(0)->TargetWidth(), c.lightingWidth);
+        EXPECT_EQ(post.m_lighting.OcclusionOutput() == post.m_lighting.TargetOf(0)->Target(1),
+                  c.lightingWritesOcclusion);
+    }
 }
 
 TEST_F(PostChains, TheFinalCompositeAndTheToneMapTurnAConstantPictureIntoItsDisplayValue)
 {
     CGpuWorld& world = CGpuWorld::Get();
     App::CGamePost& post = world.m_post;
-    // Bloom, occlusion and edges off: their targets hold their clear colours, which change nothing.
-    m_video.m_bloom = 0;
+    // Occlusion and edges off: the occlusion's target holds its clear colour, which changes nothing, and the picture
+    // (in the lighting's place) carries the edge value 255 in alpha. The bloom stays on, so the composite reads the
+    // picture, but nothing in it reaches its threshold of 1: the glow adds nothing.
+    m_video.m_bloom = 1;
     m_video.m_ambientOcclusion = 0;
     m_video.m_edgeDetection = 0;
     ApplySettings();
     CTestPicture& picture = world.m_floatPicture;
-    const float hdr[3] = {0.25f, 1.0f, 3.0f};
+    const float hdr[3] = {0.25f, 1.0f, 0.6f};
     std::copy(hdr, hdr + 3, picture.m_background);
+    picture.m_background[3] = 255.0f;
     world.RenderFrame([&] {
         picture.Render(nullptr, nullptr);
         for (Graphics::CPostEffect* pEffect : post.m_quad.m_effects) {

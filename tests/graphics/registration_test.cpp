@@ -49,15 +49,15 @@ TEST_F(Registration, EveryInstanceOfTheManifestTheInterfaceSetAndTheOverlayIsBui
         // Every input element found the shader input of its semantic.
         EXPECT_EQ(pBackend->Attributes().size(), pShader->m_inputElementCount) << pShader->m_logPath;
     });
-    // 80 of the manifest, the interface set's 5 world instances, the overlay's 3.
-    EXPECT_EQ(instances, 88u);
+    // 86 of the manifest, the interface set's 5 world instances, the overlay's 3.
+    EXPECT_EQ(instances, 94u);
     uint32_t materials = 0;
     pack.m_materials.ForEachNode([&](const Resources::ResourceNode& node) {
         ++materials;
         EXPECT_NE(static_cast<Graphics::CMaterial*>(node.m_object)->m_shader, nullptr);
     });
-    // 53 of the manifest, 95 of the interface set, 3 of the overlay.
-    EXPECT_EQ(materials, 151u);
+    // 59 of the manifest, 95 of the interface set, 3 of the overlay.
+    EXPECT_EQ(materials, 157u);
     // The tessellated and the geometry stages are there where their classes ask for them.
     const auto* pSignal = pack.m_shaders.FindNode(HashName("source_signal"));
     ASSERT_NE(pSignal, nullptr);
@@ -115,6 +115,10 @@ TEST_F(Registration, ConstantBlocksHaveTheirSizesModesAndStartingValues)
          {{0, 140, 1.0f}, {1, 0, oneSixth}, {1, 20, 15.0f}, {1, 28, 0.0375f}, {1, 48, 10.0f}, {1, 52, 0.0f}}},
         {"particle_default", 2, {{Mode::Root, 176}, {Mode::Static, 256}, {Mode::Dynamic, 256}}, {{1, 16, 10.0f}}},
         {"post_lighting", 8, {{Mode::Root, 80}, {Mode::Dynamic, 256}}, {}},
+        // The lighting's variants: the random normals of its own occlusion, or the half-size occlusion and the
+        // blue noise of a finished picture.
+        {"post_lighting_ssao_step2", 9, {{Mode::Root, 80}, {Mode::Dynamic, 256}}, {}},
+        {"post_lighting_ssao_map_final", 10, {{Mode::Root, 80}, {Mode::Dynamic, 256}}, {}},
         {"post_inventory_lighting", 4, {}, {}},
         {"post_ssao_step1",
          3,
@@ -133,6 +137,7 @@ TEST_F(Registration, ConstantBlocksHaveTheirSizesModesAndStartingValues)
         {"post_tmo_reinhard_luminance", 1, {}, {}},
         {"post_final", 5, {{Mode::Dynamic, 256}}, {}},
         {"post_final_bloom_gluma", 3, {{Mode::Dynamic, 256}}, {}},
+        {"post_final_edge_alpha_tmo_reinhard_luminance_store_luma", 4, {{Mode::Dynamic, 256}}, {}},
         // 0.02 from Setup, then the grain effect's Load sets its strength.
         {"post_grain", 2, {{Mode::Dynamic, 256}}, {{0, 16, 0.04f}, {0, 20, 0.0f}}},
         // 2-D text: the screen block, then the soft-edge group packed first.

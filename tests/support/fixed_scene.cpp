@@ -206,6 +206,23 @@ void CFixedScene::ApplyQuality(int preset)
         m_video.m_presetFlag11 = values[6];
         m_video.m_softParticles = values[7];
     }
+    ApplyVideo();
+}
+
+void CFixedScene::ApplyEffects(uint8_t antiAliasing, uint8_t bloom, uint8_t ambientOcclusion, uint8_t edgeDetection)
+{
+    m_video = App::VideoSettings{};
+    m_video.m_viewDistance = kViewDistance;
+    m_video.m_preset = App::kPresetCustom;
+    m_video.m_antiAliasing = antiAliasing;
+    m_video.m_bloom = bloom;
+    m_video.m_ambientOcclusion = ambientOcclusion;
+    m_video.m_edgeDetection = edgeDetection;
+    ApplyVideo();
+}
+
+void CFixedScene::ApplyVideo()
+{
     Graphics::SetVideoSettingsSource(&m_video);
     CGpuWorld& gpu = CGpuWorld::Get();
     gpu.Backend().WaitForGpu();

@@ -34,6 +34,8 @@ public:
     bool Ready() const { return m_ready; }
     // The video settings of a quality preset (0 to 3), as the video page writes them, or the defaults.
     void ApplyQuality(int preset);
+    // The default video settings with the four effects' settings given.
+    void ApplyEffects(uint8_t antiAliasing, uint8_t bloom, uint8_t ambientOcclusion, uint8_t edgeDetection);
     // One frame, waited for.
     void DrawFrame();
     // The back buffer of the last frame, RGBA, top row first.
@@ -47,6 +49,8 @@ private:
     std::unique_ptr<Parts> m_parts;
     App::VideoSettings m_video;
     bool m_ready = false;
+
+    void ApplyVideo();
 };
 
 }  // namespace TestSupport

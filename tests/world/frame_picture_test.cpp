@@ -116,6 +116,36 @@ TEST_F(FramePicture, EveryQualitySettingDrawsTheSamePictureAsBefore)
     }
 }
 
+// Settings of the shading effects that no preset combines, each against the picture the renderer drew before: the
+// half-size ambient occlusion, the occlusion without the edges, and pictures without glow with the smaller
+// occlusions and the edges.
+TEST_F(FramePicture, EffectSettingsOutsideThePresetsDrawTheSamePicturesAsBefore)
+{
+    const struct {
+        const char* name;
+        uint8_t antiAliasing;
+        uint8_t bloom;
+        uint8_t ambientOcclusion;
+        uint8_t edgeDetection;
+    } cases[] = {
+        {"frame_aa0_bloom1_ao1_edges0", 0, 1, 1, 0},
+        {"frame_aa0_bloom3_ao3_edges0", 0, 3, 3, 0},
+        {"frame_aa1_bloom0_ao2_edges1", 1, 0, 2, 1},
+        {"frame_aa2_bloom0_ao1_edges1", 2, 0, 1, 1},
+    };
+    CFixedScene& scene = *s_scene;
+    for (const auto& setting : cases) {
+        SCOPED_TRACE(setting.name);
+        scene.ApplyEffects(setting.antiAliasing, setting.bloom, setting.ambientOcclusion, setting.edgeDetection);
+        scene.DrawFrame();
+        scene.DrawFrame();
+        uint32_t width = 0;
+        uint32_t height = 0;
+        const std::vector<uint8_t> frame = scene.ReadFrame(width, height);
+        ExpectLikeReference(setting.name, frame, width, height);
+    }
+}
+
 // The head-up display's item previews have a chain of their own: a stone, a glowing beacon and a terminal, each
 // turned part way, side by side.
 TEST_F(FramePicture, ItemPreviewsDrawTheSamePicturesAsBefore)

@@ -1,5 +1,6 @@
 // How the final composite stores its picture: as RGBM for the tone map, or with TMO tone-mapped in the same pass,
-// rounded first to the 8 bits the tone map pass would have read so that the picture is the two passes' own.
+// rounded first to the 8 bits the tone map pass would have read so that the picture is the two passes' own. The
+// lighting uses it too when it finishes a picture without glow in its own pass.
 
 #ifdef TMO
 #include "../Resources/Shaders/Vosk/ToneMap.hlsli"

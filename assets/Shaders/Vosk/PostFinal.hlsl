@@ -1,9 +1,10 @@
 // The final composite of the game chain: the lit picture, darkened by the ambient occlusion (SSAO) and the edges
-// (EDGE), with the bloom's glow added (BLOOM), stored as RGBM for the tone map (see Composite.hlsli). With BLOOM
-// the blue noise, moved by the draw's random words, dithers the 8-bit store so gradients do not band. GLUMA marks
-// the item previews' variant (its anti-aliasing runs on the green channel): where their lighting left the background
-// clear, nothing is stored, not even the glow, and the multiplier of zero tells the tone map that the pixel stays
-// see-through. With TMO the tone map follows in the same pass.
+// (EDGE, or with EDGE_IN_ALPHA the 8-bit edge value the lighting left in the picture's alpha), with the bloom's glow
+// added (BLOOM), stored as RGBM for the tone map (see Composite.hlsli). With BLOOM the blue noise, moved by the
+// draw's random words, dithers the 8-bit store so gradients do not band. GLUMA marks the item previews' variant (its
+// anti-aliasing runs on the green channel): where their lighting left the background clear, nothing is stored, not
+// even the glow, and the multiplier of zero tells the tone map that the pixel stays see-through. With TMO the tone
+// map follows in the same pass.
 
 #include "../Resources/Shaders/FullScreen.hlsli"
 
@@ -48,6 +49,10 @@ float4 PShader(FullScreenVertex input) : SV_Target
 #endif
 #ifdef EDGE
     colour *= g_edges.SampleLevel(g_sampler, input.uv, 0);
+#endif
+#ifdef EDGE_IN_ALPHA
+    // As the device reads an 8-bit target's value back.
+    colour *= picture.a * (1.0 / 255.0);
 #endif
 #ifdef BLOOM
     colour += g_bloom.SampleLevel(g_sampler, input.uv, 0).rgb;

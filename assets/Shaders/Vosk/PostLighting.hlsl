@@ -2,9 +2,21 @@
 // 1) and the sun's (lighting colour 2) over its sky light, shows its emitted light, darkens under the block-break
 // cracks and fades into the sky's colour through the fog; where nothing was drawn the sky's gradients show, with
 // the sky's objects (stars, sun, moon) added by their intensity. The source signal's glow is added everywhere.
+//
+// The shading the final composite applies is worked out here from the G-buffer, so that it needs no full-size pass
+// of its own: alpha holds the edges (see Edges.hlsli) as the 8-bit value the edge pass would have stored, 0 to 255
+// (255 while the edges are off), and with STEP_RATE_1 to 3 the second target holds the ambient occlusion (see
+// Occlusion.hlsli) as the occlusion pass would have drawn it. With FINISH the final composite follows in the same
+// pass, for a picture without glow: the lit picture as its 16-bit target would have kept it, darkened by the
+// half-size occlusion pass's picture (OCCLUSION_MAP) and the edges, stored and tone-mapped as the composite does it
+// (see Composite.hlsli).
 
 #include "../Resources/Shaders/FullScreen.hlsli"
 #include "../Resources/Shaders/Vosk/GBuffer.hlsli"
+
+#if defined(STEP_RATE_1) || defined(STEP_RATE_2) || defined(STEP_RATE_3)
+#define COMPUTED_OCCLUSION
+#endif
 
 [[vk::push_constant]] cbuffer LightingFrame : register(b0)
 {
@@ -13,12 +25,20 @@
     float4 g_constants;    // specular strength (0.01), its exponent's sign (-48), 1, far / near
 };
 
+// Read by the vertex stage too (the view rays).
 cbuffer LightingEnvironment : register(b1)
 {
     float4 g_fog;      // start, end, 1 when on, 1
     float4 g_sky;      // day factor, source proximity
     float4 g_sunLight;     // lighting colour 2
     float4 g_ambientLight; // lighting colour 1
+    float2 g_occlusionTuning;  // screen radius, strength
+    float2 g_viewportSize;     // pixels
+    float2 g_depthRatio;       // far / near, 1 - far / near
+    float2 g_texel;            // one over the pass's size
+    float4 g_shading;          // x: 1 with the edges on
+    uint4 g_random;            // with FINISH: four random words, new at every draw
+    float4 g_viewRays[3];      // the far-plane corners in view space, for the edges' fog
 };
 
 Texture2D g_albedo : register(t0);
@@ -29,13 +49,39 @@ Texture2D<float> g_cracks : register(t4);
 Texture2D g_signal : register(t5);
 Texture2D g_skyGradient : register(t6);
 Texture2D g_sunriseGradient : register(t7);
+#ifdef RANDOM_NORMALS
+Texture2D g_randomNormals : register(RANDOM_NORMALS);
+#endif
+#ifdef OCCLUSION_MAP
+Texture2D<float> g_occlusionMap : register(OCCLUSION_MAP);
+#endif
+#ifdef BLUE_NOISE
+Texture2D g_blueNoise : register(BLUE_NOISE);
+#endif
 SamplerState g_sampler : register(s0);
+#ifdef OCCLUSION_MAP
+SamplerState g_clampSampler : register(s1);
+#endif
+
+#ifdef COMPUTED_OCCLUSION
+#include "../Resources/Shaders/Vosk/Occlusion.hlsli"
+#endif
+#include "../Resources/Shaders/Vosk/Edges.hlsli"
+#ifdef FINISH
+#include "../Resources/Shaders/Vosk/Composite.hlsli"
+#endif
+
+// How far above a surface's tangent plane (as a cosine) a neighbour must lie to occlude it.
+static const float kOcclusionBias = 0.01;
+// An 8-bit target's value back as a float, as the device reads it.
+static const float kByteScale = 1.0 / 255.0;
 
 struct LightingVertex
 {
     float4 position : SV_Position;
     float2 uv : TEXCOORD0;
     float3 ray : TEXCOORD1;
+    float3 viewRay : TEXCOORD2;
 };
 
 LightingVertex VShader(uint id : SV_VertexID)
@@ -45,6 +91,7 @@ LightingVertex VShader(uint id : SV_VertexID)
     output.position = corner.position;
     output.uv = corner.uv;
     output.ray = g_rays[min(id, 2u)].xyz;
+    output.viewRay = g_viewRays[min(id, 2u)].xyz;
     return output;
 }
 
@@ -79,21 +126,83 @@ float3 LitSurface(int3 pixel, float depth, float3 ray, float3 direction, float3 
     return lerp(colour, sky, fog);
 }
 
-float4 PShader(LightingVertex input) : SV_Target
+struct LitPixel
+{
+    float3 colour;
+    float edges;      // the edge pass's 8-bit value, 0 to 255
+    float occlusion;  // 1 where nothing occludes
+};
+
+LitPixel Light(LightingVertex input)
 {
     const int3 pixel = int3(int2(input.position.xy), 0);
     const float depth = g_depth.Load(pixel);
     const float3 direction = normalize(input.ray);
     const float3 sky = SkyColour(direction);
     const float4 albedo = g_albedo.Load(pixel);
+    LitPixel lit;
     // The sky with its objects where nothing was drawn.
     float3 colour = sky + albedo.rgb * albedo.a;
+    lit.occlusion = 1.0;
     // A loop that no pixel of a group enters skips the surface lighting for all of them, where a plain branch
     // would be worked through with the sky's pixels masked off.
     [loop]
     for (int surface = 0; surface < 1 && depth < 1.0; ++surface)
     {
         colour = LitSurface(pixel, depth, input.ray, direction, sky, albedo);
+#ifdef COMPUTED_OCCLUSION
+        lit.occlusion = Occlusion(input.uv, input.position.xy, kOcclusionBias);
+#endif
     }
-    return float4(colour + g_signal.Load(pixel).rgb, 1.0);
+    lit.colour = colour + g_signal.Load(pixel).rgb;
+    // Edges fall on the sky's side of an outline too.
+    lit.edges = 255.0;
+    [loop]
+    for (int edges = 0; edges < 1 && g_shading.x > 0.0; ++edges)
+    {
+        lit.edges = round(saturate(EdgeShade(input.uv, g_texel, g_depthRatio, input.viewRay, g_fog, true)) * 255.0);
+    }
+    return lit;
 }
+
+#ifdef FINISH
+// The lit picture as the composite would have read it back from the 16-bit float target the lighting fills
+// otherwise: the software rasteriser stores a float target's values cut toward zero to the 10 bits of a half's
+// mantissa (below the smallest normal half, to steps of 2^-24).
+float3 AsStoredInHalf(float3 value)
+{
+    const float3 normal = asfloat(asuint(value) & 0xFFFFE000u);
+    const float3 tiny = trunc(value * 16777216.0) / 16777216.0;
+    return abs(value) < 6.103515625e-05 ? tiny : normal;
+}
+
+float4 PShader(LightingVertex input) : SV_Target
+{
+    const LitPixel lit = Light(input);
+    float3 colour = AsStoredInHalf(lit.colour);
+#ifdef OCCLUSION_MAP
+    colour *= g_occlusionMap.SampleLevel(g_clampSampler, input.uv, 0);
+#endif
+    colour *= lit.edges * kByteScale;
+    return Finished(DitheredStore(colour, int2(input.position.xy), g_blueNoise, g_random.xy));
+}
+#else
+struct LightingOutput
+{
+    float4 picture : SV_Target0;
+#ifdef COMPUTED_OCCLUSION
+    float occlusion : SV_Target1;
+#endif
+};
+
+LightingOutput PShader(LightingVertex input)
+{
+    const LitPixel lit = Light(input);
+    LightingOutput output;
+    output.picture = float4(lit.colour, lit.edges);
+#ifdef COMPUTED_OCCLUSION
+    output.occlusion = lit.occlusion;
+#endif
+    return output;
+}
+#endif
