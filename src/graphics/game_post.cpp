@@ -83,7 +83,10 @@ void FinishGameFrame(CGamePost& post, CGameChaos& chaos, const std::function<voi
 {
     post.m_quad.RenderPostEffects();
 
-    chaos.m_quad.BeginRender(kAllClears);
+    // The game chain's picture is drawn over the whole screen target, opaque: clearing its colour first would only
+    // fill it once more.
+    chaos.m_quad.BeginRender(post.m_quad.m_deferred >= 0 ? Graphics::kClearDepth | Graphics::kClearStencil
+                                                          : kAllClears);
     post.Render();
     if (drawOverlay) {
         drawOverlay();

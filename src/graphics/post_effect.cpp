@@ -107,7 +107,7 @@ bool CPostEffect::Render(CPostEffect* /*pPrevious*/, CRenderTexture* /*pSource*/
             continue;
         }
         record.finished = 0;
-        DrawPass(pass, true);
+        DrawPass(pass, record.coversTarget == 0);
     }
     return true;
 }

@@ -39,6 +39,9 @@ public:
         // A second target of the pass, which its material writes beside the first in the same draw and which is
         // cleared with it; kFormatUnknown for none.
         GraphicsFormat secondFormat = kFormatUnknown;
+        // The pass's draw writes every texel of its targets (one opaque full-screen triangle): it needs no clear
+        // before it, which would only fill the targets once more.
+        uint8_t coversTarget = 0;
         float clearColour[4] = {1.0f, 1.0f, 1.0f, 0.0f};
         CMaterial* material = nullptr;
     };
@@ -55,7 +58,8 @@ public:
     // Marks every pass idle that is switched off (all of them with pass 0 off) or that the effect draws elsewhere, and the target of each pass
     // whose idleness changed for remaking at the next Prepare. Only with the GPU idle, as ApplySettings.
     void SettleIdleTargets(bool drawsElsewhere);
-    // Draws every enabled pass with its material; a disabled pass is cleared once. True when pass 0 drew.
+    // Draws every enabled pass with its material, cleared first unless its draw covers it; a disabled pass is
+    // cleared once. True when pass 0 drew.
     virtual bool Render(CPostEffect* pPrevious, CRenderTexture* pSource);
     // Whether Render will answer true: an image for the next effect (effects that only feed others answer false).
     virtual bool FeedsNext() const { return m_passCount > 0 && m_passes[0].enabled != 0; }

@@ -30,6 +30,7 @@ CMaterial* FindMaterial(uint64_t key)
 CPostFinal::CPostFinal() : CPostEffect(1), m_materialKey(HashName("post_final"))
 {
     m_passes[0].format = kFormatR8G8B8A8Unorm;
+    m_passes[0].coversTarget = 1;
 }
 
 void CPostFinal::Init()
@@ -96,6 +97,7 @@ bool CPostFinal::Render(CPostEffect* pPrevious, CRenderTexture* pSource)
 CPostToneMap::CPostToneMap() : CPostEffect(1), m_materialKey(HashName("post_tmo_reinhard_luminance_store_luma"))
 {
     m_passes[0].format = kFormatR8G8B8A8Unorm;
+    m_passes[0].coversTarget = 1;
 }
 
 void CPostToneMap::Init()
@@ -118,6 +120,7 @@ bool CPostToneMap::Render(CPostEffect* pPrevious, CRenderTexture* pSource)
 CPostAA::CPostAA() : CPostEffect(1), m_materialKey(HashName("post_aa_fxaa_ultra"))
 {
     m_passes[0].format = kFormatR8G8B8A8Unorm;
+    m_passes[0].coversTarget = 1;
     std::fill(std::begin(m_passes[0].clearColour), std::end(m_passes[0].clearColour), 1.0f);
 }
 
@@ -161,6 +164,7 @@ bool CPostAA::Render(CPostEffect* pPrevious, CRenderTexture* pSource)
 CPostGrain::CPostGrain() : CPostEffect(1)
 {
     m_passes[0].format = kFormatR8G8B8A8Unorm;
+    m_passes[0].coversTarget = 1;
     std::fill(std::begin(m_passes[0].clearColour), std::end(m_passes[0].clearColour), 0.0f);
 }
 

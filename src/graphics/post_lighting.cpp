@@ -39,7 +39,10 @@ CMaterial* FindMaterial(const char* name)
 
 }  // namespace
 
-CPostLighting::CPostLighting() : CPostEffect(1), m_materialKey(kGameLighting) {}
+CPostLighting::CPostLighting() : CPostEffect(1), m_materialKey(kGameLighting)
+{
+    m_passes[0].coversTarget = 1;
+}
 
 void CPostLighting::Init()
 {

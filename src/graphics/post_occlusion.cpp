@@ -38,6 +38,7 @@ CPostSSAO::CPostSSAO() : CPostEffect(1)
 {
     m_vertexCount = 4;
     m_passes[0].format = kFormatR32Float;
+    m_passes[0].coversTarget = 1;
     FillClear(m_passes[0], 1.0f);
 }
 
@@ -100,6 +101,7 @@ CPostEdgeDetect::CPostEdgeDetect() : CPostEffect(1), m_materialKey(HashName("pos
 {
     m_passes[0].enabled = 0;
     m_passes[0].format = kFormatR8Unorm;
+    m_passes[0].coversTarget = 1;
     FillClear(m_passes[0], 1.0f);
 }
 
