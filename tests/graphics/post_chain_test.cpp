@@ -648,7 +648,7 @@ TEST_F(PostChains, AResizeRemakesFittedTargetsInTheirSlotsAndTellsTheMaterials)
     world.Resize(kW, kH);
     for (const Target& target : targets) {
         EXPECT_EQ(target.pTarget->ColourTexture(0)->m_slot, target.slot);
-        EXPECT_EQ(target.pTarget->TargetWidth(), std::max(kW >> target.shift, 4u));
+        EXPECT_EQ(target.pTarget->TargetWidth(), Graphics::TargetSide(kW, target.shift));
     }
 }
 
