@@ -16,7 +16,7 @@
 // pass-timing read-out on, and writes its table of passes to build/bench_game_passes.txt (the read-out costs a
 // little itself, so the other runs leave it off).
 //
-// Run by hand (bench/bench_game; ORRIVANE_BENCH_KEEP=1 keeps each game's folder, logs and all, and
+// Run by hand (bench/bench_game; ORRIVANE_BENCH_KEEP=1 keeps each game's folder, logs, memory maps and all, and
 // ORRIVANE_BENCH_GAME=path measures another build of the game, to compare two side by side); each figure is one run
 // of the game, so a loaded machine shows in them.
 
@@ -297,6 +297,17 @@ public:
         TestSupport::SaveWindowPicture(m_display.Name(), window, TestSupport::BuildFolder() / name);
     }
 
+    // With ORRIVANE_BENCH_KEEP, the game's memory map as it is now (/proc/<pid>/smaps) into its kept folder, so the
+    // resident memory can be told apart by mapping (heap, chunk blocks, the renderer's libraries ...).
+    void KeepMemoryMap(const std::string& name) const
+    {
+        if (std::getenv("ORRIVANE_BENCH_KEEP") == nullptr) {
+            return;
+        }
+        std::ifstream smaps("/proc/" + std::to_string(m_game.Pid()) + "/smaps");
+        std::ofstream(m_folder / name) << smaps.rdbuf();
+    }
+
     void Replay(const std::string& lines)
     {
         std::ofstream(m_folder / "replay.txt", std::ios::app) << lines;
@@ -433,6 +444,7 @@ void BM_HostedWorldStandingThenWalking(benchmark::State& state)
         const int64_t standTo = CBenchGame::Now();
         const CpuTimes standCpuTo = ReadCpuTimes(game.m_game.Pid());
         const uint64_t settledBytes = game.m_game.ResidentBytes();
+        game.KeepMemoryMap("smaps_settled.txt");
         game.SavePicture("bench_game_standing.png");
 
         std::string walk = "0 key W down\n0 key Left Shift down\n";
@@ -446,6 +458,7 @@ void BM_HostedWorldStandingThenWalking(benchmark::State& state)
         const int64_t walkTo = CBenchGame::Now();
         const CpuTimes walkCpuTo = ReadCpuTimes(game.m_game.Pid());
         const uint64_t walkedBytes = game.m_game.ResidentBytes();
+        game.KeepMemoryMap("smaps_walked.txt");
         game.SavePicture("bench_game_walking.png");
         if (!game.m_game.IsRunning()) {
             state.SkipWithError("the game ended while it was measured");
