@@ -82,14 +82,19 @@ void FillColumn(std::vector<BlockCell>& cells, int keyX, int keyZ)
 
 struct Column {
     explicit Column(int keyX, int keyZ)
-        : cells(kChunkCells), snapshot(Physics::kSnapshotEntries),
-          chunk(std::make_unique<Physics::CPhysicsChunk>(cells.data(), snapshot.data(), nullptr,
+        : cells(kChunkCells), store(Physics::kCellStoreBytes), snapshot(Physics::kSnapshotEntries),
+          chunk(std::make_unique<Physics::CPhysicsChunk>(store.data(), snapshot.data(), nullptr,
                                                          Math::VectorInt3{keyX, 0, keyZ}))
     {
         FillColumn(cells, keyX, keyZ);
+        for (uint32_t cell = 0; cell < kChunkCells; ++cell) {
+            chunk->StoreCell(cell, cells[cell]);
+        }
+        chunk->m_cells.Compact(false);  // as a settled chunk holds them
         chunk->m_state = Physics::kStateLive;
     }
     std::vector<BlockCell> cells;
+    std::vector<uint8_t> store;
     std::vector<uint32_t> snapshot;
     std::unique_ptr<Physics::CPhysicsChunk> chunk;
 };

@@ -16,7 +16,7 @@ namespace {
 using namespace Actors;
 
 struct Store {
-    Store() : cells(kChunkCells), snapshot(Physics::kSnapshotEntries)
+    Store() : cells(kChunkCells), store(Physics::kCellStoreBytes), snapshot(Physics::kSnapshotEntries)
     {
         static CItemList* s_list = [] {
             auto* list = new CItemList();
@@ -32,12 +32,17 @@ struct Store {
                 }
             }
         }
-        chunk = std::make_unique<Physics::CPhysicsChunk>(cells.data(), snapshot.data(), nullptr,
+        chunk = std::make_unique<Physics::CPhysicsChunk>(store.data(), snapshot.data(), nullptr,
                                                          Math::VectorInt3{0, 0, 0});
+        for (uint32_t cell = 0; cell < kChunkCells; ++cell) {
+            chunk->StoreCell(cell, cells[cell]);
+        }
+        chunk->m_cells.Compact(false);  // as a settled chunk holds them
         chunk->m_state = Physics::kStateLive;
         world.Register({0, 0, 0}, chunk.get());
     }
     std::vector<BlockCell> cells;
+    std::vector<uint8_t> store;
     std::vector<uint32_t> snapshot;
     std::unique_ptr<Physics::CPhysicsChunk> chunk;
     Physics::CPhysicalWorld world;

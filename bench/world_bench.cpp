@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <memory>
 #include <string>
+#include <span>
 #include <vector>
 
 #include "blocks/item_list.h"
@@ -50,11 +51,11 @@ WorldSetup& Setup()
 
 struct Column {
     explicit Column(const Math::VectorInt3& key)
-        : cells(kChunkCells), snapshot(Physics::kSnapshotEntries),
+        : cells(Physics::kCellStoreBytes), snapshot(Physics::kSnapshotEntries),
           chunk(std::make_unique<Physics::CPhysicsChunk>(cells.data(), snapshot.data(), nullptr, key))
     {
     }
-    std::vector<BlockCell> cells;
+    std::vector<uint8_t> cells;  // the cell store
     std::vector<uint32_t> snapshot;
     std::unique_ptr<Physics::CPhysicsChunk> chunk;
 };
@@ -66,7 +67,9 @@ std::vector<BlockCell> GeneratedCells()
     Multiverse::CTerrainGenerator::GenerateTerrain(*column.chunk, nullptr, Multiverse::CTerrainGenerator::kWorldNoise);
     column.chunk->m_state.store(0);
     Multiverse::CTerrainGenerator::Decorate(*column.chunk, nullptr);
-    return column.cells;
+    std::vector<BlockCell> cells(kChunkCells);
+    column.chunk->m_cells.CopyTo(std::span<BlockCell, kChunkCells>(cells));
+    return cells;
 }
 
 }  // namespace

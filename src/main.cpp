@@ -15,10 +15,10 @@
 //   "game" (playing), "inventory", "storage", "terminal" or "chat" (that screen or box open), "paused" (the pause
 //   menu) or "signal-lost" (the pause menu's page for a dead pawn). In a world the line goes on with the game
 //   state's number, the world's chunks (those loaded, those meshed, the KiB of vertices and indices of the chunk
-//   meshes held, and the bordered snapshots held) and the local pawn: "state=0 chunks=676 meshed=256 meshKiB=40960
-//   snapshots=3 pawn=alive,waiting
-//   at=x,y,z" ("dead" instead of "alive", and "waiting" while it waits for its ground, "unregistered" or "inactive"
-//   when it is so; "pawn=none" without one),
+//   meshes held, the bordered snapshots held, and the KiB of the cells' sections held as whole arrays and as
+//   palette indices) and the local pawn: "state=0 chunks=676 meshed=256 meshKiB=40960 snapshots=3 cellKiB=20480
+//   pawn=alive,waiting at=x,y,z" ("dead" instead of "alive", and "waiting" while it waits for its ground,
+//   "unregistered" or "inactive" when it is so; "pawn=none" without one),
 //   then its signal loss: "level=L signal=S creatures=C countdown=T" (the level from 0 to 1, the signal strength
 //   it measures, the creatures' influence on it and the seconds left to die at the top level).
 //   ORRIVANE_NO_CREATURES=1 keeps creatures from spawning in a world the program hosts.
@@ -88,11 +88,12 @@ App::RunOptions ReadRunOptions(const App::CApplication& application)
             static char line[288];
             char world[128];
             const Multiverse::CChunkMap& chunks = game.m_universe.m_world.ChunkMap();
-            std::snprintf(world, sizeof(world), "chunks=%llu meshed=%llu meshKiB=%lld snapshots=%lld",
+            std::snprintf(world, sizeof(world), "chunks=%llu meshed=%llu meshKiB=%lld snapshots=%lld cellKiB=%lld",
                           static_cast<unsigned long long>(chunks.ChunkCount()),
                           static_cast<unsigned long long>(chunks.LiveChunkCount()),
                           static_cast<long long>(Multiverse::kChunkMeshBytes.load() / 1024),
-                          static_cast<long long>(Physics::kFilledSnapshots.load()));
+                          static_cast<long long>(Physics::kFilledSnapshots.load()),
+                          static_cast<long long>(Physics::CellSectionBytes() / 1024));
             const Life::PawnPtr& pawn = game.m_life.LocalPawn();
             if (pawn == nullptr) {
                 std::snprintf(line, sizeof(line), "%s state=%d %s pawn=none", stage, static_cast<int>(state), world);

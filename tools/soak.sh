@@ -13,10 +13,12 @@
 # players reach and with the chunks the host meshes: the host keeps meshing the chunks around him long after the
 # players are in (minutes on a loaded machine), and as he walks his circle more of the ground he passes is meshed and
 # stays so while it is loaded. Each such chunk commits pages of its chunk block for good while loaded: a loaded chunk
-# its cells (256 KiB, and the page of its object: 260 KiB), its meshes their vertices and indices, and a chunk that a
-# pass needs it for its bordered snapshot (324 KiB; handed back when the chunk goes quiet). The host's frame log gives
-# its chunk counts, its meshes' KiB and the snapshots held; each sample shows the world's share of the memory
-# (world_MiB: chunks x 260 KiB + snapshots x 324 KiB + the meshes) and the
+# the page of its object and one of its cells' palettes (8 KiB) and what its cells' sections take (the sections
+# written lately as whole arrays, 16 KiB, the others palette indices, 2 KiB, or nothing for one block throughout), its
+# meshes their vertices and indices, and a chunk that a pass needs it for its bordered snapshot (324 KiB; handed back
+# when the chunk goes quiet). The host's frame log gives its chunk counts, its cells' and its meshes' KiB and the
+# snapshots held; each sample shows the world's share of the memory
+# (world_MiB: chunks x 8 KiB + the cells + snapshots x 324 KiB + the meshes) and the
 # rest (rest_MiB, the resident memory less the world's share). The run fails when the rest grows over the second half
 # of the samples by more than SOAK_LEAK_MIB (default 32): memory that grows while the world does not. It prints the
 # growth of the resident memory and of the world's share beside it.
@@ -208,12 +210,12 @@ traffic() {  # summed segs_in segs_out bytes_received bytes_acked of the host's 
 }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$host_pid/stat"; }
 hz="$(getconf CLK_TCK)"
-# The host's chunks loaded and meshed, the KiB of its chunk meshes and its snapshots held, from the last line of its
-# frame log.
+# The host's chunks loaded and meshed, the KiB of its chunk meshes, its snapshots held and the KiB of its cells'
+# sections, from the last line of its frame log.
 host_world() {
   tail -n 1 "$work/host/frames.txt" 2>/dev/null | tr ' ' '\n' |
     awk -F= '$1 == "chunks" { c = $2 } $1 == "meshed" { m = $2 } $1 == "meshKiB" { k = $2 } $1 == "snapshots" { s = $2 }
-      END { printf "%d %d %d %d\n", c, m, k, s }'
+      $1 == "cellKiB" { l = $2 } END { printf "%d %d %d %d %d\n", c, m, k, s, l }'
 }
 printf "%8s %10s %7s %9s %9s %9s %9s %6s %6s %7s %7s %9s %9s\n" seconds rss_MiB cpu_% segs_in/s segs_out/s KiB_in/s \
   KiB_out/s dead load chunks meshed world_MiB rest_MiB | tee "$work/samples.txt"
@@ -248,13 +250,13 @@ while [ $(( $(date +%s) - start )) -lt $((minutes * 60)) ]; do
   read -r si so bi bo < <(traffic)
   ticks="$(cpu_ticks)"
   rss="$(awk '/VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$host_pid/status")"
-  read -r chunks meshed mesh_kib snapshots < <(host_world)
+  read -r chunks meshed mesh_kib snapshots cell_kib < <(host_world)
   now="$(date +%s)"
   awk -v t=$((now - start)) -v rss="$rss" -v cpu=$((ticks - ticks0)) -v hz="$hz" -v dt=$((now - last)) \
     -v si=$((si - si0)) -v so=$((so - so0)) -v bi=$((bi - bi0)) -v bo=$((bo - bo0)) -v down="$down" \
     -v load="$(cut -d' ' -f1 /proc/loadavg)" -v chunks="$chunks" -v meshed="$meshed" -v mesh="$mesh_kib" \
-    -v snapshots="$snapshots" 'BEGIN {
-      world = (chunks * 260 + snapshots * 324 + mesh) / 1024
+    -v snapshots="$snapshots" -v cells="$cell_kib" 'BEGIN {
+      world = (chunks * 8 + cells + snapshots * 324 + mesh) / 1024
       printf "%8d %10s %7.1f %9d %9d %9.1f %9.1f %6d %6s %7d %7d %9.1f %9.1f\n", t, rss, cpu * 100 / hz / dt,
              si / dt, so / dt, bi / 1024 / dt, bo / 1024 / dt, down, load, chunks, meshed, world, rss - world }' |
     tee -a "$work/samples.txt"

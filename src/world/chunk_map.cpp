@@ -1,7 +1,7 @@
 #include "world/chunk_map.h"
 
 #include <algorithm>
-#include <cstring>
+#include <chrono>
 #include <iterator>
 #include <mutex>
 #include <new>
@@ -19,7 +19,8 @@ namespace Multiverse {
 
 namespace {
 
-// The chunk object starts at the first 16-byte boundary at least 8 bytes into its block.
+// The chunk object starts at the first 16-byte boundary at least 8 bytes into its block: 16 bytes in, as every block
+// starts on a page (the preallocated array's blocks are whole pages long).
 uint8_t* ChunkObjectOf(uint8_t* pBlock)
 {
     const auto address = reinterpret_cast<uintptr_t>(pBlock) + 8;
@@ -33,7 +34,7 @@ bool InPreallocated(const uint8_t* pBlock, const uint8_t* pArray, uint64_t size)
 
 }  // namespace
 
-static_assert(sizeof(CWorldChunk) <= kChunkObjectBytes, "the chunk object must fit before its cell array");
+static_assert(sizeof(CWorldChunk) <= kChunkObjectBytes, "the chunk object must fit before its cell store");
 
 CChunkMap::CChunkMap() = default;
 
@@ -124,9 +125,8 @@ void CChunkMap::ReturnBlock(uint8_t* pBlock)
 {
     // The block stays on the free ring, but the pages of its arrays go back to the system until a chunk writes them
     // again: the chunks a walk or a crowd of players left behind no longer hold the memory they once filled. The
-    // chunk object's own bytes before the arrays are left as they were.
-    uint8_t* pCells = ChunkObjectOf(pBlock) + kCellArrayOffset;
-    Util::DiscardPages(pCells, static_cast<size_t>(pBlock + kChunkBlockBytes - pCells));
+    // chunk object's page is left as it was.
+    Util::DiscardPages(pBlock + kCellStoreOffset, kChunkBlockBytes - kCellStoreOffset);
     m_freeRing.Push(pBlock);
     --m_blocksInUse;
 }
@@ -187,19 +187,13 @@ CWorldChunk* CChunkMap::GetOrCreateChunk(const Math::VectorInt3& key, int8_t sta
     }
     *pLink = pNode;
 
-    const bool recycled = m_freeRing.Count() > 0;
     pNode->m_block = TakeBlock();
     uint8_t* pObject = ChunkObjectOf(pNode->m_block);
-    pNode->m_cells = reinterpret_cast<BlockCell*>(pObject + kCellArrayOffset);
-    pNode->m_light = reinterpret_cast<uint32_t*>(pObject + kLightArrayOffset);
-    pNode->m_snapshot = reinterpret_cast<uint32_t*>(pObject + kSnapshotOffset);
-    if (recycled) {
-        // A used block's whole pages read as zeros again, but the pieces of pages it shares with the blocks beside
-        // it in the preallocated array still hold its last chunk's cells; a fresh one is zero already.
-        std::memset(static_cast<void*>(pNode->m_cells), 0, static_cast<size_t>(kChunkCells) * sizeof(BlockCell));
-    }
+    pNode->m_cellStore = pNode->m_block + kCellStoreOffset;
+    pNode->m_light = reinterpret_cast<uint32_t*>(pNode->m_block + kLightArrayOffset);
+    pNode->m_snapshot = reinterpret_cast<uint32_t*>(pNode->m_block + kSnapshotOffset);
     ++m_blocksInUse;
-    pNode->m_chunk = ::new (pObject) CWorldChunk(key, pNode->m_cells, pNode->m_light, pNode->m_snapshot);
+    pNode->m_chunk = ::new (pObject) CWorldChunk(key, pNode->m_cellStore, pNode->m_light, pNode->m_snapshot);
     pNode->m_chunk->m_tick.m_serial = ++m_nextSerial;
     pNode->m_chunk->m_map = this;
     pNode->m_chunk->m_endpoint = m_network;
@@ -347,6 +341,7 @@ bool CChunkMap::Tick(float delta)
         RemoveChunk(key);
     }
     ResumeSavedKeys();
+    CompactQuietCells(now);
     // Finding a chunk takes the map lock.
     for (const Math::VectorInt3& arrived : record.m_dataArrived) {
         static constexpr int kSides[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
@@ -421,6 +416,54 @@ void CChunkMap::SettleQuiet(double now)
         }
     }
     m_ticked.resize(kept);
+}
+
+void CChunkMap::CompactQuietCells(double now)
+{
+    // A sweep every second finds what was left alone since the last one; a sweep cut short by its time goes on soon
+    // after, and one that found the cells in use tries again soon.
+    constexpr double kSweepSeconds = 1.0;
+    constexpr double kRetrySeconds = 0.02;
+    constexpr auto kBudget = std::chrono::milliseconds(1);
+    if (now < m_nextCompaction || Physics::kWholeCellSections.load() == 0) {
+        return;
+    }
+    m_nextCompaction = now + kRetrySeconds;
+    // Compacting takes a section's whole array away from under anyone reading or writing it. Every thread that
+    // touches a chunk's cells holds one of these: the jobs and the block-update run the neighbour-use lock, the
+    // block store's users its map lock, the encoding the chunk's cell lock, the pending changes its state lock; a
+    // chunk that is not loaded yet (generating or decoding) is left alone. Each is only tried: the sweep waits for
+    // nobody, so it cannot take part in a deadlock.
+    std::unique_lock useLock(m_neighbourUseLock, std::try_to_lock);
+    if (!useLock.owns_lock()) {
+        return;
+    }
+    std::shared_lock mapLock(m_mapLock);
+    Physics::CPhysicalWorld& store = m_world != nullptr ? m_world->BlockStore() : Physics::GetPhysicalWorld();
+    const std::unique_lock storeLock = store.TryLockExclusive();
+    if (!storeLock.owns_lock() || m_bucketCount == 0) {
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kBudget;
+    for (uint64_t visited = 0; visited < m_bucketCount; ++visited) {
+        const uint64_t bucket = (m_compactCursor + visited) % m_bucketCount;
+        for (Node* pNode = m_buckets[bucket]; pNode != nullptr; pNode = pNode->m_next) {
+            Physics::CPhysicsChunk& physics = pNode->m_chunk->m_physics;
+            if (physics.m_cells.WholeSections() == 0 || physics.m_state.load() == Physics::kStateNotLoaded) {
+                continue;
+            }
+            std::unique_lock stateLock(physics.m_stateLock, std::try_to_lock);
+            std::unique_lock cellLock(physics.m_cellLock, std::defer_lock);
+            if (stateLock.owns_lock() && cellLock.try_lock()) {
+                physics.m_cells.Compact(true);
+            }
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            m_compactCursor = bucket + 1;
+            return;
+        }
+    }
+    m_nextCompaction = now + kSweepSeconds;
 }
 
 void CChunkMap::ForgetTicked()

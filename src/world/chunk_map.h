@@ -4,10 +4,11 @@
 // asked to go. A chunk block is never given back while the game runs: it returns to the free ring for the next
 // chunk, with its pages handed back to the system until then. Host and client share the code.
 //
-// A chunk block (929,112 bytes) holds, from the first 16-byte boundary at least 8 bytes into it, the chunk object
-// (3,392 bytes), its cell array, its light array and its bordered snapshot. Blocks come zeroed from the system and
-// their pages are committed only as a chunk writes them, so the light array, which nothing fills, costs nothing, and
-// the snapshot only while a pass uses it (a quiet chunk hands its pages back).
+// A chunk block (966,656 bytes, whole pages) holds, from the first 16-byte boundary at least 8 bytes into it, the
+// chunk object, and from its second page on the chunk's cell store (Physics::CChunkCells), its light array and its
+// bordered snapshot, each on whole pages of its own. Blocks come zeroed from the system and their pages are
+// committed only as a chunk writes them, so the light array, which nothing fills, costs nothing, the cells only the
+// pages their sections need, and the snapshot only while a pass uses it (a quiet chunk hands its pages back).
 //
 // The network pass ticks only the chunks that have something to do: a chunk asks for it (Wake) whenever work is
 // handed out or arrives for it, and one left quiet is ticked again at the time it next needs (to unload, or for its
@@ -37,6 +38,7 @@
 #include "core/math_types.h"
 #include "core/ring_queue.h"
 #include "world/block_cell.h"
+#include "world/chunk_cells.h"
 
 namespace Network {
 class CVoskNetwork;
@@ -48,15 +50,17 @@ class CWorld;
 class CWorldChunk;
 struct ChunkDataPacket;
 
-inline constexpr size_t kChunkBlockBytes = 929112;
-inline constexpr size_t kChunkObjectBytes = 3392;
 inline constexpr size_t kLightArrayBytes = 331776;
 inline constexpr size_t kSnapshotBytes = 331776;
-inline constexpr size_t kCellArrayOffset = kChunkObjectBytes;
-inline constexpr size_t kLightArrayOffset = kCellArrayOffset + static_cast<size_t>(kChunkCells) * 4;
+// Offsets from the block's start.
+inline constexpr size_t kCellStoreOffset = 4096;
+inline constexpr size_t kLightArrayOffset = kCellStoreOffset + Physics::kCellStoreBytes;
 inline constexpr size_t kSnapshotOffset = kLightArrayOffset + kLightArrayBytes;
-static_assert(kLightArrayOffset == 265536 && kSnapshotOffset == 597312);
-static_assert(kSnapshotOffset + kSnapshotBytes + 23 <= kChunkBlockBytes);
+inline constexpr size_t kChunkBlockBytes = kSnapshotOffset + kSnapshotBytes;
+// The chunk object's room before the cell store.
+inline constexpr size_t kChunkObjectBytes = kCellStoreOffset - 16;
+static_assert(kLightArrayOffset == 303104 && kSnapshotOffset == 634880 && kChunkBlockBytes == 966656);
+static_assert(kLightArrayBytes % 4096 == 0 && kChunkBlockBytes % 4096 == 0);
 
 inline constexpr uint64_t kPreallocatedBlocks = 8;
 inline constexpr uint32_t kInitialPrimeIndex = 4;  // 7 buckets
@@ -81,7 +85,7 @@ public:
     struct Node {
         uint8_t* m_block = nullptr;
         CWorldChunk* m_chunk = nullptr;
-        BlockCell* m_cells = nullptr;
+        uint8_t* m_cellStore = nullptr;
         uint32_t* m_snapshot = nullptr;
         uint32_t* m_light = nullptr;
         Node* m_next = nullptr;
@@ -176,6 +180,9 @@ private:
     bool CollectWoken(double now);
     // The chunks that the pass left quiet leave the chunks ticked, each with a timed wake when it needs one.
     void SettleQuiet(double now);
+    // Compacts the cells of the chunks that have whole sections (Physics::CChunkCells), when no job or block-store
+    // user holds their cells: a section must have been left alone since the last sweep came by.
+    void CompactQuietCells(double now);
     void ForgetTicked();
 
     // A quiet chunk's next pass, by the time it is due; the chunk is found again by its key (and the serial tells a
@@ -207,6 +214,8 @@ private:
     std::atomic<uint8_t> m_releaseJobQueued{0};
     std::future<void> m_releaseJob;  // the network thread's last release job
     std::atomic<double> m_now{0.0};
+    double m_nextCompaction = 0.0;  // network thread
+    uint64_t m_compactCursor = 0;   // the bucket the next compaction starts from
     uint64_t m_nextSerial = 0;
     CLockedQueue<Math::VectorInt3> m_wakes;
     std::vector<CWorldChunk*> m_ticked;  // newest first; network thread

@@ -66,6 +66,8 @@ void CChunkPersistence::DecodeBlocks()
 {
     std::shared_lock lock(m_chunk.m_cellLock);
     m_coding.DecodeLZW([this](uint32_t cell, uint32_t value) { WriteDecodedCell(cell, value); });
+    // Still not loaded, so nothing else touches the cells, as compacting asks.
+    m_chunk.m_cells.Compact(false);
     m_chunk.m_state.store(m_coding.m_file.m_fileState);
 }
 

@@ -53,6 +53,10 @@ public:
     // users follow a chunk's links while they hold that lock.
     void DropLinksTo(const CPhysicsChunk* pGone, const std::vector<CPhysicsChunk*>& holders);
 
+    // The map lock held exclusively, when nobody holds it now (owns_lock tells): meanwhile nothing reads or writes
+    // blocks through the store.
+    std::unique_lock<std::shared_mutex> TryLockExclusive() { return std::unique_lock(m_mapLock, std::try_to_lock); }
+
     bool WithChunk(const Math::VectorInt3& key, const ChunkFn& fn);
     bool WithChunkShared(const Math::VectorInt3& key, const ChunkFn& fn);
     bool VisitChunk(const Math::VectorInt3& key, const ChunkFn& fn) override { return WithChunkShared(key, fn); }

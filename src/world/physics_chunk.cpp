@@ -43,11 +43,11 @@ bool IsShadedBy(const BlockCell& above)
     return (above.m_flags & kSkyBit) != 0 || IsSkyBlocking(above.m_blockId, above.m_data);
 }
 
-CPhysicsChunk::CPhysicsChunk(BlockCell* pCells, uint32_t* pSnapshot, IChunkOwner* pOwner,
+CPhysicsChunk::CPhysicsChunk(uint8_t* pCellStore, uint32_t* pSnapshot, IChunkOwner* pOwner,
                              const Math::VectorInt3& key)
     : m_key(key),
       m_origin{key.x * 16, key.y * 256, key.z * 16},
-      m_cells(pCells),
+      m_cells(pCellStore),
       m_snapshot(pSnapshot),
       m_owner(pOwner)
 {
@@ -58,21 +58,6 @@ CPhysicsChunk::~CPhysicsChunk()
     if (m_snapshotFilled) {
         kFilledSnapshots.fetch_sub(1);
     }
-}
-
-void CPhysicsChunk::StoreCellId(uint32_t cell, uint16_t id)
-{
-    std::atomic_ref<uint16_t>(m_cells[cell].m_blockId).store(id, std::memory_order_relaxed);
-}
-
-void CPhysicsChunk::StoreCellData(uint32_t cell, uint8_t data)
-{
-    std::atomic_ref<uint8_t>(m_cells[cell].m_data).store(data, std::memory_order_relaxed);
-}
-
-void CPhysicsChunk::StoreCellFlags(uint32_t cell, uint8_t flags)
-{
-    std::atomic_ref<uint8_t>(m_cells[cell].m_flags).store(flags, std::memory_order_relaxed);
 }
 
 void CPhysicsChunk::CellCentre(uint32_t cell, float out[3]) const

@@ -2,8 +2,9 @@
 // The block store and simulation state of one loaded chunk column (16 x 256 x 16 cells): its side tables, the
 // block-update queue, the changes that arrive before it is loaded, and the face pass of meshing.
 //
-// Threads and locks: cells are written with atomic 8- and 16-bit stores and read without a lock; m_cellLock guards
-// the cell array as a whole against encoding and decoding; m_snapshotLock guards the bordered snapshot;
+// Threads and locks: cells are written with atomic 8- and 16-bit stores and read without a lock (CChunkCells, which
+// keeps them by sections, says what its compacting asks of its caller); m_cellLock guards the cells as a whole
+// against encoding and decoding; m_snapshotLock guards the bordered snapshot;
 // m_stateLock guards the not-loaded test together with m_pendingChanges. Every side table has its own lock, and no
 // operation here holds two of them. Lock order: the block store's map lock, then any lock of this chunk; the
 // storages' lock before the item drops' lock, and the item drops' lock before m_snapshotLock. A removed storage's
@@ -24,6 +25,7 @@
 #include "world/block_cell.h"
 #include "world/block_ref.h"
 #include "world/block_update.h"
+#include "world/chunk_cells.h"
 #include "world/chunk_owner.h"
 #include "world/chunk_stores.h"
 #include "world/item_drops.h"
@@ -94,7 +96,8 @@ struct FluidChange {
 
 class CPhysicsChunk {
 public:
-    CPhysicsChunk(BlockCell* pCells, uint32_t* pSnapshot, IChunkOwner* pOwner, const Math::VectorInt3& key);
+    // The cell store holds kCellStoreBytes (see CChunkCells).
+    CPhysicsChunk(uint8_t* pCellStore, uint32_t* pSnapshot, IChunkOwner* pOwner, const Math::VectorInt3& key);
     ~CPhysicsChunk();
     CPhysicsChunk(const CPhysicsChunk&) = delete;
     CPhysicsChunk& operator=(const CPhysicsChunk&) = delete;
@@ -209,18 +212,14 @@ public:
     bool SourceSignalAt(const float point[3], float& strength, uint16_t& blockId, float& distance) const;
     float CreatureInfluenceAt(const float point[3]) const;
 
-    // Cell access: atomic stores, so readers on other threads see whole bytes.
+    // Cell access: atomic loads and stores, so readers on other threads see whole bytes.
     // Inline: the meshing snapshot reads every cell of a chunk and its border this way.
-    BlockCell ReadCell(uint32_t cell) const
-    {
-        BlockCell& target = m_cells[cell];
-        return BlockCell{std::atomic_ref<uint8_t>(target.m_flags).load(std::memory_order_relaxed),
-                         std::atomic_ref<uint8_t>(target.m_data).load(std::memory_order_relaxed),
-                         std::atomic_ref<uint16_t>(target.m_blockId).load(std::memory_order_relaxed)};
-    }
-    void StoreCellId(uint32_t cell, uint16_t id);
-    void StoreCellData(uint32_t cell, uint8_t data);
-    void StoreCellFlags(uint32_t cell, uint8_t flags);
+    BlockCell ReadCell(uint32_t cell) const { return m_cells.Read(cell); }
+    void StoreCellId(uint32_t cell, uint16_t id) { m_cells.StoreId(cell, id); }
+    void StoreCellData(uint32_t cell, uint8_t data) { m_cells.StoreData(cell, data); }
+    void StoreCellFlags(uint32_t cell, uint8_t flags) { m_cells.StoreFlags(cell, flags); }
+    // The whole cell at once, with no side effect.
+    void StoreCell(uint32_t cell, const BlockCell& value) { m_cells.Store(cell, value); }
     void SetNeighbour(int slot, CPhysicsChunk* pNeighbour) { m_neighbours[slot] = pNeighbour; }
     // The world centre of a cell of this chunk.
     void CellCentre(uint32_t cell, float out[3]) const;
@@ -255,7 +254,7 @@ public:
     CLockedQueue<BlockUpdate> m_blockUpdates{&m_blockUpdateWake};
     CRingQueue<uint64_t> m_pendingChanges{4};
     CPhysicsChunk* m_neighbours[8] = {};
-    BlockCell* m_cells;
+    CChunkCells m_cells;
     uint32_t* m_snapshot;
     IChunkOwner* m_owner;
     // The draws of the chunk's simulation and drops; tests fix it.

@@ -171,18 +171,16 @@ void CPhysicsChunk::CopyBorderSnapshotLocked()
                 }
                 source = m_neighbours[slot];
             }
-            if (source == nullptr || source->m_cells == nullptr) {
+            if (source == nullptr) {
                 std::fill(out, out + kChunkHeight, kSnapshotAir);
                 out += kChunkHeight;
                 continue;
             }
-            // A column runs from the top down in both arrays. Neighbour cells are read without their locks (a
-            // neighbour may be decoding its data or changing a block meanwhile), field by field as they are
-            // stored: a cell being changed may mix old and new bytes until the next copy.
-            const auto column = static_cast<uint32_t>(((x & 15) * 16 + (z & 15)) * kChunkHeight);
-            for (uint32_t y = 0; y < kChunkHeight; ++y) {
-                *out++ = SnapshotEntry(source->ReadCell(column + y));
-            }
+            // A column runs from the top down in the snapshot as in the cells. Neighbour cells are read without
+            // their locks (a neighbour may be decoding its data or changing a block meanwhile), field by field as
+            // they are stored: a cell being changed may mix old and new bytes until the next copy.
+            const auto column = static_cast<uint32_t>((x & 15) * 16 + (z & 15));
+            source->m_cells.ForColumn(column, [&out](const BlockCell& cell) { *out++ = SnapshotEntry(cell); });
         }
     }
 }

@@ -194,11 +194,16 @@ bool CTerrainGenerator::GenerateTerrain(CPhysicsChunk& chunk, CChunkPersistence*
     if (pPersistence != nullptr && pPersistence->LoadSavedChunk()) {
         return true;
     }
+    // Every cell is written below, so the cells may start as the air that most of them become: the sections of air
+    // above the ground then never need their whole arrays. Nothing else touches a chunk that is not loaded yet,
+    // which Fill and Compact ask of their caller.
+    chunk.m_cells.Fill(BlockCell{0, kPlacedData, Actors::Air});
     for (int lx = 0; lx < kChunkWidth; ++lx) {
         for (int lz = 0; lz < kChunkWidth; ++lz) {
             GenerateColumn(chunk, lx, lz, worldType);
         }
     }
+    chunk.m_cells.Compact(false);
     return false;
 }
 

@@ -169,12 +169,12 @@ struct CWorldChunk::HeapParts {
 };
 
 // The heap parts only keep the physics chunk's address until it is built.
-CWorldChunk::CWorldChunk(const Math::VectorInt3& key, BlockCell* pCells, uint32_t* pLight, uint32_t* pSnapshot)
+CWorldChunk::CWorldChunk(const Math::VectorInt3& key, uint8_t* pCellStore, uint32_t* pLight, uint32_t* pSnapshot)
     : m_heapParts(std::make_unique<HeapParts>(*this, m_physics)),
       m_sendRequests(m_heapParts->m_sendRequests),
       m_pawns(m_heapParts->m_pawns),
       m_tick(m_heapParts->m_tick),
-      m_physics(pCells, pSnapshot, this, key),
+      m_physics(pCellStore, pSnapshot, this, key),
       m_persistence(&m_heapParts->m_persistence),
       m_light(pLight),
       m_key(key)

@@ -122,7 +122,7 @@ public:
     static constexpr float kRandomTickSeconds = 30.0f;
     static constexpr float kFluidSeconds = 0.25f;
 
-    CWorldChunk(const Math::VectorInt3& key, BlockCell* pCells, uint32_t* pLight, uint32_t* pSnapshot);
+    CWorldChunk(const Math::VectorInt3& key, uint8_t* pCellStore, uint32_t* pLight, uint32_t* pSnapshot);
     ~CWorldChunk() override;
     CWorldChunk(const CWorldChunk&) = delete;
     CWorldChunk& operator=(const CWorldChunk&) = delete;

@@ -41,7 +41,10 @@ TEST_F(ChunkDump, WhatTheHostChangesOnItsOwnDigestsAlikeAndEveryOtherChangeShows
           Change{3, 62, Actors::Air, 0x20, true}, Change{3, 60, Actors::Stone, 0x21, true},
           Change{3, 64, Actors::Terminal, 0x20, true}, Change{5, 62, Actors::Stone, 0x20, true}}) {
         TestChunk changed;
-        std::copy(ground.cells.begin(), ground.cells.end(), changed.cells.begin());
+        const std::vector<BlockCell> cells = ground.Cells();
+        for (uint32_t cell = 0; cell < kChunkCells; ++cell) {
+            changed.chunk->StoreCell(cell, cells[cell]);
+        }
         changed.Set(change.x, change.y, 4, change.id, change.data);
         EXPECT_EQ(App::ChunkBlockDigest(*changed.chunk) != digest, change.shows)
             << "block " << change.id << " at " << change.x << ", " << change.y;

@@ -13,11 +13,11 @@
 
 namespace {
 
-// A chunk of the world with its own cell arrays, as the world client hands it over.
+// A chunk of the world with its own cell store and arrays, as the world client hands it over.
 struct TestChunk {
     explicit TestChunk(Math::VectorInt3 key) : chunk(key, cells.data(), light.data(), snapshot.data()) {}
 
-    std::vector<BlockCell> cells = std::vector<BlockCell>(kChunkCells);
+    std::vector<uint8_t> cells = std::vector<uint8_t>(Physics::kCellStoreBytes);
     std::vector<uint32_t> light = std::vector<uint32_t>(kChunkCells);
     std::vector<uint32_t> snapshot = std::vector<uint32_t>(kChunkCells);
     Multiverse::CWorldChunk chunk;

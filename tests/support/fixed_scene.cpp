@@ -59,7 +59,7 @@ int GroundHeight(WorldTest::TestWorld& t, int x, int z)
         return 64;
     }
     for (int y = kChunkHeight - 1; y > 0; --y) {
-        if (chunk->m_physics.m_cells[MakeCellIndex(x & 15, y, z & 15)].m_blockId != 0) {
+        if (chunk->m_physics.ReadCell(MakeCellIndex(x & 15, y, z & 15)).m_blockId != 0) {
             return y;
         }
     }

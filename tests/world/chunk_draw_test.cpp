@@ -64,7 +64,7 @@ protected:
     }
     static void SetCell(CWorldChunk& chunk, int x, int y, int z, uint16_t id, uint8_t data)
     {
-        chunk.m_physics.m_cells[MakeCellIndex(x, y, z)] = BlockCell{0, data, id};
+        chunk.m_physics.StoreCell(MakeCellIndex(x, y, z), BlockCell{0, data, id});
     }
     // For a person to look at, four times larger.
     static void WriteEnlarged(const char* path, const std::vector<uint8_t>& frame, uint32_t width, uint32_t height)

@@ -1,15 +1,17 @@
 #pragma once
-// A physics chunk over its own cell and snapshot arrays, with the item list loaded and an owner that records what
-// the chunk asks of the world.
+// A physics chunk over its own cell store and snapshot array, with the item list loaded and an owner that records
+// what the chunk asks of the world.
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "blocks/block_tables.h"
 #include "blocks/item_list.h"
+#include "util/page_memory.h"
 #include "world/physics_chunk.h"
 
 namespace WorldTest {
@@ -132,22 +134,45 @@ public:
     std::vector<std::pair<uint16_t, std::vector<SaveData>>> m_storageDrops;
 };
 
+// A cell store of whole pages, as a chunk block holds one: a page of it costs memory only once written.
+class PageStore {
+public:
+    PageStore() : m_pages(static_cast<uint8_t*>(Util::AllocatePages(Physics::kCellStoreBytes))) {}
+    ~PageStore() { Util::FreePages(m_pages, Physics::kCellStoreBytes); }
+    PageStore(const PageStore&) = delete;
+    PageStore& operator=(const PageStore&) = delete;
+    uint8_t* data() const { return m_pages; }
+
+private:
+    uint8_t* m_pages;
+};
+
+// Every cell of a chunk in CellIndex order.
+inline std::vector<BlockCell> CellsOf(const Physics::CPhysicsChunk& chunk)
+{
+    std::vector<BlockCell> cells(kChunkCells);
+    chunk.m_cells.CopyTo(std::span<BlockCell, kChunkCells>(cells));
+    return cells;
+}
+
 // One chunk column with its arrays.
 struct TestChunk {
     explicit TestChunk(const Math::VectorInt3& key = {0, 0, 0})
-        : cells(kChunkCells), snapshot(Physics::kSnapshotEntries),
-          chunk(std::make_unique<Physics::CPhysicsChunk>(cells.data(), snapshot.data(), &owner, key))
+        : snapshot(Physics::kSnapshotEntries),
+          chunk(std::make_unique<Physics::CPhysicsChunk>(store.data(), snapshot.data(), &owner, key))
     {
     }
 
+    // Writes the cell as it is, with no side effect.
     void Set(int lx, int ly, int lz, uint16_t id, uint8_t data = 0x20, uint8_t flags = 0)
     {
-        cells[MakeCellIndex(lx, ly, lz)] = BlockCell{flags, data, id};
+        chunk->StoreCell(MakeCellIndex(lx, ly, lz), BlockCell{flags, data, id});
     }
-    const BlockCell& At(int lx, int ly, int lz) const { return cells[MakeCellIndex(lx, ly, lz)]; }
+    BlockCell At(int lx, int ly, int lz) const { return chunk->ReadCell(MakeCellIndex(lx, ly, lz)); }
+    std::vector<BlockCell> Cells() const { return CellsOf(*chunk); }
 
     RecordingOwner owner;
-    std::vector<BlockCell> cells;
+    PageStore store;
     std::vector<uint32_t> snapshot;
     std::unique_ptr<Physics::CPhysicsChunk> chunk;
 };

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <thread>
 #include <vector>
 
@@ -73,9 +75,12 @@ TEST(ChunkMap, RecyclesChunkBlocksThroughItsFreeRing)
     // The ninth chunk took a block of its own.
     EXPECT_EQ(map.FreeBlocks(), 0u);
     EXPECT_EQ(map.BlocksInUse(), 9u);
-    // The chunk that goes has filled its cells.
-    BlockCell* cells = map.GetOrCreateChunk({4, 0, 0}, -1, nullptr, CChunkMap::kFind)->m_physics.m_cells;
-    std::fill(cells, cells + kChunkCells, BlockCell{0, 3, Actors::Stone});
+    // The chunk that goes has written all its cells: every section holds its whole array.
+    Physics::CPhysicsChunk& going = map.GetOrCreateChunk({4, 0, 0}, -1, nullptr, CChunkMap::kFind)->m_physics;
+    for (uint32_t cell = 0; cell < kChunkCells; ++cell) {
+        going.StoreCell(cell, BlockCell{0, 3, static_cast<uint16_t>(cell & 1 ? Actors::Stone : Actors::Dirt)});
+    }
+    const uint8_t* store = going.m_cells.Store();
     EXPECT_TRUE(map.RemoveChunk({4, 0, 0}));
     EXPECT_FALSE(map.RemoveChunk({4, 0, 0}));
     map.ReleasePending();
@@ -84,15 +89,71 @@ TEST(ChunkMap, RecyclesChunkBlocksThroughItsFreeRing)
     EXPECT_EQ(map.ChunkCount(), 8u);
     // The returned block keeps none of those pages in memory.
     const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(cells) + page - 1) / page * page;
-    std::vector<unsigned char> resident((kChunkCells * sizeof(BlockCell)) / page - 1);
-    ASSERT_EQ(::mincore(reinterpret_cast<void*>(first), resident.size() * page, resident.data()), 0);
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(store) % page, 0u);
+    std::vector<unsigned char> resident(Physics::kCellStoreBytes / page);
+    ASSERT_EQ(::mincore(const_cast<uint8_t*>(store), resident.size() * page, resident.data()), 0);
     EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) != 0; }), 0);
     // A chunk made now reuses the returned block, with every cell empty.
     CWorldChunk* pReused = map.GetOrCreateChunk({20, 0, 0}, -1, nullptr, CChunkMap::kCreate);
     EXPECT_EQ(map.FreeBlocks(), 0u);
-    EXPECT_EQ(pReused->m_physics.m_cells, cells);
-    EXPECT_TRUE(std::all_of(cells, cells + kChunkCells, [](const BlockCell& c) { return c == BlockCell{}; }));
+    EXPECT_EQ(pReused->m_physics.m_cells.Store(), store);
+    for (uint32_t cell = 0; cell < kChunkCells; ++cell) {
+        ASSERT_EQ(pReused->m_physics.ReadCell(cell), BlockCell{}) << cell;
+    }
+}
+
+// Cells written once a chunk is loaded are compacted again by the network pass, once they were left alone for a
+// sweep, and never while a job or the block store's user may be reading them or the chunk is still loading.
+TEST(ChunkMap, QuietCellsAreCompactedWhenNothingHoldsThem)
+{
+    TestWorld t;
+    CChunkMap& map = t.world.ChunkMap();
+    Physics::CPhysicsChunk& loaded = map.GetOrCreateChunk({0, 0, 0}, -1, nullptr, CChunkMap::kCreate)->m_physics;
+    Physics::CPhysicsChunk& loading = map.GetOrCreateChunk({1, 0, 0}, -1, nullptr, CChunkMap::kCreate)->m_physics;
+    loaded.m_state.store(Physics::kStateLive);
+    const uint16_t cell = MakeCellIndex(3, 40, 3);
+    for (Physics::CPhysicsChunk* pChunk : {&loaded, &loading}) {
+        pChunk->StoreCell(cell, BlockCell{0x80, 0x20, Actors::Stone});
+        ASSERT_EQ(pChunk->m_cells.WholeSections(), 1);
+    }
+    const auto sweeps = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            t.Tick(1.5f);
+        }
+    };
+    for (int holder = 0; holder < 2; ++holder) {
+        SCOPED_TRACE(holder == 0 ? "a job" : "the block store's user");
+        std::atomic<bool> held{false};
+        std::atomic<bool> done{false};
+        std::thread job([&] {
+            std::shared_lock<std::shared_mutex> use;
+            if (holder == 0) {
+                use = map.LockNeighbourUse();
+                held.store(true);
+                while (!done.load()) {
+                    std::this_thread::yield();
+                }
+            } else {
+                t.store.WithChunkShared({0, 0, 0}, [&](Physics::CPhysicsChunk&) {
+                    held.store(true);
+                    while (!done.load()) {
+                        std::this_thread::yield();
+                    }
+                });
+            }
+        });
+        ASSERT_TRUE(WaitUntil([&] { return held.load(); }));
+        sweeps(3);
+        EXPECT_EQ(loaded.m_cells.WholeSections(), 1);
+        done.store(true);
+        job.join();
+    }
+    sweeps(1);
+    EXPECT_EQ(loaded.m_cells.WholeSections(), 1) << "written since the last sweep came by";
+    sweeps(1);
+    EXPECT_EQ(loaded.m_cells.WholeSections(), 0);
+    EXPECT_EQ(loaded.ReadCell(cell), (BlockCell{0x80, 0x20, Actors::Stone}));
+    EXPECT_EQ(loading.m_cells.WholeSections(), 1) << "not loaded yet";
 }
 
 TEST(ChunkMap, FindingAMissingKeyMakesNothing)
@@ -198,8 +259,7 @@ TEST(ChunkMap, AnUnloadedChunkWaitsForTheJobsOfItsNeighbours)
         CChunkMap& map = t.world.ChunkMap();
         CWorldChunk* pChunk = map.GetOrCreateChunk({0, 0, 0}, -1, nullptr, CChunkMap::kCreate);
         CWorldChunk* pEast = map.GetOrCreateChunk({1, 0, 0}, -1, nullptr, CChunkMap::kCreate);
-        BlockCell* eastCells = pEast->m_physics.m_cells;
-        std::fill(eastCells, eastCells + kChunkCells, BlockCell{0, 0x20, Actors::Stone});
+        pEast->m_physics.m_cells.Fill(BlockCell{0, 0x20, Actors::Stone});
         pChunk->LinkJob();
         ASSERT_EQ(pChunk->m_physics.m_neighbours[Physics::NeighbourPosX], &pEast->m_physics);
 

@@ -35,7 +35,7 @@ public:
     }
     void Set(int x, int y, int z, uint16_t id, uint8_t data = 0x20, uint8_t flags = 0)
     {
-        chunk->m_physics.m_cells[MakeCellIndex(x, y, z)] = BlockCell{flags, data, id};
+        chunk->m_physics.StoreCell(MakeCellIndex(x, y, z), BlockCell{flags, data, id});
     }
     Graphics::CMeshData& Solid()
     {
@@ -109,7 +109,7 @@ TEST_F(ChunkMeshing, QuadCountsOfHandBuiltColumns)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::fill(chunk->m_physics.m_cells, chunk->m_physics.m_cells + kChunkCells, BlockCell{});
+        chunk->m_physics.m_cells.Fill(BlockCell{});
         c.build(*this);
         const Graphics::CMeshData& mesh = Solid();
         EXPECT_EQ(mesh.m_vertexCount, 4 * c.quads);
@@ -264,7 +264,7 @@ TEST_F(ChunkMeshing, WaterTopHeightAndFlowByDirection)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::fill(chunk->m_physics.m_cells, chunk->m_physics.m_cells + kChunkCells, BlockCell{});
+        chunk->m_physics.m_cells.Fill(BlockCell{});
         Set(8, 100, 8, Actors::Water, c.data);
         const Graphics::CMeshData& mesh = Liquid();
         const std::vector<Vertex> top = Face(mesh, 0, 1, 0);
@@ -278,7 +278,7 @@ TEST_F(ChunkMeshing, WaterTopHeightAndFlowByDirection)
         EXPECT_FLOAT_EQ(side[2].uv[1], c.sideV2);
     }
     // Full water under water reaches the top of its block.
-    std::fill(chunk->m_physics.m_cells, chunk->m_physics.m_cells + kChunkCells, BlockCell{});
+    chunk->m_physics.m_cells.Fill(BlockCell{});
     Set(8, 100, 8, Actors::Water, 7);
     Set(8, 101, 8, Actors::Water, 7);
     const Graphics::CMeshData& mesh = Liquid();

@@ -70,7 +70,8 @@ TEST_F(PersistenceTest, LiveChunkSavedOnReleaseComesBackDecorated)
     TestChunk loaded({2, 0, 3});
     CChunkPersistence loader(*loaded.chunk);
     EXPECT_TRUE(CTerrainGenerator::GenerateTerrain(*loaded.chunk, &loader, CTerrainGenerator::kWorldNoise));
-    EXPECT_EQ(loaded.cells, original.cells);
+    EXPECT_EQ(loaded.Cells(), original.Cells());
+    EXPECT_EQ(loaded.chunk->m_cells.WholeSections(), 0) << "decoded cells are left compact";
     EXPECT_EQ(loaded.chunk->m_state.load(), Physics::kStateDecorated);
     EXPECT_EQ(loaded.chunk->m_encodeNeeded.load(), 0);
     EXPECT_TRUE(loaded.chunk->m_storages.Contains(1234));
@@ -142,7 +143,7 @@ TEST_F(PersistenceTest, RequestEncodeWaitsForItsTaskAndMatchesTheCells)
     // The words decode back to the cells.
     std::vector<BlockCell> decoded(kChunkCells);
     persistence.m_coding.DecodeLZW([&](uint32_t cell, uint32_t value) { decoded[cell] = CellFromWord(value); });
-    EXPECT_EQ(decoded, chunk.cells);
+    EXPECT_EQ(decoded, chunk.Cells());
 
     // A change marks the copy stale; the next request starts a new encoding.
     chunk.chunk->StoreCellId(MakeCellIndex(1, 40, 1), Actors::Beacon);

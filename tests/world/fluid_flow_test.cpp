@@ -198,9 +198,9 @@ TEST_F(FluidFlowTest, ClientsApplyTheHostsGroupsToTheSameCells)
     for (const Physics::LiquidGroup& group : host.owner.m_liquidGroups) {
         client.chunk->ApplyLiquidGroup(group.m_cells);
     }
-    EXPECT_NE(client.cells, host.cells) << "not loaded: every cell waits";
+    EXPECT_NE(client.Cells(), host.Cells()) << "not loaded: every cell waits";
     client.chunk->ApplyPendingChanges();
-    EXPECT_EQ(client.cells, host.cells);
+    EXPECT_EQ(client.Cells(), host.Cells());
     EXPECT_EQ(client.owner.m_liquidRequests, 0) << "nothing meshed before the chunk loads";
 
     TestChunk live;
@@ -213,14 +213,14 @@ TEST_F(FluidFlowTest, ClientsApplyTheHostsGroupsToTheSameCells)
     for (const Physics::LiquidGroup& group : host.owner.m_liquidGroups) {
         live.chunk->ApplyLiquidGroup(group.m_cells);
     }
-    EXPECT_EQ(live.cells, host.cells);
+    EXPECT_EQ(live.Cells(), host.Cells());
     EXPECT_EQ(live.snapshot, host.snapshot);
     EXPECT_EQ(live.owner.m_liquidRequests, static_cast<int>(host.owner.m_liquidGroups.size()));
     EXPECT_EQ(live.owner.m_fluidPending, 0) << "a client never runs the flow";
 
     const Physics::LiquidCell damaged[] = {{70000, 0x0F, Water}};
     live.chunk->ApplyLiquidGroup(damaged);
-    EXPECT_EQ(live.cells, host.cells);
+    EXPECT_EQ(live.Cells(), host.Cells());
 }
 
 }  // namespace

@@ -16,12 +16,12 @@ TEST_F(PhysicsChunkTest, SetBlockOnAnUnloadedChunkTreatsTheOldBlockAsAir)
 {
     TestChunk t;
     const uint16_t cell = MakeCellIndex(1, 2, 3);
-    t.cells[cell].m_blockId = Storage;  // stale bytes of a chunk that is not loaded yet
+    t.chunk->StoreCellId(cell, Storage);  // stale bytes of a chunk that is not loaded yet
     t.chunk->SetBlock(cell, Storage, 0x20);
     EXPECT_TRUE(t.chunk->m_storages.Contains(cell));
     t.chunk->SetBlock(cell, 0, 0x20);
     EXPECT_TRUE(t.chunk->m_storages.Contains(cell)) << "the old block still reads as air";
-    EXPECT_EQ(t.cells[cell].m_blockId, 0);
+    EXPECT_EQ(t.chunk->ReadCell(cell).m_blockId, 0);
 }
 
 TEST_F(PhysicsChunkTest, SetBlockSideTables)
@@ -123,7 +123,7 @@ TEST_F(PhysicsChunkTest, PendingChangesWaitForLoadAndApplyInOrder)
     EXPECT_TRUE(t.chunk->DeferIfNotLoaded(cell, Sand, 0x20, true, refused));
     EXPECT_TRUE(refused) << "a checked change into an unloaded chunk is refused";
     t.chunk->ApplyPendingChanges();
-    EXPECT_EQ(t.cells[cell].m_blockId, Dirt);
+    EXPECT_EQ(t.chunk->ReadCell(cell).m_blockId, Dirt);
     EXPECT_EQ(t.chunk->m_state.load(), Physics::kStateGenerated);
     EXPECT_FALSE(t.chunk->DeferIfNotLoaded(cell, Stone, 0x20, false, refused));
 }
@@ -134,9 +134,9 @@ TEST_F(PhysicsChunkTest, ProbeReadAndOverlap)
     const uint16_t water = MakeCellIndex(0, 0, 0);
     const uint16_t grass = MakeCellIndex(0, 1, 0);
     const uint16_t bedrock = MakeCellIndex(0, 2, 0);
-    t.cells[water] = BlockCell{0, 15, Water};
-    t.cells[grass] = BlockCell{0, 0x20, TallGrass};
-    t.cells[bedrock] = BlockCell{0, 0x20, Bedrock};
+    t.chunk->StoreCell(water, BlockCell{0, 15, Water});
+    t.chunk->StoreCell(grass, BlockCell{0, 0x20, TallGrass});
+    t.chunk->StoreCell(bedrock, BlockCell{0, 0x20, Bedrock});
     uint16_t id = 0;
     uint8_t data = 0;
     EXPECT_FALSE(t.chunk->ProbeCell(bedrock, true, false, id, data)) << "not loaded";
@@ -151,7 +151,7 @@ TEST_F(PhysicsChunkTest, ProbeReadAndOverlap)
     EXPECT_FALSE(t.chunk->ReadBlock(bedrock, true, ref));
     EXPECT_TRUE(t.chunk->ReadBlock(bedrock, false, ref));
     EXPECT_EQ(ref.m_blockId, Bedrock);
-    t.cells[bedrock].m_blockId = 200;
+    t.chunk->StoreCellId(bedrock, 200);
     EXPECT_TRUE(t.chunk->ReadBlock(bedrock, true, ref));
     EXPECT_EQ(ref.m_blockId, 0);
     EXPECT_EQ(ref.m_data, 0x20);

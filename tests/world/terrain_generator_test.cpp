@@ -85,7 +85,7 @@ std::vector<std::string> SkyRuleBreaches(const TestChunk& chunk)
         for (int lz = 0; lz < 16; ++lz) {
             bool covered = false;
             for (int ly = 255; ly >= 0; --ly) {
-                const BlockCell& cell = chunk.At(lx, ly, lz);
+                const BlockCell cell = chunk.At(lx, ly, lz);
                 const bool blocks = Physics::IsSkyBlocking(cell.m_blockId, cell.m_data);
                 const bool bit = (cell.m_flags & kSkyBit) != 0;
                 if ((covered && !bit) || (!covered && !blocks && bit)) {
@@ -188,9 +188,10 @@ TEST_F(TerrainTest, CellHashesPerSeedText)
         Seed(golden.m_seedText);
         chunks.clear();
         TestChunk& chunk = Generate(golden.m_x, golden.m_z);
-        EXPECT_EQ(CellHash(chunk.cells), golden.m_generated);
+        EXPECT_EQ(CellHash(chunk.Cells()), golden.m_generated);
+        EXPECT_EQ(chunk.chunk->m_cells.WholeSections(), 0) << "generated cells are left compact";
         CTerrainGenerator::Decorate(*chunk.chunk, Finder());
-        EXPECT_EQ(CellHash(chunk.cells), golden.m_decorated);
+        EXPECT_EQ(CellHash(chunk.Cells()), golden.m_decorated);
     }
 }
 
@@ -215,7 +216,7 @@ TEST_F(TerrainTest, DecorationAcrossBordersIsRepeatableWithLinkedNeighbours)
         }
         CTerrainGenerator::Decorate(*chunks[{20, 30}]->chunk, Finder());
         for (const auto& [key, chunk] : chunks) {
-            hashes[round].push_back(CellHash(chunk->cells));
+            hashes[round].push_back(CellHash(chunk->Cells()));
         }
     }
     EXPECT_EQ(hashes[0], hashes[1]);
@@ -233,7 +234,7 @@ TEST_F(TerrainTest, VeinsReplaceOnlyLowerRanksAndFarOresStayFar)
         CTerrainGenerator::Decorate(*chunk->chunk, Finder());
     }
     for (const auto& [key, chunk] : chunks) {
-        for (const BlockCell& cell : chunk->cells) {
+        for (const BlockCell& cell : chunk->Cells()) {
             ASSERT_NE(cell.m_blockId, Actors::Silver);
             ASSERT_NE(cell.m_blockId, Actors::Gold);
         }
@@ -287,9 +288,7 @@ TEST_F(TerrainTest, WaterfallSourcesNeedAHighOverhangOverAnOpenDrop)
             ++y;
         }
         TestChunk chunk;
-        for (BlockCell& cell : chunk.cells) {
-            cell = BlockCell{0, 0x20, Actors::Air};
-        }
+        chunk.chunk->m_cells.Fill(BlockCell{0, 0x20, Actors::Air});
         chunk.Set(lx, y, lz, Actors::Stone);
         chunk.Set(lx, y + 1, lz, Actors::Stone);
         chunk.Set(lx - 1, y, lz, Actors::Stone);
@@ -314,9 +313,7 @@ TEST_F(TerrainTest, WaterfallSourcesNeedAHighOverhangOverAnOpenDrop)
             continue;
         }
         TestChunk chunk;
-        for (BlockCell& cell : chunk.cells) {
-            cell = BlockCell{0, 0x20, Actors::Air};
-        }
+        chunk.chunk->m_cells.Fill(BlockCell{0, 0x20, Actors::Air});
         for (const auto& [x, y, z] : {std::tuple{lx, 128, lz}, std::tuple{lx, 129, lz}, std::tuple{lx - 1, 128, lz},
                                       std::tuple{lx + 1, 128, lz}}) {
             chunk.Set(x, y, z, Actors::Stone);
@@ -331,7 +328,7 @@ TEST_F(TerrainTest, WaterfallSourcesNeedAHighOverhangOverAnOpenDrop)
 TEST_F(TerrainTest, SaplingTreeReportsItsBlocksAndPlacesOnlyItsLogs)
 {
     TestChunk& chunk = Generate(0, 0, CTerrainGenerator::kWorldFlat);
-    const auto before = chunk.cells;
+    const auto before = chunk.Cells();
     std::vector<Multiverse::BlockPlaceRecord> placed;
     // Every draw 0.75: seven logs, and a canopy radius of 2.
     CTerrainGenerator::PlaceTree(*chunk.chunk, MakeCellIndex(8, 36, 8), 8, 36, 8, false, &placed,

@@ -474,10 +474,10 @@ CWorldChunk* PoolOnAFloor(TestWorld& t, const Math::VectorInt3& key)
     CWorldChunk* chunk = t.world.ChunkMap().GetOrCreateChunk(key, -1, nullptr, CChunkMap::kCreate);
     for (int x = 0; x < 16; ++x) {
         for (int z = 0; z < 16; ++z) {
-            chunk->m_physics.m_cells[MakeCellIndex(x, 60, z)] = BlockCell{0, 0x20, Actors::Stone};
+            chunk->m_physics.StoreCell(MakeCellIndex(x, 60, z), BlockCell{0, 0x20, Actors::Stone});
         }
     }
-    chunk->m_physics.m_cells[MakeCellIndex(5, 61, 5)] = BlockCell{0, 15, Actors::Water};  // a source
+    chunk->m_physics.StoreCell(MakeCellIndex(5, 61, 5), BlockCell{0, 15, Actors::Water});  // a source
     chunk->m_physics.m_state.store(Physics::kStateLive);
     chunk->m_physics.CopyBorderSnapshot();
     return chunk;
