@@ -23,7 +23,8 @@ enum BlendMode : uint32_t {
 
 class CShader : public CGraphicsObj {
 public:
-    // Builds the root signature and the pipeline from the description and the stages set so far.
+    // Builds the root signature from the description and the stages set so far; the backend may make the pipeline
+    // only when it is first bound.
     virtual void CreatePipeline() = 0;
     // Binds pipeline and root signature on the main list.
     virtual void Bind() = 0;

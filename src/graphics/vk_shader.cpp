@@ -192,8 +192,13 @@ void CVkShader::CreatePipeline()
     desc.samplers = m_samplers;
     desc.samplerCount = m_samplerCount;
     m_rootSignature.Create(m_backend, desc);
-    PipelineFor(DescribedFormats());
+    // The pipeline waits for the first Bind, which makes it for the formats of the pass it draws into: on the
+    // software device each pipeline holds 1 to 3 MiB of the heap for as long as it lives, and of some 100 shader
+    // pipelines a game frame binds about 30 (the others draw only in other settings or screens, or never into the
+    // targets their descriptions name). Making one costs a millisecond or two.
 }
+
+VkPipeline CVkShader::DescribedPipeline() { return PipelineFor(DescribedFormats()); }
 
 VkPipeline CVkShader::PipelineFor(const PassFormats& formats)
 {

@@ -1,9 +1,9 @@
 #pragma once
 // The Vulkan pipeline of one shader instance. The root signature becomes a pipeline layout over one push-
 // descriptor set (see CVkRootSignature). Pipelines use dynamic rendering, so each is made for the attachment
-// formats of a pass: the description's own targets when the pipeline is created, and at Bind a variant for any
-// other pass it draws into (a pass with more or other targets than the description declares). Viewport, scissor,
-// stencil reference, topology within its class and vertex strides are dynamic. Main thread.
+// formats of a pass, at the first Bind into a pass of those formats (the description's own targets, or more or
+// other targets than the description declares). Viewport, scissor, stencil reference, topology within its class
+// and vertex strides are dynamic. Main thread.
 
 #include <vulkan/vulkan.h>
 
@@ -40,6 +40,8 @@ public:
     const CVkRootSignature& RootSignature() const { return m_rootSignature; }
     // The pipeline for the given pass, made when first asked for; none without a device or a vertex stage.
     VkPipeline PipelineFor(const PassFormats& formats);
+    // The pipeline for the targets the description names.
+    VkPipeline DescribedPipeline();
     size_t PipelineCount() const { return m_variants.size(); }
     const std::vector<VkVertexInputAttributeDescription>& Attributes() const { return m_attributes; }
     const std::vector<VkVertexInputBindingDescription>& Bindings() const { return m_bindings; }

@@ -43,7 +43,7 @@ TEST_F(Registration, EveryInstanceOfTheManifestTheInterfaceSetAndTheOverlayIsBui
         auto* pShader = static_cast<Graphics::CShaderInstance*>(node.m_object);
         auto* pBackend = dynamic_cast<Graphics::CVkShader*>(pShader->Backend());
         ASSERT_NE(pBackend, nullptr) << pShader->m_logPath;
-        EXPECT_GE(pBackend->PipelineCount(), 1u) << pShader->m_logPath;
+        EXPECT_NE(pBackend->DescribedPipeline(), VK_NULL_HANDLE) << pShader->m_logPath;
         const uint8_t vertexAndPixel = Graphics::kStageVertex | Graphics::kStagePixel;
         EXPECT_EQ(pShader->m_compiledStages & vertexAndPixel, vertexAndPixel) << pShader->m_logPath;
         // Every input element found the shader input of its semantic.

@@ -330,13 +330,13 @@ TEST_F(VkDrawTest, EveryEngineShaderVariantHasItsPipeline)
              &s_scene->clippedSprite}) {
         auto* backend = dynamic_cast<Graphics::CVkShader*>(instance->Backend());
         ASSERT_NE(backend, nullptr);
-        EXPECT_GE(backend->PipelineCount(), 1u) << instance->m_logPath;
+        EXPECT_NE(backend->DescribedPipeline(), VK_NULL_HANDLE) << instance->m_logPath;
         EXPECT_EQ(instance->m_compiledStages, Graphics::kStageVertex | Graphics::kStagePixel);
     }
     for (auto& variant : s_scene->variants) {
         auto* backend = dynamic_cast<Graphics::CVkShader*>(variant->Backend());
         ASSERT_NE(backend, nullptr);
-        EXPECT_GE(backend->PipelineCount(), 1u) << variant->m_logPath;
+        EXPECT_NE(backend->DescribedPipeline(), VK_NULL_HANDLE) << variant->m_logPath;
         // Every input element of the description found the shader input of its semantic.
         EXPECT_EQ(backend->Attributes().size(), variant->m_inputElementCount) << variant->m_logPath;
     }
@@ -385,6 +385,9 @@ TEST_F(VkDrawTest, AFileThatLiesAboutItsMipsLeavesNoTexture)
 TEST_F(VkDrawTest, ADrawIntoThreeTargetsWritesTheFirstAndKeepsTheOthersCleared)
 {
     Graphics::CVkRenderTexture& target = *s_scene->threeTargets;
+    auto* pColoured = dynamic_cast<Graphics::CVkShader*>(s_scene->colouredQuad.Backend());
+    ASSERT_NE(pColoured->DescribedPipeline(), VK_NULL_HANDLE);
+    const size_t pipelines = pColoured->PipelineCount();
     const std::vector<uint8_t> back = RenderBackBuffer([&] {
         target.BeginRender(Graphics::kClearColour, 0, nullptr);
         EXPECT_EQ(s_backend->RenderTargetDepth(), 1u);
@@ -402,7 +405,7 @@ TEST_F(VkDrawTest, ADrawIntoThreeTargetsWritesTheFirstAndKeepsTheOthersCleared)
         s_backend->DrawProcedural(Graphics::kTopologyTriangleStrip, 3, 1);
     });
     // A 3-target variant of the one-target pipeline was made for the pass.
-    EXPECT_GE(dynamic_cast<Graphics::CVkShader*>(s_scene->colouredQuad.Backend())->PipelineCount(), 2u);
+    EXPECT_EQ(pColoured->PipelineCount(), pipelines + 1);
 
     const std::vector<float> first = ReadFloatImage(*s_backend, *target.ColourTexture(0), 16, 16, 4);
     ASSERT_EQ(first.size(), 16u * 16 * 4);
