@@ -16,12 +16,7 @@ constexpr uint64_t SingleByteHash(uint8_t byte)
 
 }  // namespace
 
-CChunkCoding::CChunkCoding()
-{
-    m_file.m_codingWords = &m_words;
-    std::memset(m_bucketHead, 0xFF, sizeof(m_bucketHead));
-    std::memset(m_bucketTail, 0xFF, sizeof(m_bucketTail));
-}
+CChunkCoding::CChunkCoding() { m_file.m_codingWords = &m_words; }
 
 void CChunkCoding::AddNode(uint64_t hash, uint32_t prefix, uint8_t byte)
 {
@@ -32,20 +27,20 @@ void CChunkCoding::AddNode(uint64_t hash, uint32_t prefix, uint8_t byte)
     if (prefix != kAbsentCode) {
         m_recentChild[prefix] = code << 8 | byte;
     }
-    if (m_bucketTail[bucket] == kAbsentCode) {
-        m_bucketHead[bucket] = code;
+    uint32_t& tail = m_buckets[kBucketCount + bucket];
+    if (tail == kAbsentCode) {
+        m_buckets[bucket] = code;
     } else {
-        m_codeTable[m_bucketTail[bucket]].m_next = code;
+        m_codeTable[tail].m_next = code;
     }
-    m_bucketTail[bucket] = code;
+    tail = code;
 }
 
 void CChunkCoding::Reset()
 {
     m_codeTable.clear();
     m_recentChild.clear();
-    std::memset(m_bucketHead, 0xFF, sizeof(m_bucketHead));
-    std::memset(m_bucketTail, 0xFF, sizeof(m_bucketTail));
+    m_buckets.assign(2 * kBucketCount, kAbsentCode);
     for (uint32_t byte = 0; byte < 256; ++byte) {
         AddNode(SingleByteHash(static_cast<uint8_t>(byte)), kAbsentCode, static_cast<uint8_t>(byte));
     }
@@ -79,7 +74,7 @@ void CChunkCoding::EncodeByteSlow(uint8_t byte)
 {
     m_stringHash = m_codeTable[m_pendingCode].m_hash;
     const uint64_t hash = CodingHashStep(m_stringHash, byte);
-    for (uint32_t node = m_bucketHead[hash % kBucketCount]; node != kAbsentCode; node = m_codeTable[node].m_next) {
+    for (uint32_t node = m_buckets[hash % kBucketCount]; node != kAbsentCode; node = m_codeTable[node].m_next) {
         const CodeNode& entry = m_codeTable[node];
         if (entry.m_hash == hash && entry.m_prefix == m_pendingCode && entry.m_byte == byte) {
             m_recentChild[m_pendingCode] = node << 8 | byte;
@@ -111,6 +106,7 @@ void CChunkCoding::Flush()
     m_words.push_back(m_nextCode == kNothingRead ? kAbsentCode : m_pendingCode);
     std::vector<CodeNode>().swap(m_codeTable);
     std::vector<uint32_t>().swap(m_recentChild);
+    std::vector<uint32_t>().swap(m_buckets);
 }
 
 std::vector<uint8_t>& CChunkCoding::DecodeBuffer()

@@ -47,7 +47,8 @@ public:
     // The bytes the code table holds now.
     size_t TableBytes() const
     {
-        return m_codeTable.capacity() * sizeof(CodeNode) + m_recentChild.capacity() * sizeof(uint32_t);
+        return m_codeTable.capacity() * sizeof(CodeNode) +
+               (m_recentChild.capacity() + m_buckets.capacity()) * sizeof(uint32_t);
     }
 
     // Decodes m_words and calls onBlock(cell index, cell word) once per whole cell, at most 65,536 cells.
@@ -110,8 +111,8 @@ private:
     // Per code, the entry its string last grew into and the byte that made it ((child << 8) | byte; 0 for none):
     // a shortcut past the chain walk, kept small so the whole array stays in the nearest cache.
     std::vector<uint32_t> m_recentChild;
-    uint32_t m_bucketHead[kBucketCount];
-    uint32_t m_bucketTail[kBucketCount];
+    // The first node of each bucket's chain, then the last (12 KiB, only while the table lives).
+    std::vector<uint32_t> m_buckets;
     uint32_t m_pendingCode = kAbsentCode;  // the code of the pending string
 };
 
