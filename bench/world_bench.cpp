@@ -1,8 +1,11 @@
-// World files and generation: one chunk column generated and decorated, the LZW coder in MB/s of cell data, and a
-// chunk file saved and loaded again.
+// World files and generation: one chunk column generated and decorated, the LZW coder in MB/s of cell data, a
+// chunk file saved and loaded again, and the memory the cells of a generated area take.
 #include <benchmark/benchmark.h>
 
+#include <sys/mman.h>
+
 #include <filesystem>
+#include <map>
 #include <unistd.h>
 #include <memory>
 #include <string>
@@ -11,6 +14,7 @@
 
 #include "blocks/item_list.h"
 #include "core/hash_name.h"
+#include "util/page_memory.h"
 #include "world/chunk_coding.h"
 #include "world/chunk_persistence.h"
 #include "world/physics_chunk.h"
@@ -165,3 +169,73 @@ static void BM_ChunkSaveLoadRoundTrip(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ChunkSaveLoadRoundTrip)->Unit(benchmark::kMillisecond);
+
+// The memory the cells of a generated and decorated area hold once compacted, as a world's network pass leaves
+// them when they are left alone: the resident pages of each chunk's cell store, against the 256 KiB of a plain
+// array of cells. 8 x 8 columns of the seeded world, the inner 6 x 6 decorated with their neighbours linked.
+static void BM_CellMemoryOfAGeneratedArea(benchmark::State& state)
+{
+    Setup();
+    constexpr int kSide = 8;
+    struct PagedColumn {
+        explicit PagedColumn(const Math::VectorInt3& key)
+            : store(static_cast<uint8_t*>(Util::AllocatePages(Physics::kCellStoreBytes))),
+              snapshot(Physics::kSnapshotEntries),
+              chunk(std::make_unique<Physics::CPhysicsChunk>(store, snapshot.data(), nullptr, key))
+        {
+        }
+        ~PagedColumn()
+        {
+            chunk.reset();
+            Util::FreePages(store, Physics::kCellStoreBytes);
+        }
+        uint8_t* store;
+        std::vector<uint32_t> snapshot;
+        std::unique_ptr<Physics::CPhysicsChunk> chunk;
+    };
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    double residentKiB = 0.0;
+    int kinds[3] = {};
+    for (auto _ : state) {
+        std::map<std::pair<int, int>, std::unique_ptr<PagedColumn>> columns;
+        for (int x = 0; x < kSide; ++x) {
+            for (int z = 0; z < kSide; ++z) {
+                auto column = std::make_unique<PagedColumn>(Math::VectorInt3{x, 0, z});
+                Multiverse::CTerrainGenerator::GenerateTerrain(*column->chunk, nullptr,
+                                                               Multiverse::CTerrainGenerator::kWorldNoise);
+                column->chunk->m_state.store(Physics::kStateGenerated);
+                columns[{x, z}] = std::move(column);
+            }
+        }
+        const auto find = [&columns](const Math::VectorInt3& key) -> Physics::CPhysicsChunk* {
+            const auto found = columns.find({key.x, key.z});
+            return found != columns.end() ? found->second->chunk.get() : nullptr;
+        };
+        for (int x = 1; x < kSide - 1; ++x) {
+            for (int z = 1; z < kSide - 1; ++z) {
+                Multiverse::CTerrainGenerator::Decorate(*columns[{x, z}]->chunk, find);
+            }
+        }
+        residentKiB = 0.0;
+        std::fill(std::begin(kinds), std::end(kinds), 0);
+        std::vector<unsigned char> resident(Physics::kCellStoreBytes / page);
+        for (const auto& [key, column] : columns) {
+            column->chunk->m_cells.Compact(false);
+            for (int section = 0; section < Physics::kSections; ++section) {
+                ++kinds[column->chunk->m_cells.KindOf(section)];
+            }
+            if (::mincore(column->store, Physics::kCellStoreBytes, resident.data()) == 0) {
+                for (unsigned char r : resident) {
+                    residentKiB += static_cast<double>((r & 1) * page) / 1024.0;
+                }
+            }
+        }
+    }
+    const double chunks = kSide * kSide;
+    const double sections = chunks * Physics::kSections;
+    state.counters["cell_KiB_per_chunk"] = residentKiB / chunks;
+    state.counters["uniform_sections_%"] = 100.0 * kinds[Physics::CChunkCells::kUniform] / sections;
+    state.counters["paletted_sections_%"] = 100.0 * kinds[Physics::CChunkCells::kPaletted] / sections;
+    state.counters["whole_sections_%"] = 100.0 * kinds[Physics::CChunkCells::kWhole] / sections;
+}
+BENCHMARK(BM_CellMemoryOfAGeneratedArea)->Unit(benchmark::kMillisecond)->Iterations(1);
