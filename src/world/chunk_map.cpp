@@ -431,9 +431,10 @@ void CChunkMap::CompactQuietCells(double now)
     m_nextCompaction = now + kRetrySeconds;
     // Compacting takes a section's whole array away from under anyone reading or writing it. Every thread that
     // touches a chunk's cells holds one of these: the jobs and the block-update run the neighbour-use lock, the
-    // block store's users its map lock, the encoding the chunk's cell lock, the pending changes its state lock; a
-    // chunk that is not loaded yet (generating or decoding) is left alone. Each is only tried: the sweep waits for
-    // nobody, so it cannot take part in a deadlock.
+    // block store's users its map lock, the encoding the chunk's cell lock, the pending changes its state lock, and
+    // the face pass of a mesh job, which writes the variants of fences, its snapshot lock; a chunk that is not
+    // loaded yet (generating or decoding) is left alone. Each is only tried: the sweep waits for nobody, so it
+    // cannot take part in a deadlock.
     std::unique_lock useLock(m_neighbourUseLock, std::try_to_lock);
     if (!useLock.owns_lock()) {
         return;
@@ -454,7 +455,8 @@ void CChunkMap::CompactQuietCells(double now)
             }
             std::unique_lock stateLock(physics.m_stateLock, std::try_to_lock);
             std::unique_lock cellLock(physics.m_cellLock, std::defer_lock);
-            if (stateLock.owns_lock() && cellLock.try_lock()) {
+            std::unique_lock snapshotLock(physics.m_snapshotLock, std::defer_lock);
+            if (stateLock.owns_lock() && cellLock.try_lock() && snapshotLock.try_lock()) {
                 physics.m_cells.Compact(true);
             }
         }

@@ -103,7 +103,8 @@ TEST(ChunkMap, RecyclesChunkBlocksThroughItsFreeRing)
 }
 
 // Cells written once a chunk is loaded are compacted again by the network pass, once they were left alone for a
-// sweep, and never while a job or the block store's user may be reading them or the chunk is still loading.
+// sweep, and never while a job, a mesh job's face pass or the block store's user may be reading or writing them or
+// the chunk is still loading.
 TEST(ChunkMap, QuietCellsAreCompactedWhenNothingHoldsThem)
 {
     TestWorld t;
@@ -121,25 +122,26 @@ TEST(ChunkMap, QuietCellsAreCompactedWhenNothingHoldsThem)
             t.Tick(1.5f);
         }
     };
-    for (int holder = 0; holder < 2; ++holder) {
-        SCOPED_TRACE(holder == 0 ? "a job" : "the block store's user");
+    for (int holder = 0; holder < 3; ++holder) {
+        SCOPED_TRACE(holder == 0 ? "a job" : holder == 1 ? "the block store's user" : "a face pass");
         std::atomic<bool> held{false};
         std::atomic<bool> done{false};
         std::thread job([&] {
-            std::shared_lock<std::shared_mutex> use;
-            if (holder == 0) {
-                use = map.LockNeighbourUse();
+            const auto hold = [&] {
                 held.store(true);
                 while (!done.load()) {
                     std::this_thread::yield();
                 }
+            };
+            if (holder == 0) {
+                const auto use = map.LockNeighbourUse();
+                hold();
+            } else if (holder == 1) {
+                t.store.WithChunkShared({0, 0, 0}, [&](Physics::CPhysicsChunk&) { hold(); });
             } else {
-                t.store.WithChunkShared({0, 0, 0}, [&](Physics::CPhysicsChunk&) {
-                    held.store(true);
-                    while (!done.load()) {
-                        std::this_thread::yield();
-                    }
-                });
+                // The face pass holds only the chunk's snapshot, and writes the variants of fences meanwhile.
+                std::shared_lock snapshot(loaded.m_snapshotLock);
+                hold();
             }
         });
         ASSERT_TRUE(WaitUntil([&] { return held.load(); }));
