@@ -14,7 +14,7 @@ void CGamePost::Init()
 {
     m_quad.m_targetCount = 3;
     for (uint32_t i = 0; i < 3; ++i) {
-        m_quad.m_targetFormats[i] = Graphics::kFormatR32G32B32A32Float;
+        m_quad.m_targetFormats[i] = Graphics::kFormatR16G16B16A16Float;
     }
     m_lighting.m_blockBreak = &m_blockBreak;
     m_lighting.m_sourceSignal = &m_sourceSignal;
