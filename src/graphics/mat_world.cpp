@@ -13,6 +13,7 @@ namespace {
 
 constexpr uint32_t kPositionOffset = 0;
 constexpr uint32_t kViewProjectionOffset = 16;
+constexpr uint32_t kOriginOffset = 80;
 
 float RunningTime()
 {
@@ -36,7 +37,7 @@ CMatWorldChunk::CMatWorldChunk()
 
 void CMatWorldChunk::Setup()
 {
-    SetupBuffer(0, 80, m_data, BufferMode::RootConstants);
+    SetupBuffer(0, 96, m_data, BufferMode::RootConstants);
 }
 
 void CMatWorldChunk::Create()
@@ -50,6 +51,14 @@ void CMatWorldChunk::Update()
     if (m_camera != nullptr) {
         WriteCamera(m_block, *m_camera);
     }
+}
+
+void CMatWorldChunk::Apply()
+{
+    // The packed vertices are relative to their mesh's origin, the drawing object's position (a chunk's block
+    // origin); a mesh drawn without an object stands at the world's origin.
+    WriteVector(m_block, kOriginOffset, m_transform != nullptr ? m_transform->m_worldPosition : Math::kVecZero);
+    CWorldMaterial::Apply();
 }
 
 CMatWorldLiquid* CMatWorldLiquid::Allocate()

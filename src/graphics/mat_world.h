@@ -14,8 +14,10 @@ public:
     void Setup() override;
     void Create() override;
     void Update() override;
+    // Per draw: the drawing object's position, the origin its mesh's packed vertices are relative to.
+    void Apply() override;
 
-    float m_data[20] = {};  // position, view-projection
+    float m_data[24] = {};  // position, view-projection, the draw's origin
     uint8_t* m_block = nullptr;
 };
 

@@ -23,13 +23,14 @@ PipelineSettings GBufferPipeline(uint32_t topology = kTopologyTriangles, uint32_
     return settings;
 }
 
-void ChunkVertex(CShaderInstance& shader, GraphicsFormat texcoord1)
+// The liquid vertex: 44 bytes of floats and the light word.
+void LiquidVertex(CShaderInstance& shader)
 {
     shader.m_inputElements = {
         {"POSITION", 0, kFormatR32G32B32Float, 0, 0, kInputPerVertex, 0},
         {"NORMAL", 0, kFormatR32G32B32Float, 0, 12, kInputPerVertex, 0},
         {"TEXCOORD", 0, kFormatR32G32Float, 0, 24, kInputPerVertex, 0},
-        {"TEXCOORD", 1, texcoord1, 0, 32, kInputPerVertex, 0},
+        {"TEXCOORD", 1, kFormatR32G32Float, 0, 32, kInputPerVertex, 0},
         {"LIGHTMAP", 0, kFormatR32Uint, 0, 40, kInputPerVertex, 0},
     };
 }
@@ -39,8 +40,13 @@ void ChunkVertex(CShaderInstance& shader, GraphicsFormat texcoord1)
 void CShaderWorldChunk::Describe()
 {
     UseGameFile("WorldChunk.hlsl", "./ShaderWorldChunk.txt");
-    ChunkVertex(*this, kFormatR32G32Uint);
-    SetConstantRanges(*this, {RootConstantRange(80, 0, kStageVertex)});
+    // The packed vertex of chunk_vertex.h.
+    m_inputElements = {
+        {"POSITION", 0, kFormatR16G16B16A16Sint, 0, 0, kInputPerVertex, 0},
+        {"TEXCOORD", 0, kFormatR16G16Uint, 0, 8, kInputPerVertex, 0},
+        {"TEXCOORD", 1, kFormatR8G8B8A8Uint, 0, 12, kInputPerVertex, 0},
+    };
+    SetConstantRanges(*this, {RootConstantRange(96, 0, kStageVertex)});
     SetSamplers(*this, {kPointClamp});
     SetTextureRanges(*this, {TextureRange(0, kStagePixel), TextureRange(1, kStagePixel), TextureRange(2, kStageVertex),
                              TextureRange(3, kStageVertex)});
@@ -50,7 +56,7 @@ void CShaderWorldChunk::Describe()
 void CShaderWorldLiquid::Describe()
 {
     UseGameFile("WorldLiquid.hlsl", "./ShaderWorldLiquid.txt");
-    ChunkVertex(*this, kFormatR32G32Float);
+    LiquidVertex(*this);
     SetConstantRanges(*this, {RootConstantRange(80, 0, kStageVertex), RootConstantRange(4, 1, kStageVertex)});
     SetSamplers(*this, {SamplerCodes{0, 0}});  // point, wrap: the flowing surface scrolls
     SetTextureRanges(*this, {TextureRange(0, kStagePixel), TextureRange(1, kStagePixel)});

@@ -17,11 +17,10 @@ struct Point {
     float v[3];
 };
 
-Point PositionAt(const uint8_t* pVertices, uint32_t stride, uint32_t vertex)
+Point PositionAt(const Graphics::ChunkVertex& vertex)
 {
-    Point p{};
-    std::memcpy(p.v, pVertices + static_cast<size_t>(vertex) * stride, sizeof(p.v));
-    return p;
+    return Point{{Graphics::ChunkVertexPosition(vertex, 0), Graphics::ChunkVertexPosition(vertex, 1),
+                  Graphics::ChunkVertexPosition(vertex, 2)}};
 }
 
 // The component along the axis of (b - a) x (c - a).
@@ -67,25 +66,28 @@ uint8_t SectionOf(const Point p[4], uint8_t group)
 
 }  // namespace
 
-void ChunkFacing::Group(uint8_t* pVertices, uint32_t stride, uint32_t quads)
+void ChunkFacing::Group(Graphics::ChunkVertex* pVertices, uint32_t quads, const Math::VectorInt3& origin)
 {
-    const std::vector<uint8_t> source(pVertices, pVertices + 4 * static_cast<size_t>(stride) * quads);
-    GroupInto(source.data(), pVertices, stride, quads);
+    const std::vector<Graphics::ChunkVertex> source(pVertices, pVertices + 4 * static_cast<size_t>(quads));
+    GroupInto(source.data(), pVertices, quads, origin);
 }
 
-void ChunkFacing::GroupInto(const uint8_t* pVertices, uint8_t* pDestination, uint32_t stride, uint32_t quads)
+void ChunkFacing::GroupInto(const Graphics::ChunkVertex* pVertices, Graphics::ChunkVertex* pDestination,
+                            uint32_t quads, const Math::VectorInt3& origin)
 {
     std::vector<uint8_t> runs(quads);
     uint32_t counts[kRuns] = {};
     uint32_t planeCounts[6] = {};
     std::fill(std::begin(m_planeMin), std::end(m_planeMin), 0.0f);
     std::fill(std::begin(m_planeMax), std::end(m_planeMax), 0.0f);
+    const float base[3] = {static_cast<float>(origin.x), static_cast<float>(origin.y), static_cast<float>(origin.z)};
     for (uint32_t q = 0; q < quads; ++q) {
-        const Point p[4] = {PositionAt(pVertices, stride, 4 * q), PositionAt(pVertices, stride, 4 * q + 1),
-                            PositionAt(pVertices, stride, 4 * q + 2), PositionAt(pVertices, stride, 4 * q + 3)};
+        const Graphics::ChunkVertex* quad = pVertices + 4 * static_cast<size_t>(q);
+        const Point p[4] = {PositionAt(quad[0]), PositionAt(quad[1]), PositionAt(quad[2]), PositionAt(quad[3])};
         float plane = 0.0f;
         const uint8_t group = GroupOf(p, plane);
         if (group < 6) {
+            plane += base[group / 2];
             m_planeMin[group] = planeCounts[group] == 0 ? plane : std::min(m_planeMin[group], plane);
             m_planeMax[group] = planeCounts[group] == 0 ? plane : std::max(m_planeMax[group], plane);
             ++planeCounts[group];
@@ -97,11 +99,10 @@ void ChunkFacing::GroupInto(const uint8_t* pVertices, uint8_t* pDestination, uin
     for (uint32_t r = 0; r < kRuns; ++r) {
         m_firstQuad[r + 1] = m_firstQuad[r] + counts[r];
     }
-    const size_t quadBytes = 4 * static_cast<size_t>(stride);
     uint32_t next[kRuns];
     std::copy(m_firstQuad, m_firstQuad + kRuns, next);
     for (uint32_t q = 0; q < quads; ++q) {
-        std::memcpy(pDestination + quadBytes * next[runs[q]]++, pVertices + quadBytes * q, quadBytes);
+        std::copy_n(pVertices + 4 * static_cast<size_t>(q), 4, pDestination + 4 * static_cast<size_t>(next[runs[q]]++));
     }
 }
 

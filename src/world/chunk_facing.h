@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "core/math_types.h"
+#include "graphics/chunk_vertex.h"
 #include "graphics/mesh_renderer.h"
 
 namespace Multiverse {
@@ -21,14 +23,15 @@ struct ChunkFacing {
     // rounding must never find a face the group left out.
     static constexpr float kMargin = 1.0f / 64.0f;
 
-    // Reorders the mesh's quads (four vertices of the given stride each, the position as three floats first) by
-    // group and section, keeping their order within a run, and records where each run starts and the span of each
-    // group's planes. Every quad's indices are the same six relative to its first vertex, so the index list stays
-    // as it is.
-    void Group(uint8_t* pVertices, uint32_t stride, uint32_t quads);
+    // Reorders the mesh's quads (four packed vertices each, relative to the mesh's origin) by group and section,
+    // keeping their order within a run, and records where each run starts and the span of each group's planes in
+    // the world. Every quad's indices are the same six relative to its first vertex, so the index list stays as it
+    // is.
+    void Group(Graphics::ChunkVertex* pVertices, uint32_t quads, const Math::VectorInt3& origin);
     // The same from one array into another (they must not overlap): a mesher fills a scratch array of its own and
     // groups it straight into the mesh's buffer.
-    void GroupInto(const uint8_t* pSource, uint8_t* pDestination, uint32_t stride, uint32_t quads);
+    void GroupInto(const Graphics::ChunkVertex* pSource, Graphics::ChunkVertex* pDestination, uint32_t quads,
+                   const Math::VectorInt3& origin);
     // The index ranges of the groups that may face an eye at this position, within the sections of the mask (bit s:
     // section s), adjacent ones merged; answers how many.
     uint32_t RangesFacing(const float eye[3], uint16_t sections, Graphics::IndexRange out[kRuns]) const;

@@ -187,6 +187,10 @@ CWorldChunk::CWorldChunk(const Math::VectorInt3& key, uint8_t* pCellStore, uint3
     m_boxMax = {fx + 16.0f, fy + 256.0f, fz + 16.0f, 1.0f};
     m_cullMin = {fx - 0.125f, fy, fz - 0.125f, 1.0f};
     m_cullMax = {fx + 16.125f, fy + 256.25f, fz + 16.125f, 1.0f};
+    // The solid mesh's vertices are relative to the block origin, which its material takes from this transform.
+    m_transform.m_worldPosition = {fx, fy, fz, 1.0f};
+    m_transform.m_localPosition = m_transform.m_worldPosition;
+    m_transform.UpdateWorldMatrix();
 }
 
 // The coder waits for an encoding that reads the physics chunk: it goes first.

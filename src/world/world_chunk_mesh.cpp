@@ -4,6 +4,7 @@
 // snapshot under one hold of its lock, so a fluid change between them cannot make the second pass write more than
 // the first counted.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "core/debug_log.h"
 #include "core/hash_name.h"
 #include "graphics/graphics_api.h"
+#include "graphics/chunk_vertex.h"
 #include "graphics/graphics_builder.h"
 #include "graphics/material.h"
 #include "graphics/mesh_data.h"
@@ -34,15 +36,17 @@ namespace {
 
 constexpr uint64_t kChunkMaterialKey = HashName(std::string_view("world_chunk_default"));
 
-// The 44-byte vertex of chunk meshes.
-struct ChunkVertex {
+// The solid mesh's vertex is the packed one of chunk_vertex.h; the liquid mesh keeps 44 bytes of floats (its flow
+// vectors are not on a grid).
+using Graphics::ChunkVertex;
+struct LiquidVertex {
     float m_position[3];
     float m_normal[3];
     float m_uv[2];
-    uint32_t m_second[2];  // the block type's two words, or a liquid's flow vector as float bits
+    uint32_t m_second[2];  // the flow vector as float bits
     uint32_t m_light;
 };
-static_assert(sizeof(ChunkVertex) == 44);
+static_assert(sizeof(LiquidVertex) == 44);
 
 // Faces in the order the meshes write them, with the snapshot step to the neighbour across each.
 constexpr uint8_t kFaceOrder[6] = {Actors::FaceNegZ, Actors::FacePosZ, Actors::FaceNegY,
@@ -139,7 +143,7 @@ class CMeshWriter {
 public:
     CMeshWriter(uint8_t* pVertices, uint8_t* pIndices, const Graphics::CMeshData& mesh, const char* vertexOverload,
                 const char* indexOverload)
-        : m_vertices(pVertices), m_indices(pIndices), m_vertexCount(mesh.m_vertexCount),
+        : m_vertices(pVertices), m_indices(pIndices), m_stride(mesh.m_vertexStride), m_vertexCount(mesh.m_vertexCount),
           m_indexCount(mesh.m_indexCount), m_vertexOverload(vertexOverload), m_indexOverload(indexOverload)
     {
     }
@@ -148,8 +152,8 @@ public:
     void ZeroTheRest()
     {
         if (m_v < m_vertexCount) {
-            std::memset(m_vertices + static_cast<size_t>(m_v) * sizeof(ChunkVertex), 0,
-                        static_cast<size_t>(m_vertexCount - m_v) * sizeof(ChunkVertex));
+            std::memset(m_vertices + static_cast<size_t>(m_v) * m_stride, 0,
+                        static_cast<size_t>(m_vertexCount - m_v) * m_stride);
         }
         if (m_n < m_indexCount) {
             std::memset(m_indices + static_cast<size_t>(m_n) * 4, 0, static_cast<size_t>(m_indexCount - m_n) * 4);
@@ -164,14 +168,15 @@ public:
         if (m_v + n > m_vertexCount) {
             return nullptr;
         }
-        uint8_t* pAt = m_vertices + static_cast<size_t>(m_v) * sizeof(ChunkVertex);
+        uint8_t* pAt = m_vertices + static_cast<size_t>(m_v) * m_stride;
         m_v += n;
         return pAt;
     }
-    void Vertex(const ChunkVertex& vertex)
+    template <typename Vertex>
+    void Put(const Vertex& vertex)
     {
         if (m_v < m_vertexCount) {
-            std::memcpy(m_vertices + static_cast<size_t>(m_v) * sizeof(ChunkVertex), &vertex, sizeof(vertex));
+            std::memcpy(m_vertices + static_cast<size_t>(m_v) * m_stride, &vertex, sizeof(vertex));
         }
         ++m_v;
     }
@@ -195,6 +200,7 @@ public:
 private:
     uint8_t* m_vertices;
     uint8_t* m_indices;
+    uint32_t m_stride;
     uint32_t m_vertexCount;
     uint32_t m_indexCount;
     uint32_t m_v = 0;
@@ -205,11 +211,11 @@ private:
 };
 
 // A chunk mesh of the given quads; with its own arrays, or (written in place on the GPU) only its counts and sizes.
-Graphics::CMeshData* NewChunkMesh(IObject* pOwner, uint32_t quads, bool arrays)
+Graphics::CMeshData* NewChunkMesh(IObject* pOwner, uint32_t quads, bool solid, bool arrays)
 {
     auto* pMesh = NewAligned<Graphics::CMeshData>(pOwner);
     pMesh->m_topology = Graphics::kTopologyTriangles;
-    pMesh->m_vertexStride = sizeof(ChunkVertex);
+    pMesh->m_vertexStride = solid ? sizeof(ChunkVertex) : sizeof(LiquidVertex);
     pMesh->m_indexSize = 4;
     pMesh->m_instanceCount = 0;
     pMesh->m_instanceStride = 0;
@@ -224,33 +230,38 @@ Graphics::CMeshData* NewChunkMesh(IObject* pOwner, uint32_t quads, bool arrays)
     return pMesh;
 }
 
-// One vertex of a block's model record, moved to the cell and lit. The record's normal, texture coordinate and two
-// words lie where the chunk vertex keeps them (bytes 12 to 39 of both).
-inline void PutModelVertex(uint8_t* pOut, const Actors::ItemVertex& record, const float centre[3], uint32_t light)
-{
-    static_assert(offsetof(Actors::ItemVertex, m_normal) == offsetof(ChunkVertex, m_normal));
-    static_assert(offsetof(Actors::ItemVertex, m_palette) == offsetof(ChunkVertex, m_second));
-    static_assert(sizeof(Actors::ItemVertex) == offsetof(ChunkVertex, m_light));
-    const float position[3] = {centre[0] + record.m_position[0], centre[1] + record.m_position[1],
-                               centre[2] + record.m_position[2]};
-    std::memcpy(pOut, position, sizeof(position));
-    std::memcpy(pOut + offsetof(ChunkVertex, m_normal), &record.m_normal, offsetof(ChunkVertex, m_light) - 12);
-    std::memcpy(pOut + offsetof(ChunkVertex, m_light), &light, sizeof(light));
-}
-
-void WriteModelVertex(CMeshWriter& out, const Actors::ItemVertex* pRecord, const float centre[3], uint32_t light)
+// One vertex of a block's model record, moved to the cell (its centre in sixteenths of a block from the chunk's
+// origin) and lit.
+inline ChunkVertex ModelVertex(const Actors::ItemVertex& record, const int32_t centre[3], bool lit)
 {
     ChunkVertex vertex{};
-    if (pRecord != nullptr) {
-        PutModelVertex(reinterpret_cast<uint8_t*>(&vertex), *pRecord, centre, light);
-    } else {
-        std::memcpy(vertex.m_position, centre, sizeof(vertex.m_position));
-        vertex.m_light = light;
+    for (int a = 0; a < 3; ++a) {
+        vertex.m_position[a] =
+            static_cast<int16_t>(centre[a] + Graphics::ChunkUnits(record.m_position[a], Graphics::kChunkPositionUnits));
     }
-    out.Vertex(vertex);
+    vertex.m_flags = static_cast<uint16_t>(Graphics::ChunkFaceOfNormal(record.m_normal) | (lit ? Graphics::kChunkSkyLight : 0));
+    for (int a = 0; a < 2; ++a) {
+        vertex.m_uv[a] = static_cast<uint16_t>(Graphics::ChunkUnits(record.m_uv[a], Graphics::kChunkUvUnits));
+        vertex.m_palette[a] = static_cast<uint8_t>(std::min(record.m_palette[a], Graphics::kChunkPaletteLast));
+    }
+    return vertex;
 }
 
-void FillSolid(const uint32_t* snapshot, const uint8_t* masks, const Math::VectorInt3& origin, CMeshWriter& out)
+void WriteModelVertex(CMeshWriter& out, const Actors::ItemVertex* pRecord, const int32_t centre[3], bool lit)
+{
+    if (pRecord != nullptr) {
+        out.Put(ModelVertex(*pRecord, centre, lit));
+        return;
+    }
+    ChunkVertex vertex{};
+    for (int a = 0; a < 3; ++a) {
+        vertex.m_position[a] = static_cast<int16_t>(centre[a]);
+    }
+    vertex.m_flags = lit ? Graphics::kChunkSkyLight : 0;
+    out.Put(vertex);
+}
+
+void FillSolid(const uint32_t* snapshot, const uint8_t* masks, CMeshWriter& out)
 {
     TypeLookup types;
     for (uint32_t cell = 0; cell < static_cast<uint32_t>(kChunkCells); ++cell) {
@@ -275,9 +286,10 @@ void FillSolid(const uint32_t* snapshot, const uint8_t* masks, const Math::Vecto
             continue;
         }
         const uint8_t data = EntryData(entry);
-        const float centre[3] = {static_cast<float>(origin.x + static_cast<int>(cell >> 12)) + 0.5f,
-                                 static_cast<float>(origin.y + 255 - static_cast<int>(cell & 255)) + 0.5f,
-                                 static_cast<float>(origin.z + static_cast<int>((cell >> 8) & 15)) + 0.5f};
+        constexpr int32_t kHalf = 8;  // half a block in sixteenths
+        const int32_t centre[3] = {static_cast<int32_t>(cell >> 12) * 16 + kHalf,
+                                   (255 - static_cast<int32_t>(cell & 255)) * 16 + kHalf,
+                                   static_cast<int32_t>((cell >> 8) & 15) * 16 + kHalf};
         out.BeginCell();
         const TypeLookup::FaceRuns* runs = types.fence[id] ? nullptr : &types.RunsOf(id, data);
         if (runs == nullptr || !runs->m_whole) {
@@ -287,13 +299,13 @@ void FillSolid(const uint32_t* snapshot, const uint8_t* masks, const Math::Vecto
                 if ((mask & (1u << face)) == 0) {
                     continue;
                 }
-                const uint32_t light = FaceLight(snapshot, index, face);
+                const bool lit = FaceLight(snapshot, index, face) != 0;
                 const uint32_t vertices = 4u * type->GetFaceQuadCount(face, &data, false, false, ids);
                 for (uint32_t k = 0; k < vertices; ++k) {
                     WriteModelVertex(out,
                                      static_cast<const Actors::ItemVertex*>(type->GetFaceQuads(
                                          face, static_cast<uint8_t>(k), &data, false, false, ids)),
-                                     centre, light);
+                                     centre, lit);
                 }
             }
         } else {
@@ -306,14 +318,15 @@ void FillSolid(const uint32_t* snapshot, const uint8_t* masks, const Math::Vecto
                 if ((mask & (1u << face)) == 0) {
                     continue;
                 }
-                const uint32_t light = FaceLight(snapshot, index, face);
+                const bool lit = FaceLight(snapshot, index, face) != 0;
                 const Actors::ItemVertex* pFirst = runs->m_first[face];
                 for (uint32_t k = 0; k < runs->m_vertices[face]; ++k) {
                     if (pOut != nullptr) {
-                        PutModelVertex(pOut, pFirst[k], centre, light);
+                        const ChunkVertex vertex = ModelVertex(pFirst[k], centre, lit);
+                        std::memcpy(pOut, &vertex, sizeof(vertex));
                         pOut += sizeof(ChunkVertex);
                     } else {
-                        WriteModelVertex(out, pFirst + k, centre, light);
+                        WriteModelVertex(out, pFirst + k, centre, lit);
                     }
                 }
             }
@@ -431,7 +444,7 @@ void FillLiquid(const uint32_t* snapshot, const uint8_t* masks, const Math::Vect
             const LiquidFace& flow = kLiquidFlowFaces[r][face];
             const uint32_t light = FaceLight(snapshot, index, face);
             for (int k = 0; k < 4; ++k) {
-                ChunkVertex vertex{};
+                LiquidVertex vertex{};
                 std::memcpy(vertex.m_position, corners[k], sizeof(corners[k]));
                 for (int a = 0; a < 3; ++a) {
                     vertex.m_normal[a] = Actors::kFaceNormals[face][a];
@@ -458,7 +471,7 @@ void FillLiquid(const uint32_t* snapshot, const uint8_t* masks, const Math::Vect
                 vertex.m_second[0] = FloatBits(0.0f);
                 vertex.m_second[1] = FloatBits(flow.m_flow);
                 vertex.m_light = light;
-                out.Vertex(vertex);
+                out.Put(vertex);
             }
         }
         out.EndCell();
@@ -518,7 +531,7 @@ void CWorldChunk::BuildMesh(Graphics::CGraphicsBuilder* pBuilder, uint8_t buffer
         uint32_t quads = 0;
         m_physics.CountFacesHeld(quads, masks, !solid);
         RetireMesh(solid, buffer);
-        pMesh = NewChunkMesh(this, quads, !inPlace || quads == 0);
+        pMesh = NewChunkMesh(this, quads, solid, !inPlace || quads == 0);
         kChunkMeshBytes.fetch_add(int64_t{pMesh->m_vertexBytes} + pMesh->m_indexBytes);
         uint8_t* pVertices = pMesh->m_vertices;
         uint8_t* pIndices = pMesh->m_indices;
@@ -534,9 +547,10 @@ void CWorldChunk::BuildMesh(Graphics::CGraphicsBuilder* pBuilder, uint8_t buffer
             if (solid) {
                 uint8_t* pScratch = ThreadVertices(pMesh->m_vertexBytes);
                 CMeshWriter writer(pScratch, pIndices, *pMesh, "Vertex Overload!!!", "Index Overload!!!");
-                FillSolid(m_physics.m_snapshot, masks, m_physics.m_origin, writer);
+                FillSolid(m_physics.m_snapshot, masks, writer);
                 writer.ZeroTheRest();
-                WritableSolidFacing(buffer).GroupInto(pScratch, pVertices, sizeof(ChunkVertex), quads);
+                WritableSolidFacing(buffer).GroupInto(reinterpret_cast<const ChunkVertex*>(pScratch),
+                                                      reinterpret_cast<ChunkVertex*>(pVertices), quads, m_physics.m_origin);
                 WritableSectionLinks(buffer).Compute(m_physics.m_snapshot);
             } else {
                 CMeshWriter writer(pVertices, pIndices, *pMesh, "Liquid Vertex Overload!!!", "Liquid Index Overload!!!");

@@ -104,7 +104,8 @@ TEST_F(PostChains, LightingOfAFlatGBufferFollowsTheLightAndTheEnvironmentsColour
     const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
     CGameObject owner;
     TestSupport::CHostMesh mesh(&owner);
-    mesh.Make(Graphics::kTopologyTriangles, wall, 4, 44, indices, 6, 4);
+    const std::vector<Graphics::ChunkVertex> packed = TestSupport::Packed(wall, 4);
+    mesh.Make(Graphics::kTopologyTriangles, packed.data(), 4, sizeof(Graphics::ChunkVertex), indices, 6, 4);
     mesh.renderer.m_material = CGpuWorld::Material("world_chunk_default");
     for (int frame = 0; frame < 2; ++frame) {
         world.RenderGameFrame([&] { mesh.renderer.Draw(false); });
@@ -145,7 +146,8 @@ struct Corner {
             {{20, -2, 10}, {0, 0, -1}, {}, {11, 0}, 0xFFFFFFFFu},
         };
         const uint32_t indices[12] = {0, 2, 1, 0, 3, 2, 4, 6, 5, 4, 7, 6};
-        mesh.Make(Graphics::kTopologyTriangles, corner, 8, 44, indices, 12, 4);
+        const std::vector<Graphics::ChunkVertex> packed = TestSupport::Packed(corner, 8);
+        mesh.Make(Graphics::kTopologyTriangles, packed.data(), 8, sizeof(Graphics::ChunkVertex), indices, 12, 4);
         mesh.renderer.m_material = CGpuWorld::Material("world_chunk_default");
     }
     // Two game frames, so that targets the settings remade are drawn.

@@ -98,7 +98,7 @@ TEST_F(Registration, ConstantBlocksHaveTheirSizesModesAndStartingValues)
 {
     const float oneSixth = 1.0f / 6.0f;
     const std::vector<MaterialLayout> table = {
-        {"world_chunk_default", 4, {{Mode::Root, 80}}, {}},
+        {"world_chunk_default", 4, {{Mode::Root, 96}}, {}},
         {"world_water_default", 2, {{Mode::Root, 80}, {Mode::Root, 4}}, {}},
         {"item_default", 4, {{Mode::Root, 144}}, {}},
         {"avatar_default", 1, {{Mode::Root, 144}}, {}},

@@ -59,14 +59,15 @@ TEST_F(WorldMaterials, AChunkFaceWritesItsTileOrPaletteColourLightAndNormalIntoT
     auto* pChunk = dynamic_cast<Graphics::CMatWorldChunk*>(CGpuWorld::Material("world_chunk_default"));
     ASSERT_NE(pChunk, nullptr);
     // The left quad shows palette entry 11 open to the sky; the right one a single texel of the atlas, under
-    // cover (every corner samples the same point).
-    const float atlasPoint[2] = {0.3f, 0.1f};
+    // cover (every corner samples the same point, a texel's corner: atlas coordinates travel in 1/512ths).
+    const float atlasPoint[2] = {154.0f / 512.0f, 51.0f / 512.0f};
     std::vector<ChunkVertex> vertices;
     std::vector<uint32_t> indices;
     AddFacingQuad(vertices, indices, -1.0f, 0.0f, 2.0f, atlasPoint, 11, 0xFFFFFFFFu);
     AddFacingQuad(vertices, indices, 0.0f, 1.0f, 2.0f, atlasPoint, 0, 0);
     TestSupport::CHostMesh quads(&m_owner);
-    quads.Make(Graphics::kTopologyTriangles, vertices.data(), 8, 44, indices.data(), 12, 4);
+    const std::vector<Graphics::ChunkVertex> packed = TestSupport::Packed(vertices.data(), vertices.size());
+    quads.Make(Graphics::kTopologyTriangles, packed.data(), 8, sizeof(Graphics::ChunkVertex), indices.data(), 12, 4);
     quads.renderer.m_material = pChunk;
 
     // Before its first draw the material knows no camera, and its update writes nothing.

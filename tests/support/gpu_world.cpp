@@ -29,6 +29,16 @@
 
 namespace TestSupport {
 
+std::vector<Graphics::ChunkVertex> Packed(const ChunkVertex* pVertices, size_t count)
+{
+    std::vector<Graphics::ChunkVertex> packed;
+    for (size_t i = 0; i < count; ++i) {
+        const ChunkVertex& v = pVertices[i];
+        packed.push_back(Graphics::MakeChunkVertex(v.position, v.normal, v.uv, v.palette, v.light != 0));
+    }
+    return packed;
+}
+
 namespace {
 
 constexpr const char* kFontPath = "../Resources/Fonts/Iceland/Iceland-Regular.ufa";

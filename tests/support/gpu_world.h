@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "graphics/chunk_vertex.h"
 #include "graphics/game_post.h"
 #include "graphics/interface_resources.h"
 #include "graphics/post_effect.h"
@@ -26,7 +27,8 @@ class CVkTexture;
 
 namespace TestSupport {
 
-// A chunk vertex as the meshing writes it and the terrain's material reads it (44 bytes).
+// A chunk vertex as a test writes it (in floats, relative to its mesh's owner); Packed gives the vertices the
+// terrain's material reads (see graphics/chunk_vertex.h).
 struct ChunkVertex {
     float position[3];
     float normal[3];
@@ -34,7 +36,7 @@ struct ChunkVertex {
     uint32_t palette[2];
     uint32_t light;
 };
-static_assert(sizeof(ChunkVertex) == 44);
+std::vector<Graphics::ChunkVertex> Packed(const ChunkVertex* pVertices, size_t count);
 
 // A mesh in host-visible buffers, so a test can make one at any time (no upload is recorded): vertices and
 // indices are copied in, instances are written through the renderer each frame.

@@ -46,9 +46,10 @@ void AddBlock(const Block& block, std::vector<ChunkVertex>& vertices, std::vecto
             vertex.normal[0] = n.x;
             vertex.normal[1] = n.y;
             vertex.normal[2] = n.z;
-            // A hair inside the tile so the point sampler never reads the next one.
-            vertex.uv[0] = tileU + (corner[0] * 0.49f + 0.5f) * kTile;
-            vertex.uv[1] = tileV + (0.5f - corner[1] * 0.49f) * kTile;
+            // A texel inside the tile (coordinates travel in 1/512ths, texels of the 512-wide atlas), so the point
+            // sampler never reads the next one.
+            vertex.uv[0] = tileU + (corner[0] * 7.0f + 8.0f) / 512.0f;
+            vertex.uv[1] = tileV + (8.0f - corner[1] * 7.0f) / 512.0f;
             vertex.palette[0] = block.palette;
             vertex.light = face == 2 ? 0 : 0xFFFFFFFFu;
             vertices.push_back(vertex);
@@ -112,8 +113,9 @@ CHarnessScene::CHarnessScene(CGpuWorld& world) : m_world(world)
         AddBlock(block, vertices, indices);
     }
     m_cubeCount = static_cast<uint32_t>(blocks.size());
-    m_cubes.Make(Graphics::kTopologyTriangles, vertices.data(), static_cast<uint32_t>(vertices.size()), 44,
-                 indices.data(), static_cast<uint32_t>(indices.size()), 4);
+    const std::vector<Graphics::ChunkVertex> packed = Packed(vertices.data(), vertices.size());
+    m_cubes.Make(Graphics::kTopologyTriangles, packed.data(), static_cast<uint32_t>(packed.size()),
+                 sizeof(Graphics::ChunkVertex), indices.data(), static_cast<uint32_t>(indices.size()), 4);
     m_cubes.renderer.m_material = CGpuWorld::Material("world_chunk_default");
 
     LookAt(m_camera, {-6.0f, 6.5f, -9.0f}, {0.5f, 0.5f, 0.5f});

@@ -10,20 +10,23 @@ namespace {
 
 using Multiverse::ChunkFacing;
 
-struct Corner {
-    float position[3];
-    float tag;  // which quad it came from
-};
+// A packed chunk vertex at the position, tagged (in its first atlas coordinate) with the quad it came from.
+using Corner = Graphics::ChunkVertex;
 
-std::vector<Corner> Quad(float tag, std::initializer_list<std::initializer_list<float>> corners)
+std::vector<Corner> Quad(uint16_t tag, std::initializer_list<std::initializer_list<float>> corners)
 {
     std::vector<Corner> quad;
     for (const auto& c : corners) {
-        auto it = c.begin();
-        quad.push_back({{it[0], it[1], it[2]}, tag});
+        const float position[3] = {c.begin()[0], c.begin()[1], c.begin()[2]};
+        const float normal[3] = {0, 1, 0};
+        const float uv[2] = {static_cast<float>(tag) / Graphics::kChunkUvUnits, 0};
+        const uint32_t palette[2] = {0, 0};
+        quad.push_back(Graphics::MakeChunkVertex(position, normal, uv, palette, true));
     }
     return quad;
 }
+
+uint16_t Tag(const Corner& corner) { return corner.m_uv[0]; }
 
 TEST(ChunkFacing, QuadsAreGroupedByTheSideTheyShowAndKeepTheirOrderWithinAGroup)
 {
@@ -44,27 +47,28 @@ TEST(ChunkFacing, QuadsAreGroupedByTheSideTheyShowAndKeepTheirOrderWithinAGroup)
         corners.insert(corners.end(), q.begin(), q.end());
     }
     ChunkFacing facing;
-    facing.Group(reinterpret_cast<uint8_t*>(corners.data()), sizeof(Corner), static_cast<uint32_t>(quads.size()));
+    // The vertices are relative to the mesh's origin; the planes are the world's.
+    facing.Group(corners.data(), static_cast<uint32_t>(quads.size()), Math::VectorInt3{16, 0, -32});
 
     // Quads 0 and 3 wind one way across X, quad 2 the other: one pair of groups holds {0, 3}, the other {2}.
-    std::vector<std::vector<float>> tags(ChunkFacing::kGroups);
+    std::vector<std::vector<uint16_t>> tags(ChunkFacing::kGroups);
     for (uint32_t g = 0; g < ChunkFacing::kGroups; ++g) {
         for (uint32_t q = facing.GroupFirst(g); q < facing.GroupEnd(g); ++q) {
             for (int k = 0; k < 4; ++k) {
-                EXPECT_EQ(corners[4 * q + k].tag, corners[4 * q].tag);
+                EXPECT_EQ(Tag(corners[4 * q + k]), Tag(corners[4 * q]));
             }
-            tags[g].push_back(corners[4 * q].tag);
+            tags[g].push_back(Tag(corners[4 * q]));
         }
     }
     EXPECT_EQ(facing.m_firstQuad[ChunkFacing::kRuns], quads.size());
     const bool plusFirst = tags[0].size() == 2;
-    EXPECT_EQ(tags[plusFirst ? 0 : 1], (std::vector<float>{0, 3}));
-    EXPECT_EQ(tags[plusFirst ? 1 : 0], (std::vector<float>{2}));
-    EXPECT_EQ(facing.m_planeMin[plusFirst ? 0 : 1], 1.0f);
-    EXPECT_EQ(facing.m_planeMax[plusFirst ? 0 : 1], 2.0f);
+    EXPECT_EQ(tags[plusFirst ? 0 : 1], (std::vector<uint16_t>{0, 3}));
+    EXPECT_EQ(tags[plusFirst ? 1 : 0], (std::vector<uint16_t>{2}));
+    EXPECT_EQ(facing.m_planeMin[plusFirst ? 0 : 1], 17.0f);
+    EXPECT_EQ(facing.m_planeMax[plusFirst ? 0 : 1], 18.0f);
     EXPECT_EQ(tags[2].size() + tags[3].size(), 1u);
     EXPECT_EQ(tags[4].size() + tags[5].size(), 1u);
-    EXPECT_EQ(tags[6], (std::vector<float>{1, 6, 7}));
+    EXPECT_EQ(tags[6], (std::vector<uint16_t>{1, 6, 7}));
 }
 
 TEST(ChunkFacing, OnlyGroupsWhosePlanesTheEyeCanSeeAreDrawnAdjacentOnesMerged)
@@ -134,33 +138,33 @@ TEST(ChunkFacing, QuadsAreOrderedByTheSectionOfTheirCellAndOnlyTheMaskedSections
         corners.insert(corners.end(), q.begin(), q.end());
     }
     ChunkFacing facing;
-    facing.Group(reinterpret_cast<uint8_t*>(corners.data()), sizeof(Corner), static_cast<uint32_t>(quads.size()));
+    facing.Group(corners.data(), static_cast<uint32_t>(quads.size()), Math::VectorInt3{0, 0, 0});
     const auto tagsOfRun = [&](uint32_t group, uint32_t section) {
-        std::vector<float> tags;
+        std::vector<uint16_t> tags;
         const uint32_t run = group * ChunkFacing::kSections + section;
         for (uint32_t q = facing.m_firstQuad[run]; q < facing.m_firstQuad[run + 1]; ++q) {
-            tags.push_back(corners[4 * q].tag);
+            tags.push_back(Tag(corners[4 * q]));
         }
         return tags;
     };
     // Quads 0, 2 and 3 wind one way, quad 1 the other: whichever group holds the tops, its sections are 0, 0, 2.
     const uint32_t tops = tagsOfRun(2, 0).empty() ? 3 : 2;
-    EXPECT_EQ(tagsOfRun(tops, 0), (std::vector<float>{0, 3}));
-    EXPECT_EQ(tagsOfRun(tops, 2), (std::vector<float>{2}));
-    EXPECT_EQ(tagsOfRun(5 - tops, 1), (std::vector<float>{1}));
+    EXPECT_EQ(tagsOfRun(tops, 0), (std::vector<uint16_t>{0, 3}));
+    EXPECT_EQ(tagsOfRun(tops, 2), (std::vector<uint16_t>{2}));
+    EXPECT_EQ(tagsOfRun(5 - tops, 1), (std::vector<uint16_t>{1}));
     const uint32_t sides = tagsOfRun(0, 1).empty() ? 1 : 0;
-    EXPECT_EQ(tagsOfRun(sides, 1), (std::vector<float>{4}));
-    EXPECT_EQ(tagsOfRun(sides, 2), (std::vector<float>{5}));
+    EXPECT_EQ(tagsOfRun(sides, 1), (std::vector<uint16_t>{4}));
+    EXPECT_EQ(tagsOfRun(sides, 2), (std::vector<uint16_t>{5}));
 
     // From high above, the mask keeping sections 0 and 2: the tops there are drawn, the bottom (in section 1 and
     // facing away) and the side in section 1 are not.
     const float eye[3] = {0.5f, 500.0f, 0.5f};
     Graphics::IndexRange out[ChunkFacing::kRuns];
     const uint32_t count = facing.RangesFacing(eye, 0x0005, out);
-    std::set<float> drawn;
+    std::set<uint16_t> drawn;
     for (uint32_t r = 0; r < count; ++r) {
         for (uint32_t i = out[r].m_first; i < out[r].m_first + out[r].m_count; i += 6) {
-            drawn.insert(corners[4 * (i / 6)].tag);
+            drawn.insert(Tag(corners[4 * (i / 6)]));
         }
     }
     EXPECT_TRUE(drawn.count(0) == 1 && drawn.count(2) == 1 && drawn.count(3) == 1);

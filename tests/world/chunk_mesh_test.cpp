@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/debug_log.h"
+#include "graphics/chunk_vertex.h"
 #include "graphics/mesh_data.h"
 #include "world/chunk_facing.h"
 #include "world/world_fixture.h"
@@ -48,22 +49,43 @@ public:
         chunk->BuildLiquidMesh(nullptr, 0);
         return *chunk->LiquidMesh(0);
     }
-    static const Vertex* Vertices(const Graphics::CMeshData& mesh)
+    // The mesh's vertices in floats: a liquid mesh's as they are; a solid mesh's packed ones (graphics/
+    // chunk_vertex.h) as the shader reads them back, the chunk standing at the world's origin.
+    static std::vector<Vertex> Vertices(const Graphics::CMeshData& mesh)
     {
-        return reinterpret_cast<const Vertex*>(mesh.m_vertices);
+        std::vector<Vertex> out(mesh.m_vertexCount);
+        if (mesh.m_vertexStride == sizeof(Vertex)) {
+            std::memcpy(out.data(), mesh.m_vertices, out.size() * sizeof(Vertex));
+            return out;
+        }
+        EXPECT_EQ(mesh.m_vertexStride, sizeof(Graphics::ChunkVertex));
+        const auto* packed = reinterpret_cast<const Graphics::ChunkVertex*>(mesh.m_vertices);
+        static constexpr float kNormals[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+        for (size_t v = 0; v < out.size(); ++v) {
+            const Graphics::ChunkVertex& p = packed[v];
+            for (int a = 0; a < 3; ++a) {
+                out[v].position[a] = Graphics::ChunkVertexPosition(p, a);
+                out[v].normal[a] = kNormals[p.m_flags & Graphics::kChunkFaceMask][a];
+            }
+            out[v].uv[0] = p.m_uv[0] / Graphics::kChunkUvUnits;
+            out[v].uv[1] = p.m_uv[1] / Graphics::kChunkUvUnits;
+            out[v].second[0] = p.m_palette[0];
+            out[v].second[1] = p.m_palette[1];
+            out[v].light = (p.m_flags & Graphics::kChunkSkyLight) != 0 ? 0xFFFFFFFFu : 0u;
+        }
+        return out;
     }
     // The four vertices of the first quad whose normal is the face's.
     static std::vector<Vertex> Face(const Graphics::CMeshData& mesh, float nx, float ny, float nz)
     {
-        std::vector<Vertex> out;
-        for (uint32_t v = 0; v + 4 <= mesh.m_vertexCount; v += 4) {
-            const Vertex& first = Vertices(mesh)[v];
+        const std::vector<Vertex> all = Vertices(mesh);
+        for (size_t v = 0; v + 4 <= all.size(); v += 4) {
+            const Vertex& first = all[v];
             if (first.normal[0] == nx && first.normal[1] == ny && first.normal[2] == nz) {
-                out.assign(Vertices(mesh) + v, Vertices(mesh) + v + 4);
-                return out;
+                return {all.begin() + static_cast<std::ptrdiff_t>(v), all.begin() + static_cast<std::ptrdiff_t>(v + 4)};
             }
         }
-        return out;
+        return {};
     }
 
     TestWorld t;
@@ -176,8 +198,9 @@ TEST_F(ChunkMeshing, SolidVerticesAreTheBlockModelsRecordsPlacedAtTheCell)
     }
     ASSERT_EQ(4 * expected.size(), mesh.m_vertexCount);
     std::vector<std::vector<float>> built;
+    const std::vector<Vertex> all = Vertices(mesh);
     for (uint32_t q = 0; 4 * q < mesh.m_vertexCount; ++q) {
-        std::vector<Vertex> quad(Vertices(mesh) + 4 * q, Vertices(mesh) + 4 * q + 4);
+        std::vector<Vertex> quad(all.begin() + 4 * q, all.begin() + 4 * q + 4);
         for (Vertex& vertex : quad) {
             vertex.light = 0;
         }
@@ -205,7 +228,7 @@ TEST_F(ChunkMeshing, SolidVerticesAreTheBlockModelsRecordsPlacedAtTheCell)
                   facing.m_firstQuad[g * ChunkFacing::kSections + 7] - facing.m_firstQuad[g * ChunkFacing::kSections + 6]);
         for (uint32_t v = 4 * facing.GroupFirst(g); v < 4 * facing.GroupEnd(g); ++v) {
             for (int a = 0; a < 3; ++a) {
-                EXPECT_EQ(Vertices(mesh)[v].normal[a], normal[a]) << "group " << g << ", vertex " << v;
+                EXPECT_EQ(all[v].normal[a], normal[a]) << "group " << g << ", vertex " << v;
             }
         }
     }
@@ -222,8 +245,7 @@ TEST_F(ChunkMeshing, FacesAreLitFromTheSkyBitInFrontAndNeverFromBelow)
     EXPECT_EQ(Face(mesh, 1, 0, 0).at(0).light, 0xFFFFFFFFu);
     EXPECT_EQ(Face(mesh, 0, 0, -1).at(0).light, 0xFFFFFFFFu);
     // Every vertex sits on the cube around the cell's centre.
-    for (uint32_t v = 0; v < mesh.m_vertexCount; ++v) {
-        const Vertex& vertex = Vertices(mesh)[v];
+    for (const Vertex& vertex : Vertices(mesh)) {
         EXPECT_EQ(std::fabs(vertex.position[0] - 8.5f), 0.5f);
         EXPECT_EQ(std::fabs(vertex.position[1] - 100.5f), 0.5f);
     }
@@ -282,9 +304,10 @@ TEST_F(ChunkMeshing, WaterTopHeightAndFlowByDirection)
     Set(8, 100, 8, Actors::Water, 7);
     Set(8, 101, 8, Actors::Water, 7);
     const Graphics::CMeshData& mesh = Liquid();
+    const std::vector<Vertex> all = Vertices(mesh);
     bool found = false;
     for (uint32_t v = 0; v + 4 <= mesh.m_vertexCount; v += 4) {
-        const Vertex* quad = Vertices(mesh) + v;
+        const Vertex* quad = all.data() + v;
         if (quad[0].normal[0] == 1.0f && quad[0].position[1] == 100.0f) {
             EXPECT_FLOAT_EQ(quad[2].position[1], 101.0f);
             found = true;
@@ -329,8 +352,7 @@ TEST_F(ChunkMeshing, AFluidChangeRacingTheMesherNeverOverrunsTheMesh)
         for (uint32_t i = 0; i < mesh.m_indexCount; ++i) {
             ASSERT_LT(indices[i], mesh.m_vertexCount);
         }
-        for (uint32_t v = 0; v < mesh.m_vertexCount; ++v) {
-            const Vertex& vertex = Vertices(mesh)[v];
+        for (const Vertex& vertex : Vertices(mesh)) {
             ASSERT_EQ(std::fabs(vertex.normal[0]) + std::fabs(vertex.normal[1]) + std::fabs(vertex.normal[2]), 1.0f);
         }
     }

@@ -1,6 +1,7 @@
 // Chunk meshes. A face shows either a tile of the block atlas (palette entry 0) or the colour of its palette entry
-// (n, m), texel (n, m) of the palette textures, read in the vertex stage. Positions are world positions, drawn
-// relative to the eye.
+// (n, m), texel (n, m) of the palette textures, read in the vertex stage. Vertices are packed (see chunk_vertex.h):
+// sixteenths of a block from the draw's origin, the face's axis, atlas coordinates in 1/512ths; the world position
+// they give is exact, and is drawn relative to the eye.
 
 #include "../Resources/Shaders/Vosk/GBuffer.hlsli"
 
@@ -8,6 +9,7 @@
 {
     float4 g_eye;
     float4x4 g_viewProjection;
+    float4 g_origin;  // the drawn mesh's origin, a whole block
 };
 
 Texture2D g_blocksAlbedo : register(t0);
@@ -16,20 +18,23 @@ Texture2D g_paletteAlbedo : register(t2);
 Texture2D g_paletteEmissive : register(t3);
 SamplerState g_sampler : register(s0);
 
+static const float3 kFaceNormals[6] = {
+    float3(-1.0, 0.0, 0.0), float3(1.0, 0.0, 0.0), float3(0.0, -1.0, 0.0),
+    float3(0.0, 1.0, 0.0),  float3(0.0, 0.0, -1.0), float3(0.0, 0.0, 1.0),
+};
+
 struct ChunkVertex
 {
-    float3 position : POSITION;
-    float3 normal : NORMAL;
-    float2 uv : TEXCOORD0;
-    uint2 palette : TEXCOORD1;
-    uint light : LIGHTMAP;
+    int4 position : POSITION;  // w: the face in bits 0-2, sky light in bit 3
+    uint2 uv : TEXCOORD0;
+    uint4 palette : TEXCOORD1;
 };
 
 struct ChunkPixel
 {
     float4 position : SV_Position;
-    float3 normal : NORMAL;
     float2 uv : TEXCOORD0;
+    nointerpolation float3 normal : NORMAL;  // one face, one normal
     nointerpolation float4 paletteAlbedo : COLOR0;  // alpha 1: the palette colour replaces the atlas
     nointerpolation float3 paletteEmissive : COLOR1;
     nointerpolation float skyLight : TEXCOORD1;
@@ -38,14 +43,16 @@ struct ChunkPixel
 ChunkPixel VShader(ChunkVertex input)
 {
     ChunkPixel output;
-    output.position = mul(float4(input.position - g_eye.xyz, 1.0), g_viewProjection);
-    output.normal = input.normal;
-    output.uv = input.uv;
-    const int3 texel = int3(min(input.palette, uint2(31, 31)), 0);
+    const float3 world = g_origin.xyz + float3(input.position.xyz) * (1.0 / 16.0);
+    output.position = mul(float4(world - g_eye.xyz, 1.0), g_viewProjection);
+    const uint flags = uint(input.position.w);
+    output.normal = kFaceNormals[min(flags & 7u, 5u)];
+    output.uv = float2(input.uv) * (1.0 / 512.0);
+    const int3 texel = int3(min(input.palette.xy, uint2(31, 31)), 0);
     const bool painted = input.palette.x != 0;
     output.paletteAlbedo = painted ? float4(g_paletteAlbedo.Load(texel).rgb, 1.0) : float4(0.0, 0.0, 0.0, 0.0);
     output.paletteEmissive = painted ? g_paletteEmissive.Load(texel).rgb : float3(0.0, 0.0, 0.0);
-    output.skyLight = input.light != 0 ? 1.0 : 0.0;
+    output.skyLight = (flags & 8u) != 0 ? 1.0 : 0.0;
     return output;
 }
 
