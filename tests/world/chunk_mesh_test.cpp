@@ -234,6 +234,56 @@ TEST_F(ChunkMeshing, SolidVerticesAreTheBlockModelsRecordsPlacedAtTheCell)
     }
 }
 
+// The packed vertex holds sixteenths of a block, 1/512ths of the atlas and an axis: every record of every block
+// model, whatever its data byte and neighbours, must land on those grids, or a mesh would draw it moved.
+TEST_F(ChunkMeshing, EveryBlockModelFitsThePackedChunkVertexExactly)
+{
+    const auto onGrid = [](float value, float units) { return value * units == std::round(value * units); };
+    uint32_t records = 0;
+    for (uint32_t id = 1; id <= Actors::kBlockIdCount; ++id) {
+        const Actors::CItemBlock* type = Actors::FindBlockType(id);
+        if (type == nullptr) {
+            continue;
+        }
+        std::vector<Actors::NeighbourIds> neighbourSets = {Actors::kNoNeighbours};
+        for (int side = 0; side <= 6; ++side) {
+            Actors::NeighbourIds ids{};
+            for (int k = 0; k < 6; ++k) {
+                ids[k] = (side == 6 || side == k) ? static_cast<uint16_t>(id) : 0;
+            }
+            neighbourSets.push_back(ids);
+        }
+        for (uint32_t data = 0; data < 256; ++data) {
+            const auto byte = static_cast<uint8_t>(data);
+            for (const Actors::NeighbourIds& ids : neighbourSets) {
+                for (uint8_t face = 0; face < 6; ++face) {
+                    const uint32_t count = 4u * type->GetFaceQuadCount(face, &byte, false, false, ids);
+                    for (uint32_t k = 0; k < count; ++k) {
+                        const auto* record = static_cast<const Actors::ItemVertex*>(
+                            type->GetFaceQuads(face, static_cast<uint8_t>(k), &byte, false, false, ids));
+                        ASSERT_NE(record, nullptr);
+                        ++records;
+                        int axes = 0;
+                        for (int a = 0; a < 3; ++a) {
+                            ASSERT_TRUE(onGrid(record->m_position[a], Graphics::kChunkPositionUnits) &&
+                                        std::fabs(record->m_position[a]) <= 0.5f)
+                                << "id " << id << " data " << data << " face " << int{face};
+                            axes += record->m_normal[a] != 0.0f ? 1 : 0;
+                        }
+                        ASSERT_EQ(axes, 1) << "id " << id << " data " << data << " face " << int{face};
+                        for (int a = 0; a < 2; ++a) {
+                            ASSERT_TRUE(onGrid(record->m_uv[a], Graphics::kChunkUvUnits) && record->m_uv[a] >= 0.0f &&
+                                        record->m_uv[a] <= 1.0f)
+                                << "id " << id << " data " << data << " face " << int{face};
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(records, 0u);
+}
+
 TEST_F(ChunkMeshing, FacesAreLitFromTheSkyBitInFrontAndNeverFromBelow)
 {
     Set(8, 100, 8, Actors::Stone);
