@@ -13,7 +13,7 @@ namespace Graphics {
 
 struct ChunkVertex {
     int16_t m_position[3];  // sixteenths of a block from the draw's origin
-    uint16_t m_flags;       // bits 0-2 the face the normal points along (-X, +X, -Y, +Y, -Z, +Z); bit 3 sky light
+    uint16_t m_flags;       // bits 0-2 the face the normal points along (-X, +X, -Y, +Y, -Z, +Z); the bits below
     uint16_t m_uv[2];       // block-atlas coordinates in 1/512ths
     uint8_t m_palette[2];   // palette entry (n, m); n = 0 shows the atlas tile
     uint8_t m_spare[2] = {};
@@ -24,6 +24,10 @@ inline constexpr float kChunkPositionUnits = 16.0f;  // per block
 inline constexpr float kChunkUvUnits = 512.0f;       // per atlas width
 inline constexpr uint16_t kChunkFaceMask = 7;
 inline constexpr uint16_t kChunkSkyLight = 8;
+// The face's atlas texels include some the shader cuts away: it is drawn by the discarding pipeline.
+inline constexpr uint16_t kChunkCut = 16;
+// The face's tile gives off light: the shader reads the emission atlas (elsewhere it holds only zeros).
+inline constexpr uint16_t kChunkGlows = 32;
 // The palette has 32 entries a side; the shader clamps to the last one.
 inline constexpr uint32_t kChunkPaletteLast = 31;
 
@@ -46,7 +50,7 @@ inline int32_t ChunkUnits(float value, float unitsPerOne)
 }
 
 // A vertex at a position relative to the draw's origin, with its normal, atlas coordinates, palette entry and sky
-// light.
+// light; its tile counts as glowing.
 inline ChunkVertex MakeChunkVertex(const float position[3], const float normal[3], const float uv[2],
                                    const uint32_t palette[2], bool skyLight)
 {
@@ -54,7 +58,7 @@ inline ChunkVertex MakeChunkVertex(const float position[3], const float normal[3
     for (int a = 0; a < 3; ++a) {
         vertex.m_position[a] = static_cast<int16_t>(ChunkUnits(position[a], kChunkPositionUnits));
     }
-    vertex.m_flags = static_cast<uint16_t>(ChunkFaceOfNormal(normal) | (skyLight ? kChunkSkyLight : 0));
+    vertex.m_flags = static_cast<uint16_t>(ChunkFaceOfNormal(normal) | (skyLight ? kChunkSkyLight : 0) | kChunkGlows);
     for (int a = 0; a < 2; ++a) {
         vertex.m_uv[a] = static_cast<uint16_t>(ChunkUnits(uv[a], kChunkUvUnits));
         vertex.m_palette[a] = static_cast<uint8_t>(palette[a] < kChunkPaletteLast ? palette[a] : kChunkPaletteLast);

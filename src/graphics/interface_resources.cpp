@@ -213,6 +213,7 @@ void RegisterWorld(InterfaceResourceSet& set)
 {
     RegisterShaderInstance<CShaderAvatar>("avatar_default");
     RegisterShaderInstance<CShaderWorldChunk>("world_chunk_default");
+    RegisterShaderInstance<CShaderWorldChunk>("world_chunk_opaque", {{"OPAQUE", ""}});
     RegisterShaderInstance<CShaderWorldLiquid>("world_water_default");
     RegisterShaderInstance<CShaderWorldLiquid>("world_water_cutout_default", {{"CUTOUT", ""}});
     RegisterShaderInstance<CShaderBlockFade>("world_block_fade_out");
@@ -220,6 +221,9 @@ void RegisterWorld(InterfaceResourceSet& set)
     using Set = InterfaceResourceSet;
     set.m_worldMaterials[Set::kChunk] =
         RegisterMaterial(arena.New<CMatWorldChunk>(), "world_chunk_default", "world_chunk_default", 0);
+    // The chunk faces whose texels are all solid, drawn without the discard.
+    set.m_worldMaterials[Set::kChunkOpaque] =
+        RegisterMaterial(arena.New<CMatWorldChunk>(), "world_chunk_opaque", "world_chunk_opaque", 0);
     set.m_worldMaterials[Set::kWater] =
         RegisterMaterial(CMatWorldLiquid::Allocate(), "world_water_default", "world_water_default", 0);
     set.m_worldMaterials[Set::kWaterCutoutMaterial] = RegisterMaterial(
@@ -304,8 +308,10 @@ void BindWorldTextures(InterfaceResourceSet& set)
             ++slot;
         }
     };
-    bind(Set::kChunk, {textures[Set::kBlocksAlbedo], textures[Set::kBlocksEmissive], textures[Set::kPaletteAlbedo],
-                       textures[Set::kPaletteEmissive]});
+    for (Set::WorldMaterial chunk : {Set::kChunk, Set::kChunkOpaque}) {
+        bind(chunk, {textures[Set::kBlocksAlbedo], textures[Set::kBlocksEmissive], textures[Set::kPaletteAlbedo],
+                     textures[Set::kPaletteEmissive]});
+    }
     bind(Set::kWater, {textures[Set::kWaterAlbedo], textures[Set::kWaterEmissive]});
     bind(Set::kWaterCutoutMaterial, {textures[Set::kWaterCutout], textures[Set::kWaterEmissive]});
     bind(Set::kBlockFade, {textures[Set::kBlocksAlbedo], textures[Set::kBlocksEmissive]});

@@ -29,6 +29,7 @@ struct InterfaceResourceSet {
     };
     enum WorldMaterial : uint32_t {
         kChunk,
+        kChunkOpaque,
         kWater,
         kWaterCutoutMaterial,
         kBlockFade,

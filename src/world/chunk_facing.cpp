@@ -72,6 +72,8 @@ void ChunkFacing::Group(Graphics::ChunkVertex* pVertices, uint32_t quads, const 
     GroupInto(source.data(), pVertices, quads, origin);
 }
 
+static_assert(ChunkFacing::kRuns <= 256, "a quad's run is kept in a byte");
+
 void ChunkFacing::GroupInto(const Graphics::ChunkVertex* pVertices, Graphics::ChunkVertex* pDestination,
                             uint32_t quads, const Math::VectorInt3& origin)
 {
@@ -92,7 +94,8 @@ void ChunkFacing::GroupInto(const Graphics::ChunkVertex* pVertices, Graphics::Ch
             m_planeMax[group] = planeCounts[group] == 0 ? plane : std::max(m_planeMax[group], plane);
             ++planeCounts[group];
         }
-        runs[q] = static_cast<uint8_t>(group * kSections + SectionOf(p, group));
+        const uint32_t layer = (quad[0].m_flags & Graphics::kChunkCut) != 0 ? kCut : kOpaque;
+        runs[q] = static_cast<uint8_t>(layer * kLayerRuns + group * kSections + SectionOf(p, group));
         ++counts[runs[q]];
     }
     m_firstQuad[0] = 0;
@@ -106,12 +109,13 @@ void ChunkFacing::GroupInto(const Graphics::ChunkVertex* pVertices, Graphics::Ch
     }
 }
 
-uint32_t ChunkFacing::RangesFacing(const float eye[3], uint16_t sections, Graphics::IndexRange out[kRuns]) const
+uint32_t ChunkFacing::RangesFacing(const float eye[3], uint16_t sections, Graphics::IndexRange out[kLayerRuns],
+                                   uint32_t layer) const
 {
     uint32_t count = 0;
     bool open = false;
     for (uint32_t g = 0; g < kGroups; ++g) {
-        if (GroupEnd(g) == GroupFirst(g)) {
+        if (GroupEnd(g, layer) == GroupFirst(g, layer)) {
             continue;  // it holds no index that would part its neighbours' ranges
         }
         bool shown = true;
@@ -120,7 +124,7 @@ uint32_t ChunkFacing::RangesFacing(const float eye[3], uint16_t sections, Graphi
             shown = (g % 2 == 0) ? at >= m_planeMin[g] - kMargin : at <= m_planeMax[g] + kMargin;
         }
         for (uint32_t s = 0; s < kSections; ++s) {
-            const uint32_t run = g * kSections + s;
+            const uint32_t run = layer * kLayerRuns + g * kSections + s;
             const uint32_t quads = m_firstQuad[run + 1] - m_firstQuad[run];
             if (quads == 0) {
                 continue;

@@ -33,6 +33,7 @@ namespace {
 
 constexpr uint64_t kWaterMaterialKey = HashName(std::string_view("world_water_default"));
 constexpr uint64_t kWaterCutoutMaterialKey = HashName(std::string_view("world_water_cutout_default"));
+constexpr uint64_t kChunkOpaqueKey = HashName(std::string_view("world_chunk_opaque"));
 
 float RandomUnit() { return static_cast<float>(static_cast<double>(Math::RandomU64()) * 0x1p-64); }
 
@@ -867,15 +868,30 @@ SectionLinks& CWorldChunk::WritableSectionLinks(uint8_t buffer) { return m_heapP
 
 void CWorldChunk::DrawSolid(Graphics::CMeshRenderer& renderer, const CCameraData& camera)
 {
-    // Which side of a plane a face shows is the eye's side only in a perspective view.
+    // Which side of a plane a face shows is the eye's side only in a perspective view; the mesh's own material
+    // discards, so it draws every face right.
     if (camera.m_type != CCameraData::kPerspective) {
         renderer.Draw(true);
         return;
     }
     const float eye[3] = {camera.m_position.x, camera.m_position.y, camera.m_position.z};
-    Graphics::IndexRange ranges[ChunkFacing::kRuns];
-    const uint32_t count = m_heapParts->m_solidFacing[m_currentSolid].RangesFacing(eye, m_visibleSections, ranges);
-    renderer.DrawIndexRanges(ranges, count);
+    const ChunkFacing& facing = m_heapParts->m_solidFacing[m_currentSolid];
+    Graphics::IndexRange ranges[ChunkFacing::kLayerRuns];
+    Graphics::CMaterial* const pDiscarding = renderer.m_material;
+    static Graphics::CMaterial* s_pOpaque = nullptr;  // registered at start-up, looked up on the first draw
+    if (s_pOpaque == nullptr) {
+        s_pOpaque = Resources::CResourcePack::Get().FindMaterial(kChunkOpaqueKey);
+    }
+    uint32_t count = facing.RangesFacing(eye, m_visibleSections, ranges, ChunkFacing::kOpaque);
+    if (count != 0) {
+        renderer.m_material = s_pOpaque != nullptr ? s_pOpaque : pDiscarding;
+        renderer.DrawIndexRanges(ranges, count);
+        renderer.m_material = pDiscarding;
+    }
+    count = facing.RangesFacing(eye, m_visibleSections, ranges, ChunkFacing::kCut);
+    if (count != 0) {
+        renderer.DrawIndexRanges(ranges, count);
+    }
 }
 
 bool CWorldChunk::DrawLiquid(Graphics::CMaterial* pMaterial)

@@ -25,6 +25,7 @@
 #include "graphics/material.h"
 #include "graphics/mesh_data.h"
 #include "graphics/mesh_renderer.h"
+#include "world/chunk_atlas_tiles.h"
 #include "world/chunk_facing.h"
 #include "world/chunk_mesh_tables.h"
 #include "world/world_chunk.h"
@@ -549,6 +550,7 @@ void CWorldChunk::BuildMesh(Graphics::CGraphicsBuilder* pBuilder, uint8_t buffer
                 CMeshWriter writer(pScratch, pIndices, *pMesh, "Vertex Overload!!!", "Index Overload!!!");
                 FillSolid(m_physics.m_snapshot, masks, writer);
                 writer.ZeroTheRest();
+                CChunkAtlasTiles::Current()->Mark(reinterpret_cast<ChunkVertex*>(pScratch), quads);
                 WritableSolidFacing(buffer).GroupInto(reinterpret_cast<const ChunkVertex*>(pScratch),
                                                       reinterpret_cast<ChunkVertex*>(pVertices), quads, m_physics.m_origin);
                 WritableSectionLinks(buffer).Compute(m_physics.m_snapshot);

@@ -49,15 +49,15 @@ TEST_F(Registration, EveryInstanceOfTheManifestTheInterfaceSetAndTheOverlayIsBui
         // Every input element found the shader input of its semantic.
         EXPECT_EQ(pBackend->Attributes().size(), pShader->m_inputElementCount) << pShader->m_logPath;
     });
-    // 86 of the manifest, the interface set's 5 world instances, the overlay's 3.
-    EXPECT_EQ(instances, 94u);
+    // 86 of the manifest, the interface set's 6 world instances, the overlay's 3.
+    EXPECT_EQ(instances, 95u);
     uint32_t materials = 0;
     pack.m_materials.ForEachNode([&](const Resources::ResourceNode& node) {
         ++materials;
         EXPECT_NE(static_cast<Graphics::CMaterial*>(node.m_object)->m_shader, nullptr);
     });
-    // 59 of the manifest, 95 of the interface set, 3 of the overlay.
-    EXPECT_EQ(materials, 157u);
+    // 59 of the manifest, 96 of the interface set, 3 of the overlay.
+    EXPECT_EQ(materials, 158u);
     // The tessellated and the geometry stages are there where their classes ask for them.
     const auto* pSignal = pack.m_shaders.FindNode(HashName("source_signal"));
     ASSERT_NE(pSignal, nullptr);
@@ -99,6 +99,7 @@ TEST_F(Registration, ConstantBlocksHaveTheirSizesModesAndStartingValues)
     const float oneSixth = 1.0f / 6.0f;
     const std::vector<MaterialLayout> table = {
         {"world_chunk_default", 4, {{Mode::Root, 96}}, {}},
+        {"world_chunk_opaque", 4, {{Mode::Root, 96}}, {}},
         {"world_water_default", 2, {{Mode::Root, 80}, {Mode::Root, 4}}, {}},
         {"item_default", 4, {{Mode::Root, 144}}, {}},
         {"avatar_default", 1, {{Mode::Root, 144}}, {}},

@@ -172,3 +172,29 @@ TEST(ChunkFacing, QuadsAreOrderedByTheSectionOfTheirCellAndOnlyTheMaskedSections
 }
 
 }  // namespace
+
+namespace {
+
+// Quads whose texels the shader cuts come after all the others, grouped the same way, and are drawn apart.
+TEST(ChunkFacing, QuadsWithCutTexelsFormALayerOfTheirOwn)
+{
+    std::vector<Corner> corners = Quad(0, {{0, 5, 0}, {1, 5, 0}, {1, 5, 1}, {0, 5, 1}});
+    const std::vector<Corner> cut = Quad(1, {{0, 5, 0}, {1, 5, 0}, {1, 5, 1}, {0, 5, 1}});
+    corners.insert(corners.begin(), cut.begin(), cut.end());
+    for (int k = 0; k < 4; ++k) {
+        corners[k].m_flags |= Graphics::kChunkCut;
+    }
+    ChunkFacing facing;
+    facing.Group(corners.data(), 2, Math::VectorInt3{0, 0, 0});
+    const float eye[3] = {0.5f, 20.0f, 0.5f};
+    for (uint32_t layer : {ChunkFacing::kOpaque, ChunkFacing::kCut}) {
+        SCOPED_TRACE(layer);
+        Graphics::IndexRange out[ChunkFacing::kLayerRuns];
+        ASSERT_EQ(facing.RangesFacing(eye, ChunkFacing::kAllSections, out, layer), 1u);
+        EXPECT_EQ(out[0].m_first, 6 * layer);
+        EXPECT_EQ(out[0].m_count, 6u);
+        EXPECT_EQ(Tag(corners[4 * layer]), layer == ChunkFacing::kCut ? 1 : 0);
+    }
+}
+
+}  // namespace

@@ -1,7 +1,9 @@
 // Chunk meshes. A face shows either a tile of the block atlas (palette entry 0) or the colour of its palette entry
 // (n, m), texel (n, m) of the palette textures, read in the vertex stage. Vertices are packed (see chunk_vertex.h):
-// sixteenths of a block from the draw's origin, the face's axis, atlas coordinates in 1/512ths; the world position
-// they give is exact, and is drawn relative to the eye.
+// sixteenths of a block from the draw's origin, the face's axis and flags, atlas coordinates in 1/512ths; the world
+// position they give is exact, and is drawn relative to the eye. OPAQUE draws the faces whose texels are all solid:
+// without the discard, the rasteriser writes depth before shading. The atlas has one level, so its tiles are read
+// at level 0 without derivatives.
 
 #include "../Resources/Shaders/Vosk/GBuffer.hlsli"
 
@@ -25,7 +27,7 @@ static const float3 kFaceNormals[6] = {
 
 struct ChunkVertex
 {
-    int4 position : POSITION;  // w: the face in bits 0-2, sky light in bit 3
+    int4 position : POSITION;  // w: the face in bits 0-2, sky light in bit 3, the tile glows in bit 5
     uint2 uv : TEXCOORD0;
     uint4 palette : TEXCOORD1;
 };
@@ -38,6 +40,7 @@ struct ChunkPixel
     nointerpolation float4 paletteAlbedo : COLOR0;  // alpha 1: the palette colour replaces the atlas
     nointerpolation float3 paletteEmissive : COLOR1;
     nointerpolation float skyLight : TEXCOORD1;
+    nointerpolation float glows : TEXCOORD2;  // 0: the emission atlas holds nothing on this tile
 };
 
 ChunkPixel VShader(ChunkVertex input)
@@ -53,6 +56,7 @@ ChunkPixel VShader(ChunkVertex input)
     output.paletteAlbedo = painted ? float4(g_paletteAlbedo.Load(texel).rgb, 1.0) : float4(0.0, 0.0, 0.0, 0.0);
     output.paletteEmissive = painted ? g_paletteEmissive.Load(texel).rgb : float3(0.0, 0.0, 0.0);
     output.skyLight = (flags & 8u) != 0 ? 1.0 : 0.0;
+    output.glows = (flags & 32u) != 0 ? 1.0 : 0.0;
     return output;
 }
 
@@ -62,10 +66,12 @@ GBufferOutput PShader(ChunkPixel input)
     float3 emissive = input.paletteEmissive;
     if (input.paletteAlbedo.a == 0.0)
     {
-        const float4 tile = g_blocksAlbedo.Sample(g_sampler, input.uv);
+        const float4 tile = g_blocksAlbedo.SampleLevel(g_sampler, input.uv, 0.0);
+#ifndef OPAQUE
         clip(tile.a - 0.5);
+#endif
         albedo = tile.rgb;
-        emissive = g_blocksEmissive.Sample(g_sampler, input.uv).rgb;
+        emissive = input.glows != 0.0 ? g_blocksEmissive.SampleLevel(g_sampler, input.uv, 0.0).rgb : float3(0.0, 0.0, 0.0);
     }
     return MakeGBuffer(albedo, emissive, input.skyLight, input.normal);
 }
