@@ -2,9 +2,9 @@
 // one whole frame, drawn and waited for, at the default settings (argument -1) and at each quality preset, with the
 // CPU time of all the process's threads per frame, the software rasteriser's included. The scene and the picture
 // stay the same from run to run, so two builds can be set side by side; the load average says how busy the machine
-// was. Beside it, the post-effect chains alone over the G-buffer of the scene's last frame, and the selected item's
-// icon turning, drawn through its own chain every frame. With ORRIVANE_PASS_LOG=file set, the pass-timing read-out
-// appends its table to the file every 100 frames.
+// was. Beside it, the post-effect chains alone over the G-buffer of the scene's last frame, the selected item's icon
+// turning, drawn through its own chain every frame, and the frame's 3-D pass alone, into the G-buffer. With
+// ORRIVANE_PASS_LOG=file set, the pass-timing read-out appends its table to the file every 100 frames.
 //
 // Run by hand (bench/bench_frame).
 
@@ -136,6 +136,25 @@ void BM_ItemIconTurning(benchmark::State& state)
     state.counters["load_average"] = LoadAverage();
 }
 BENCHMARK(BM_ItemIconTurning)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The 3-D pass alone: the chunks, the sky and what else the scene draws into the G-buffer, at the defaults.
+void BM_FixedSceneGBuffer(benchmark::State& state)
+{
+    if (!PrepareScene(state)) {
+        return;
+    }
+    for (auto _ : state) {
+        Scene()->DrawGBuffer();
+    }
+    state.counters["load_average"] = LoadAverage();
+}
+BENCHMARK(BM_FixedSceneGBuffer)
+    ->ArgName("preset")
+    ->Arg(TestSupport::CFixedScene::kDefaultSettings)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->MinTime(5.0)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

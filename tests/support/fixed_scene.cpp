@@ -10,6 +10,7 @@
 #include "graphics/post_inputs.h"
 #include "graphics/vk_graphics.h"
 #include "hud/hud_inv_item.h"
+#include "resources/resource_pack.h"
 #include "support/gpu_world.h"
 #include "support/temp_folder.h"
 #include "world/environment.h"
@@ -241,6 +242,24 @@ void CFixedScene::DrawFrame()
         if (p.world != nullptr) {
             p.world->world.Render();
         }
+    });
+}
+
+void CFixedScene::DrawGBuffer()
+{
+    Parts& p = *m_parts;
+    App::CFrameContext::Get().m_frameClock.m_time = kClockTime;
+    App::CFrameContext::Get().m_frameClock.m_delta = 0.0f;
+    Math::SeedThreadRandom(kRandomSeed);
+    CGpuWorld& gpu = CGpuWorld::Get();
+    Resources::CResourcePack::Get().Tick(false);
+    gpu.RenderFrame([&] {
+        gpu.m_post.m_quad.BeginRender(Graphics::kClearAll);
+        p.environment.Render();
+        if (p.world != nullptr) {
+            p.world->world.Render();
+        }
+        gpu.m_post.m_quad.EndRender();
     });
 }
 

@@ -38,6 +38,8 @@ public:
     void ApplyEffects(uint8_t antiAliasing, uint8_t bloom, uint8_t ambientOcclusion, uint8_t edgeDetection);
     // One frame, waited for.
     void DrawFrame();
+    // Only the 3-D pass of a frame, into the G-buffer, waited for.
+    void DrawGBuffer();
     // The back buffer of the last frame, RGBA, top row first.
     std::vector<uint8_t> ReadFrame(uint32_t& width, uint32_t& height);
     // The head-up display's preview of one item (a stack of it in a slot), spun for the given seconds from rest,
