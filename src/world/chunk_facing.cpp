@@ -64,6 +64,21 @@ uint8_t SectionOf(const Point p[4], uint8_t group)
     return static_cast<uint8_t>(std::clamp(section, 0, static_cast<int>(ChunkFacing::kSections) - 1));
 }
 
+// A box, widened by the margin, is outside a plane when its corner farthest along the plane's normal lies behind it.
+bool BoxInView(const Math::Vector4* pPlanes, const float low[3], const float high[3])
+{
+    for (int k = 0; k < 6; ++k) {
+        const Math::Vector4& plane = pPlanes[k];
+        const float x = plane.x >= 0.0f ? high[0] : low[0];
+        const float y = plane.y >= 0.0f ? high[1] : low[1];
+        const float z = plane.z >= 0.0f ? high[2] : low[2];
+        if (plane.x * x + plane.y * y + plane.z * z + plane.w < 0.0f) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void ChunkFacing::Group(Graphics::ChunkVertex* pVertices, uint32_t quads, const Math::VectorInt3& origin)
@@ -77,71 +92,107 @@ static_assert(ChunkFacing::kRuns <= 256, "a quad's run is kept in a byte");
 void ChunkFacing::GroupInto(const Graphics::ChunkVertex* pVertices, Graphics::ChunkVertex* pDestination,
                             uint32_t quads, const Math::VectorInt3& origin)
 {
+    m_origin[0] = static_cast<float>(origin.x);
+    m_origin[1] = static_cast<float>(origin.y);
+    m_origin[2] = static_cast<float>(origin.z);
     std::vector<uint8_t> runs(quads);
+    std::vector<int16_t> planes(quads);
     uint32_t counts[kRuns] = {};
-    uint32_t planeCounts[6] = {};
-    std::fill(std::begin(m_planeMin), std::end(m_planeMin), 0.0f);
-    std::fill(std::begin(m_planeMax), std::end(m_planeMax), 0.0f);
-    const float base[3] = {static_cast<float>(origin.x), static_cast<float>(origin.y), static_cast<float>(origin.z)};
     for (uint32_t q = 0; q < quads; ++q) {
         const Graphics::ChunkVertex* quad = pVertices + 4 * static_cast<size_t>(q);
         const Point p[4] = {PositionAt(quad[0]), PositionAt(quad[1]), PositionAt(quad[2]), PositionAt(quad[3])};
         float plane = 0.0f;
         const uint8_t group = GroupOf(p, plane);
-        if (group < 6) {
-            plane += base[group / 2];
-            m_planeMin[group] = planeCounts[group] == 0 ? plane : std::min(m_planeMin[group], plane);
-            m_planeMax[group] = planeCounts[group] == 0 ? plane : std::max(m_planeMax[group], plane);
-            ++planeCounts[group];
-        }
         const uint32_t layer = (quad[0].m_flags & Graphics::kChunkCut) != 0 ? kCut : kOpaque;
         runs[q] = static_cast<uint8_t>(layer * kLayerRuns + group * kSections + SectionOf(p, group));
+        planes[q] = group < 6 ? quad[0].m_position[group / 2] : int16_t{0};
         ++counts[runs[q]];
     }
     m_firstQuad[0] = 0;
     for (uint32_t r = 0; r < kRuns; ++r) {
         m_firstQuad[r + 1] = m_firstQuad[r] + counts[r];
     }
-    uint32_t next[kRuns];
+    // By run, then by plane within the run.
+    std::vector<uint32_t> order(quads);
+    uint32_t next[kRuns] = {};
     std::copy(m_firstQuad, m_firstQuad + kRuns, next);
     for (uint32_t q = 0; q < quads; ++q) {
-        std::copy_n(pVertices + 4 * static_cast<size_t>(q), 4, pDestination + 4 * static_cast<size_t>(next[runs[q]]++));
+        order[next[runs[q]]++] = q;
+    }
+    m_clusters.clear();
+    for (uint32_t r = 0; r < kRuns; ++r) {
+        const auto begin = order.begin() + m_firstQuad[r];
+        const auto end = order.begin() + m_firstQuad[r + 1];
+        std::stable_sort(begin, end, [&planes](uint32_t a, uint32_t b) { return planes[a] < planes[b]; });
+        m_firstCluster[r] = static_cast<uint32_t>(m_clusters.size());
+        for (uint32_t i = m_firstQuad[r]; i < m_firstQuad[r + 1]; ++i) {
+            const uint32_t q = order[i];
+            const Graphics::ChunkVertex* quad = pVertices + 4 * static_cast<size_t>(q);
+            std::copy_n(quad, 4, pDestination + 4 * static_cast<size_t>(i));
+            if (i == m_firstQuad[r] || planes[q] != planes[order[i - 1]]) {
+                Cluster cluster;
+                cluster.m_first = i;
+                std::copy_n(quad[0].m_position, 3, cluster.m_low);
+                std::copy_n(quad[0].m_position, 3, cluster.m_high);
+                m_clusters.push_back(cluster);
+            }
+            Cluster& cluster = m_clusters.back();
+            for (int k = 0; k < 4; ++k) {
+                for (int a = 0; a < 3; ++a) {
+                    cluster.m_low[a] = std::min(cluster.m_low[a], quad[k].m_position[a]);
+                    cluster.m_high[a] = std::max(cluster.m_high[a], quad[k].m_position[a]);
+                }
+            }
+        }
+    }
+    m_firstCluster[kRuns] = static_cast<uint32_t>(m_clusters.size());
+}
+
+void ChunkFacing::RangesFacing(const float eye[3], uint16_t sections, const Math::Vector4* pViewPlanes,
+                               uint32_t layer, std::vector<Graphics::IndexRange>& out) const
+{
+    out.clear();
+    constexpr float kUnit = 1.0f / Graphics::kChunkPositionUnits;
+    for (uint32_t g = 0; g < kGroups; ++g) {
+        for (uint32_t s = 0; s < kSections; ++s) {
+            const uint32_t run = layer * kLayerRuns + g * kSections + s;
+            if ((sections & (1u << s)) == 0) {
+                continue;
+            }
+            for (uint32_t c = m_firstCluster[run]; c < m_firstCluster[run + 1]; ++c) {
+                const Cluster& cluster = m_clusters[c];
+                float low[3];
+                float high[3];
+                for (int a = 0; a < 3; ++a) {
+                    low[a] = m_origin[a] + static_cast<float>(cluster.m_low[a]) * kUnit - kMargin;
+                    high[a] = m_origin[a] + static_cast<float>(cluster.m_high[a]) * kUnit + kMargin;
+                }
+                // A face shows its front only to an eye on that side of its plane.
+                if (g < 6 && ((g % 2 == 0) ? eye[g / 2] < low[g / 2] : eye[g / 2] > high[g / 2])) {
+                    continue;
+                }
+                if (pViewPlanes != nullptr && !BoxInView(pViewPlanes, low, high)) {
+                    continue;
+                }
+                const uint32_t end = c + 1 < m_clusters.size() ? m_clusters[c + 1].m_first : m_firstQuad[kRuns];
+                const uint32_t first = 6 * cluster.m_first;
+                const uint32_t count = 6 * (end - cluster.m_first);
+                if (!out.empty() && out.back().m_first + out.back().m_count == first) {
+                    out.back().m_count += count;
+                } else {
+                    out.push_back(Graphics::IndexRange{first, count});
+                }
+            }
+        }
     }
 }
 
-uint32_t ChunkFacing::RangesFacing(const float eye[3], uint16_t sections, Graphics::IndexRange out[kLayerRuns],
-                                   uint32_t layer) const
+void ChunkFacing::Clear()
 {
-    uint32_t count = 0;
-    bool open = false;
-    for (uint32_t g = 0; g < kGroups; ++g) {
-        if (GroupEnd(g, layer) == GroupFirst(g, layer)) {
-            continue;  // it holds no index that would part its neighbours' ranges
-        }
-        bool shown = true;
-        if (g < 6) {
-            const float at = eye[g / 2];
-            shown = (g % 2 == 0) ? at >= m_planeMin[g] - kMargin : at <= m_planeMax[g] + kMargin;
-        }
-        for (uint32_t s = 0; s < kSections; ++s) {
-            const uint32_t run = layer * kLayerRuns + g * kSections + s;
-            const uint32_t quads = m_firstQuad[run + 1] - m_firstQuad[run];
-            if (quads == 0) {
-                continue;
-            }
-            if (!shown || (sections & (1u << s)) == 0) {
-                open = false;
-                continue;
-            }
-            if (open) {
-                out[count - 1].m_count += 6 * quads;
-            } else {
-                out[count++] = Graphics::IndexRange{6 * m_firstQuad[run], 6 * quads};
-                open = true;
-            }
-        }
-    }
-    return count;
+    std::fill(std::begin(m_firstQuad), std::end(m_firstQuad), 0u);
+    std::fill(std::begin(m_firstCluster), std::end(m_firstCluster), 0u);
+    m_clusters.clear();
+    m_clusters.shrink_to_fit();
 }
 
 }  // namespace Multiverse

@@ -1,13 +1,16 @@
 #pragma once
-// The quads of a solid chunk mesh grouped by the side they face, and within each group by the 16-high section of
-// the column their cell lies in, so that a draw can leave out the groups that face away from the eye and the
-// sections nothing can be seen in: the rasteriser culls back faces and hidden ones anyway, but only after their
-// vertices were shaded and their triangles set up. A quad counts as facing +X, -X, +Y, -Y, +Z or -Z when both its
-// triangles lie in one plane across that axis; any other quad is drawn whenever its section is. All this twice:
-// the quads whose texels are all solid come first, those with texels the shader cuts (kChunkCut) after them, each
-// layer drawn by its own pipeline. Job threads group a mesh they build; the main thread draws.
+// The quads of a solid chunk mesh grouped by the side they face, within each group by the 16-high section of the
+// column their cell lies in, and within a section by the plane they lie in, so that a draw can leave out every
+// plane whose faces turn away from the eye, the sections nothing can be seen in and the planes' parts outside the
+// view: the rasteriser drops back faces and faces off the screen anyway, but only after their vertices were shaded
+// and their triangles set up, which on a software renderer is most of a chunk's cost. A quad counts as facing +X,
+// -X, +Y, -Y, +Z or -Z when both its triangles lie in one plane across that axis; any other quad is drawn whenever
+// its section and its box are in view. All this twice: the quads whose texels are all solid come first, those with
+// texels the shader cuts (kChunkCut) after them, each layer drawn by its own pipeline. Job threads group a mesh they
+// build; the main thread draws.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/math_types.h"
 #include "graphics/chunk_vertex.h"
@@ -24,23 +27,32 @@ struct ChunkFacing {
     static constexpr uint32_t kLayerRuns = kGroups * kSections;
     static constexpr uint32_t kRuns = kLayers * kLayerRuns;  // layer-major, then group: run l * 112 + g * 16 + s
     static constexpr uint16_t kAllSections = 0xFFFF;
-    // How close to a group's planes the eye may come before its quads are drawn again: the rasteriser's own
-    // rounding must never find a face the group left out.
+    // How close to a plane, or to the view's edge, a face may come before it is drawn again: the rasteriser's own
+    // rounding must never find a face that was left out.
     static constexpr float kMargin = 1.0f / 64.0f;
 
-    // Reorders the mesh's quads (four packed vertices each, relative to the mesh's origin) by group and section,
-    // keeping their order within a run, and records where each run starts and the span of each group's planes in
-    // the world. Every quad's indices are the same six relative to its first vertex, so the index list stays as it
-    // is.
+    // The quads of one run that lie in one plane (of the seventh group, the whole run), with their box.
+    struct Cluster {
+        uint32_t m_first = 0;  // the first quad
+        int16_t m_low[3] = {};  // sixteenths of a block from the mesh's origin
+        int16_t m_high[3] = {};
+    };
+
+    // Reorders the mesh's quads (four packed vertices each, relative to the mesh's origin) by run and, within a
+    // run, by plane, keeping their order otherwise, and records the runs and the clusters. Every quad's indices
+    // are the same six relative to its first vertex, so the index list stays as it is.
     void Group(Graphics::ChunkVertex* pVertices, uint32_t quads, const Math::VectorInt3& origin);
     // The same from one array into another (they must not overlap): a mesher fills a scratch array of its own and
     // groups it straight into the mesh's buffer.
     void GroupInto(const Graphics::ChunkVertex* pSource, Graphics::ChunkVertex* pDestination, uint32_t quads,
                    const Math::VectorInt3& origin);
-    // The index ranges of one layer's groups that may face an eye at this position, within the sections of the mask
-    // (bit s: section s), adjacent ones merged; answers how many.
-    uint32_t RangesFacing(const float eye[3], uint16_t sections, Graphics::IndexRange out[kLayerRuns],
-                          uint32_t layer = kOpaque) const;
+    // The index ranges of one layer's clusters that may show to an eye at this position: facing it, within the
+    // sections of the mask (bit s: section s) and, given the view's six planes (each keeps the points p with
+    // n . p + w >= 0), inside them; adjacent ones merged, in mesh order.
+    void RangesFacing(const float eye[3], uint16_t sections, const Math::Vector4* pViewPlanes, uint32_t layer,
+                      std::vector<Graphics::IndexRange>& out) const;
+    // Forgets the clusters of a mesh that is not drawn any more.
+    void Clear();
 
     uint32_t GroupFirst(uint32_t group, uint32_t layer = kOpaque) const
     {
@@ -53,8 +65,10 @@ struct ChunkFacing {
 
     // The first quad of each run; the last entry is the quad count.
     uint32_t m_firstQuad[kRuns + 1] = {};
-    float m_planeMin[6] = {};
-    float m_planeMax[6] = {};
+    // The first cluster of each run; the last entry is the cluster count.
+    uint32_t m_firstCluster[kRuns + 1] = {};
+    std::vector<Cluster> m_clusters;
+    float m_origin[3] = {};
 };
 
 }  // namespace Multiverse

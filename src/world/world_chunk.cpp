@@ -876,21 +876,21 @@ void CWorldChunk::DrawSolid(Graphics::CMeshRenderer& renderer, const CCameraData
     }
     const float eye[3] = {camera.m_position.x, camera.m_position.y, camera.m_position.z};
     const ChunkFacing& facing = m_heapParts->m_solidFacing[m_currentSolid];
-    Graphics::IndexRange ranges[ChunkFacing::kLayerRuns];
+    static std::vector<Graphics::IndexRange> s_ranges;  // main thread; kept from draw to draw
     Graphics::CMaterial* const pDiscarding = renderer.m_material;
     static Graphics::CMaterial* s_pOpaque = nullptr;  // registered at start-up, looked up on the first draw
     if (s_pOpaque == nullptr) {
         s_pOpaque = Resources::CResourcePack::Get().FindMaterial(kChunkOpaqueKey);
     }
-    uint32_t count = facing.RangesFacing(eye, m_visibleSections, ranges, ChunkFacing::kOpaque);
-    if (count != 0) {
+    facing.RangesFacing(eye, m_visibleSections, camera.m_planes, ChunkFacing::kOpaque, s_ranges);
+    if (!s_ranges.empty()) {
         renderer.m_material = s_pOpaque != nullptr ? s_pOpaque : pDiscarding;
-        renderer.DrawIndexRanges(ranges, count);
+        renderer.DrawIndexRanges(s_ranges.data(), static_cast<uint32_t>(s_ranges.size()));
         renderer.m_material = pDiscarding;
     }
-    count = facing.RangesFacing(eye, m_visibleSections, ranges, ChunkFacing::kCut);
-    if (count != 0) {
-        renderer.DrawIndexRanges(ranges, count);
+    facing.RangesFacing(eye, m_visibleSections, camera.m_planes, ChunkFacing::kCut, s_ranges);
+    if (!s_ranges.empty()) {
+        renderer.DrawIndexRanges(s_ranges.data(), static_cast<uint32_t>(s_ranges.size()));
     }
 }
 
@@ -980,6 +980,9 @@ void CWorldChunk::RetireMesh(bool solid, uint8_t buffer)
     CDestroyQueue::Get().PushComponent(kLabels[solid][1][buffer], mesh, m_key);
     renderer = nullptr;
     mesh = nullptr;
+    if (solid) {
+        m_heapParts->m_solidFacing[buffer].Clear();
+    }
 }
 
 int8_t CWorldChunk::ReleaseChunk()

@@ -64,30 +64,74 @@ TEST(ChunkFacing, QuadsAreGroupedByTheSideTheyShowAndKeepTheirOrderWithinAGroup)
     const bool plusFirst = tags[0].size() == 2;
     EXPECT_EQ(tags[plusFirst ? 0 : 1], (std::vector<uint16_t>{0, 3}));
     EXPECT_EQ(tags[plusFirst ? 1 : 0], (std::vector<uint16_t>{2}));
-    EXPECT_EQ(facing.m_planeMin[plusFirst ? 0 : 1], 17.0f);
-    EXPECT_EQ(facing.m_planeMax[plusFirst ? 0 : 1], 18.0f);
+    // Each plane of a group is a cluster of its own, its box relative to the mesh's origin.
+    const uint32_t plusRun = (plusFirst ? 0 : 1) * ChunkFacing::kSections;
+    ASSERT_EQ(facing.m_firstCluster[plusRun + 1] - facing.m_firstCluster[plusRun], 2u);
+    EXPECT_EQ(facing.m_clusters[facing.m_firstCluster[plusRun]].m_low[0], 16);
+    EXPECT_EQ(facing.m_clusters[facing.m_firstCluster[plusRun] + 1].m_high[0], 32);
+    EXPECT_EQ(facing.m_origin[0], 16.0f);
     EXPECT_EQ(tags[2].size() + tags[3].size(), 1u);
     EXPECT_EQ(tags[4].size() + tags[5].size(), 1u);
     EXPECT_EQ(tags[6], (std::vector<uint16_t>{1, 6, 7}));
 }
 
-TEST(ChunkFacing, OnlyGroupsWhosePlanesTheEyeCanSeeAreDrawnAdjacentOnesMerged)
+// The face of the unit cube at the corner given, wound to show its side (the block models' winding: the cross
+// product of the first two edges points away from it).
+std::vector<Corner> CubeFace(uint16_t tag, const float at[3], int face)
 {
-    // One quad a group, on the faces of the unit cube at (8, 100, 8) in section 6, and one quad drawn always.
-    ChunkFacing facing;
-    for (uint32_t r = 0; r <= ChunkFacing::kRuns; ++r) {
-        facing.m_firstQuad[r] = (r + ChunkFacing::kSections - 1 - 6) / ChunkFacing::kSections;
+    const int axis = face / 2;
+    const int u = (axis + 1) % 3;
+    const int w = (axis + 2) % 3;
+    const float steps[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    float corners[4][3];
+    for (int k = 0; k < 4; ++k) {
+        corners[k][axis] = at[axis] + static_cast<float>(face % 2);
+        corners[k][u] = at[u] + steps[k][0];
+        corners[k][w] = at[w] + steps[k][1];
     }
-    const float low[3] = {8, 100, 8};
-    for (int g = 0; g < 6; ++g) {
-        facing.m_planeMin[g] = facing.m_planeMax[g] = low[g / 2] + (g % 2 == 0 ? 1.0f : 0.0f);
+    // (p1 - p0) x (p2 - p0) along the axis is +1 here; a face showing its positive side needs it negative.
+    if (face % 2 == 1) {
+        std::swap(corners[1], corners[3]);
+    }
+    return Quad(tag, {{corners[0][0], corners[0][1], corners[0][2]},
+                      {corners[1][0], corners[1][1], corners[1][2]},
+                      {corners[2][0], corners[2][1], corners[2][2]},
+                      {corners[3][0], corners[3][1], corners[3][2]}});
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> Ranges(const ChunkFacing& facing, const float eye[3],
+                                                  const Math::Vector4* pPlanes = nullptr,
+                                                  uint16_t sections = ChunkFacing::kAllSections)
+{
+    std::vector<Graphics::IndexRange> out;
+    facing.RangesFacing(eye, sections, pPlanes, ChunkFacing::kOpaque, out);
+    std::vector<std::pair<uint32_t, uint32_t>> got;
+    for (const Graphics::IndexRange& range : out) {
+        got.emplace_back(range.m_first, range.m_count);
+    }
+    return got;
+}
+
+TEST(ChunkFacing, OnlyPlanesTheEyeCanSeeAreDrawnAdjacentOnesMerged)
+{
+    // The six faces of the unit cube at (8, 100, 8) in section 6, one a group, and a slanted quad drawn always.
+    const float at[3] = {8, 100, 8};
+    std::vector<Corner> corners = Quad(6, {{0, 0, 0}, {1, 0, 1}, {1, 1, 1}, {0, 1, 0}});
+    for (const int face : {1, 0, 3, 2, 5, 4}) {  // +X, -X, +Y, -Y, +Z, -Z (faces 0-5 are -X to +Z): groups 0-5
+        const std::vector<Corner> quad = CubeFace(static_cast<uint16_t>(face), at, face);
+        corners.insert(corners.end(), quad.begin(), quad.end());
+    }
+    ChunkFacing facing;
+    facing.Group(corners.data(), 7, Math::VectorInt3{0, 0, 0});
+    for (uint32_t g = 0; g < ChunkFacing::kGroups; ++g) {
+        EXPECT_EQ(facing.GroupEnd(g) - facing.GroupFirst(g), 1u) << "group " << g;
     }
     const struct {
         const char* name;
         float eye[3];
         std::vector<std::pair<uint32_t, uint32_t>> ranges;  // first index, count
     } cases[] = {
-        {"inside the cube: only the other quads", {8.5f, 100.5f, 8.5f}, {{36, 6}}},
+        {"inside the cube: only the other quad", {8.5f, 100.5f, 8.5f}, {{36, 6}}},
         {"beyond +X", {20, 100.5f, 8.5f}, {{0, 6}, {36, 6}}},
         {"beyond -X, above and beyond -Z: -X with +Y, then -Z with the rest", {0, 110, 0}, {{6, 12}, {30, 12}}},
         {"on the -X plane itself, within the margin", {8, 100.5f, 8.5f}, {{6, 6}, {36, 6}}},
@@ -95,25 +139,48 @@ TEST(ChunkFacing, OnlyGroupsWhosePlanesTheEyeCanSeeAreDrawnAdjacentOnesMerged)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Graphics::IndexRange out[ChunkFacing::kRuns];
-        const uint32_t count = facing.RangesFacing(c.eye, ChunkFacing::kAllSections, out);
-        std::vector<std::pair<uint32_t, uint32_t>> got;
-        for (uint32_t r = 0; r < count; ++r) {
-            got.emplace_back(out[r].m_first, out[r].m_count);
-        }
-        EXPECT_EQ(got, c.ranges);
+        EXPECT_EQ(Ranges(facing, c.eye), c.ranges);
     }
-    // Empty groups between two drawn ones do not part them.
-    ChunkFacing sparse;
-    const uint32_t firsts[ChunkFacing::kGroups + 1] = {0, 2, 2, 2, 2, 2, 2, 3};
-    for (uint32_t r = 0; r <= ChunkFacing::kRuns; ++r) {
-        sparse.m_firstQuad[r] = firsts[(r + ChunkFacing::kSections - 1) / ChunkFacing::kSections];
+}
+
+TEST(ChunkFacing, PlanesBehindTheEyeAndBoxesOutsideTheViewAreLeftOut)
+{
+    // Three tops in section 0: two of them side by side at y = 4 (one cluster), one at y = 12.
+    std::vector<Corner> corners;
+    const std::vector<std::vector<Corner>> quads = {
+        Quad(0, {{0, 4, 0}, {1, 4, 0}, {1, 4, 1}, {0, 4, 1}}),
+        Quad(1, {{0, 12, 0}, {1, 12, 0}, {1, 12, 1}, {0, 12, 1}}),
+        Quad(2, {{5, 4, 0}, {6, 4, 0}, {6, 4, 1}, {5, 4, 1}}),
+    };
+    for (const auto& q : quads) {
+        corners.insert(corners.end(), q.begin(), q.end());
     }
-    const float eye[3] = {50, 0, 0};
-    Graphics::IndexRange out[ChunkFacing::kRuns];
-    ASSERT_EQ(sparse.RangesFacing(eye, ChunkFacing::kAllSections, out), 1u);
-    EXPECT_EQ(out[0].m_first, 0u);
-    EXPECT_EQ(out[0].m_count, 18u);
+    ChunkFacing facing;
+    facing.Group(corners.data(), 3, Math::VectorInt3{0, 0, 0});
+    const uint32_t tops = facing.GroupEnd(2) == facing.GroupFirst(2) ? 3 : 2;
+    ASSERT_EQ(facing.m_firstCluster[tops * ChunkFacing::kSections + 1] -
+                  facing.m_firstCluster[tops * ChunkFacing::kSections], 2u);
+    const uint32_t first = 6 * facing.GroupFirst(tops);
+    // Whichever way the tops face, the eye on one side of both planes sees both or neither; between them, one.
+    const float above[3] = {0.5f, 20, 0.5f};
+    const float between[3] = {0.5f, 8, 0.5f};
+    const float below[3] = {0.5f, 0, 0.5f};
+    const auto seen = Ranges(facing, above).size() + Ranges(facing, below).size();
+    EXPECT_EQ(seen, 1u);
+    const std::vector<std::pair<uint32_t, uint32_t>> lower = {{first, 12}};
+    const std::vector<std::pair<uint32_t, uint32_t>> upper = {{first + 12, 6}};
+    EXPECT_EQ(Ranges(facing, between), tops == 2 ? lower : upper);
+    // A view whose one plane keeps x <= 3 leaves out the cluster at y = 4 (it spans x 0 to 6) only when no part
+    // of it lies inside: it keeps it; one keeping x >= 7 drops both clusters.
+    const float* eye = tops == 2 ? above : below;
+    Math::Vector4 planes[6];
+    for (Math::Vector4& plane : planes) {
+        plane = {0, 0, 0, 1};
+    }
+    planes[0] = {-1, 0, 0, 3};
+    EXPECT_EQ(Ranges(facing, eye, planes).size(), 1u);
+    planes[0] = {1, 0, 0, -7};
+    EXPECT_TRUE(Ranges(facing, eye, planes).empty());
 }
 
 }  // namespace
@@ -147,9 +214,10 @@ TEST(ChunkFacing, QuadsAreOrderedByTheSectionOfTheirCellAndOnlyTheMaskedSections
         }
         return tags;
     };
-    // Quads 0, 2 and 3 wind one way, quad 1 the other: whichever group holds the tops, its sections are 0, 0, 2.
+    // Quads 0, 2 and 3 wind one way, quad 1 the other: whichever group holds the tops, its sections are 0, 0, 2;
+    // within a section they go by plane (3 at y = 3 before 0 at y = 16).
     const uint32_t tops = tagsOfRun(2, 0).empty() ? 3 : 2;
-    EXPECT_EQ(tagsOfRun(tops, 0), (std::vector<uint16_t>{0, 3}));
+    EXPECT_EQ(tagsOfRun(tops, 0), (std::vector<uint16_t>{3, 0}));
     EXPECT_EQ(tagsOfRun(tops, 2), (std::vector<uint16_t>{2}));
     EXPECT_EQ(tagsOfRun(5 - tops, 1), (std::vector<uint16_t>{1}));
     const uint32_t sides = tagsOfRun(0, 1).empty() ? 1 : 0;
@@ -159,11 +227,11 @@ TEST(ChunkFacing, QuadsAreOrderedByTheSectionOfTheirCellAndOnlyTheMaskedSections
     // From high above, the mask keeping sections 0 and 2: the tops there are drawn, the bottom (in section 1 and
     // facing away) and the side in section 1 are not.
     const float eye[3] = {0.5f, 500.0f, 0.5f};
-    Graphics::IndexRange out[ChunkFacing::kRuns];
-    const uint32_t count = facing.RangesFacing(eye, 0x0005, out);
+    std::vector<Graphics::IndexRange> out;
+    facing.RangesFacing(eye, 0x0005, nullptr, ChunkFacing::kOpaque, out);
     std::set<uint16_t> drawn;
-    for (uint32_t r = 0; r < count; ++r) {
-        for (uint32_t i = out[r].m_first; i < out[r].m_first + out[r].m_count; i += 6) {
+    for (const Graphics::IndexRange& range : out) {
+        for (uint32_t i = range.m_first; i < range.m_first + range.m_count; i += 6) {
             drawn.insert(Tag(corners[4 * (i / 6)]));
         }
     }
@@ -189,8 +257,9 @@ TEST(ChunkFacing, QuadsWithCutTexelsFormALayerOfTheirOwn)
     const float eye[3] = {0.5f, 20.0f, 0.5f};
     for (uint32_t layer : {ChunkFacing::kOpaque, ChunkFacing::kCut}) {
         SCOPED_TRACE(layer);
-        Graphics::IndexRange out[ChunkFacing::kLayerRuns];
-        ASSERT_EQ(facing.RangesFacing(eye, ChunkFacing::kAllSections, out, layer), 1u);
+        std::vector<Graphics::IndexRange> out;
+        facing.RangesFacing(eye, ChunkFacing::kAllSections, nullptr, layer, out);
+        ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(out[0].m_first, 6 * layer);
         EXPECT_EQ(out[0].m_count, 6u);
         EXPECT_EQ(Tag(corners[4 * layer]), layer == ChunkFacing::kCut ? 1 : 0);
