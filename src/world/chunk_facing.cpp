@@ -123,7 +123,13 @@ void ChunkFacing::GroupInto(const Graphics::ChunkVertex* pVertices, Graphics::Ch
     for (uint32_t r = 0; r < kRuns; ++r) {
         const auto begin = order.begin() + m_firstQuad[r];
         const auto end = order.begin() + m_firstQuad[r + 1];
-        std::stable_sort(begin, end, [&planes](uint32_t a, uint32_t b) { return planes[a] < planes[b]; });
+        // Nearest first: a face shows only to an eye on its side of its plane, so of the planes that show, the one
+        // farthest along the face's normal is the nearest (largest first for +X, +Y and +Z, smallest for the rest);
+        // a face drawn behind one drawn before it fails the depth test before it is shaded.
+        const bool positive = (r % kLayerRuns) / kSections % 2 == 0;
+        std::stable_sort(begin, end, [&planes, positive](uint32_t a, uint32_t b) {
+            return positive ? planes[a] > planes[b] : planes[a] < planes[b];
+        });
         m_firstCluster[r] = static_cast<uint32_t>(m_clusters.size());
         for (uint32_t i = m_firstQuad[r]; i < m_firstQuad[r + 1]; ++i) {
             const uint32_t q = order[i];
@@ -154,7 +160,9 @@ void ChunkFacing::RangesFacing(const float eye[3], uint16_t sections, const Math
     out.clear();
     constexpr float kUnit = 1.0f / Graphics::kChunkPositionUnits;
     for (uint32_t g = 0; g < kGroups; ++g) {
-        for (uint32_t s = 0; s < kSections; ++s) {
+        for (uint32_t k = 0; k < kSections; ++k) {
+            // Tops show to an eye above them, the nearest in the highest section; bottoms the other way round.
+            const uint32_t s = g == 2 ? kSections - 1 - k : k;
             const uint32_t run = layer * kLayerRuns + g * kSections + s;
             if ((sections & (1u << s)) == 0) {
                 continue;

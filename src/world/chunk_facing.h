@@ -1,6 +1,7 @@
 #pragma once
 // The quads of a solid chunk mesh grouped by the side they face, within each group by the 16-high section of the
-// column their cell lies in, and within a section by the plane they lie in, so that a draw can leave out every
+// column their cell lies in, and within a section by the plane they lie in, nearest to an eye that sees them first,
+// so that a draw can leave out every
 // plane whose faces turn away from the eye, the sections nothing can be seen in and the planes' parts outside the
 // view: the rasteriser drops back faces and faces off the screen anyway, but only after their vertices were shaded
 // and their triangles set up, which on a software renderer is most of a chunk's cost. A quad counts as facing +X,
@@ -39,7 +40,8 @@ struct ChunkFacing {
     };
 
     // Reorders the mesh's quads (four packed vertices each, relative to the mesh's origin) by run and, within a
-    // run, by plane, keeping their order otherwise, and records the runs and the clusters. Every quad's indices
+    // run, by plane (largest first for +X, +Y and +Z), keeping their order otherwise, and records the runs and the
+    // clusters. Every quad's indices
     // are the same six relative to its first vertex, so the index list stays as it is.
     void Group(Graphics::ChunkVertex* pVertices, uint32_t quads, const Math::VectorInt3& origin);
     // The same from one array into another (they must not overlap): a mesher fills a scratch array of its own and
@@ -48,7 +50,7 @@ struct ChunkFacing {
                    const Math::VectorInt3& origin);
     // The index ranges of one layer's clusters that may show to an eye at this position: facing it, within the
     // sections of the mask (bit s: section s) and, given the view's six planes (each keeps the points p with
-    // n . p + w >= 0), inside them; adjacent ones merged, in mesh order.
+    // n . p + w >= 0), inside them; adjacent ones merged; by side, each side's sections nearest first.
     void RangesFacing(const float eye[3], uint16_t sections, const Math::Vector4* pViewPlanes, uint32_t layer,
                       std::vector<Graphics::IndexRange>& out) const;
     // Forgets the clusters of a mesh that is not drawn any more.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -143,9 +144,9 @@ TEST(ChunkFacing, OnlyPlanesTheEyeCanSeeAreDrawnAdjacentOnesMerged)
     }
 }
 
-TEST(ChunkFacing, PlanesBehindTheEyeAndBoxesOutsideTheViewAreLeftOut)
+TEST(ChunkFacing, PlanesBehindTheEyeAndBoxesOutsideTheViewAreLeftOutTheNearestDrawnFirst)
 {
-    // Three tops in section 0: two of them side by side at y = 4 (one cluster), one at y = 12.
+    // Three tops (wound as the block models wind a +Y face) in section 0: two side by side at y = 4, one at 12.
     std::vector<Corner> corners;
     const std::vector<std::vector<Corner>> quads = {
         Quad(0, {{0, 4, 0}, {1, 4, 0}, {1, 4, 1}, {0, 4, 1}}),
@@ -157,30 +158,27 @@ TEST(ChunkFacing, PlanesBehindTheEyeAndBoxesOutsideTheViewAreLeftOut)
     }
     ChunkFacing facing;
     facing.Group(corners.data(), 3, Math::VectorInt3{0, 0, 0});
-    const uint32_t tops = facing.GroupEnd(2) == facing.GroupFirst(2) ? 3 : 2;
-    ASSERT_EQ(facing.m_firstCluster[tops * ChunkFacing::kSections + 1] -
-                  facing.m_firstCluster[tops * ChunkFacing::kSections], 2u);
-    const uint32_t first = 6 * facing.GroupFirst(tops);
-    // Whichever way the tops face, the eye on one side of both planes sees both or neither; between them, one.
+    ASSERT_EQ(facing.GroupEnd(2) - facing.GroupFirst(2), 3u);
+    // Two clusters, the higher plane (the nearer to an eye above) first.
+    ASSERT_EQ(facing.m_firstCluster[2 * ChunkFacing::kSections + 1] - facing.m_firstCluster[2 * ChunkFacing::kSections],
+              2u);
+    EXPECT_EQ(Tag(corners[0]), 1);
     const float above[3] = {0.5f, 20, 0.5f};
     const float between[3] = {0.5f, 8, 0.5f};
     const float below[3] = {0.5f, 0, 0.5f};
-    const auto seen = Ranges(facing, above).size() + Ranges(facing, below).size();
-    EXPECT_EQ(seen, 1u);
-    const std::vector<std::pair<uint32_t, uint32_t>> lower = {{first, 12}};
-    const std::vector<std::pair<uint32_t, uint32_t>> upper = {{first + 12, 6}};
-    EXPECT_EQ(Ranges(facing, between), tops == 2 ? lower : upper);
-    // A view whose one plane keeps x <= 3 leaves out the cluster at y = 4 (it spans x 0 to 6) only when no part
-    // of it lies inside: it keeps it; one keeping x >= 7 drops both clusters.
-    const float* eye = tops == 2 ? above : below;
+    using Ranges_ = std::vector<std::pair<uint32_t, uint32_t>>;
+    EXPECT_EQ(Ranges(facing, above), (Ranges_{{0, 18}}));
+    EXPECT_EQ(Ranges(facing, between), (Ranges_{{6, 12}}));
+    EXPECT_TRUE(Ranges(facing, below).empty());
+    // A view keeping x <= 3 still has part of the lower plane's box (x 0 to 6); one keeping x >= 7 has neither.
     Math::Vector4 planes[6];
     for (Math::Vector4& plane : planes) {
         plane = {0, 0, 0, 1};
     }
     planes[0] = {-1, 0, 0, 3};
-    EXPECT_EQ(Ranges(facing, eye, planes).size(), 1u);
+    EXPECT_EQ(Ranges(facing, above, planes), (Ranges_{{0, 18}}));
     planes[0] = {1, 0, 0, -7};
-    EXPECT_TRUE(Ranges(facing, eye, planes).empty());
+    EXPECT_TRUE(Ranges(facing, above, planes).empty());
 }
 
 }  // namespace
@@ -215,9 +213,9 @@ TEST(ChunkFacing, QuadsAreOrderedByTheSectionOfTheirCellAndOnlyTheMaskedSections
         return tags;
     };
     // Quads 0, 2 and 3 wind one way, quad 1 the other: whichever group holds the tops, its sections are 0, 0, 2;
-    // within a section they go by plane (3 at y = 3 before 0 at y = 16).
+    // within a section they go by plane, the nearest to an eye that sees them first (for tops, the highest).
     const uint32_t tops = tagsOfRun(2, 0).empty() ? 3 : 2;
-    EXPECT_EQ(tagsOfRun(tops, 0), (std::vector<uint16_t>{3, 0}));
+    EXPECT_EQ(tagsOfRun(tops, 0), (tops == 2 ? std::vector<uint16_t>{0, 3} : std::vector<uint16_t>{3, 0}));
     EXPECT_EQ(tagsOfRun(tops, 2), (std::vector<uint16_t>{2}));
     EXPECT_EQ(tagsOfRun(5 - tops, 1), (std::vector<uint16_t>{1}));
     const uint32_t sides = tagsOfRun(0, 1).empty() ? 1 : 0;
@@ -236,6 +234,17 @@ TEST(ChunkFacing, QuadsAreOrderedByTheSectionOfTheirCellAndOnlyTheMaskedSections
         }
     }
     EXPECT_TRUE(drawn.count(0) == 1 && drawn.count(2) == 1 && drawn.count(3) == 1);
+    // Tops seen from above come from the highest section down, the nearest first (these are wound as +Y faces).
+    ASSERT_EQ(tops, 2u);
+    std::vector<uint16_t> order;
+    for (const Graphics::IndexRange& range : out) {
+        for (uint32_t i = range.m_first; i < range.m_first + range.m_count; i += 6) {
+            order.push_back(Tag(corners[4 * (i / 6)]));
+        }
+    }
+    const auto at = [&order](uint16_t tag) { return std::find(order.begin(), order.end(), tag) - order.begin(); };
+    EXPECT_LT(at(2), at(0));
+    EXPECT_LT(at(0), at(3));
     EXPECT_TRUE(drawn.count(1) == 0 && drawn.count(4) == 0);
 }
 
