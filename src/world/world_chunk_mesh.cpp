@@ -144,7 +144,8 @@ class CMeshWriter {
 public:
     CMeshWriter(uint8_t* pVertices, uint8_t* pIndices, const Graphics::CMeshData& mesh, const char* vertexOverload,
                 const char* indexOverload)
-        : m_vertices(pVertices), m_indices(pIndices), m_stride(mesh.m_vertexStride), m_vertexCount(mesh.m_vertexCount),
+        : m_vertices(pVertices), m_indices(pIndices), m_stride(mesh.m_vertexStride), m_indexSize(mesh.m_indexSize),
+          m_vertexCount(mesh.m_vertexCount),
           m_indexCount(mesh.m_indexCount), m_vertexOverload(vertexOverload), m_indexOverload(indexOverload)
     {
     }
@@ -157,7 +158,8 @@ public:
                         static_cast<size_t>(m_vertexCount - m_v) * m_stride);
         }
         if (m_n < m_indexCount) {
-            std::memset(m_indices + static_cast<size_t>(m_n) * 4, 0, static_cast<size_t>(m_indexCount - m_n) * 4);
+            std::memset(m_indices + static_cast<size_t>(m_n) * m_indexSize, 0,
+                        static_cast<size_t>(m_indexCount - m_n) * m_indexSize);
         }
     }
 
@@ -189,7 +191,15 @@ public:
         for (uint32_t b = m_cellFirst; b + 4 <= m_v; b += 4) {
             if (m_n + 6 <= m_indexCount && b + 4 <= m_vertexCount) {
                 const uint32_t quad[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
-                std::memcpy(m_indices + static_cast<size_t>(m_n) * 4, quad, sizeof(quad));
+                uint8_t* pAt = m_indices + static_cast<size_t>(m_n) * m_indexSize;
+                if (m_indexSize == 2) {
+                    const uint16_t narrow[6] = {static_cast<uint16_t>(quad[0]), static_cast<uint16_t>(quad[1]),
+                                                static_cast<uint16_t>(quad[2]), static_cast<uint16_t>(quad[3]),
+                                                static_cast<uint16_t>(quad[4]), static_cast<uint16_t>(quad[5])};
+                    std::memcpy(pAt, narrow, sizeof(narrow));
+                } else {
+                    std::memcpy(pAt, quad, sizeof(quad));
+                }
             }
             m_n += 6;
             if (m_n > m_indexCount) {
@@ -202,6 +212,7 @@ private:
     uint8_t* m_vertices;
     uint8_t* m_indices;
     uint32_t m_stride;
+    uint32_t m_indexSize;
     uint32_t m_vertexCount;
     uint32_t m_indexCount;
     uint32_t m_v = 0;
@@ -217,7 +228,8 @@ Graphics::CMeshData* NewChunkMesh(IObject* pOwner, uint32_t quads, bool solid, b
     auto* pMesh = NewAligned<Graphics::CMeshData>(pOwner);
     pMesh->m_topology = Graphics::kTopologyTriangles;
     pMesh->m_vertexStride = solid ? sizeof(ChunkVertex) : sizeof(LiquidVertex);
-    pMesh->m_indexSize = 4;
+    // 16-bit indices while every vertex can be named by one (nearly every column); 32-bit past that.
+    pMesh->m_indexSize = 4 * quads <= 65536 ? 2 : 4;
     pMesh->m_instanceCount = 0;
     pMesh->m_instanceStride = 0;
     pMesh->m_vertexCount = 4 * quads;

@@ -75,6 +75,23 @@ public:
         }
         return out;
     }
+    // Indices first to first + count, whatever their size.
+    static std::vector<uint32_t> Indices(const Graphics::CMeshData& mesh, uint32_t first, uint32_t count)
+    {
+        std::vector<uint32_t> out;
+        for (uint32_t i = first; i < first + count && i < mesh.m_indexCount; ++i) {
+            if (mesh.m_indexSize == 2) {
+                uint16_t index = 0;
+                std::memcpy(&index, mesh.m_indices + 2 * static_cast<size_t>(i), sizeof(index));
+                out.push_back(index);
+            } else {
+                uint32_t index = 0;
+                std::memcpy(&index, mesh.m_indices + 4 * static_cast<size_t>(i), sizeof(index));
+                out.push_back(index);
+            }
+        }
+        return out;
+    }
     // The four vertices of the first quad whose normal is the face's.
     static std::vector<Vertex> Face(const Graphics::CMeshData& mesh, float nx, float ny, float nz)
     {
@@ -137,13 +154,33 @@ TEST_F(ChunkMeshing, QuadCountsOfHandBuiltColumns)
         EXPECT_EQ(mesh.m_vertexCount, 4 * c.quads);
         EXPECT_EQ(mesh.m_indexCount, 6 * c.quads);
         EXPECT_EQ(chunk->m_physics.m_state.load(), Physics::kStateLive);
-        const auto* indices = reinterpret_cast<const uint32_t*>(mesh.m_indices);
+        EXPECT_EQ(mesh.m_indexSize, 2u);
         for (uint32_t q = 0; q < c.quads; ++q) {
             const uint32_t b = 4 * q;
             const uint32_t expected[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
-            EXPECT_EQ(std::memcmp(indices + 6 * q, expected, sizeof(expected)), 0) << "quad " << q;
+            EXPECT_EQ(Indices(mesh, 6 * q, 6), std::vector<uint32_t>(expected, expected + 6)) << "quad " << q;
         }
     }
+}
+
+// Indices take 16 bits while they can name every vertex of the mesh, 32 once they cannot.
+TEST_F(ChunkMeshing, IndicesAreNarrowUntilAMeshHasMoreVerticesThanTheyName)
+{
+    // Stones on every other cell of 22 layers, each alone in the air: 2,816 stones, 16,896 faces, 67,584 vertices.
+    for (int x = 0; x < 16; ++x) {
+        for (int y = 50; y < 72; ++y) {
+            for (int z = 0; z < 16; ++z) {
+                if ((x + y + z) % 2 == 0) {
+                    Set(x, y, z, Actors::Stone);
+                }
+            }
+        }
+    }
+    const Graphics::CMeshData& mesh = Solid();
+    ASSERT_EQ(mesh.m_vertexCount, 67584u);
+    EXPECT_EQ(mesh.m_indexSize, 4u);
+    const uint32_t last = mesh.m_vertexCount - 4;
+    EXPECT_EQ(Indices(mesh, mesh.m_indexCount - 6, 6), (std::vector<uint32_t>{last, last + 1, last + 2, last, last + 2, last + 3}));
 }
 
 TEST_F(ChunkMeshing, SolidVerticesAreTheBlockModelsRecordsPlacedAtTheCell)
@@ -398,9 +435,8 @@ TEST_F(ChunkMeshing, AFluidChangeRacingTheMesherNeverOverrunsTheMesh)
         chunk->BuildLiquidMesh(nullptr, static_cast<uint8_t>(build % 2));
         const Graphics::CMeshData& mesh = *chunk->LiquidMesh(static_cast<uint8_t>(build % 2));
         ASSERT_EQ(mesh.m_indexCount * 2, mesh.m_vertexCount * 3);
-        const auto* indices = reinterpret_cast<const uint32_t*>(mesh.m_indices);
-        for (uint32_t i = 0; i < mesh.m_indexCount; ++i) {
-            ASSERT_LT(indices[i], mesh.m_vertexCount);
+        for (uint32_t index : Indices(mesh, 0, mesh.m_indexCount)) {
+            ASSERT_LT(index, mesh.m_vertexCount);
         }
         for (const Vertex& vertex : Vertices(mesh)) {
             ASSERT_EQ(std::fabs(vertex.normal[0]) + std::fabs(vertex.normal[1]) + std::fabs(vertex.normal[2]), 1.0f);
