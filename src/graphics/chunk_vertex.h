@@ -49,16 +49,16 @@ inline int32_t ChunkUnits(float value, float unitsPerOne)
     return static_cast<int32_t>(std::lround(value * unitsPerOne));
 }
 
-// A vertex at a position relative to the draw's origin, with its normal, atlas coordinates, palette entry and sky
-// light; its tile counts as glowing.
+// A vertex at a position relative to the draw's origin, with its normal, atlas coordinates and palette entry, and
+// the flags given (kChunkSkyLight, kChunkCut, kChunkGlows).
 inline ChunkVertex MakeChunkVertex(const float position[3], const float normal[3], const float uv[2],
-                                   const uint32_t palette[2], bool skyLight)
+                                   const uint32_t palette[2], uint16_t flags)
 {
     ChunkVertex vertex{};
     for (int a = 0; a < 3; ++a) {
         vertex.m_position[a] = static_cast<int16_t>(ChunkUnits(position[a], kChunkPositionUnits));
     }
-    vertex.m_flags = static_cast<uint16_t>(ChunkFaceOfNormal(normal) | (skyLight ? kChunkSkyLight : 0) | kChunkGlows);
+    vertex.m_flags = static_cast<uint16_t>(ChunkFaceOfNormal(normal) | flags);
     for (int a = 0; a < 2; ++a) {
         vertex.m_uv[a] = static_cast<uint16_t>(ChunkUnits(uv[a], kChunkUvUnits));
         vertex.m_palette[a] = static_cast<uint8_t>(palette[a] < kChunkPaletteLast ? palette[a] : kChunkPaletteLast);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "world/view_box.h"
+
 namespace Multiverse {
 
 namespace {
@@ -62,21 +64,6 @@ uint8_t SectionOf(const Point p[4], uint8_t group)
     }
     const int section = static_cast<int>(std::floor(y / 16.0f));
     return static_cast<uint8_t>(std::clamp(section, 0, static_cast<int>(ChunkFacing::kSections) - 1));
-}
-
-// A box, widened by the margin, is outside a plane when its corner farthest along the plane's normal lies behind it.
-bool BoxInView(const Math::Vector4* pPlanes, const float low[3], const float high[3])
-{
-    for (int k = 0; k < 6; ++k) {
-        const Math::Vector4& plane = pPlanes[k];
-        const float x = plane.x >= 0.0f ? high[0] : low[0];
-        const float y = plane.y >= 0.0f ? high[1] : low[1];
-        const float z = plane.z >= 0.0f ? high[2] : low[2];
-        if (plane.x * x + plane.y * y + plane.z * z + plane.w < 0.0f) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -175,7 +162,7 @@ void ChunkFacing::RangesFacing(const float eye[3], uint16_t sections, const Math
                     low[a] = m_origin[a] + static_cast<float>(cluster.m_low[a]) * kUnit - kMargin;
                     high[a] = m_origin[a] + static_cast<float>(cluster.m_high[a]) * kUnit + kMargin;
                 }
-                // A face shows its front only to an eye on that side of its plane.
+                // A face shows its front only to an eye on that side of its plane (the box is widened by the margin).
                 if (g < 6 && ((g % 2 == 0) ? eye[g / 2] < low[g / 2] : eye[g / 2] > high[g / 2])) {
                     continue;
                 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "graphics/camera_data.h"
+#include "world/view_box.h"
 
 namespace Multiverse {
 
@@ -12,20 +13,6 @@ constexpr int kSections = SectionLinks::kSections;
 constexpr float kSide = 16.0f;
 // How far past a face's plane the eye may be and still step across it: rounding must never cost a section.
 constexpr float kPlaneMargin = 1.0f / 64.0f;
-
-// A box is outside a plane when its corner farthest along the plane's normal lies behind it.
-bool BoxInView(const CCameraData& camera, const float boxMin[3], const float boxMax[3])
-{
-    for (const Math::Vector4& plane : camera.m_planes) {
-        const float x = plane.x >= 0.0f ? boxMax[0] : boxMin[0];
-        const float y = plane.y >= 0.0f ? boxMax[1] : boxMin[1];
-        const float z = plane.z >= 0.0f ? boxMax[2] : boxMin[2];
-        if (plane.x * x + plane.y * y + plane.z * z + plane.w < 0.0f) {
-            return false;
-        }
-    }
-    return true;
-}
 
 constexpr int kOpposite[SectionLinks::kFaces] = {1, 0, 3, 2, 5, 4};
 // The entry bit of a walk that starts inside a section (after the six faces' bits).
@@ -68,7 +55,7 @@ void CSectionWalk::Enter(const CCameraData& camera, int i, int j, int section, i
     const float boxMin[3] = {static_cast<float>(m_x0 + i) * kSide, static_cast<float>(section) * kSide,
                              static_cast<float>(m_z0 + j) * kSide};
     const float boxMax[3] = {boxMin[0] + kSide, boxMin[1] + kSide, boxMin[2] + kSide};
-    if (!BoxInView(camera, boxMin, boxMax)) {
+    if (!BoxInView(camera.m_planes, boxMin, boxMax)) {
         return;
     }
     uint8_t& entered = m_entered[static_cast<size_t>((j * m_n + i) * kSections + section)];

@@ -22,6 +22,7 @@
 #include "world/game_loader.h"
 #include "world/physical_world.h"
 #include "world/terrain_generator.h"
+#include "world/view_box.h"
 #include "world/world.h"
 
 namespace Multiverse {
@@ -43,18 +44,12 @@ bool IsIdle(CAsyncTask<void>& task) { return !task.m_future.valid() || task.Poll
 // The signed reading of the physics state (255: nothing yet), to compare with a stage.
 int SignedState(uint8_t state) { return state == Physics::kStateNotLoaded ? -1 : state; }
 
-// A box is outside a plane when its corner farthest along the plane's normal lies behind it.
+// Whether any part of the box may be in the camera's view.
 bool BoxInFrustum(const CCameraData& camera, const Math::Vector4& boxMin, const Math::Vector4& boxMax)
 {
-    for (const Math::Vector4& plane : camera.m_planes) {
-        const float x = plane.x >= 0.0f ? boxMax.x : boxMin.x;
-        const float y = plane.y >= 0.0f ? boxMax.y : boxMin.y;
-        const float z = plane.z >= 0.0f ? boxMax.z : boxMin.z;
-        if (plane.x * x + plane.y * y + plane.z * z + plane.w < 0.0f) {
-            return false;
-        }
-    }
-    return true;
+    const float low[3] = {boxMin.x, boxMin.y, boxMin.z};
+    const float high[3] = {boxMax.x, boxMax.y, boxMax.z};
+    return BoxInView(camera.m_planes, low, high);
 }
 
 }  // namespace

@@ -244,20 +244,15 @@ Graphics::CMeshData* NewChunkMesh(IObject* pOwner, uint32_t quads, bool solid, b
 }
 
 // One vertex of a block's model record, moved to the cell (its centre in sixteenths of a block from the chunk's
-// origin) and lit.
+// origin) and lit. The model's offsets lie on the same grid, so the sum is exact.
 inline ChunkVertex ModelVertex(const Actors::ItemVertex& record, const int32_t centre[3], bool lit)
 {
-    ChunkVertex vertex{};
+    float position[3];
     for (int a = 0; a < 3; ++a) {
-        vertex.m_position[a] =
-            static_cast<int16_t>(centre[a] + Graphics::ChunkUnits(record.m_position[a], Graphics::kChunkPositionUnits));
+        position[a] = static_cast<float>(centre[a]) / Graphics::kChunkPositionUnits + record.m_position[a];
     }
-    vertex.m_flags = static_cast<uint16_t>(Graphics::ChunkFaceOfNormal(record.m_normal) | (lit ? Graphics::kChunkSkyLight : 0));
-    for (int a = 0; a < 2; ++a) {
-        vertex.m_uv[a] = static_cast<uint16_t>(Graphics::ChunkUnits(record.m_uv[a], Graphics::kChunkUvUnits));
-        vertex.m_palette[a] = static_cast<uint8_t>(std::min(record.m_palette[a], Graphics::kChunkPaletteLast));
-    }
-    return vertex;
+    return Graphics::MakeChunkVertex(position, record.m_normal, record.m_uv, record.m_palette,
+                                     lit ? Graphics::kChunkSkyLight : 0);
 }
 
 void WriteModelVertex(CMeshWriter& out, const Actors::ItemVertex* pRecord, const int32_t centre[3], bool lit)

@@ -34,7 +34,8 @@ std::vector<Graphics::ChunkVertex> Packed(const ChunkVertex* pVertices, size_t c
     std::vector<Graphics::ChunkVertex> packed;
     for (size_t i = 0; i < count; ++i) {
         const ChunkVertex& v = pVertices[i];
-        packed.push_back(Graphics::MakeChunkVertex(v.position, v.normal, v.uv, v.palette, v.light != 0));
+        const auto flags = static_cast<uint16_t>((v.light != 0 ? Graphics::kChunkSkyLight : 0) | Graphics::kChunkGlows);
+        packed.push_back(Graphics::MakeChunkVertex(v.position, v.normal, v.uv, v.palette, flags));
     }
     return packed;
 }

@@ -22,18 +22,27 @@ std::vector<Corner> Quad(uint16_t tag, std::initializer_list<std::initializer_li
         const float normal[3] = {0, 1, 0};
         const float uv[2] = {static_cast<float>(tag) / Graphics::kChunkUvUnits, 0};
         const uint32_t palette[2] = {0, 0};
-        quad.push_back(Graphics::MakeChunkVertex(position, normal, uv, palette, true));
+        quad.push_back(Graphics::MakeChunkVertex(position, normal, uv, palette, Graphics::kChunkSkyLight));
     }
     return quad;
 }
 
 uint16_t Tag(const Corner& corner) { return corner.m_uv[0]; }
 
+// The quads' corners one after another, as a mesh holds them.
+std::vector<Corner> Corners(const std::vector<std::vector<Corner>>& quads)
+{
+    std::vector<Corner> corners;
+    for (const auto& q : quads) {
+        corners.insert(corners.end(), q.begin(), q.end());
+    }
+    return corners;
+}
+
 TEST(ChunkFacing, QuadsAreGroupedByTheSideTheyShowAndKeepTheirOrderWithinAGroup)
 {
     // The same corners wound both ways face opposite sides; a slanted quad and a bow tie (its triangles facing
     // opposite ways) are drawn always.
-    std::vector<Corner> corners;
     const std::vector<std::vector<Corner>> quads = {
         Quad(0, {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}),
         Quad(1, {{0, 0, 0}, {1, 0, 1}, {1, 1, 1}, {0, 1, 0}}),
@@ -44,9 +53,7 @@ TEST(ChunkFacing, QuadsAreGroupedByTheSideTheyShowAndKeepTheirOrderWithinAGroup)
         Quad(6, {{0, 0, 2}, {1, 0, 2}, {0, 1, 2}, {1, 1, 2}}),
         Quad(7, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}),
     };
-    for (const auto& q : quads) {
-        corners.insert(corners.end(), q.begin(), q.end());
-    }
+    std::vector<Corner> corners = Corners(quads);
     ChunkFacing facing;
     // The vertices are relative to the mesh's origin; the planes are the world's.
     facing.Group(corners.data(), static_cast<uint32_t>(quads.size()), Math::VectorInt3{16, 0, -32});
@@ -147,15 +154,12 @@ TEST(ChunkFacing, OnlyPlanesTheEyeCanSeeAreDrawnAdjacentOnesMerged)
 TEST(ChunkFacing, PlanesBehindTheEyeAndBoxesOutsideTheViewAreLeftOutTheNearestDrawnFirst)
 {
     // Three tops (wound as the block models wind a +Y face) in section 0: two side by side at y = 4, one at 12.
-    std::vector<Corner> corners;
     const std::vector<std::vector<Corner>> quads = {
         Quad(0, {{0, 4, 0}, {1, 4, 0}, {1, 4, 1}, {0, 4, 1}}),
         Quad(1, {{0, 12, 0}, {1, 12, 0}, {1, 12, 1}, {0, 12, 1}}),
         Quad(2, {{5, 4, 0}, {6, 4, 0}, {6, 4, 1}, {5, 4, 1}}),
     };
-    for (const auto& q : quads) {
-        corners.insert(corners.end(), q.begin(), q.end());
-    }
+    std::vector<Corner> corners = Corners(quads);
     ChunkFacing facing;
     facing.Group(corners.data(), 3, Math::VectorInt3{0, 0, 0});
     ASSERT_EQ(facing.GroupEnd(2) - facing.GroupFirst(2), 3u);
@@ -188,7 +192,6 @@ namespace {
 // Quads at the heights given, each facing one way across Y (tops at y, bottoms at y, sides from y to y + 1).
 TEST(ChunkFacing, QuadsAreOrderedByTheSectionOfTheirCellAndOnlyTheMaskedSectionsAreDrawn)
 {
-    std::vector<Corner> corners;
     const std::vector<std::vector<Corner>> quads = {
         // The top of the cell at y = 15 lies at 16, in section 0; a bottom at 16 is the cell at 16, section 1.
         Quad(0, {{0, 16, 0}, {1, 16, 0}, {1, 16, 1}, {0, 16, 1}}),
@@ -199,9 +202,7 @@ TEST(ChunkFacing, QuadsAreOrderedByTheSectionOfTheirCellAndOnlyTheMaskedSections
         Quad(4, {{1, 31, 0}, {1, 32, 0}, {1, 32, 1}, {1, 31, 1}}),
         Quad(5, {{1, 32, 0}, {1, 33, 0}, {1, 33, 1}, {1, 32, 1}}),
     };
-    for (const auto& q : quads) {
-        corners.insert(corners.end(), q.begin(), q.end());
-    }
+    std::vector<Corner> corners = Corners(quads);
     ChunkFacing facing;
     facing.Group(corners.data(), static_cast<uint32_t>(quads.size()), Math::VectorInt3{0, 0, 0});
     const auto tagsOfRun = [&](uint32_t group, uint32_t section) {
