@@ -46,7 +46,8 @@ inline uint16_t ChunkFaceOfNormal(const float normal[3])
 // A value in whole units of a grid; one off the grid (no model has such) takes the nearest.
 inline int32_t ChunkUnits(float value, float unitsPerOne)
 {
-    return static_cast<int32_t>(std::lround(value * unitsPerOne));
+    const float units = value * unitsPerOne;
+    return static_cast<int32_t>(units >= 0.0f ? units + 0.5f : units - 0.5f);
 }
 
 // A vertex at a position relative to the draw's origin, with its normal, atlas coordinates and palette entry, and

@@ -13,57 +13,62 @@ namespace {
 
 // The block models wind their triangles (p0, p1, p2) so that (p1 - p0) x (p2 - p0) points away from the side they
 // show: the chunk pipeline culls the others as back faces.
-constexpr float kFrontAlongCross = -1.0f;
+constexpr int32_t kFrontAlongCross = -1;
 
-struct Point {
-    float v[3];
-};
-
-Point PositionAt(const Graphics::ChunkVertex& vertex)
-{
-    return Point{{Graphics::ChunkVertexPosition(vertex, 0), Graphics::ChunkVertexPosition(vertex, 1),
-                  Graphics::ChunkVertexPosition(vertex, 2)}};
-}
-
-// The component along the axis of (b - a) x (c - a).
-float CrossAlong(const Point& a, const Point& b, const Point& c, int axis)
+// The component along the axis of (b - a) x (c - a), in the vertices' own units (exact).
+int32_t CrossAlong(const Graphics::ChunkVertex& a, const Graphics::ChunkVertex& b, const Graphics::ChunkVertex& c,
+                   int axis)
 {
     const int u = (axis + 1) % 3;
     const int w = (axis + 2) % 3;
-    return (b.v[u] - a.v[u]) * (c.v[w] - a.v[w]) - (b.v[w] - a.v[w]) * (c.v[u] - a.v[u]);
+    return (b.m_position[u] - a.m_position[u]) * (c.m_position[w] - a.m_position[w]) -
+           (b.m_position[w] - a.m_position[w]) * (c.m_position[u] - a.m_position[u]);
 }
 
 // The group of one quad, and the coordinate of its plane when it has one.
-uint8_t GroupOf(const Point p[4], float& plane)
+uint8_t GroupOf(const Graphics::ChunkVertex p[4], int16_t& plane)
 {
     for (int axis = 0; axis < 3; ++axis) {
-        if (p[1].v[axis] != p[0].v[axis] || p[2].v[axis] != p[0].v[axis] || p[3].v[axis] != p[0].v[axis]) {
+        if (p[1].m_position[axis] != p[0].m_position[axis] || p[2].m_position[axis] != p[0].m_position[axis] ||
+            p[3].m_position[axis] != p[0].m_position[axis]) {
             continue;
         }
-        const float first = CrossAlong(p[0], p[1], p[2], axis) * kFrontAlongCross;
-        const float second = CrossAlong(p[0], p[2], p[3], axis) * kFrontAlongCross;
+        const int32_t first = CrossAlong(p[0], p[1], p[2], axis) * kFrontAlongCross;
+        const int32_t second = CrossAlong(p[0], p[2], p[3], axis) * kFrontAlongCross;
         // Triangles facing opposite ways, or none with an area: drawn always.
-        if ((first > 0.0f && second < 0.0f) || (first < 0.0f && second > 0.0f) || (first == 0.0f && second == 0.0f)) {
+        if ((first > 0 && second < 0) || (first < 0 && second > 0) || (first == 0 && second == 0)) {
             return ChunkFacing::kGroups - 1;
         }
-        plane = p[0].v[axis];
-        return static_cast<uint8_t>(2 * axis + ((first > 0.0f || second > 0.0f) ? 0 : 1));
+        plane = p[0].m_position[axis];
+        return static_cast<uint8_t>(2 * axis + ((first > 0 || second > 0) ? 0 : 1));
     }
     return ChunkFacing::kGroups - 1;
 }
 
 // The section of the cell a quad belongs to: a face showing up lies on top of its cell and one showing down under
 // it, so half a block toward the cell from the quad's middle is always inside the cell.
-uint8_t SectionOf(const Point p[4], uint8_t group)
+uint8_t SectionOf(const Graphics::ChunkVertex p[4], uint8_t group)
 {
-    float y = (p[0].v[1] + p[1].v[1] + p[2].v[1] + p[3].v[1]) * 0.25f;
+    constexpr int32_t kUnits = static_cast<int32_t>(Graphics::kChunkPositionUnits);
+    // Four times the middle's height, in sixteenths of a block.
+    int32_t y = p[0].m_position[1] + p[1].m_position[1] + p[2].m_position[1] + p[3].m_position[1];
     if (group == 2) {
-        y -= 0.5f;
+        y -= 2 * kUnits;
     } else if (group == 3) {
-        y += 0.5f;
+        y += 2 * kUnits;
     }
-    const int section = static_cast<int>(std::floor(y / 16.0f));
-    return static_cast<uint8_t>(std::clamp(section, 0, static_cast<int>(ChunkFacing::kSections) - 1));
+    const int32_t span = 4 * kUnits * static_cast<int32_t>(ChunkFacing::kSections);
+    const int32_t section = (y >= 0 ? y : y - span + 1) / span;
+    return static_cast<uint8_t>(std::clamp(section, 0, static_cast<int32_t>(ChunkFacing::kSections) - 1));
+}
+
+// Within a run the planes go nearest first to an eye that sees them (see GroupInto): their order as a count from
+// 0, for every plane a chunk can hold (0 to 256 blocks up, in sixteenths).
+constexpr int32_t kPlaneKeys = 256 * 16 + 1;
+uint32_t PlaneKey(int16_t plane, uint32_t group)
+{
+    const int32_t clamped = std::clamp(static_cast<int32_t>(plane), 0, kPlaneKeys - 1);
+    return static_cast<uint32_t>(group % 2 == 0 ? kPlaneKeys - 1 - clamped : clamped);
 }
 
 }  // namespace
@@ -82,47 +87,56 @@ void ChunkFacing::GroupInto(const Graphics::ChunkVertex* pVertices, Graphics::Ch
     m_origin[0] = static_cast<float>(origin.x);
     m_origin[1] = static_cast<float>(origin.y);
     m_origin[2] = static_cast<float>(origin.z);
-    std::vector<uint8_t> runs(quads);
-    std::vector<int16_t> planes(quads);
+    // Each job thread keeps its scratch from mesh to mesh.
+    thread_local std::vector<uint8_t> t_runs;
+    thread_local std::vector<int16_t> t_planes;
+    thread_local std::vector<uint32_t> t_byKey;
+    thread_local std::vector<uint32_t> t_order;
+    thread_local std::vector<uint32_t> t_keyCounts;
+    t_runs.resize(quads);
+    t_planes.resize(quads);
+    t_byKey.resize(quads);
+    t_order.resize(quads);
+    t_keyCounts.assign(kPlaneKeys + 1, 0);
     uint32_t counts[kRuns] = {};
     for (uint32_t q = 0; q < quads; ++q) {
         const Graphics::ChunkVertex* quad = pVertices + 4 * static_cast<size_t>(q);
-        const Point p[4] = {PositionAt(quad[0]), PositionAt(quad[1]), PositionAt(quad[2]), PositionAt(quad[3])};
-        float plane = 0.0f;
-        const uint8_t group = GroupOf(p, plane);
+        int16_t plane = 0;
+        const uint8_t group = GroupOf(quad, plane);
         const uint32_t layer = (quad[0].m_flags & Graphics::kChunkCut) != 0 ? kCut : kOpaque;
-        runs[q] = static_cast<uint8_t>(layer * kLayerRuns + group * kSections + SectionOf(p, group));
-        planes[q] = group < 6 ? quad[0].m_position[group / 2] : int16_t{0};
-        ++counts[runs[q]];
+        t_runs[q] = static_cast<uint8_t>(layer * kLayerRuns + group * kSections + SectionOf(quad, group));
+        t_planes[q] = group < 6 ? plane : int16_t{0};
+        ++counts[t_runs[q]];
+        ++t_keyCounts[PlaneKey(t_planes[q], group) + 1];
+    }
+    // Nearest first: a face shows only to an eye on its side of its plane, so of the planes that show, the one
+    // farthest along the face's normal is the nearest (largest first for +X, +Y and +Z, smallest for the rest); a
+    // face drawn behind one drawn before it fails the depth test before it is shaded. Two stable counting passes:
+    // by plane, then by run.
+    for (int32_t k = 0; k < kPlaneKeys; ++k) {
+        t_keyCounts[k + 1] += t_keyCounts[k];
+    }
+    for (uint32_t q = 0; q < quads; ++q) {
+        const uint32_t group = (t_runs[q] % kLayerRuns) / kSections;
+        t_byKey[t_keyCounts[PlaneKey(t_planes[q], group)]++] = q;
     }
     m_firstQuad[0] = 0;
     for (uint32_t r = 0; r < kRuns; ++r) {
         m_firstQuad[r + 1] = m_firstQuad[r] + counts[r];
     }
-    // By run, then by plane within the run.
-    std::vector<uint32_t> order(quads);
     uint32_t next[kRuns] = {};
     std::copy(m_firstQuad, m_firstQuad + kRuns, next);
-    for (uint32_t q = 0; q < quads; ++q) {
-        order[next[runs[q]]++] = q;
+    for (uint32_t q : t_byKey) {
+        t_order[next[t_runs[q]]++] = q;
     }
     m_clusters.clear();
     for (uint32_t r = 0; r < kRuns; ++r) {
-        const auto begin = order.begin() + m_firstQuad[r];
-        const auto end = order.begin() + m_firstQuad[r + 1];
-        // Nearest first: a face shows only to an eye on its side of its plane, so of the planes that show, the one
-        // farthest along the face's normal is the nearest (largest first for +X, +Y and +Z, smallest for the rest);
-        // a face drawn behind one drawn before it fails the depth test before it is shaded.
-        const bool positive = (r % kLayerRuns) / kSections % 2 == 0;
-        std::stable_sort(begin, end, [&planes, positive](uint32_t a, uint32_t b) {
-            return positive ? planes[a] > planes[b] : planes[a] < planes[b];
-        });
         m_firstCluster[r] = static_cast<uint32_t>(m_clusters.size());
         for (uint32_t i = m_firstQuad[r]; i < m_firstQuad[r + 1]; ++i) {
-            const uint32_t q = order[i];
+            const uint32_t q = t_order[i];
             const Graphics::ChunkVertex* quad = pVertices + 4 * static_cast<size_t>(q);
             std::copy_n(quad, 4, pDestination + 4 * static_cast<size_t>(i));
-            if (i == m_firstQuad[r] || planes[q] != planes[order[i - 1]]) {
+            if (i == m_firstQuad[r] || t_planes[q] != t_planes[t_order[i - 1]]) {
                 Cluster cluster;
                 cluster.m_first = i;
                 std::copy_n(quad[0].m_position, 3, cluster.m_low);

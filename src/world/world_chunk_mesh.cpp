@@ -85,22 +85,37 @@ uint32_t FaceLight(const uint32_t* snapshot, int index, uint8_t face)
     return ((snapshot[index + kNeighbourStep[face]] >> 7) & 1u) - 1u;
 }
 
+// The packed vertices of one face's model records, relative to the cell's centre, with the atlas's flags of each
+// quad (the sky light is the cell's, added when the face is placed).
+void PackFace(const Actors::ItemVertex* const* pRecords, uint32_t vertices, const CChunkAtlasTiles& tiles,
+              ChunkVertex* pOut)
+{
+    for (uint32_t k = 0; k < vertices; ++k) {
+        const Actors::ItemVertex* pRecord = pRecords[k];
+        // A record the type does not have stands at the centre (a degenerate corner).
+        pOut[k] = pRecord != nullptr ? Graphics::MakeChunkVertex(pRecord->m_position, pRecord->m_normal, pRecord->m_uv,
+                                                                 pRecord->m_palette, 0)
+                                     : ChunkVertex{};
+    }
+    tiles.Mark(pOut, vertices / 4);
+}
+
 // Block types by id for one build. Only fences read their neighbours; every other type shows, for one data byte and
-// face, one run of consecutive vertex records, which is looked up once per id and data byte instead of per vertex.
-// A type whose records for that byte are not one whole run per face is written record by record.
+// face, one run of vertex records, which is looked up and packed once per id and data byte instead of per vertex.
 struct TypeLookup {
     struct FaceRuns {
         int m_data = -1;
-        bool m_whole = false;
-        const Actors::ItemVertex* m_first[6] = {};
-        uint8_t m_vertices[6] = {};
+        uint32_t m_first[7] = {};  // each face's packed vertices in m_packed; the last entry is their count
+        std::vector<ChunkVertex> m_packed;
     };
 
+    const CChunkAtlasTiles& tiles;
     const Actors::CItemBlock* types[Actors::kBlockIdCount + 1] = {};
     bool fence[Actors::kBlockIdCount + 1] = {};
     FaceRuns runs[Actors::kBlockIdCount + 1];
+    std::vector<const Actors::ItemVertex*> records;  // scratch
 
-    TypeLookup()
+    explicit TypeLookup(const CChunkAtlasTiles& atlas) : tiles(atlas)
     {
         for (uint32_t id = 1; id <= Actors::kBlockIdCount; ++id) {
             types[id] = Actors::FindBlockType(id);
@@ -108,26 +123,32 @@ struct TypeLookup {
         }
     }
     const Actors::CItemBlock* Find(uint16_t id) const { return id <= Actors::kBlockIdCount ? types[id] : nullptr; }
+    // The packed vertices of a face of the type for the data byte and neighbours, into out.
+    void PackRecords(uint16_t id, uint8_t face, uint8_t data, const Actors::NeighbourIds& ids,
+                     std::vector<ChunkVertex>& out)
+    {
+        const Actors::CItemBlock* type = types[id];
+        const uint32_t vertices = 4u * type->GetFaceQuadCount(face, &data, false, false, ids);
+        records.resize(vertices);
+        for (uint32_t k = 0; k < vertices; ++k) {
+            records[k] = static_cast<const Actors::ItemVertex*>(
+                type->GetFaceQuads(face, static_cast<uint8_t>(k), &data, false, false, ids));
+        }
+        const size_t at = out.size();
+        out.resize(at + vertices);
+        PackFace(records.data(), vertices, tiles, out.data() + at);
+    }
     const FaceRuns& RunsOf(uint16_t id, uint8_t data)
     {
         FaceRuns& r = runs[id];
         if (r.m_data != data) {
             r.m_data = data;
-            r.m_whole = true;
+            r.m_packed.clear();
             for (uint8_t face = 0; face < 6; ++face) {
-                const Actors::CItemBlock* type = types[id];
-                const uint32_t vertices = 4u * type->GetFaceQuadCount(face, &data, false, false, Actors::kNoNeighbours);
-                const auto record = [&](uint32_t k) {
-                    return static_cast<const Actors::ItemVertex*>(type->GetFaceQuads(
-                        face, static_cast<uint8_t>(k), &data, false, false, Actors::kNoNeighbours));
-                };
-                r.m_first[face] = vertices != 0 ? record(0) : nullptr;
-                r.m_vertices[face] = static_cast<uint8_t>(vertices);
-                if (vertices != 0 && (vertices > 255 || r.m_first[face] == nullptr ||
-                                      record(vertices - 1) != r.m_first[face] + (vertices - 1))) {
-                    r.m_whole = false;
-                }
+                r.m_first[face] = static_cast<uint32_t>(r.m_packed.size());
+                PackRecords(id, face, data, Actors::kNoNeighbours, r.m_packed);
             }
+            r.m_first[6] = static_cast<uint32_t>(r.m_packed.size());
         }
         return r;
     }
@@ -243,35 +264,24 @@ Graphics::CMeshData* NewChunkMesh(IObject* pOwner, uint32_t quads, bool solid, b
     return pMesh;
 }
 
-// One vertex of a block's model record, moved to the cell (its centre in sixteenths of a block from the chunk's
-// origin) and lit. The model's offsets lie on the same grid, so the sum is exact.
-inline ChunkVertex ModelVertex(const Actors::ItemVertex& record, const int32_t centre[3], bool lit)
+// A face's packed vertices moved to the cell (its centre in sixteenths of a block from the chunk's origin) and lit;
+// the models' offsets lie on the same grid.
+void PlaceFace(const ChunkVertex* pFace, uint32_t vertices, const int32_t centre[3], bool lit, uint8_t* pOut)
 {
-    float position[3];
-    for (int a = 0; a < 3; ++a) {
-        position[a] = static_cast<float>(centre[a]) / Graphics::kChunkPositionUnits + record.m_position[a];
+    for (uint32_t k = 0; k < vertices; ++k) {
+        ChunkVertex vertex = pFace[k];
+        for (int a = 0; a < 3; ++a) {
+            vertex.m_position[a] = static_cast<int16_t>(vertex.m_position[a] + centre[a]);
+        }
+        vertex.m_flags = static_cast<uint16_t>(vertex.m_flags | (lit ? Graphics::kChunkSkyLight : 0));
+        std::memcpy(pOut + k * sizeof(ChunkVertex), &vertex, sizeof(vertex));
     }
-    return Graphics::MakeChunkVertex(position, record.m_normal, record.m_uv, record.m_palette,
-                                     lit ? Graphics::kChunkSkyLight : 0);
 }
 
-void WriteModelVertex(CMeshWriter& out, const Actors::ItemVertex* pRecord, const int32_t centre[3], bool lit)
+void FillSolid(const uint32_t* snapshot, const uint8_t* masks, const CChunkAtlasTiles& tiles, CMeshWriter& out)
 {
-    if (pRecord != nullptr) {
-        out.Put(ModelVertex(*pRecord, centre, lit));
-        return;
-    }
-    ChunkVertex vertex{};
-    for (int a = 0; a < 3; ++a) {
-        vertex.m_position[a] = static_cast<int16_t>(centre[a]);
-    }
-    vertex.m_flags = lit ? Graphics::kChunkSkyLight : 0;
-    out.Put(vertex);
-}
-
-void FillSolid(const uint32_t* snapshot, const uint8_t* masks, CMeshWriter& out)
-{
-    TypeLookup types;
+    TypeLookup types(tiles);
+    std::vector<ChunkVertex> neighbourly;  // a fence face's vertices, which depend on its neighbours
     for (uint32_t cell = 0; cell < static_cast<uint32_t>(kChunkCells); ++cell) {
         // Eight hidden cells at a time: most masks are zero.
         if ((cell & 7) == 0 && cell + 8 <= static_cast<uint32_t>(kChunkCells)) {
@@ -300,43 +310,34 @@ void FillSolid(const uint32_t* snapshot, const uint8_t* masks, CMeshWriter& out)
                                    static_cast<int32_t>((cell >> 8) & 15) * 16 + kHalf};
         out.BeginCell();
         const TypeLookup::FaceRuns* runs = types.fence[id] ? nullptr : &types.RunsOf(id, data);
-        if (runs == nullptr || !runs->m_whole) {
-            const Actors::NeighbourIds ids =
-                types.fence[id] ? NeighbourIdsAt(snapshot, index) : Actors::kNoNeighbours;
-            for (uint8_t face : kFaceOrder) {
-                if ((mask & (1u << face)) == 0) {
-                    continue;
-                }
-                const bool lit = FaceLight(snapshot, index, face) != 0;
-                const uint32_t vertices = 4u * type->GetFaceQuadCount(face, &data, false, false, ids);
-                for (uint32_t k = 0; k < vertices; ++k) {
-                    WriteModelVertex(out,
-                                     static_cast<const Actors::ItemVertex*>(type->GetFaceQuads(
-                                         face, static_cast<uint8_t>(k), &data, false, false, ids)),
-                                     centre, lit);
-                }
+        const Actors::NeighbourIds ids = types.fence[id] ? NeighbourIdsAt(snapshot, index) : Actors::kNoNeighbours;
+        for (uint8_t face : kFaceOrder) {
+            if ((mask & (1u << face)) == 0) {
+                continue;
             }
-        } else {
-            uint32_t total = 0;
-            for (uint8_t face = 0; face < 6; ++face) {
-                total += (mask & (1u << face)) != 0 ? runs->m_vertices[face] : 0u;
+            const ChunkVertex* pFace = nullptr;
+            uint32_t vertices = 0;
+            if (runs != nullptr) {
+                pFace = runs->m_packed.data() + runs->m_first[face];
+                vertices = runs->m_first[face + 1] - runs->m_first[face];
+            } else {
+                neighbourly.clear();
+                types.PackRecords(id, face, data, ids, neighbourly);
+                pFace = neighbourly.data();
+                vertices = static_cast<uint32_t>(neighbourly.size());
             }
-            uint8_t* pOut = out.Room(total);
-            for (uint8_t face : kFaceOrder) {
-                if ((mask & (1u << face)) == 0) {
-                    continue;
-                }
-                const bool lit = FaceLight(snapshot, index, face) != 0;
-                const Actors::ItemVertex* pFirst = runs->m_first[face];
-                for (uint32_t k = 0; k < runs->m_vertices[face]; ++k) {
-                    if (pOut != nullptr) {
-                        const ChunkVertex vertex = ModelVertex(pFirst[k], centre, lit);
-                        std::memcpy(pOut, &vertex, sizeof(vertex));
-                        pOut += sizeof(ChunkVertex);
-                    } else {
-                        WriteModelVertex(out, pFirst + k, centre, lit);
-                    }
-                }
+            const bool lit = FaceLight(snapshot, index, face) != 0;
+            if (uint8_t* pOut = out.Room(vertices); pOut != nullptr) {
+                PlaceFace(pFace, vertices, centre, lit, pOut);
+                continue;
+            }
+            // No room left (the snapshot changed since the count): written one by one, what does not fit dropped.
+            for (uint32_t k = 0; k < vertices; ++k) {
+                uint8_t placed[sizeof(ChunkVertex)];
+                PlaceFace(pFace + k, 1, centre, lit, placed);
+                ChunkVertex vertex;
+                std::memcpy(&vertex, placed, sizeof(vertex));
+                out.Put(vertex);
             }
         }
         out.EndCell();
@@ -355,7 +356,8 @@ int NeighbourLevel(uint32_t entry) { return EntryId(entry) == Actors::Water ? (E
 
 void FillLiquid(const uint32_t* snapshot, const uint8_t* masks, const Math::VectorInt3& origin, CMeshWriter& out)
 {
-    const TypeLookup types;
+    static const CChunkAtlasTiles kNoAtlas = CChunkAtlasTiles::Unknown();  // liquids read no atlas tile
+    const TypeLookup types(kNoAtlas);
     for (uint32_t cell = 0; cell < static_cast<uint32_t>(kChunkCells); ++cell) {
         const uint8_t mask = masks[cell];
         if (mask == 0) {
@@ -555,9 +557,8 @@ void CWorldChunk::BuildMesh(Graphics::CGraphicsBuilder* pBuilder, uint8_t buffer
             if (solid) {
                 uint8_t* pScratch = ThreadVertices(pMesh->m_vertexBytes);
                 CMeshWriter writer(pScratch, pIndices, *pMesh, "Vertex Overload!!!", "Index Overload!!!");
-                FillSolid(m_physics.m_snapshot, masks, writer);
+                FillSolid(m_physics.m_snapshot, masks, *CChunkAtlasTiles::Current(), writer);
                 writer.ZeroTheRest();
-                CChunkAtlasTiles::Current()->Mark(reinterpret_cast<ChunkVertex*>(pScratch), quads);
                 WritableSolidFacing(buffer).GroupInto(reinterpret_cast<const ChunkVertex*>(pScratch),
                                                       reinterpret_cast<ChunkVertex*>(pVertices), quads, m_physics.m_origin);
                 WritableSectionLinks(buffer).Compute(m_physics.m_snapshot);
