@@ -122,6 +122,40 @@ TEST_F(WorldMaterials, AChunkFaceWritesItsTileOrPaletteColourLightAndNormalIntoT
     EXPECT_EQ(at(albedo, 16, 2)[3], 0.0f);
 }
 
+// A chunk mesh's vertices are relative to its owner (a chunk's block origin): the material places them there.
+TEST_F(WorldMaterials, AChunkFaceIsDrawnWhereItsOwnerStands)
+{
+    CGpuWorld& world = CGpuWorld::Get();
+    auto* pChunk = dynamic_cast<Graphics::CMatWorldChunk*>(CGpuWorld::Material("world_chunk_default"));
+    ASSERT_NE(pChunk, nullptr);
+    // A painted quad 3 units left of its owner, who stands 3 units right of the world's origin: it covers the
+    // left half of the view, as the first test's painted quad at the origin does.
+    const float anywhere[2] = {0.0f, 0.0f};
+    std::vector<ChunkVertex> vertices;
+    std::vector<uint32_t> indices;
+    AddFacingQuad(vertices, indices, -4.0f, -3.0f, 2.0f, anywhere, 11, 0xFFFFFFFFu);
+    CGameObject owner;
+    owner.m_transform.m_worldPosition = {3.0f, 0.0f, 0.0f, 1.0f};
+    TestSupport::CHostMesh quad(&owner);
+    const std::vector<Graphics::ChunkVertex> packed = TestSupport::Packed(vertices.data(), vertices.size());
+    quad.Make(Graphics::kTopologyTriangles, packed.data(), 4, sizeof(Graphics::ChunkVertex), indices.data(), 6, 4);
+    quad.renderer.m_material = pChunk;
+    Graphics::CVkRenderTexture& gbuffer = *world.m_gbuffer;
+    for (int frame = 0; frame < 2; ++frame) {
+        pChunk->Update();
+        world.RenderFrame([&] {
+            gbuffer.BeginRender(Graphics::kClearColour | Graphics::kClearDepth | Graphics::kClearStencil, 0, nullptr);
+            quad.renderer.Draw(false);
+            gbuffer.EndRender();
+        });
+    }
+    const std::vector<float> albedo = world.ReadFloats(gbuffer.ColourTexture(0), 32, 32, 4);
+    ASSERT_EQ(albedo.size(), 32u * 32 * 4);
+    EXPECT_NEAR(albedo[(16 * 32 + 12) * 4 + 0], 0.62f, 0.01f);
+    EXPECT_EQ(albedo[(16 * 32 + 12) * 4 + 3], 1.0f);
+    EXPECT_EQ(albedo[(16 * 32 + 20) * 4 + 3], 0.0f);
+}
+
 // A game's camera, held by the chunk material from its last draw and kept by the source-signal material, goes with
 // its game; the next frame's material updates must not read it.
 TEST_F(WorldMaterials, ACameraThatGoesIsHeldByNoMaterialAndIsNoLongerActive)
