@@ -873,13 +873,10 @@ void CWorldChunk::DrawSolid(Graphics::CMeshRenderer& renderer, const CCameraData
     const ChunkFacing& facing = m_heapParts->m_solidFacing[m_currentSolid];
     static std::vector<Graphics::IndexRange> s_ranges;  // main thread; kept from draw to draw
     Graphics::CMaterial* const pDiscarding = renderer.m_material;
-    static Graphics::CMaterial* s_pOpaque = nullptr;  // registered at start-up, looked up on the first draw
-    if (s_pOpaque == nullptr) {
-        s_pOpaque = Resources::CResourcePack::Get().FindMaterial(kChunkOpaqueKey);
-    }
+    Graphics::CMaterial* const pOpaque = Resources::CResourcePack::Get().FindMaterial(kChunkOpaqueKey);
     facing.RangesFacing(eye, m_visibleSections, camera.m_planes, ChunkFacing::kOpaque, s_ranges);
     if (!s_ranges.empty()) {
-        renderer.m_material = s_pOpaque != nullptr ? s_pOpaque : pDiscarding;
+        renderer.m_material = pOpaque != nullptr ? pOpaque : pDiscarding;
         renderer.DrawIndexRanges(s_ranges.data(), static_cast<uint32_t>(s_ranges.size()));
         renderer.m_material = pDiscarding;
     }
