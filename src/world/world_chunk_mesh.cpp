@@ -166,8 +166,8 @@ public:
     CMeshWriter(uint8_t* pVertices, uint8_t* pIndices, const Graphics::CMeshData& mesh, const char* vertexOverload,
                 const char* indexOverload)
         : m_vertices(pVertices), m_indices(pIndices), m_stride(mesh.m_vertexStride), m_indexSize(mesh.m_indexSize),
-          m_vertexCount(mesh.m_vertexCount),
-          m_indexCount(mesh.m_indexCount), m_vertexOverload(vertexOverload), m_indexOverload(indexOverload)
+          m_vertexCount(mesh.m_vertexCount), m_indexCount(mesh.m_indexCount), m_vertexOverload(vertexOverload),
+          m_indexOverload(indexOverload)
     {
     }
     // Whatever the passes did not fill (they always fill it all, as both read one snapshot) is zero: degenerate
@@ -333,10 +333,8 @@ void FillSolid(const uint32_t* snapshot, const uint8_t* masks, const CChunkAtlas
             }
             // No room left (the snapshot changed since the count): written one by one, what does not fit dropped.
             for (uint32_t k = 0; k < vertices; ++k) {
-                uint8_t placed[sizeof(ChunkVertex)];
-                PlaceFace(pFace + k, 1, centre, lit, placed);
                 ChunkVertex vertex;
-                std::memcpy(&vertex, placed, sizeof(vertex));
+                PlaceFace(pFace + k, 1, centre, lit, reinterpret_cast<uint8_t*>(&vertex));
                 out.Put(vertex);
             }
         }
@@ -560,7 +558,8 @@ void CWorldChunk::BuildMesh(Graphics::CGraphicsBuilder* pBuilder, uint8_t buffer
                 FillSolid(m_physics.m_snapshot, masks, *CChunkAtlasTiles::Current(), writer);
                 writer.ZeroTheRest();
                 WritableSolidFacing(buffer).GroupInto(reinterpret_cast<const ChunkVertex*>(pScratch),
-                                                      reinterpret_cast<ChunkVertex*>(pVertices), quads, m_physics.m_origin);
+                                                      reinterpret_cast<ChunkVertex*>(pVertices), quads,
+                                                      m_physics.m_origin);
                 WritableSectionLinks(buffer).Compute(m_physics.m_snapshot);
             } else {
                 CMeshWriter writer(pVertices, pIndices, *pMesh, "Liquid Vertex Overload!!!", "Liquid Index Overload!!!");

@@ -144,7 +144,8 @@ TEST(ChunkAtlasTiles, QuadsOnCutOrGlowingTilesAreMarkedAndPaintedOnesNever)
     const auto quad = [](uint32_t tile, uint8_t palette) {
         std::vector<Graphics::ChunkVertex> vertices(4);
         const uint16_t u = static_cast<uint16_t>(tile * 16);
-        const uint16_t corners[4][2] = {{u, 0}, {static_cast<uint16_t>(u + 16), 0}, {static_cast<uint16_t>(u + 16), 16}, {u, 16}};
+        const uint16_t next = static_cast<uint16_t>(u + 16);
+        const uint16_t corners[4][2] = {{u, 0}, {next, 0}, {next, 16}, {u, 16}};
         for (int k = 0; k < 4; ++k) {
             vertices[k].m_flags = Graphics::kChunkSkyLight;
             vertices[k].m_uv[0] = corners[k][0];

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
-#include <set>
+#include <utility>
 #include <vector>
 
 #include "world/chunk_facing.h"
@@ -39,10 +37,10 @@ std::vector<Corner> Corners(const std::vector<std::vector<Corner>>& quads)
     return corners;
 }
 
-TEST(ChunkFacing, QuadsAreGroupedByTheSideTheyShowAndKeepTheirOrderWithinAGroup)
+TEST(ChunkFacing, QuadsAreGroupedByTheSideTheyShowAndByPlaneKeepingTheirOrderWithinAPlane)
 {
     // The same corners wound both ways face opposite sides; a slanted quad and a bow tie (its triangles facing
-    // opposite ways) are drawn always.
+    // opposite ways) are drawn always. Quads 0, 3 and 8 face -X (the block models' winding), 0 and 8 in one plane.
     const std::vector<std::vector<Corner>> quads = {
         Quad(0, {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}),
         Quad(1, {{0, 0, 0}, {1, 0, 1}, {1, 1, 1}, {0, 1, 0}}),
@@ -52,13 +50,13 @@ TEST(ChunkFacing, QuadsAreGroupedByTheSideTheyShowAndKeepTheirOrderWithinAGroup)
         Quad(5, {{0, 0, 7}, {1, 0, 7}, {1, 1, 7}, {0, 1, 7}}),
         Quad(6, {{0, 0, 2}, {1, 0, 2}, {0, 1, 2}, {1, 1, 2}}),
         Quad(7, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}),
+        Quad(8, {{1, 0, 1}, {1, 1, 1}, {1, 1, 2}, {1, 0, 2}}),
     };
     std::vector<Corner> corners = Corners(quads);
     ChunkFacing facing;
     // The vertices are relative to the mesh's origin; the planes are the world's.
     facing.Group(corners.data(), static_cast<uint32_t>(quads.size()), Math::VectorInt3{16, 0, -32});
 
-    // Quads 0 and 3 wind one way across X, quad 2 the other: one pair of groups holds {0, 3}, the other {2}.
     std::vector<std::vector<uint16_t>> tags(ChunkFacing::kGroups);
     for (uint32_t g = 0; g < ChunkFacing::kGroups; ++g) {
         for (uint32_t q = facing.GroupFirst(g); q < facing.GroupEnd(g); ++q) {
@@ -69,18 +67,17 @@ TEST(ChunkFacing, QuadsAreGroupedByTheSideTheyShowAndKeepTheirOrderWithinAGroup)
         }
     }
     EXPECT_EQ(facing.m_firstQuad[ChunkFacing::kRuns], quads.size());
-    const bool plusFirst = tags[0].size() == 2;
-    EXPECT_EQ(tags[plusFirst ? 0 : 1], (std::vector<uint16_t>{0, 3}));
-    EXPECT_EQ(tags[plusFirst ? 1 : 0], (std::vector<uint16_t>{2}));
+    // Groups +X, -X, +Y, -Y, +Z, -Z, the rest; -X's planes smallest first (the nearest to an eye that sees them).
+    const std::vector<std::vector<uint16_t>> expected = {{2}, {0, 8, 3}, {4}, {}, {}, {5}, {1, 6, 7}};
+    EXPECT_EQ(tags, expected);
     // Each plane of a group is a cluster of its own, its box relative to the mesh's origin.
-    const uint32_t plusRun = (plusFirst ? 0 : 1) * ChunkFacing::kSections;
-    ASSERT_EQ(facing.m_firstCluster[plusRun + 1] - facing.m_firstCluster[plusRun], 2u);
-    EXPECT_EQ(facing.m_clusters[facing.m_firstCluster[plusRun]].m_low[0], 16);
-    EXPECT_EQ(facing.m_clusters[facing.m_firstCluster[plusRun] + 1].m_high[0], 32);
+    const uint32_t minusX = 1 * ChunkFacing::kSections;
+    ASSERT_EQ(facing.m_firstCluster[minusX + 1] - facing.m_firstCluster[minusX], 2u);
+    const ChunkFacing::Cluster& first = facing.m_clusters[facing.m_firstCluster[minusX]];
+    EXPECT_EQ(first.m_low[0], 16);
+    EXPECT_EQ(first.m_high[2], 32);
+    EXPECT_EQ(facing.m_clusters[facing.m_firstCluster[minusX] + 1].m_high[0], 32);
     EXPECT_EQ(facing.m_origin[0], 16.0f);
-    EXPECT_EQ(tags[2].size() + tags[3].size(), 1u);
-    EXPECT_EQ(tags[4].size() + tags[5].size(), 1u);
-    EXPECT_EQ(tags[6], (std::vector<uint16_t>{1, 6, 7}));
 }
 
 // The face of the unit cube at the corner given, wound to show its side (the block models' winding: the cross
@@ -213,45 +210,28 @@ TEST(ChunkFacing, QuadsAreOrderedByTheSectionOfTheirCellAndOnlyTheMaskedSections
         }
         return tags;
     };
-    // Quads 0, 2 and 3 wind one way, quad 1 the other: whichever group holds the tops, its sections are 0, 0, 2;
-    // within a section they go by plane, the nearest to an eye that sees them first (for tops, the highest).
-    const uint32_t tops = tagsOfRun(2, 0).empty() ? 3 : 2;
-    EXPECT_EQ(tagsOfRun(tops, 0), (tops == 2 ? std::vector<uint16_t>{0, 3} : std::vector<uint16_t>{3, 0}));
-    EXPECT_EQ(tagsOfRun(tops, 2), (std::vector<uint16_t>{2}));
-    EXPECT_EQ(tagsOfRun(5 - tops, 1), (std::vector<uint16_t>{1}));
-    const uint32_t sides = tagsOfRun(0, 1).empty() ? 1 : 0;
-    EXPECT_EQ(tagsOfRun(sides, 1), (std::vector<uint16_t>{4}));
-    EXPECT_EQ(tagsOfRun(sides, 2), (std::vector<uint16_t>{5}));
+    // Quads 0, 2 and 3 are tops (wound as the block models wind a +Y face) in sections 0, 0 and 2, within a section
+    // the highest first (the nearest to an eye above); quad 1 is a bottom, quads 4 and 5 sides facing -X.
+    EXPECT_EQ(tagsOfRun(2, 0), (std::vector<uint16_t>{0, 3}));
+    EXPECT_EQ(tagsOfRun(2, 2), (std::vector<uint16_t>{2}));
+    EXPECT_EQ(tagsOfRun(3, 1), (std::vector<uint16_t>{1}));
+    EXPECT_EQ(tagsOfRun(1, 1), (std::vector<uint16_t>{4}));
+    EXPECT_EQ(tagsOfRun(1, 2), (std::vector<uint16_t>{5}));
 
-    // From high above, the mask keeping sections 0 and 2: the tops there are drawn, the bottom (in section 1 and
-    // facing away) and the side in section 1 are not.
+    // From high above and in front of the sides, the mask keeping sections 0 and 2: the side in section 2, then
+    // the tops from the highest section down, the nearest first; the bottom (in section 1 and facing away) and the
+    // side in section 1 are left out.
     const float eye[3] = {0.5f, 500.0f, 0.5f};
     std::vector<Graphics::IndexRange> out;
     facing.RangesFacing(eye, 0x0005, nullptr, ChunkFacing::kOpaque, out);
-    std::set<uint16_t> drawn;
-    for (const Graphics::IndexRange& range : out) {
-        for (uint32_t i = range.m_first; i < range.m_first + range.m_count; i += 6) {
-            drawn.insert(Tag(corners[4 * (i / 6)]));
-        }
-    }
-    EXPECT_TRUE(drawn.count(0) == 1 && drawn.count(2) == 1 && drawn.count(3) == 1);
-    // Tops seen from above come from the highest section down, the nearest first (these are wound as +Y faces).
-    ASSERT_EQ(tops, 2u);
     std::vector<uint16_t> order;
     for (const Graphics::IndexRange& range : out) {
         for (uint32_t i = range.m_first; i < range.m_first + range.m_count; i += 6) {
             order.push_back(Tag(corners[4 * (i / 6)]));
         }
     }
-    const auto at = [&order](uint16_t tag) { return std::find(order.begin(), order.end(), tag) - order.begin(); };
-    EXPECT_LT(at(2), at(0));
-    EXPECT_LT(at(0), at(3));
-    EXPECT_TRUE(drawn.count(1) == 0 && drawn.count(4) == 0);
+    EXPECT_EQ(order, (std::vector<uint16_t>{5, 2, 0, 3}));
 }
-
-}  // namespace
-
-namespace {
 
 // Quads whose texels the shader cuts come after all the others, grouped the same way, and are drawn apart.
 TEST(ChunkFacing, QuadsWithCutTexelsFormALayerOfTheirOwn)

@@ -180,7 +180,8 @@ TEST_F(ChunkMeshing, IndicesAreNarrowUntilAMeshHasMoreVerticesThanTheyName)
     ASSERT_EQ(mesh.m_vertexCount, 67584u);
     EXPECT_EQ(mesh.m_indexSize, 4u);
     const uint32_t last = mesh.m_vertexCount - 4;
-    EXPECT_EQ(Indices(mesh, mesh.m_indexCount - 6, 6), (std::vector<uint32_t>{last, last + 1, last + 2, last, last + 2, last + 3}));
+    EXPECT_EQ(Indices(mesh, mesh.m_indexCount - 6, 6),
+              (std::vector<uint32_t>{last, last + 1, last + 2, last, last + 2, last + 3}));
 }
 
 TEST_F(ChunkMeshing, SolidVerticesAreTheBlockModelsRecordsPlacedAtTheCell)

@@ -71,7 +71,8 @@ GBufferOutput PShader(ChunkPixel input)
         clip(tile.a - 0.5);
 #endif
         albedo = tile.rgb;
-        emissive = input.glows != 0.0 ? g_blocksEmissive.SampleLevel(g_sampler, input.uv, 0.0).rgb : float3(0.0, 0.0, 0.0);
+        emissive = input.glows != 0.0 ? g_blocksEmissive.SampleLevel(g_sampler, input.uv, 0.0).rgb
+                                      : float3(0.0, 0.0, 0.0);
     }
     return MakeGBuffer(albedo, emissive, input.skyLight, input.normal);
 }
