@@ -85,17 +85,26 @@ uint32_t FaceLight(const uint32_t* snapshot, int index, uint8_t face)
     return ((snapshot[index + kNeighbourStep[face]] >> 7) & 1u) - 1u;
 }
 
-// The packed vertices of one face's model records, relative to the cell's centre, with the atlas's flags of each
-// quad (the sky light is the cell's, added when the face is placed).
+// The packed vertices of one face's model records, relative to the cell's low corner (the models' records are
+// relative to its centre and stay within the cell), with the atlas's flags of each quad (the sky light is the
+// cell's, added when the face is placed).
 void PackFace(const Actors::ItemVertex* const* pRecords, uint32_t vertices, const CChunkAtlasTiles& tiles,
               ChunkVertex* pOut)
 {
+    static constexpr float kCentre[3] = {0.5f, 0.5f, 0.5f};
+    static constexpr float kNoNormal[3] = {};
+    static constexpr float kNoUv[2] = {};
+    static constexpr uint32_t kNoPalette[2] = {};
     for (uint32_t k = 0; k < vertices; ++k) {
         const Actors::ItemVertex* pRecord = pRecords[k];
         // A record the type does not have stands at the centre (a degenerate corner).
-        pOut[k] = pRecord != nullptr ? Graphics::MakeChunkVertex(pRecord->m_position, pRecord->m_normal, pRecord->m_uv,
-                                                                 pRecord->m_palette, 0)
-                                     : ChunkVertex{};
+        if (pRecord == nullptr) {
+            pOut[k] = Graphics::MakeChunkVertex(kCentre, kNoNormal, kNoUv, kNoPalette, 0);
+            continue;
+        }
+        const float position[3] = {pRecord->m_position[0] + 0.5f, pRecord->m_position[1] + 0.5f,
+                                   pRecord->m_position[2] + 0.5f};
+        pOut[k] = Graphics::MakeChunkVertex(position, pRecord->m_normal, pRecord->m_uv, pRecord->m_palette, 0);
     }
     tiles.Mark(pOut, vertices / 4);
 }
@@ -264,17 +273,27 @@ Graphics::CMeshData* NewChunkMesh(IObject* pOwner, uint32_t quads, bool solid, b
     return pMesh;
 }
 
-// A face's packed vertices moved to the cell (its centre in sixteenths of a block from the chunk's origin) and lit;
-// the models' offsets lie on the same grid.
-void PlaceFace(const ChunkVertex* pFace, uint32_t vertices, const int32_t centre[3], bool lit, uint8_t* pOut)
+// What moves a face's packed vertices from their cell's corner to the cell at (x, y, z) of the column and lights
+// them: added to a vertex's first eight bytes (x, y, z and the flags, little-endian). The positions within a cell
+// and the cell's corner are never negative, and their sums stay far below 2^15, so one 64-bit add moves all three
+// without a carry from one into the next; the sky-light bit is clear in every packed face, so adding it sets it.
+// (Moving the fields of a copy one by one made the compiler write them into the copy on the stack and read it back
+// whole, a load that waits for the narrow stores before it: most of the fill's time.)
+uint64_t CellMove(int32_t x, int32_t y, int32_t z, bool lit)
+{
+    static_assert(offsetof(ChunkVertex, m_position) == 0 && offsetof(ChunkVertex, m_flags) == 6);
+    constexpr uint64_t kUnits = 16;  // a block in sixteenths
+    return static_cast<uint64_t>(x) * kUnits | static_cast<uint64_t>(y) * kUnits << 16 |
+           static_cast<uint64_t>(z) * kUnits << 32 | uint64_t{lit ? Graphics::kChunkSkyLight : 0u} << 48;
+}
+
+void PlaceFace(const ChunkVertex* pFace, uint32_t vertices, uint64_t move, uint8_t* pOut)
 {
     for (uint32_t k = 0; k < vertices; ++k) {
-        ChunkVertex vertex = pFace[k];
-        for (int a = 0; a < 3; ++a) {
-            vertex.m_position[a] = static_cast<int16_t>(vertex.m_position[a] + centre[a]);
-        }
-        vertex.m_flags = static_cast<uint16_t>(vertex.m_flags | (lit ? Graphics::kChunkSkyLight : 0));
-        std::memcpy(pOut + k * sizeof(ChunkVertex), &vertex, sizeof(vertex));
+        uint64_t words[2];
+        std::memcpy(words, pFace + k, sizeof(words));
+        words[0] += move;
+        std::memcpy(pOut + k * sizeof(ChunkVertex), words, sizeof(words));
     }
 }
 
@@ -304,10 +323,9 @@ void FillSolid(const uint32_t* snapshot, const uint8_t* masks, const CChunkAtlas
             continue;
         }
         const uint8_t data = EntryData(entry);
-        constexpr int32_t kHalf = 8;  // half a block in sixteenths
-        const int32_t centre[3] = {static_cast<int32_t>(cell >> 12) * 16 + kHalf,
-                                   (255 - static_cast<int32_t>(cell & 255)) * 16 + kHalf,
-                                   static_cast<int32_t>((cell >> 8) & 15) * 16 + kHalf};
+        const int32_t x = static_cast<int32_t>(cell >> 12);
+        const int32_t y = 255 - static_cast<int32_t>(cell & 255);
+        const int32_t z = static_cast<int32_t>((cell >> 8) & 15);
         out.BeginCell();
         const TypeLookup::FaceRuns* runs = types.fence[id] ? nullptr : &types.RunsOf(id, data);
         const Actors::NeighbourIds ids = types.fence[id] ? NeighbourIdsAt(snapshot, index) : Actors::kNoNeighbours;
@@ -326,15 +344,15 @@ void FillSolid(const uint32_t* snapshot, const uint8_t* masks, const CChunkAtlas
                 pFace = neighbourly.data();
                 vertices = static_cast<uint32_t>(neighbourly.size());
             }
-            const bool lit = FaceLight(snapshot, index, face) != 0;
+            const uint64_t move = CellMove(x, y, z, FaceLight(snapshot, index, face) != 0);
             if (uint8_t* pOut = out.Room(vertices); pOut != nullptr) {
-                PlaceFace(pFace, vertices, centre, lit, pOut);
+                PlaceFace(pFace, vertices, move, pOut);
                 continue;
             }
             // No room left (the snapshot changed since the count): written one by one, what does not fit dropped.
             for (uint32_t k = 0; k < vertices; ++k) {
                 ChunkVertex vertex;
-                PlaceFace(pFace + k, 1, centre, lit, reinterpret_cast<uint8_t*>(&vertex));
+                PlaceFace(pFace + k, 1, move, reinterpret_cast<uint8_t*>(&vertex));
                 out.Put(vertex);
             }
         }
