@@ -73,12 +73,6 @@ uint32_t PlaneKey(int16_t plane, uint32_t group)
 
 }  // namespace
 
-void ChunkFacing::Group(Graphics::ChunkVertex* pVertices, uint32_t quads, const Math::VectorInt3& origin)
-{
-    const std::vector<Graphics::ChunkVertex> source(pVertices, pVertices + 4 * static_cast<size_t>(quads));
-    GroupInto(source.data(), pVertices, quads, origin);
-}
-
 static_assert(ChunkFacing::kRuns <= 256, "a quad's run is kept in a byte");
 
 void ChunkFacing::GroupInto(const Graphics::ChunkVertex* pVertices, Graphics::ChunkVertex* pDestination,
@@ -130,27 +124,35 @@ void ChunkFacing::GroupInto(const Graphics::ChunkVertex* pVertices, Graphics::Ch
         t_order[next[t_runs[q]]++] = q;
     }
     m_clusters.clear();
+    // The cluster being grown is kept apart and stored when the next one opens: grown in place, its box would be
+    // read back from memory for every vertex, as the copies into the destination might have changed it.
+    Cluster open;
+    bool isOpen = false;
     for (uint32_t r = 0; r < kRuns; ++r) {
-        m_firstCluster[r] = static_cast<uint32_t>(m_clusters.size());
+        m_firstCluster[r] = static_cast<uint32_t>(m_clusters.size()) + (isOpen ? 1u : 0u);
         for (uint32_t i = m_firstQuad[r]; i < m_firstQuad[r + 1]; ++i) {
             const uint32_t q = t_order[i];
             const Graphics::ChunkVertex* quad = pVertices + 4 * static_cast<size_t>(q);
             std::copy_n(quad, 4, pDestination + 4 * static_cast<size_t>(i));
             if (i == m_firstQuad[r] || t_planes[q] != t_planes[t_order[i - 1]]) {
-                Cluster cluster;
-                cluster.m_first = i;
-                std::copy_n(quad[0].m_position, 3, cluster.m_low);
-                std::copy_n(quad[0].m_position, 3, cluster.m_high);
-                m_clusters.push_back(cluster);
+                if (isOpen) {
+                    m_clusters.push_back(open);
+                }
+                open.m_first = i;
+                std::copy_n(quad[0].m_position, 3, open.m_low);
+                std::copy_n(quad[0].m_position, 3, open.m_high);
+                isOpen = true;
             }
-            Cluster& cluster = m_clusters.back();
             for (int k = 0; k < 4; ++k) {
                 for (int a = 0; a < 3; ++a) {
-                    cluster.m_low[a] = std::min(cluster.m_low[a], quad[k].m_position[a]);
-                    cluster.m_high[a] = std::max(cluster.m_high[a], quad[k].m_position[a]);
+                    open.m_low[a] = std::min(open.m_low[a], quad[k].m_position[a]);
+                    open.m_high[a] = std::max(open.m_high[a], quad[k].m_position[a]);
                 }
             }
         }
+    }
+    if (isOpen) {
+        m_clusters.push_back(open);
     }
     m_firstCluster[kRuns] = static_cast<uint32_t>(m_clusters.size());
 }
