@@ -1,14 +1,13 @@
 #pragma once
-// The quads of a solid chunk mesh grouped by the side they face, within each group by the 16-high section of the
-// column their cell lies in, and within a section by the plane they lie in, nearest to an eye that sees them first,
-// so that a draw can leave out every
-// plane whose faces turn away from the eye, the sections nothing can be seen in and the planes' parts outside the
-// view: the rasteriser drops back faces and faces off the screen anyway, but only after their vertices were shaded
-// and their triangles set up, which on a software renderer is most of a chunk's cost. A quad counts as facing +X,
-// -X, +Y, -Y, +Z or -Z when both its triangles lie in one plane across that axis; any other quad is drawn whenever
-// its section and its box are in view. All this twice: the quads whose texels are all solid come first, those with
-// texels the shader cuts (kChunkCut) after them, each layer drawn by its own pipeline. Job threads group a mesh they
-// build; the main thread draws.
+// The quads of a solid chunk mesh grouped by the side they face, within each group by the 16-high section of the column
+// their cell lies in, and within a section by the plane they lie in, nearest to an eye that sees them first, so that a
+// draw can leave out every plane whose faces turn away from the eye, the sections nothing can be seen in and the
+// planes' parts outside the view: the rasteriser drops back faces and faces off the screen anyway, but only after their
+// vertices were shaded and their triangles set up, which on a software renderer is most of a chunk's cost. A quad
+// counts as facing +X, -X, +Y, -Y, +Z or -Z when both its triangles lie in one plane across that axis; any other quad
+// is drawn whenever its section and its box are in view. All this twice: the quads whose texels are all solid come
+// first, those with texels the shader cuts (kChunkCut) after them, each layer drawn by its own pipeline. Job threads
+// group a mesh they build; the main thread draws.
 
 #include <cstdint>
 #include <vector>
@@ -39,12 +38,10 @@ struct ChunkFacing {
         int16_t m_high[3] = {};
     };
 
-    // Reorders the mesh's quads (four packed vertices each, relative to the mesh's origin) by run and, within a
-    // run, by plane (largest first for +X, +Y and +Z), keeping their order otherwise, and records the runs and the
-    // clusters. Every quad's indices
-    // are the same six relative to its first vertex, so the index list stays as it is.
-    void Group(Graphics::ChunkVertex* pVertices, uint32_t quads, const Math::VectorInt3& origin);
-    // The same from one array into another (they must not overlap): a mesher fills a scratch array of its own and
+    // Copies the mesh's quads (four packed vertices each, relative to the mesh's origin) from one array into
+    // another (they must not overlap) ordered by run and, within a run, by plane (largest first for +X, +Y and +Z),
+    // keeping their order otherwise, and records the runs and the clusters. Every quad's indices are the same six
+    // relative to its first vertex, so the index list stays as it is: a mesher fills a scratch array of its own and
     // groups it straight into the mesh's buffer.
     void GroupInto(const Graphics::ChunkVertex* pSource, Graphics::ChunkVertex* pDestination, uint32_t quads,
                    const Math::VectorInt3& origin);

@@ -27,6 +27,13 @@ std::vector<Corner> Quad(uint16_t tag, std::initializer_list<std::initializer_li
 
 uint16_t Tag(const Corner& corner) { return corner.m_uv[0]; }
 
+// Groups the quads in place, as a mesher groups its scratch array into the mesh's buffer.
+void Group(ChunkFacing& facing, std::vector<Corner>& corners, const Math::VectorInt3& origin = {0, 0, 0})
+{
+    const std::vector<Corner> source = corners;
+    facing.GroupInto(source.data(), corners.data(), static_cast<uint32_t>(corners.size() / 4), origin);
+}
+
 // The quads' corners one after another, as a mesh holds them.
 std::vector<Corner> Corners(const std::vector<std::vector<Corner>>& quads)
 {
@@ -55,7 +62,7 @@ TEST(ChunkFacing, QuadsAreGroupedByTheSideTheyShowAndByPlaneKeepingTheirOrderWit
     std::vector<Corner> corners = Corners(quads);
     ChunkFacing facing;
     // The vertices are relative to the mesh's origin; the planes are the world's.
-    facing.Group(corners.data(), static_cast<uint32_t>(quads.size()), Math::VectorInt3{16, 0, -32});
+    Group(facing, corners, Math::VectorInt3{16, 0, -32});
 
     std::vector<std::vector<uint16_t>> tags(ChunkFacing::kGroups);
     for (uint32_t g = 0; g < ChunkFacing::kGroups; ++g) {
@@ -127,7 +134,7 @@ TEST(ChunkFacing, OnlyPlanesTheEyeCanSeeAreDrawnAdjacentOnesMerged)
         corners.insert(corners.end(), quad.begin(), quad.end());
     }
     ChunkFacing facing;
-    facing.Group(corners.data(), 7, Math::VectorInt3{0, 0, 0});
+    Group(facing, corners);
     for (uint32_t g = 0; g < ChunkFacing::kGroups; ++g) {
         EXPECT_EQ(facing.GroupEnd(g) - facing.GroupFirst(g), 1u) << "group " << g;
     }
@@ -158,7 +165,7 @@ TEST(ChunkFacing, PlanesBehindTheEyeAndBoxesOutsideTheViewAreLeftOutTheNearestDr
     };
     std::vector<Corner> corners = Corners(quads);
     ChunkFacing facing;
-    facing.Group(corners.data(), 3, Math::VectorInt3{0, 0, 0});
+    Group(facing, corners);
     ASSERT_EQ(facing.GroupEnd(2) - facing.GroupFirst(2), 3u);
     // Two clusters, the higher plane (the nearer to an eye above) first.
     ASSERT_EQ(facing.m_firstCluster[2 * ChunkFacing::kSections + 1] - facing.m_firstCluster[2 * ChunkFacing::kSections],
@@ -201,7 +208,7 @@ TEST(ChunkFacing, QuadsAreOrderedByTheSectionOfTheirCellAndOnlyTheMaskedSections
     };
     std::vector<Corner> corners = Corners(quads);
     ChunkFacing facing;
-    facing.Group(corners.data(), static_cast<uint32_t>(quads.size()), Math::VectorInt3{0, 0, 0});
+    Group(facing, corners);
     const auto tagsOfRun = [&](uint32_t group, uint32_t section) {
         std::vector<uint16_t> tags;
         const uint32_t run = group * ChunkFacing::kSections + section;
@@ -243,7 +250,7 @@ TEST(ChunkFacing, QuadsWithCutTexelsFormALayerOfTheirOwn)
         corners[k].m_flags |= Graphics::kChunkCut;
     }
     ChunkFacing facing;
-    facing.Group(corners.data(), 2, Math::VectorInt3{0, 0, 0});
+    Group(facing, corners);
     const float eye[3] = {0.5f, 20.0f, 0.5f};
     for (uint32_t layer : {ChunkFacing::kOpaque, ChunkFacing::kCut}) {
         SCOPED_TRACE(layer);
