@@ -19,11 +19,12 @@ void DiscardPages(void* pBlock, size_t bytes);
 // to the system when freed. Without it the heap starts serving them from its pools once such blocks have been freed,
 // and the memory of freed meshes and targets stays resident in those pools. Smaller blocks freed at the top of a
 // pool stay there up to 256 MiB, for the next ones: the software renderer's frame frees and takes again tens of MiB.
+// Every thread allocates from that one pool (by default further threads get pools of their own, which give memory
+// back on rules of their own).
 void ServeLargeBlocksFromPages();
 // Hands every whole page of the heap that holds only freed memory back to the system; the pages stay mapped and cost
-// nothing until written again. The heap keeps what is freed for later use, in pools of the thread that allocated it:
-// after a burst of short-lived objects made on some threads and freed on others (players coming and going) those
-// pools can hold tens of MiB that nothing asks for again soon.
+// nothing until written again. The heap keeps what is freed for later use: after a burst of short-lived objects
+// (players coming and going) it can hold tens of MiB that nothing asks for again soon.
 void GiveBackFreeHeap();
 
 }  // namespace Util

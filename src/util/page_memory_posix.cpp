@@ -44,6 +44,15 @@ void ServeLargeBlocksFromPages()
     // use happened to sit above them. So the top of a pool stays up to 256 MiB; memory a leaving player freed goes
     // back by the explicit give-back below.
     ::mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    // That threshold rules only the heap's first pool. By default every further thread that allocates gets a pool
+    // of its own, made of pieces of 64 MiB, and a piece that holds only freed memory is unmapped whole, whatever the
+    // threshold. The software renderer's feeding thread takes and frees its frame's binned triangles in such a pool;
+    // where they outgrew the piece in use (whether they did depended on what else the pool held, so it came and went
+    // from launch to launch) the emptied piece went back every frame and its pages faulted in again: 3,700-5,700
+    // faults a frame, 110 ms became 200. So every thread allocates from the first pool. (A larger pad at the top of
+    // pools also keeps those pieces, but then large blocks are cut from the pads instead of being pages of their
+    // own.) Small blocks go through each thread's own cache first, so threads seldom wait for one another.
+    ::mallopt(M_ARENA_MAX, 1);
 }
 
 void GiveBackFreeHeap() { ::malloc_trim(0); }

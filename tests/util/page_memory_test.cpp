@@ -2,10 +2,12 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "util/page_memory.h"
@@ -85,6 +87,52 @@ TEST(PageMemory, SmallerBlocksFreedAtTheTopOfTheHeapStayForTheNextOnes)
         }
         EXPECT_GE(::mallinfo2().keepcost, (c.count - 1) * c.block) << c.block;
     }
+}
+
+TEST(PageMemory, ABurstOfBlocksFreedOnAThreadIsTakenAgainWithoutFaultingItsPagesInAgain)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator stands in for the heap, so the heap's settings do not apply";
+#endif
+    // By default a thread other than the first allocates from a pool of its own, made of pieces of 64 MiB. The
+    // software renderer's feeding thread takes and frees tens of MiB of binned triangles every frame: where they
+    // outgrew the piece in use, the heap unmapped the emptied piece once they were freed, and every page of it
+    // faulted in again on the next frame. Here blocks in use fill most of a piece (untouched, so they cost little),
+    // and a burst of blocks that would spill into a second one is freed and taken again.
+    Util::ServeLargeBlocksFromPages();
+    constexpr size_t kBlock = 64 << 10;
+    constexpr size_t kBurstBlocks = 512;  // 32 MiB
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    long refaults = -1;
+    std::thread([&] {
+        const auto faults = [] {
+            rusage usage{};
+            ::getrusage(RUSAGE_THREAD, &usage);
+            return usage.ru_minflt;
+        };
+        std::vector<void*> kept(960);  // 60 MiB
+        for (void*& pBlock : kept) {
+            pBlock = std::malloc(kBlock);
+        }
+        std::vector<void*> burst(kBurstBlocks);
+        for (int round = 0; round < 2; ++round) {
+            const long before = faults();
+            for (void*& pBlock : burst) {
+                pBlock = std::malloc(kBlock);
+                if (pBlock != nullptr) {
+                    std::memset(pBlock, 1, kBlock);
+                }
+            }
+            for (void* pBlock : burst) {
+                std::free(pBlock);
+            }
+            refaults = faults() - before;
+        }
+        for (void* pBlock : kept) {
+            std::free(pBlock);
+        }
+    }).join();
+    EXPECT_LT(static_cast<size_t>(refaults), kBurstBlocks * kBlock / page / 8);
 }
 
 }  // namespace
