@@ -4,8 +4,9 @@
 // distance 8, first standing and then walking: frame times (median, 95th percentile) and resident memory once the
 // world has settled. The game writes a line per frame (its frame log); the frame time is the gap between two.
 //
-// Besides the wall-clock figures, the CPU time the whole game and its software rasteriser's threads spent per frame
-// of each phase: a busy machine stretches the wall clock, far less the work a frame costs.
+// Besides the wall-clock figures, the CPU time the whole game, its software rasteriser's threads and the thread that
+// feeds them spent per frame of each phase: a busy machine stretches the wall clock, far less the work a frame costs.
+// And the minor page faults per frame: memory the heap gives back and takes again every frame shows there first.
 //
 // The host arrives in a new world with a terminal in his hand, as every new player does: once he has landed he
 // places it on the ground in front of him, so its signal keeps him alive through both phases (a dead player's
@@ -13,8 +14,9 @@
 // measured. The world is hosted twice, without creatures and with them: creatures come by chance, and one flying
 // close to the eye while a phase is measured changes its frame times, so only the first run's figures compare
 // from run to run and build to build. A third run stands in the same world, without creatures, with the
-// pass-timing read-out on, and writes its table of passes to build/bench_game_passes.txt (the read-out costs a
-// little itself, so the other runs leave it off).
+// pass-timing read-out on, and writes its table of passes to build/bench_game_passes.txt and to standard error,
+// which leaves standard output to the benchmark's own report (--benchmark_format=json stays parseable); the read-out
+// costs a little itself, so the other runs leave it off.
 //
 // Run by hand (bench/bench_game; ORRIVANE_BENCH_KEEP=1 keeps each game's folder, logs, memory maps and all, and
 // ORRIVANE_BENCH_GAME=path measures another build of the game, to compare two side by side); each figure is one run
@@ -36,6 +38,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/utf.h"
@@ -358,38 +361,82 @@ double LoadAverage()
     return load;
 }
 
-// CPU seconds of one process's threads: all of them, and those of Mesa's rasteriser ("llvmpipe-N").
-struct CpuTimes {
+// CPU seconds of one process's threads (all of them, those of Mesa's rasteriser, "llvmpipe-N", and the one that
+// feeds them) and its minor page faults so far.
+struct UsageCounters {
     double all = 0.0;
     double rasteriser = 0.0;
+    double feeding = 0.0;
+    double faults = 0.0;
 };
 
-CpuTimes ReadCpuTimes(int pid)
+// The fields of a /proc stat file after the name, the state (the 3rd field) first; empty when it cannot be read.
+std::vector<std::string> StatFields(const std::filesystem::path& path, std::string* pName = nullptr)
 {
-    CpuTimes times;
+    std::ifstream stat(path);
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t open = text.find('(');
+    const size_t close = text.rfind(')');
+    std::vector<std::string> fields;
+    if (open == std::string::npos || close == std::string::npos || close < open || close + 2 > text.size()) {
+        return fields;
+    }
+    if (pName != nullptr) {
+        *pName = text.substr(open + 1, close - open - 1);
+    }
+    std::istringstream words(text.substr(close + 2));
+    for (std::string word; words >> word;) {
+        fields.push_back(word);
+    }
+    return fields;
+}
+
+UsageCounters ReadUsage(int pid)
+{
+    struct Thread {
+        long id = 0;
+        std::string name;
+        double seconds = 0.0;
+    };
+    // Minor faults are the 10th field, user and system time the 14th and 15th.
+    constexpr size_t kFaults = 10 - 3;
+    constexpr size_t kUserTime = 14 - 3;
+    constexpr size_t kSystemTime = 15 - 3;
+    const std::filesystem::path process = "/proc/" + std::to_string(pid);
+    UsageCounters times;
+    const std::vector<std::string> total = StatFields(process / "stat");
+    if (total.size() > kFaults) {
+        times.faults = std::stod(total[kFaults]);
+    }
+    std::vector<Thread> threads;
     std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream stat(task.path() / "stat");
-        const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const size_t open = text.find('(');
-        const size_t close = text.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close < open) {
+    for (const auto& task : std::filesystem::directory_iterator(process / "task", error)) {
+        Thread thread;
+        const std::vector<std::string> fields = StatFields(task.path() / "stat", &thread.name);
+        if (fields.size() <= kSystemTime) {
             continue;
         }
-        // Fields after the name: state is the 3rd, user and system time the 14th and 15th.
-        std::istringstream fields(text.substr(close + 2));
-        std::string field;
-        double ticks = 0.0;
-        for (int index = 3; fields >> field && index <= 15; ++index) {
-            if (index >= 14) {
-                ticks += std::stod(field);
-            }
+        thread.id = std::stol(task.path().filename().string());
+        thread.seconds = (std::stod(fields[kUserTime]) + std::stod(fields[kSystemTime])) /
+                         static_cast<double>(sysconf(_SC_CLK_TCK));
+        threads.push_back(thread);
+    }
+    // The thread feeding the rasteriser, lavapipe's queue thread, is started by the driver just before the
+    // rasteriser's threads: the last of the others begun before llvmpipe-0, the main thread aside.
+    long firstRasteriser = 0;
+    for (const Thread& thread : threads) {
+        firstRasteriser = thread.name == "llvmpipe-0" ? thread.id : firstRasteriser;
+    }
+    long feeding = 0;
+    for (const Thread& thread : threads) {
+        if (thread.id > pid && thread.id < firstRasteriser) {
+            feeding = std::max(feeding, thread.id);
         }
-        const double seconds = ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-        times.all += seconds;
-        if (text.compare(open + 1, 8, "llvmpipe") == 0) {
-            times.rasteriser += seconds;
-        }
+    }
+    for (const Thread& thread : threads) {
+        times.all += thread.seconds;
+        times.rasteriser += thread.name.starts_with("llvmpipe") ? thread.seconds : 0.0;
+        times.feeding += thread.id == feeding ? thread.seconds : 0.0;
     }
     return times;
 }
@@ -438,11 +485,11 @@ void BM_HostedWorldStandingThenWalking(benchmark::State& state)
             return;
         }
         std::this_thread::sleep_for(kSettleTime);
-        const CpuTimes standCpuFrom = ReadCpuTimes(game.m_game.Pid());
+        const UsageCounters standCpuFrom = ReadUsage(game.m_game.Pid());
         const int64_t standFrom = CBenchGame::Now();
         std::this_thread::sleep_for(kStandTime);
         const int64_t standTo = CBenchGame::Now();
-        const CpuTimes standCpuTo = ReadCpuTimes(game.m_game.Pid());
+        const UsageCounters standCpuTo = ReadUsage(game.m_game.Pid());
         const uint64_t settledBytes = game.m_game.ResidentBytes();
         game.KeepMemoryMap("smaps_settled.txt");
         game.SavePicture("bench_game_standing.png");
@@ -452,11 +499,11 @@ void BM_HostedWorldStandingThenWalking(benchmark::State& state)
             walk += "400 key Space down\n100 key Space up\n500 move 6 0\n";
         }
         game.Replay(walk);
-        const CpuTimes walkCpuFrom = ReadCpuTimes(game.m_game.Pid());
+        const UsageCounters walkCpuFrom = ReadUsage(game.m_game.Pid());
         const int64_t walkFrom = CBenchGame::Now();
         std::this_thread::sleep_for(kWalkTime);
         const int64_t walkTo = CBenchGame::Now();
-        const CpuTimes walkCpuTo = ReadCpuTimes(game.m_game.Pid());
+        const UsageCounters walkCpuTo = ReadUsage(game.m_game.Pid());
         const uint64_t walkedBytes = game.m_game.ResidentBytes();
         game.KeepMemoryMap("smaps_walked.txt");
         game.SavePicture("bench_game_walking.png");
@@ -477,15 +524,19 @@ void BM_HostedWorldStandingThenWalking(benchmark::State& state)
         state.counters["walk_frames"] = static_cast<double>(walking.size());
         state.counters["stand_creature_frames"] = static_cast<double>(CreatureFrames(frames, standFrom, standTo));
         state.counters["walk_creature_frames"] = static_cast<double>(CreatureFrames(frames, walkFrom, walkTo));
-        // CPU milliseconds per frame of the phase: the whole game, and the rasteriser's threads alone.
-        auto perFrame = [](double seconds, size_t count) {
-            return count == 0 ? 0.0 : seconds * 1000.0 / static_cast<double>(count);
+        // Per frame of each phase: CPU milliseconds of the whole game, of the rasteriser's threads and of the thread
+        // feeding them, and minor page faults (memory the heap gave back and took again shows there).
+        const auto perFrame = [](double amount, size_t count) {
+            return count == 0 ? 0.0 : amount / static_cast<double>(count);
         };
-        state.counters["stand_cpu_ms"] = perFrame(standCpuTo.all - standCpuFrom.all, standing.size());
-        state.counters["stand_raster_cpu_ms"] =
-            perFrame(standCpuTo.rasteriser - standCpuFrom.rasteriser, standing.size());
-        state.counters["walk_cpu_ms"] = perFrame(walkCpuTo.all - walkCpuFrom.all, walking.size());
-        state.counters["walk_raster_cpu_ms"] = perFrame(walkCpuTo.rasteriser - walkCpuFrom.rasteriser, walking.size());
+        for (const auto& [phase, from, to, count] :
+             {std::tuple(std::string("stand_"), standCpuFrom, standCpuTo, standing.size()),
+              std::tuple(std::string("walk_"), walkCpuFrom, walkCpuTo, walking.size())}) {
+            state.counters[phase + "cpu_ms"] = perFrame((to.all - from.all) * 1000.0, count);
+            state.counters[phase + "raster_cpu_ms"] = perFrame((to.rasteriser - from.rasteriser) * 1000.0, count);
+            state.counters[phase + "feed_cpu_ms"] = perFrame((to.feeding - from.feeding) * 1000.0, count);
+            state.counters[phase + "minor_faults"] = perFrame(to.faults - from.faults, count);
+        }
         state.counters["load_average"] = LoadAverage();
         state.counters["view_pitch_deg"] = game.m_pitch * 180.0 / kPi;
         state.counters["view_yaw_deg"] = game.m_yaw * 180.0 / kPi;
@@ -502,7 +553,7 @@ BENCHMARK(BM_HostedWorldStandingThenWalking)
     ->Iterations(1);
 
 // The same world standing, without creatures, with the pass-timing read-out on: the last table it wrote goes to
-// build/ and is printed.
+// build/ and to standard error.
 void BM_HostedWorldPassTable(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -524,7 +575,8 @@ void BM_HostedWorldPassTable(benchmark::State& state)
         }
         const std::string table = text.substr(last);
         std::ofstream(TestSupport::BuildFolder() / "bench_game_passes.txt") << table;
-        std::printf("%s", table.c_str());
+        // Standard output stays the benchmark's own (JSON when asked for).
+        std::fprintf(stderr, "%s", table.c_str());
         state.SetIterationTime(1.0);
         state.counters["load_average"] = LoadAverage();
         state.counters["view_pitch_deg"] = game.m_pitch * 180.0 / kPi;
