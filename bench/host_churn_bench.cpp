@@ -4,12 +4,13 @@
 // time. Every leave makes the host save the player's files, and a name comes back only once they are written.
 //
 // What is measured: the joins a second; the host's resident memory before the joins and after them, once it has
-// settled (a minute after the last leave), and that memory less the world's share (the chunks the host holds grow
-// with what its own meshing reaches, which is no leak: each loaded chunk keeps 260 KiB, a meshed one 324 KiB more,
-// and its meshes; the host's frame log counts them), whose growth should stay within 32 MiB; the host's frame times
-// from its frame log, before the joins (the machine's own) and from the first join to the settled end, every one of
-// which should stay under 100 ms; and how long the host takes to end on SIGTERM afterwards. The host draws the
-// smallest view its options offer (640 x 480, view distance 4, the lowest quality), so its frames show the game
+// settled (a minute after the last leave), and that memory less the world's share, whose growth should stay within
+// 32 MiB (the chunks the host holds grow with what its own meshing reaches, which is no leak: each loaded chunk keeps
+// 8 KiB and the sections of its cells that are not one value throughout, a chunk a pass needs its bordered snapshot
+// of 324 KiB, and the meshes their vertices and indices; the host's frame log counts them all); the host's frame
+// times from its frame log, before the joins (the machine's own) and from the first join to the settled end, every
+// one of which should stay under 100 ms; and how long the host takes to end on SIGTERM afterwards. The host draws
+// the smallest view its options offer (640 x 480, view distance 4, the lowest quality), so its frames show the game
 // loop's work rather than the software renderer's.
 //
 // Run by hand (bench/bench_host_churn); a run takes some minutes per case. ORRIVANE_BENCH_GAME names another build's
@@ -127,17 +128,19 @@ public:
         std::istringstream words(LastFrame());
         std::string word;
         double chunks = 0.0;
-        double meshed = 0.0;
+        double snapshots = 0.0;
+        double cellKiB = 0.0;
         double meshKiB = 0.0;
         while (words >> word) {
             const size_t equals = word.find('=');
             const std::string key = word.substr(0, equals);
             const double value = equals == std::string::npos ? 0.0 : std::atof(word.c_str() + equals + 1);
             chunks = key == "chunks" ? value : chunks;
-            meshed = key == "meshed" ? value : meshed;
+            snapshots = key == "snapshots" ? value : snapshots;
+            cellKiB = key == "cellKiB" ? value : cellKiB;
             meshKiB = key == "meshKiB" ? value : meshKiB;
         }
-        memory.world = (chunks * 260.0 + meshed * 324.0 + meshKiB) / 1024.0;
+        memory.world = (chunks * 8.0 + cellKiB + snapshots * 324.0 + meshKiB) / 1024.0;
         return memory;
     }
 
