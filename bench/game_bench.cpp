@@ -60,7 +60,6 @@ constexpr double kMiB = 1024.0 * 1024.0;
 // Mouse units at the default sensitivity (0.15 degrees a unit).
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kRadiansPerUnit = 0.15 * kPi / 180.0;
-constexpr int kQuarterTurnUnits = 600;
 // The measured view looks level this way (radians of yaw): over the valley beside the spawn, with terrain to the
 // horizon, as a player mostly sees it.
 constexpr double kMeasuredYaw = kPi;
@@ -189,31 +188,41 @@ public:
         if (!standing) {
             return false;
         }
-        // 332 units of mouse at the default sensitivity (0.15 degrees a unit) turn the view 50 degrees down, 600
-        // a quarter turn: the ray meets the ground a cell or two ahead, where the pawn does not stand, unless a wall
-        // stands there; then he tries the next quarter. The game smooths motion over its last ten samples, so ten
-        // empty ones follow a motion to turn the view by exactly that. The button is held for two and a half
-        // seconds, so that some frame sees it down however slow the frames are.
+        // 50 degrees down, a little over 332 units of mouse at the default sensitivity (0.15 degrees a unit): the
+        // ray meets the ground a cell or two ahead, where the pawn does not stand, unless a wall stands there; then
+        // he tries the next quarter turn. Each view is set from the game's own logged one, as the measured view
+        // is: a scripted motion does not always turn the view by its units (one launch in several found its pitch
+        // 5 degrees down instead of 50, and missed the ground in every quarter). The button is held for two and a
+        // half seconds, so that some frame sees it down however slow the frames are.
         const auto hasSignal = [](const Frame& frame) {
             return std::strtod(Field(frame.rest, "signal").c_str(), nullptr) > 0.0;
         };
-        Replay(Look(0, 332));
+        double pitch = 0.0;
+        double yaw = 0.0;
+        if (!LastLook(pitch, yaw)) {
+            yaw = 0.0;
+        }
         bool signal = false;
         for (int quarter = 0; quarter < 4 && !signal; ++quarter) {
-            Replay((quarter == 0 ? std::string() : Look(kQuarterTurnUnits, 0)) +
-                   "1500 button right down\n2500 button right up\n");
+            if (!LookAt(-332.0 * kRadiansPerUnit, yaw + quarter * kPi / 2.0)) {
+                return false;
+            }
+            Replay("1500 button right down\n2500 button right up\n");
             signal = WaitForFrame(hasSignal, 20s);
         }
         return signal;
     }
 
-    // Sets the view to level at the yaw (radians) whatever it was: the pitch is first pressed against its limit,
+    // Sets the view to level at the yaw (radians) whatever it was. The measured view is then the same in every run
+    // and of every build (a few degrees of pitch decide between a frame full of terrain and one of sky).
+    bool LookLevelAt(double yaw) { return LookAt(0.0, yaw); }
+
+    // Sets the view to the pitch and yaw (radians) whatever it was: the pitch is first pressed against its limit,
     // straight down, which no earlier motion can leave it short of; then the game's own logged view gives the turn
     // left to make, again until it is within a unit of motion (a motion turns the view by its units only
-    // roughly: the game's smoothing may count a sample once more). The measured view is then the same in every run
-    // and of every build (a few degrees of pitch decide between a frame full of terrain and one of sky). False when
-    // the game logged no view, or never came near the one asked for.
-    bool LookLevelAt(double yaw)
+    // roughly: the game's smoothing may count a sample once more). False when the game logged no view, or never
+    // came near the one asked for.
+    bool LookAt(double pitch, double yaw)
     {
         Replay(Look(0, 2000));
         WaitFrames(15);
@@ -224,7 +233,7 @@ public:
                 return false;
             }
             const double turn = std::remainder(yaw - m_yaw, 2.0 * kPi);
-            if (std::abs(turn) < kRadiansPerUnit && std::abs(m_pitch) < kRadiansPerUnit) {
+            if (std::abs(turn) < kRadiansPerUnit && std::abs(m_pitch - pitch) < kRadiansPerUnit) {
                 return true;  // as near as a unit of motion comes
             }
             if (correction == kCorrections) {
@@ -232,7 +241,7 @@ public:
             }
             // A motion down lowers the pitch.
             Replay(Look(static_cast<int>(std::lround(turn / kRadiansPerUnit)),
-                        static_cast<int>(std::lround(m_pitch / kRadiansPerUnit))));
+                        static_cast<int>(std::lround((m_pitch - pitch) / kRadiansPerUnit))));
             WaitFrames(15);
         }
     }

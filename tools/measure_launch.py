@@ -30,7 +30,6 @@ from measure_host import resident_mib
 
 # Mouse units at the default sensitivity, 0.15 degrees a unit; 332 turn the view 50 degrees down, 600 a quarter.
 RADIANS_PER_UNIT = 0.15 * math.pi / 180.0
-QUARTER_TURN_UNITS = 600
 MEASURED_YAW = math.pi
 START_LIMIT = 120.0
 # The vertical-sync flag of the settings file: after its u16 version, the eighth byte of the general block.
@@ -210,10 +209,14 @@ class Launch:
 
         if not self.wait_for(standing, START_LIMIT):
             return False
-        self.replay(self.look(0, 332))
+        # 50 degrees down, then each quarter turn, every view set from the game's own logged one: a scripted motion
+        # does not always turn the view by its units, and a view 5 degrees down misses the ground in every quarter.
+        look = self.last_look()
+        yaw = look[1] if look else 0.0
         for quarter in range(4):
-            turn = "" if quarter == 0 else self.look(QUARTER_TURN_UNITS, 0)
-            self.replay(turn + "1500 button right down\n2500 button right up\n")
+            if self.look_at(-332 * RADIANS_PER_UNIT, yaw + quarter * math.pi / 2) is None:
+                return False
+            self.replay("1500 button right down\n2500 button right up\n")
             if self.wait_for(lambda frame, _: float(frame[2].get("signal", "0")) > 0.0, 20):
                 return True
         return False
@@ -236,19 +239,22 @@ class Launch:
         return look
 
     def look_level_at(self, yaw):
-        """Pitch pressed straight down first, then corrected by the logged view until within a unit of level at
-        the yaw, as bench_game does."""
+        return self.look_at(0.0, yaw)
+
+    def look_at(self, pitch, yaw):
+        """Pitch pressed straight down first, then corrected by the logged view until within a unit of the pitch and
+        yaw asked for, as bench_game does; the view reached, or None."""
         self.replay(self.look(0, 2000))
         self.wait_frames(15)
         for _ in range(13):
             look = self.last_look()
             if look is None:
                 return None
-            pitch, current = look
+            current_pitch, current = look
             turn = math.remainder(yaw - current, 2.0 * math.pi)
-            if abs(turn) < RADIANS_PER_UNIT and abs(pitch) < RADIANS_PER_UNIT:
+            if abs(turn) < RADIANS_PER_UNIT and abs(current_pitch - pitch) < RADIANS_PER_UNIT:
                 return look
-            self.replay(self.look(round(turn / RADIANS_PER_UNIT), round(pitch / RADIANS_PER_UNIT)))
+            self.replay(self.look(round(turn / RADIANS_PER_UNIT), round((current_pitch - pitch) / RADIANS_PER_UNIT)))
             self.wait_frames(15)
         return None
 
