@@ -20,6 +20,14 @@ float EdgeViewDepth(int2 texel, float2 depthRatio)
     return 1.0 / (depthRatio.x + g_depth.Load(int3(texel, 0)) * depthRatio.y);
 }
 
+// How far the fog hides the edges of a pixel whose view-space depth is centreDepth (see EdgeViewDepth): at 1 the
+// shade is 1 whatever the neighbours.
+float EdgeFog(float centreDepth, float3 farRay, float4 fog)
+{
+    const float eyeDistance = length(farRay * centreDepth);
+    return saturate((eyeDistance - fog.x) / max(fog.y - fog.x, 1e-3)) * fog.z;
+}
+
 // texel: the pass's texel size; depthRatio: far / near, 1 - far / near; farRay: the pixel's ray to the far plane,
 // whose length at the pixel's depth is its distance from the eye.
 float EdgeShade(float2 uv, float2 texel, float2 depthRatio, float3 farRay, float4 fog, bool fogged)
@@ -41,8 +49,7 @@ float EdgeShade(float2 uv, float2 texel, float2 depthRatio, float3 farRay, float
     float edge = saturate(max(depthEdge * 4.0 - 0.2, 0.0) + normalEdge * 0.75);
     if (fogged)
     {
-        const float eyeDistance = length(farRay * centreDepth);
-        edge *= 1.0 - saturate((eyeDistance - fog.x) / max(fog.y - fog.x, 1e-3)) * fog.z;
+        edge *= 1.0 - EdgeFog(centreDepth, farRay, fog);
     }
     return 1.0 - edge * 0.6;
 }

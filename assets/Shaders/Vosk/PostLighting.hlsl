@@ -106,12 +106,18 @@ float3 SkyColour(float3 direction)
     return sky * (1.0 - up * 0.35) + glow.rgb * glow.a * (1.0 - up) * twilight;
 }
 
+// How far the fog hides a surface the world drew at this pixel: at 1 only the sky's colour shows.
+float SurfaceFog(float depth, float3 ray)
+{
+    const float eyeDistance = length(ray * LinearDepth01(depth, g_constants.w));
+    return saturate((eyeDistance - g_fog.x) / max(g_fog.y - g_fog.x, 1e-3)) * g_fog.z;
+}
+
 // A surface the world drew at this pixel, lit and fogged.
-float3 LitSurface(int3 pixel, float depth, float3 ray, float3 direction, float3 sky, float4 albedo)
+float3 LitSurface(int3 pixel, float fog, float3 direction, float3 sky, float4 albedo)
 {
     const float4 emissive = g_emissive.Load(pixel);
     const float3 normal = normalize(g_normals.Load(pixel).xyz);
-    const float3 position = ray * LinearDepth01(depth, g_constants.w);
     const float skyLight = emissive.a;
 
     const float diffuse = saturate(dot(normal, g_light.xyz));
@@ -120,9 +126,6 @@ float3 LitSurface(int3 pixel, float depth, float3 ray, float3 direction, float3 
                          g_sunLight.rgb * (diffuse * 0.6 + specular) * lerp(0.15, 1.0, skyLight);
     float3 colour = albedo.rgb * light + emissive.rgb;
     colour *= 1.0 - 0.8 * g_cracks.Load(pixel);
-
-    const float eyeDistance = length(position);
-    const float fog = saturate((eyeDistance - g_fog.x) / max(g_fog.y - g_fog.x, 1e-3)) * g_fog.z;
     return lerp(colour, sky, fog);
 }
 
@@ -141,24 +144,28 @@ LitPixel Light(LightingVertex input)
     const float3 sky = SkyColour(direction);
     const float4 albedo = g_albedo.Load(pixel);
     LitPixel lit;
-    // The sky with its objects where nothing was drawn.
-    float3 colour = sky + albedo.rgb * albedo.a;
+    // The sky with its objects where nothing was drawn. Where the fog hides a surface whole, the lit surface would
+    // come out as the sky's colour and its occlusion as none, so such pixels skip the work.
+    const float fog = SurfaceFog(depth, input.ray);
+    float3 colour = depth < 1.0 ? sky : sky + albedo.rgb * albedo.a;
     lit.occlusion = 1.0;
     // A loop that no pixel of a group enters skips the surface lighting for all of them, where a plain branch
-    // would be worked through with the sky's pixels masked off.
+    // would be worked through with the other pixels masked off.
     [loop]
-    for (int surface = 0; surface < 1 && depth < 1.0; ++surface)
+    for (int surface = 0; surface < 1 && depth < 1.0 && fog < 1.0; ++surface)
     {
-        colour = LitSurface(pixel, depth, input.ray, direction, sky, albedo);
+        colour = LitSurface(pixel, fog, direction, sky, albedo);
 #ifdef COMPUTED_OCCLUSION
         lit.occlusion = Occlusion(input.uv, input.position.xy, kOcclusionBias);
 #endif
     }
     lit.colour = colour + g_signal.Load(pixel).rgb;
-    // Edges fall on the sky's side of an outline too.
+    // Edges fall on the sky's side of an outline too. With the fog on, the edges of the sky and of surfaces hidden
+    // whole in the fog fade out entirely, so groups of such pixels skip their neighbours.
     lit.edges = 255.0;
+    const float edgeFog = EdgeFog(EdgeViewDepth(EdgeSourceTexel(input.uv), g_depthRatio), input.viewRay, g_fog);
     [loop]
-    for (int edges = 0; edges < 1 && g_shading.x > 0.0; ++edges)
+    for (int edges = 0; edges < 1 && g_shading.x > 0.0 && edgeFog < 1.0; ++edges)
     {
         lit.edges = round(saturate(EdgeShade(input.uv, g_texel, g_depthRatio, input.viewRay, g_fog, true)) * 255.0);
     }
