@@ -30,8 +30,8 @@ void CMatPostLighting::Setup()
 
 void CMatPostLighting::Create()
 {
-    m_textureSlotCount =
-        8 + ((m_variantFlags & kOcclusionInput) != 0 ? 1 : 0) + ((m_variantFlags & kFinish) != 0 ? 1 : 0);
+    m_textureSlotCount = 8 + ((m_variantFlags & kOcclusionInput) != 0 ? 1 : 0) +
+                         ((m_variantFlags & kPackedDepth) != 0 ? 1 : 0) + ((m_variantFlags & kFinish) != 0 ? 1 : 0);
     CWorldMaterial::Create();
     m_block = BufferData(0);
     m_environment = BufferData(1);

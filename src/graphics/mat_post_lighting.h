@@ -4,9 +4,9 @@
 // 48.0 and the constants 0.01, −48.0, 1.0 and the depth ratio; buffer 1 (dynamic) the environment's fog and sky
 // records and its two lighting colours, or zeros and two greys without a universe, then what the lighting needs to
 // shade its picture (the offsets below). The variants with the ambient occlusion have one more texture slot (the
-// random normals of the occlusion worked out in the pass, or the half-size occlusion pass's picture); those that
-// finish the picture the blue noise after it, and four new random words at every Apply. The inventory previews'
-// lighting binds only its four textures. Main thread.
+// random normals of the occlusion worked out in the pass, or the half-size occlusion pass's picture), those that
+// work it out one more after it (the packed depth); those that finish the picture the blue noise after them, and
+// four new random words at every Apply. The inventory previews' lighting binds only its four textures. Main thread.
 
 #include <cstdint>
 
@@ -19,6 +19,7 @@ public:
     // Variant flags.
     static constexpr uint32_t kOcclusionInput = 1;
     static constexpr uint32_t kFinish = 2;
+    static constexpr uint32_t kPackedDepth = 4;  // one more slot after the random normals: the packed depth
     // Byte offsets in buffer 1, after the environment's records.
     static constexpr uint32_t kTuningOffset = 64;     // the occlusion's tuning pair (screen radius, strength)
     static constexpr uint32_t kViewportOffset = 72;   // the pass's size in pixels
@@ -42,6 +43,12 @@ public:
     alignas(16) float m_environmentBlock[64] = {};
     uint8_t* m_block = nullptr;
     uint8_t* m_environment = nullptr;
+};
+
+// The depth buffer packed into an 8-bit picture for the lighting that works out the occlusion: its one texture.
+class CMatPostPackedDepth final : public CMaterial {
+public:
+    CMatPostPackedDepth() { m_textureSlotCount = 1; }
 };
 
 class CMatPostInvLighting final : public CMaterial {

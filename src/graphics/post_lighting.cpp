@@ -14,6 +14,9 @@ namespace Graphics {
 namespace {
 
 constexpr uint64_t kGameLighting = HashName("post_lighting");
+constexpr uint64_t kPackedDepth = HashName("post_packed_depth");
+// The pass that packs the depth for the lighting's occlusion and edges, drawn before the lighting's own.
+constexpr uint32_t kPackingPass = 1;
 // The ambient-occlusion setting whose occlusion its own half-size pass draws.
 constexpr uint8_t kHalfSizeOcclusion = 1;
 
@@ -39,14 +42,19 @@ CMaterial* FindMaterial(const char* name)
 
 }  // namespace
 
-CPostLighting::CPostLighting() : CPostEffect(1), m_materialKey(kGameLighting)
+CPostLighting::CPostLighting() : CPostEffect(2), m_materialKey(kGameLighting)
 {
     m_passes[0].coversTarget = 1;
+    Pass& packing = m_passes[kPackingPass];
+    packing.enabled = 0;
+    packing.coversTarget = 1;
+    packing.format = kFormatR8G8B8A8Unorm;
 }
 
 void CPostLighting::Init()
 {
     m_passes[0].material = Resources::CResourcePack::Get().FindMaterial(m_materialKey);
+    m_passes[kPackingPass].material = Resources::CResourcePack::Get().FindMaterial(kPackedDepth);
     if (Shades()) {
         // The full-size occlusion's target, beside the picture.
         m_passes[0].secondFormat = kFormatR32Float;
@@ -76,6 +84,7 @@ void CPostLighting::ApplySettings()
         return;
     }
     m_computesOcclusion = setting > kHalfSizeOcclusion ? 1 : 0;
+    m_passes[kPackingPass].enabled = m_computesOcclusion;
     m_occlusion->m_merged = m_computesOcclusion;
     m_edges->m_merged = 1;
     m_passes[0].material = FindMaterial(kLightingMaterials[setting].shading);
@@ -116,6 +125,9 @@ void CPostLighting::BindStaticInputs(CMaterial* pMaterial) const
         }
         ++slot;
     }
+    if ((pMaterial->m_variantFlags & CMatPostLighting::kPackedDepth) != 0) {
+        pMaterial->SetTexture(slot++, OutputOf(kPackingPass));
+    }
     if ((pMaterial->m_variantFlags & CMatPostLighting::kFinish) != 0) {
         pMaterial->SetTexture(slot, pack.FindTexture(HashName("blue_noise_rgb_64")));
     }
@@ -138,16 +150,29 @@ void CPostLighting::BindFrameInputs(CMaterial* pMaterial, CRenderTexture* pSourc
     pLighting->SetShading(width, height, m_edges->m_passes[0].enabled != 0);
 }
 
-bool CPostLighting::Render(CPostEffect* pPrevious, CRenderTexture* pSource)
+bool CPostLighting::Render(CPostEffect* /*pPrevious*/, CRenderTexture* pSource)
 {
     if (m_merged != 0) {
         return false;
     }
-    CMaterial* pMaterial = m_passes[0].material;
-    if (m_passes[0].enabled != 0 && pMaterial != nullptr && pSource != nullptr) {
-        BindFrameInputs(pMaterial, pSource, m_passes[0].width, m_passes[0].height);
+    Pass& lighting = m_passes[0];
+    if (lighting.enabled == 0) {
+        FinishPassIfOpen(0);
+        return false;
     }
-    return CPostEffect::Render(pPrevious, pSource);
+    // The packed depth first: the lighting reads it.
+    Pass& packing = m_passes[kPackingPass];
+    if (packing.enabled != 0 && packing.material != nullptr && pSource != nullptr) {
+        packing.material->SetTexture(0, pSource->DepthTarget());
+        packing.finished = 0;
+        DrawPass(kPackingPass, false);
+    }
+    if (lighting.material != nullptr && pSource != nullptr) {
+        BindFrameInputs(lighting.material, pSource, lighting.width, lighting.height);
+    }
+    lighting.finished = 0;
+    DrawPass(0, lighting.coversTarget == 0);
+    return true;
 }
 
 }  // namespace Graphics

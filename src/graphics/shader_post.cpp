@@ -40,12 +40,16 @@ void CShaderPostLighting::Describe()
     SetConstantRanges(*this, {RootConstantRange(80, 0, kStageMaskAll), TableRange(256, 1, kStageMaskAll)});
     PostTextures(*this, {kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute,
                          kVolatilityStatic, kVolatilityStatic});
-    // The variants' inputs follow in this order: the random normals of the occlusion worked out in the pass, or the
-    // half-size occlusion pass's picture (read through a clamping sampler); the blue noise of a finished picture.
+    // The variants' inputs follow in this order: the random normals of the occlusion worked out in the pass and the
+    // packed depth it reads, or the half-size occlusion pass's picture (read through a clamping sampler); the blue
+    // noise of a finished picture.
     uint32_t reg = static_cast<uint32_t>(m_textures.size());
     const bool occlusion = HasDefine("RANDOM_NORMALS");
     if (occlusion) {
         m_textures.push_back(TextureRange(reg++, kStagePixel, kVolatilityStatic));
+    }
+    if (HasDefine("PACKED_DEPTH")) {
+        m_textures.push_back(TextureRange(reg++, kStagePixel, kSetAtExecute));
     }
     const bool occlusionMap = HasDefine("OCCLUSION_MAP");
     if (occlusionMap) {
@@ -164,6 +168,15 @@ void CShaderPostCombine::Describe()
 void CShaderPostToneMap::Describe()
 {
     UseGameFile("PostToneMap.hlsl", "./ShaderPostToneMap.txt");
+    SetConstantRanges(*this, {});
+    SetSamplers(*this, {});
+    PostTextures(*this, {kSetAtExecute});
+    MakePostBackend(*this, kFormatR8G8B8A8Unorm);
+}
+
+void CShaderPostPackedDepth::Describe()
+{
+    UseGameFile("PostPackedDepth.hlsl", "./ShaderPostPackedDepth.txt");
     SetConstantRanges(*this, {});
     SetSamplers(*this, {});
     PostTextures(*this, {kSetAtExecute});

@@ -226,6 +226,31 @@ TEST_F(PostChains, TheLightingLeavesTheEdgesInAlphaAsEightBitValues)
     EXPECT_EQ(*std::min_element(off.begin(), off.end()), 255.0f);
 }
 
+// The lighting that works out the occlusion reads the depth buffer packed into an 8-bit target of its own pass, drawn
+// before it: each texel holds the depth's four bytes, lowest first, so that unpacking gives back the very value.
+// Without that occlusion the packing pass draws nothing, and its target shrinks.
+TEST_F(PostChains, TheLightingWorkingOutTheOcclusionReadsTheDepthPackedBitForBit)
+{
+    CGpuWorld& world = CGpuWorld::Get();
+    App::CGamePost& post = world.m_post;
+    Corner corner;
+    m_video.m_ambientOcclusion = 3;
+    ApplySettings();
+    corner.Draw();
+    Graphics::CVkRenderTexture& packing = *post.m_lighting.TargetOf(1);
+    ASSERT_EQ(packing.TargetWidth(), kW);
+    const std::vector<uint8_t> packed = world.ReadColour(packing.ColourTexture(0), kW, kH, 4);
+    const std::vector<float> depth = world.ReadFloats(post.m_quad.m_renderTexture->DepthTarget(), kW, kH, 1);
+    ASSERT_EQ(packed.size(), depth.size() * 4);
+    EXPECT_LT(*std::min_element(depth.begin(), depth.end()), *std::max_element(depth.begin(), depth.end()));
+    EXPECT_EQ(std::memcmp(packed.data(), depth.data(), packed.size()), 0);
+
+    m_video.m_ambientOcclusion = 1;
+    ApplySettings();
+    corner.Draw();
+    EXPECT_EQ(post.m_lighting.TargetOf(1)->TargetWidth(), 4u);
+}
+
 // Which effects draw a full-size picture of their own: the lighting works out the edges and the full-size occlusion
 // itself, and with no glow to add, the composite lights the picture itself wherever its occlusion needs no pixel's
 // neighbours. The effects whose work another pass took over draw nothing, and their targets shrink.

@@ -3,7 +3,8 @@
 // pixel's. The shade is 1 away from edges and falls toward 0.4 on them; with fog on, the edges fade into the fog as
 // the surfaces do.
 //
-// The including shader declares g_normals and g_depth (the G-buffer's).
+// The including shader declares g_normals and g_depth (the G-buffer's), and with PACKED_DEPTH g_packedDepth, which
+// is read instead of g_depth (see PackedDepth.hlsli).
 
 // The targets read here are the G-buffer's, larger than the pass when it is shrunk: a pass pixel reads the G-buffer
 // texel under its centre, and its neighbours one pass texel away.
@@ -17,7 +18,12 @@ int2 EdgeSourceTexel(float2 uv)
 
 float EdgeViewDepth(int2 texel, float2 depthRatio)
 {
-    return 1.0 / (depthRatio.x + g_depth.Load(int3(texel, 0)) * depthRatio.y);
+#ifdef PACKED_DEPTH
+    const float depth = UnpackDepth(g_packedDepth.Load(int3(texel, 0)));
+#else
+    const float depth = g_depth.Load(int3(texel, 0));
+#endif
+    return 1.0 / (depthRatio.x + depth * depthRatio.y);
 }
 
 // How far the fog hides the edges of a pixel whose view-space depth is centreDepth (see EdgeViewDepth): at 1 the

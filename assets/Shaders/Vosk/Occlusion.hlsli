@@ -6,7 +6,8 @@
 //
 // The including shader declares g_rays (the far-plane corners of the full-screen triangle, relative to the eye),
 // g_fog, g_occlusionTuning (screen radius, strength), g_viewportSize (pixels), g_depthRatio (far / near, 1 - far /
-// near), the textures g_normals, g_depth and g_randomNormals, and with USE_SAMPLER the sampler g_clampSampler.
+// near), the textures g_normals, g_depth and g_randomNormals, with USE_SAMPLER the sampler g_clampSampler, and with
+// PACKED_DEPTH the depth packed into g_packedDepth (see PackedDepth.hlsli), which is read instead of g_depth.
 
 #if defined(STEP_RATE_3)
 static const int kOcclusionSamples = 16;
@@ -18,8 +19,10 @@ static const int kOcclusionSamples = 8;
 
 float OcclusionDepth(float2 uv)
 {
-#ifdef USE_SAMPLER
+#if defined(USE_SAMPLER)
     return g_depth.SampleLevel(g_clampSampler, uv, 0);
+#elif defined(PACKED_DEPTH)
+    return UnpackDepth(g_packedDepth.Load(int3(int2(uv * g_viewportSize), 0)));
 #else
     return g_depth.Load(int3(int2(uv * g_viewportSize), 0));
 #endif

@@ -9,7 +9,8 @@
 // Occlusion.hlsli) as the occlusion pass would have drawn it. With FINISH the final composite follows in the same
 // pass, for a picture without glow: the lit picture as its 16-bit target would have kept it, darkened by the
 // half-size occlusion pass's picture (OCCLUSION_MAP) and the edges, stored and tone-mapped as the composite does it
-// (see Composite.hlsli).
+// (see Composite.hlsli). With PACKED_DEPTH (the variants that work out the occlusion) every depth is read from the
+// packed copy of the depth buffer (see PackedDepth.hlsli), bit for bit the same values.
 
 #include "../Resources/Shaders/FullScreen.hlsli"
 #include "../Resources/Shaders/Vosk/GBuffer.hlsli"
@@ -51,6 +52,10 @@ Texture2D g_skyGradient : register(t6);
 Texture2D g_sunriseGradient : register(t7);
 #ifdef RANDOM_NORMALS
 Texture2D g_randomNormals : register(RANDOM_NORMALS);
+#endif
+#ifdef PACKED_DEPTH
+Texture2D g_packedDepth : register(PACKED_DEPTH);
+#include "../Resources/Shaders/Vosk/PackedDepth.hlsli"
 #endif
 #ifdef OCCLUSION_MAP
 Texture2D<float> g_occlusionMap : register(OCCLUSION_MAP);
@@ -139,7 +144,11 @@ struct LitPixel
 LitPixel Light(LightingVertex input)
 {
     const int3 pixel = int3(int2(input.position.xy), 0);
+#ifdef PACKED_DEPTH
+    const float depth = UnpackDepth(g_packedDepth.Load(pixel));
+#else
     const float depth = g_depth.Load(pixel);
+#endif
     const float3 direction = normalize(input.ray);
     const float3 sky = SkyColour(direction);
     const float4 albedo = g_albedo.Load(pixel);
