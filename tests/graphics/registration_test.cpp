@@ -49,15 +49,15 @@ TEST_F(Registration, EveryInstanceOfTheManifestTheInterfaceSetAndTheOverlayIsBui
         // Every input element found the shader input of its semantic.
         EXPECT_EQ(pBackend->Attributes().size(), pShader->m_inputElementCount) << pShader->m_logPath;
     });
-    // 86 of the manifest, the interface set's 6 world instances, the overlay's 3.
-    EXPECT_EQ(instances, 95u);
+    // 87 of the manifest, the interface set's 6 world instances, the overlay's 3.
+    EXPECT_EQ(instances, 96u);
     uint32_t materials = 0;
     pack.m_materials.ForEachNode([&](const Resources::ResourceNode& node) {
         ++materials;
         EXPECT_NE(static_cast<Graphics::CMaterial*>(node.m_object)->m_shader, nullptr);
     });
-    // 59 of the manifest, 96 of the interface set, 3 of the overlay.
-    EXPECT_EQ(materials, 158u);
+    // 60 of the manifest, 96 of the interface set, 3 of the overlay.
+    EXPECT_EQ(materials, 159u);
     // The tessellated and the geometry stages are there where their classes ask for them.
     const auto* pSignal = pack.m_shaders.FindNode(HashName("source_signal"));
     ASSERT_NE(pSignal, nullptr);
@@ -116,9 +116,9 @@ TEST_F(Registration, ConstantBlocksHaveTheirSizesModesAndStartingValues)
          {{0, 140, 1.0f}, {1, 0, oneSixth}, {1, 20, 15.0f}, {1, 28, 0.0375f}, {1, 48, 10.0f}, {1, 52, 0.0f}}},
         {"particle_default", 2, {{Mode::Root, 176}, {Mode::Static, 256}, {Mode::Dynamic, 256}}, {{1, 16, 10.0f}}},
         {"post_lighting", 8, {{Mode::Root, 80}, {Mode::Dynamic, 256}}, {}},
-        // The lighting's variants: the random normals of its own occlusion, or the half-size occlusion and the
-        // blue noise of a finished picture.
-        {"post_lighting_ssao_step2", 9, {{Mode::Root, 80}, {Mode::Dynamic, 256}}, {}},
+        // The lighting's variants: the random normals of its own occlusion and the packed depth it reads, or the
+        // half-size occlusion and the blue noise of a finished picture.
+        {"post_lighting_ssao_step2", 10, {{Mode::Root, 80}, {Mode::Dynamic, 256}}, {}},
         {"post_lighting_ssao_map_final", 10, {{Mode::Root, 80}, {Mode::Dynamic, 256}}, {}},
         {"post_inventory_lighting", 4, {}, {}},
         {"post_ssao_step1",
