@@ -5,7 +5,7 @@
 // records and its two lighting colours, or zeros and two greys without a universe, then what the lighting needs to
 // shade its picture (the offsets below). The variants with the ambient occlusion have one more texture slot (the
 // random normals of the occlusion worked out in the pass, or the half-size occlusion pass's picture), those that
-// work it out one more after it (the packed depth); those that finish the picture the blue noise after them, and
+// work it out three more after it (the packed depth and normals); those that finish the picture the blue noise after them, and
 // four new random words at every Apply. The inventory previews' lighting binds only its four textures. Main thread.
 
 #include <cstdint>
@@ -19,7 +19,7 @@ public:
     // Variant flags.
     static constexpr uint32_t kOcclusionInput = 1;
     static constexpr uint32_t kFinish = 2;
-    static constexpr uint32_t kPackedDepth = 4;  // one more slot after the random normals: the packed depth
+    static constexpr uint32_t kPackedGBuffer = 4;  // three more slots after the random normals: the packed G-buffer
     // Byte offsets in buffer 1, after the environment's records.
     static constexpr uint32_t kTuningOffset = 64;     // the occlusion's tuning pair (screen radius, strength)
     static constexpr uint32_t kViewportOffset = 72;   // the pass's size in pixels
@@ -45,10 +45,11 @@ public:
     uint8_t* m_environment = nullptr;
 };
 
-// The depth buffer packed into an 8-bit picture for the lighting that works out the occlusion: its one texture.
-class CMatPostPackedDepth final : public CMaterial {
+// The G-buffer's depth and normals packed into 8-bit pictures for the lighting that works out the occlusion: its two
+// textures are the depth and the normals.
+class CMatPostPackedGBuffer final : public CMaterial {
 public:
-    CMatPostPackedDepth() { m_textureSlotCount = 1; }
+    CMatPostPackedGBuffer() { m_textureSlotCount = 2; }
 };
 
 class CMatPostInvLighting final : public CMaterial {

@@ -17,11 +17,13 @@ void CPostEffect::ConfigureTarget(uint32_t pass)
     const Pass& record = m_passes[pass];
     target.m_width = m_width;
     target.m_height = m_height;
-    target.m_targetCount = record.secondFormat != kFormatUnknown ? 2 : 1;
+    const bool second = record.secondFormat != kFormatUnknown;
+    target.m_targetCount = second ? (record.thirdFormat != kFormatUnknown ? 3 : 2) : 1;
     target.m_fitToWindow = m_fitToWindow;
     target.m_downscaleShift = record.idle != 0 ? 32 : record.shift;
     target.m_colourFormats[0] = record.format;
-    target.m_colourFormats[1] = record.secondFormat != kFormatUnknown ? record.secondFormat : record.format;
+    target.m_colourFormats[1] = second ? record.secondFormat : record.format;
+    target.m_colourFormats[2] = record.thirdFormat != kFormatUnknown ? record.thirdFormat : record.format;
     std::copy(std::begin(record.clearColour), std::end(record.clearColour), target.m_clearColour);
     target.m_depth = 0;
     target.SetName(m_name + "." + std::to_string(pass));

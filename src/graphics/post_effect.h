@@ -39,6 +39,8 @@ public:
         // A second target of the pass, which its material writes beside the first in the same draw and which is
         // cleared with it; kFormatUnknown for none.
         GraphicsFormat secondFormat = kFormatUnknown;
+        // A third target likewise, beside a second; kFormatUnknown for none.
+        GraphicsFormat thirdFormat = kFormatUnknown;
         // The pass's draw writes every texel of its targets (one opaque full-screen triangle): it needs no clear
         // before it, which would only fill the targets once more.
         uint8_t coversTarget = 0;

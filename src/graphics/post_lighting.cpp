@@ -14,7 +14,7 @@ namespace Graphics {
 namespace {
 
 constexpr uint64_t kGameLighting = HashName("post_lighting");
-constexpr uint64_t kPackedDepth = HashName("post_packed_depth");
+constexpr uint64_t kPackedGBuffer = HashName("post_packed_gbuffer");
 // The pass that packs the depth for the lighting's occlusion and edges, drawn before the lighting's own.
 constexpr uint32_t kPackingPass = 1;
 // The ambient-occlusion setting whose occlusion its own half-size pass draws.
@@ -48,13 +48,16 @@ CPostLighting::CPostLighting() : CPostEffect(2), m_materialKey(kGameLighting)
     Pass& packing = m_passes[kPackingPass];
     packing.enabled = 0;
     packing.coversTarget = 1;
+    // The depth, the normal's x and y, its z and w (see PackedGBuffer.hlsli).
     packing.format = kFormatR8G8B8A8Unorm;
+    packing.secondFormat = kFormatR8G8B8A8Unorm;
+    packing.thirdFormat = kFormatR8G8B8A8Unorm;
 }
 
 void CPostLighting::Init()
 {
     m_passes[0].material = Resources::CResourcePack::Get().FindMaterial(m_materialKey);
-    m_passes[kPackingPass].material = Resources::CResourcePack::Get().FindMaterial(kPackedDepth);
+    m_passes[kPackingPass].material = Resources::CResourcePack::Get().FindMaterial(kPackedGBuffer);
     if (Shades()) {
         // The full-size occlusion's target, beside the picture.
         m_passes[0].secondFormat = kFormatR32Float;
@@ -125,9 +128,6 @@ void CPostLighting::BindStaticInputs(CMaterial* pMaterial) const
         }
         ++slot;
     }
-    if ((pMaterial->m_variantFlags & CMatPostLighting::kPackedDepth) != 0) {
-        pMaterial->SetTexture(slot++, OutputOf(kPackingPass));
-    }
     if ((pMaterial->m_variantFlags & CMatPostLighting::kFinish) != 0) {
         pMaterial->SetTexture(slot, pack.FindTexture(HashName("blue_noise_rgb_64")));
     }
@@ -147,6 +147,12 @@ void CPostLighting::BindFrameInputs(CMaterial* pMaterial, CRenderTexture* pSourc
     if ((pLighting->m_variantFlags & CMatPostLighting::kOcclusionInput) != 0 && m_computesOcclusion == 0) {
         pLighting->SetTexture(8, m_occlusion->Output());
     }
+    if ((pLighting->m_variantFlags & CMatPostLighting::kPackedGBuffer) != 0 && m_targets[kPackingPass] != nullptr) {
+        // After the random normals: the packed depth, the normal's x and y, its z and w.
+        for (uint32_t target = 0; target < 3; ++target) {
+            pLighting->SetTexture(9 + target, m_targets[kPackingPass]->Target(target));
+        }
+    }
     pLighting->SetShading(width, height, m_edges->m_passes[0].enabled != 0);
 }
 
@@ -164,6 +170,7 @@ bool CPostLighting::Render(CPostEffect* /*pPrevious*/, CRenderTexture* pSource)
     Pass& packing = m_passes[kPackingPass];
     if (packing.enabled != 0 && packing.material != nullptr && pSource != nullptr) {
         packing.material->SetTexture(0, pSource->DepthTarget());
+        packing.material->SetTexture(1, pSource->Target(2));
         packing.finished = 0;
         DrawPass(kPackingPass, false);
     }

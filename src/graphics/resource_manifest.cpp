@@ -235,7 +235,7 @@ void RegisterLightingInstances()
     for (const auto& [name, rate] : {std::pair{"post_lighting_ssao_step1", "STEP_RATE_1"},
                                      std::pair{"post_lighting_ssao_step2", "STEP_RATE_2"},
                                      std::pair{"post_lighting_ssao_step3", "STEP_RATE_3"}}) {
-        RegisterShaderInstance<CShaderPostLighting>(name, {{rate, ""}, {"RANDOM_NORMALS", "t8"}, {"PACKED_DEPTH", "t9"}});
+        RegisterShaderInstance<CShaderPostLighting>(name, {{rate, ""}, {"RANDOM_NORMALS", "t8"}, {"PACKED_GBUFFER", ""}});
     }
     RegisterShaderInstance<CShaderPostLighting>(
         "post_lighting_final", {{"FINISH", ""}, {"BLUE_NOISE", "t8"}, {"TMO", "3"}, {"STORE_LUMA", ""}});
@@ -248,7 +248,7 @@ void RegisterPostInstances()
 {
     using namespace Graphics;
     RegisterLightingInstances();
-    RegisterShaderInstance<CShaderPostPackedDepth>("post_packed_depth");
+    RegisterShaderInstance<CShaderPostPackedGBuffer>("post_packed_gbuffer");
     RegisterShaderInstance<CShaderPostInvLighting>("post_inventory_lighting");
     RegisterShaderInstance<CShaderPostSSAO>("post_ssao_step1", {{"STEP_RATE_1", ""}});
     RegisterShaderInstance<CShaderPostSSAO>("post_ssao_step2", {{"STEP_RATE_2", ""}});
@@ -356,12 +356,12 @@ void RegisterPostMaterials()
     using namespace Graphics;
     RegisterInPlace<CMatPostLighting>("post_lighting");
     for (std::string_view name : {"post_lighting_ssao_step1", "post_lighting_ssao_step2", "post_lighting_ssao_step3"}) {
-        RegisterInPlace<CMatPostLighting>(name, CMatPostLighting::kOcclusionInput | CMatPostLighting::kPackedDepth);
+        RegisterInPlace<CMatPostLighting>(name, CMatPostLighting::kOcclusionInput | CMatPostLighting::kPackedGBuffer);
     }
     RegisterInPlace<CMatPostLighting>("post_lighting_final", CMatPostLighting::kFinish);
     RegisterInPlace<CMatPostLighting>("post_lighting_ssao_map_final",
                                       CMatPostLighting::kOcclusionInput | CMatPostLighting::kFinish);
-    RegisterInPlace<CMatPostPackedDepth>("post_packed_depth");
+    RegisterInPlace<CMatPostPackedGBuffer>("post_packed_gbuffer");
     RegisterInPlace<CMatPostInvLighting>("post_inventory_lighting");
     for (std::string_view name : {"post_ssao_step1", "post_ssao_step2", "post_ssao_step3", "post_ssao_step1_sampler"}) {
         RegisterFromFactory<CMatPostSSAO>(name);

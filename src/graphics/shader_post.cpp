@@ -41,15 +41,17 @@ void CShaderPostLighting::Describe()
     PostTextures(*this, {kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute,
                          kVolatilityStatic, kVolatilityStatic});
     // The variants' inputs follow in this order: the random normals of the occlusion worked out in the pass and the
-    // packed depth it reads, or the half-size occlusion pass's picture (read through a clamping sampler); the blue
+    // packed depth and normals it reads, or the half-size occlusion pass's picture (read through a clamping sampler); the blue
     // noise of a finished picture.
     uint32_t reg = static_cast<uint32_t>(m_textures.size());
     const bool occlusion = HasDefine("RANDOM_NORMALS");
     if (occlusion) {
         m_textures.push_back(TextureRange(reg++, kStagePixel, kVolatilityStatic));
     }
-    if (HasDefine("PACKED_DEPTH")) {
-        m_textures.push_back(TextureRange(reg++, kStagePixel, kSetAtExecute));
+    if (HasDefine("PACKED_GBUFFER")) {
+        for (int texture = 0; texture < 3; ++texture) {
+            m_textures.push_back(TextureRange(reg++, kStagePixel, kSetAtExecute));
+        }
     }
     const bool occlusionMap = HasDefine("OCCLUSION_MAP");
     if (occlusionMap) {
@@ -174,13 +176,17 @@ void CShaderPostToneMap::Describe()
     MakePostBackend(*this, kFormatR8G8B8A8Unorm);
 }
 
-void CShaderPostPackedDepth::Describe()
+void CShaderPostPackedGBuffer::Describe()
 {
-    UseGameFile("PostPackedDepth.hlsl", "./ShaderPostPackedDepth.txt");
+    UseGameFile("PostPackedGBuffer.hlsl", "./ShaderPostPackedGBuffer.txt");
     SetConstantRanges(*this, {});
     SetSamplers(*this, {});
-    PostTextures(*this, {kSetAtExecute});
+    PostTextures(*this, {kSetAtExecute, kSetAtExecute});
     MakePostBackend(*this, kFormatR8G8B8A8Unorm);
+    // The depth, the normal's x and y, its z and w.
+    Backend()->m_targetCount = 3;
+    Backend()->m_targetFormats[1] = kFormatR8G8B8A8Unorm;
+    Backend()->m_targetFormats[2] = kFormatR8G8B8A8Unorm;
 }
 
 void CShaderPostFinal::Describe()

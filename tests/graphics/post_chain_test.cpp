@@ -226,10 +226,11 @@ TEST_F(PostChains, TheLightingLeavesTheEdgesInAlphaAsEightBitValues)
     EXPECT_EQ(*std::min_element(off.begin(), off.end()), 255.0f);
 }
 
-// The lighting that works out the occlusion reads the depth buffer packed into an 8-bit target of its own pass, drawn
-// before it: each texel holds the depth's four bytes, lowest first, so that unpacking gives back the very value.
-// Without that occlusion the packing pass draws nothing, and its target shrinks.
-TEST_F(PostChains, TheLightingWorkingOutTheOcclusionReadsTheDepthPackedBitForBit)
+// The lighting that works out the occlusion reads the G-buffer's depth and normals packed into 8-bit targets of its
+// own pass, drawn before it: the depth's four bytes in one texel, lowest first, and the normal's four halves two to a
+// texel, so that unpacking gives back the very values. Without that occlusion the packing pass draws nothing, and
+// its target shrinks.
+TEST_F(PostChains, TheLightingWorkingOutTheOcclusionReadsTheGBufferPackedBitForBit)
 {
     CGpuWorld& world = CGpuWorld::Get();
     App::CGamePost& post = world.m_post;
@@ -244,6 +245,21 @@ TEST_F(PostChains, TheLightingWorkingOutTheOcclusionReadsTheDepthPackedBitForBit
     ASSERT_EQ(packed.size(), depth.size() * 4);
     EXPECT_LT(*std::min_element(depth.begin(), depth.end()), *std::max_element(depth.begin(), depth.end()));
     EXPECT_EQ(std::memcmp(packed.data(), depth.data(), packed.size()), 0);
+
+    const std::vector<uint8_t> normals = world.ReadColour(post.m_quad.m_renderTexture->Target(2), kW, kH, 8);
+    const std::vector<uint8_t> xy = world.ReadColour(packing.ColourTexture(1), kW, kH, 4);
+    const std::vector<uint8_t> zw = world.ReadColour(packing.ColourTexture(2), kW, kH, 4);
+    ASSERT_EQ(normals.size(), size_t{kW} * kH * 8);
+    ASSERT_EQ(xy.size() + zw.size(), normals.size());
+    size_t differing = 0;
+    bool turned = false;  // the wall's and the floor's normals both show
+    for (size_t pixel = 0; pixel < size_t{kW} * kH; ++pixel) {
+        differing += std::memcmp(&normals[pixel * 8], &xy[pixel * 4], 4) != 0 ? 1 : 0;
+        differing += std::memcmp(&normals[pixel * 8 + 4], &zw[pixel * 4], 4) != 0 ? 1 : 0;
+        turned = turned || std::memcmp(&normals[pixel * 8], &normals[0], 8) != 0;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_TRUE(turned);
 
     m_video.m_ambientOcclusion = 1;
     ApplySettings();

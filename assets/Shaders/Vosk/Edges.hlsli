@@ -3,8 +3,8 @@
 // pixel's. The shade is 1 away from edges and falls toward 0.4 on them; with fog on, the edges fade into the fog as
 // the surfaces do.
 //
-// The including shader declares g_normals and g_depth (the G-buffer's), and with PACKED_DEPTH g_packedDepth, which
-// is read instead of g_depth (see PackedDepth.hlsli).
+// The including shader declares g_depth (the G-buffer's, for its size) and GBufferDepth and GBufferNormal, which read
+// the G-buffer's depth and normal at a texel.
 
 // The targets read here are the G-buffer's, larger than the pass when it is shrunk: a pass pixel reads the G-buffer
 // texel under its centre, and its neighbours one pass texel away.
@@ -18,12 +18,7 @@ int2 EdgeSourceTexel(float2 uv)
 
 float EdgeViewDepth(int2 texel, float2 depthRatio)
 {
-#ifdef PACKED_DEPTH
-    const float depth = UnpackDepth(g_packedDepth.Load(int3(texel, 0)));
-#else
-    const float depth = g_depth.Load(int3(texel, 0));
-#endif
-    return 1.0 / (depthRatio.x + depth * depthRatio.y);
+    return 1.0 / (depthRatio.x + GBufferDepth(texel) * depthRatio.y);
 }
 
 // How far the fog hides the edges of a pixel whose view-space depth is centreDepth (see EdgeViewDepth): at 1 the
@@ -40,7 +35,7 @@ float EdgeShade(float2 uv, float2 texel, float2 depthRatio, float3 farRay, float
 {
     const int2 centre = EdgeSourceTexel(uv);
     const float centreDepth = EdgeViewDepth(centre, depthRatio);
-    const float3 centreNormal = g_normals.Load(int3(centre, 0)).xyz;
+    const float3 centreNormal = GBufferNormal(centre);
     const float2 offsets[4] = {float2(texel.x, 0.0), float2(-texel.x, 0.0), float2(0.0, texel.y),
                                float2(0.0, -texel.y)};
     float depthEdge = 0.0;
@@ -50,7 +45,7 @@ float EdgeShade(float2 uv, float2 texel, float2 depthRatio, float3 farRay, float
     {
         const int2 neighbour = EdgeSourceTexel(uv + offsets[i]);
         depthEdge += abs(EdgeViewDepth(neighbour, depthRatio) - centreDepth) / max(centreDepth, 1e-5);
-        normalEdge += 1.0 - saturate(dot(g_normals.Load(int3(neighbour, 0)).xyz, centreNormal));
+        normalEdge += 1.0 - saturate(dot(GBufferNormal(neighbour), centreNormal));
     }
     float edge = saturate(max(depthEdge * 4.0 - 0.2, 0.0) + normalEdge * 0.75);
     if (fogged)

@@ -6,8 +6,8 @@
 //
 // The including shader declares g_rays (the far-plane corners of the full-screen triangle, relative to the eye),
 // g_fog, g_occlusionTuning (screen radius, strength), g_viewportSize (pixels), g_depthRatio (far / near, 1 - far /
-// near), the textures g_normals, g_depth and g_randomNormals, with USE_SAMPLER the sampler g_clampSampler, and with
-// PACKED_DEPTH the depth packed into g_packedDepth (see PackedDepth.hlsli), which is read instead of g_depth.
+// near), the textures g_depth and g_randomNormals, with USE_SAMPLER the sampler g_clampSampler, and GBufferDepth and
+// GBufferNormal, which read the G-buffer's depth and normal at a texel.
 
 #if defined(STEP_RATE_3)
 static const int kOcclusionSamples = 16;
@@ -21,10 +21,8 @@ float OcclusionDepth(float2 uv)
 {
 #if defined(USE_SAMPLER)
     return g_depth.SampleLevel(g_clampSampler, uv, 0);
-#elif defined(PACKED_DEPTH)
-    return UnpackDepth(g_packedDepth.Load(int3(int2(uv * g_viewportSize), 0)));
 #else
-    return g_depth.Load(int3(int2(uv * g_viewportSize), 0));
+    return GBufferDepth(int2(uv * g_viewportSize));
 #endif
 }
 
@@ -41,7 +39,7 @@ float3 OcclusionPoint(float2 uv)
 float Occlusion(float2 uv, float2 position, float bias)
 {
     const float3 centre = OcclusionPoint(uv);
-    const float3 normal = normalize(g_normals.Load(int3(int2(uv * g_viewportSize), 0)).xyz);
+    const float3 normal = normalize(GBufferNormal(int2(uv * g_viewportSize)));
     const float2 turn = normalize(g_randomNormals.Load(int3(int2(position) & 63, 0)).xy * 2.0 - 1.0 + 1e-4);
     const float radius = g_occlusionTuning.x / (1.0 + length(centre) * 0.05);
     float occlusion = 0.0;

@@ -9,8 +9,8 @@
 // Occlusion.hlsli) as the occlusion pass would have drawn it. With FINISH the final composite follows in the same
 // pass, for a picture without glow: the lit picture as its 16-bit target would have kept it, darkened by the
 // half-size occlusion pass's picture (OCCLUSION_MAP) and the edges, stored and tone-mapped as the composite does it
-// (see Composite.hlsli). With PACKED_DEPTH (the variants that work out the occlusion) every depth is read from the
-// packed copy of the depth buffer (see PackedDepth.hlsli), bit for bit the same values.
+// (see Composite.hlsli). With PACKED_GBUFFER (the variants that work out the occlusion) every depth and normal is
+// read from the packed copies of the G-buffer's (see PackedGBuffer.hlsli), bit for bit the same values.
 
 #include "../Resources/Shaders/FullScreen.hlsli"
 #include "../Resources/Shaders/Vosk/GBuffer.hlsli"
@@ -53,9 +53,11 @@ Texture2D g_sunriseGradient : register(t7);
 #ifdef RANDOM_NORMALS
 Texture2D g_randomNormals : register(RANDOM_NORMALS);
 #endif
-#ifdef PACKED_DEPTH
-Texture2D g_packedDepth : register(PACKED_DEPTH);
-#include "../Resources/Shaders/Vosk/PackedDepth.hlsli"
+#ifdef PACKED_GBUFFER
+Texture2D g_packedDepth : register(t9);
+Texture2D g_packedNormalXY : register(t10);
+Texture2D g_packedNormalZW : register(t11);
+#include "../Resources/Shaders/Vosk/PackedGBuffer.hlsli"
 #endif
 #ifdef OCCLUSION_MAP
 Texture2D<float> g_occlusionMap : register(OCCLUSION_MAP);
@@ -67,6 +69,26 @@ SamplerState g_sampler : register(s0);
 #ifdef OCCLUSION_MAP
 SamplerState g_clampSampler : register(s1);
 #endif
+
+// The G-buffer's depth and normal at a texel, read packed where a pass packed them (bit for bit the same values).
+float GBufferDepth(int2 texel)
+{
+#ifdef PACKED_GBUFFER
+    return UnpackDepth(g_packedDepth.Load(int3(texel, 0)));
+#else
+    return g_depth.Load(int3(texel, 0));
+#endif
+}
+
+float3 GBufferNormal(int2 texel)
+{
+#ifdef PACKED_GBUFFER
+    return float3(UnpackHalves(g_packedNormalXY.Load(int3(texel, 0))),
+                  UnpackHalves(g_packedNormalZW.Load(int3(texel, 0))).x);
+#else
+    return g_normals.Load(int3(texel, 0)).xyz;
+#endif
+}
 
 #ifdef COMPUTED_OCCLUSION
 #include "../Resources/Shaders/Vosk/Occlusion.hlsli"
@@ -122,7 +144,7 @@ float SurfaceFog(float depth, float3 ray)
 float3 LitSurface(int3 pixel, float fog, float3 direction, float3 sky, float4 albedo)
 {
     const float4 emissive = g_emissive.Load(pixel);
-    const float3 normal = normalize(g_normals.Load(pixel).xyz);
+    const float3 normal = normalize(GBufferNormal(pixel.xy));
     const float skyLight = emissive.a;
 
     const float diffuse = saturate(dot(normal, g_light.xyz));
@@ -144,11 +166,7 @@ struct LitPixel
 LitPixel Light(LightingVertex input)
 {
     const int3 pixel = int3(int2(input.position.xy), 0);
-#ifdef PACKED_DEPTH
-    const float depth = UnpackDepth(g_packedDepth.Load(pixel));
-#else
-    const float depth = g_depth.Load(pixel);
-#endif
+    const float depth = GBufferDepth(pixel.xy);
     const float3 direction = normalize(input.ray);
     const float3 sky = SkyColour(direction);
     const float4 albedo = g_albedo.Load(pixel);

@@ -1,0 +1,30 @@
+// The G-buffer's depth and normals packed into three 8-bit targets for the lighting (see PackedGBuffer.hlsli).
+
+#include "../Resources/Shaders/FullScreen.hlsli"
+#include "../Resources/Shaders/Vosk/PackedGBuffer.hlsli"
+
+Texture2D<float> g_depth : register(t0);
+Texture2D g_normals : register(t1);
+
+struct PackedOutput
+{
+    float4 depth : SV_Target0;
+    float4 normalXY : SV_Target1;
+    float4 normalZW : SV_Target2;
+};
+
+FullScreenVertex VShader(uint id : SV_VertexID)
+{
+    return FullScreenCorner(id);
+}
+
+PackedOutput PShader(FullScreenVertex input)
+{
+    const int3 pixel = int3(int2(input.position.xy), 0);
+    const float4 normal = g_normals.Load(pixel);
+    PackedOutput output;
+    output.depth = PackDepth(g_depth.Load(pixel));
+    output.normalXY = PackHalves(normal.xy);
+    output.normalZW = PackHalves(normal.zw);
+    return output;
+}
