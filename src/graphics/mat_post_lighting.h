@@ -5,8 +5,9 @@
 // records and its two lighting colours, or zeros and two greys without a universe, then what the lighting needs to
 // shade its picture (the offsets below). The variants with the ambient occlusion have one more texture slot (the
 // random normals of the occlusion worked out in the pass, or the half-size occlusion pass's picture), those that
-// work it out three more after it (the packed depth and normals); those that finish the picture the blue noise after them, and
-// four new random words at every Apply. The inventory previews' lighting binds only its four textures. Main thread.
+// work it out three more after it (the packed depth and normals); those that finish the picture the blue noise after
+// them, and four new random words at every Apply. The inventory previews' lighting binds only its four textures.
+// Main thread.
 
 #include <cstdint>
 

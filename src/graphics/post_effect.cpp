@@ -17,13 +17,16 @@ void CPostEffect::ConfigureTarget(uint32_t pass)
     const Pass& record = m_passes[pass];
     target.m_width = m_width;
     target.m_height = m_height;
-    const bool second = record.secondFormat != kFormatUnknown;
-    target.m_targetCount = second ? (record.thirdFormat != kFormatUnknown ? 3 : 2) : 1;
     target.m_fitToWindow = m_fitToWindow;
     target.m_downscaleShift = record.idle != 0 ? 32 : record.shift;
+    target.m_targetCount = 1;
     target.m_colourFormats[0] = record.format;
-    target.m_colourFormats[1] = second ? record.secondFormat : record.format;
-    target.m_colourFormats[2] = record.thirdFormat != kFormatUnknown ? record.thirdFormat : record.format;
+    for (GraphicsFormat format : record.moreFormats) {
+        if (format == kFormatUnknown) {
+            break;
+        }
+        target.m_colourFormats[target.m_targetCount++] = format;
+    }
     std::copy(std::begin(record.clearColour), std::end(record.clearColour), target.m_clearColour);
     target.m_depth = 0;
     target.SetName(m_name + "." + std::to_string(pass));
@@ -57,6 +60,9 @@ void CPostEffect::SettleIdleTargets(bool drawsElsewhere)
 void CPostEffect::Init()
 {
     for (uint32_t pass = 0; pass < m_passCount; ++pass) {
+        // A pass that is off is made at the smallest size at once, rather than made whole and remade small when the
+        // idle targets are settled after loading.
+        m_passes[pass].idle = m_passes[pass].enabled == 0 || m_passes[0].enabled == 0 ? 1 : 0;
         m_targets[pass] = CVkRenderTexture::Allocate();
         ConfigureTarget(pass);
         m_targets[pass]->Create();

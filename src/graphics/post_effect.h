@@ -36,11 +36,9 @@ public:
         uint32_t height = 0;
         uint32_t shift = 0;
         GraphicsFormat format = kFormatR32G32B32A32Float;
-        // A second target of the pass, which its material writes beside the first in the same draw and which is
-        // cleared with it; kFormatUnknown for none.
-        GraphicsFormat secondFormat = kFormatUnknown;
-        // A third target likewise, beside a second; kFormatUnknown for none.
-        GraphicsFormat thirdFormat = kFormatUnknown;
+        // Further targets of the pass, which its material writes beside the first in the same draw and which are
+        // cleared with it; the first kFormatUnknown ends them.
+        GraphicsFormat moreFormats[2] = {kFormatUnknown, kFormatUnknown};
         // The pass's draw writes every texel of its targets (one opaque full-screen triangle): it needs no clear
         // before it, which would only fill the targets once more.
         uint8_t coversTarget = 0;

@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint64_t kGameLighting = HashName("post_lighting");
 constexpr uint64_t kPackedGBuffer = HashName("post_packed_gbuffer");
-// The pass that packs the depth for the lighting's occlusion and edges, drawn before the lighting's own.
+// The pass that packs the G-buffer's depth and normals for the lighting, drawn before the lighting's own.
 constexpr uint32_t kPackingPass = 1;
 // The ambient-occlusion setting whose occlusion its own half-size pass draws.
 constexpr uint8_t kHalfSizeOcclusion = 1;
@@ -50,8 +50,8 @@ CPostLighting::CPostLighting() : CPostEffect(2), m_materialKey(kGameLighting)
     packing.coversTarget = 1;
     // The depth, the normal's x and y, its z and w (see PackedGBuffer.hlsli).
     packing.format = kFormatR8G8B8A8Unorm;
-    packing.secondFormat = kFormatR8G8B8A8Unorm;
-    packing.thirdFormat = kFormatR8G8B8A8Unorm;
+    packing.moreFormats[0] = kFormatR8G8B8A8Unorm;
+    packing.moreFormats[1] = kFormatR8G8B8A8Unorm;
 }
 
 void CPostLighting::Init()
@@ -60,7 +60,7 @@ void CPostLighting::Init()
     m_passes[kPackingPass].material = Resources::CResourcePack::Get().FindMaterial(kPackedGBuffer);
     if (Shades()) {
         // The full-size occlusion's target, beside the picture.
-        m_passes[0].secondFormat = kFormatR32Float;
+        m_passes[0].moreFormats[0] = kFormatR32Float;
     }
     ApplySettings();
     CPostEffect::Init();
@@ -166,7 +166,7 @@ bool CPostLighting::Render(CPostEffect* /*pPrevious*/, CRenderTexture* pSource)
         FinishPassIfOpen(0);
         return false;
     }
-    // The packed depth first: the lighting reads it.
+    // The packed G-buffer first: the lighting reads it.
     Pass& packing = m_passes[kPackingPass];
     if (packing.enabled != 0 && packing.material != nullptr && pSource != nullptr) {
         packing.material->SetTexture(0, pSource->DepthTarget());

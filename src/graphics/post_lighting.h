@@ -9,9 +9,9 @@
 // follows the occlusion setting. For a composite without glow whose occlusion it can give exactly (none, or the
 // half-size pass's), it offers a material that lights and finishes the picture in one pass; while the final
 // composite draws with that, the lighting is merged and draws nothing itself. While it works out the occlusion, a
-// second pass drawn before its own packs the depth buffer into an 8-bit target, which its occlusion and edges read
-// instead of the depth (the software rasteriser reads an 8-bit texel far more cheaply); otherwise that pass is off
-// and its target kept at the smallest size.
+// second pass drawn before its own packs the G-buffer's depth and normals into three 8-bit targets, which it reads
+// instead (the software rasteriser reads an 8-bit texel far more cheaply); otherwise that pass is off and its
+// target kept at the smallest size.
 
 #include <cstdint>
 

@@ -235,7 +235,8 @@ void RegisterLightingInstances()
     for (const auto& [name, rate] : {std::pair{"post_lighting_ssao_step1", "STEP_RATE_1"},
                                      std::pair{"post_lighting_ssao_step2", "STEP_RATE_2"},
                                      std::pair{"post_lighting_ssao_step3", "STEP_RATE_3"}}) {
-        RegisterShaderInstance<CShaderPostLighting>(name, {{rate, ""}, {"RANDOM_NORMALS", "t8"}, {"PACKED_GBUFFER", ""}});
+        RegisterShaderInstance<CShaderPostLighting>(name,
+                                                    {{rate, ""}, {"RANDOM_NORMALS", "t8"}, {"PACKED_GBUFFER", ""}});
     }
     RegisterShaderInstance<CShaderPostLighting>(
         "post_lighting_final", {{"FINISH", ""}, {"BLUE_NOISE", "t8"}, {"TMO", "3"}, {"STORE_LUMA", ""}});

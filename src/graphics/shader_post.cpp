@@ -41,8 +41,8 @@ void CShaderPostLighting::Describe()
     PostTextures(*this, {kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute,
                          kVolatilityStatic, kVolatilityStatic});
     // The variants' inputs follow in this order: the random normals of the occlusion worked out in the pass and the
-    // packed depth and normals it reads, or the half-size occlusion pass's picture (read through a clamping sampler); the blue
-    // noise of a finished picture.
+    // packed depth and normals it reads, or the half-size occlusion pass's picture (read through a clamping
+    // sampler); the blue noise of a finished picture.
     uint32_t reg = static_cast<uint32_t>(m_textures.size());
     const bool occlusion = HasDefine("RANDOM_NORMALS");
     if (occlusion) {

@@ -3,7 +3,7 @@
 // pixel's. The shade is 1 away from edges and falls toward 0.4 on them; with fog on, the edges fade into the fog as
 // the surfaces do.
 //
-// The including shader declares g_depth (the G-buffer's, for its size) and GBufferDepth and GBufferNormal, which read
+// The including shader declares g_depth (the G-buffer's, for its size) and includes GBufferTexels.hlsli, which reads
 // the G-buffer's depth and normal at a texel.
 
 // The targets read here are the G-buffer's, larger than the pass when it is shrunk: a pass pixel reads the G-buffer
@@ -16,9 +16,15 @@ int2 EdgeSourceTexel(float2 uv)
     return int2(uv * float2(width, height));
 }
 
+// The view-space depth, as a fraction of the far plane, of a depth-buffer value.
+float EdgeViewDepthOf(float depth, float2 depthRatio)
+{
+    return 1.0 / (depthRatio.x + depth * depthRatio.y);
+}
+
 float EdgeViewDepth(int2 texel, float2 depthRatio)
 {
-    return 1.0 / (depthRatio.x + GBufferDepth(texel) * depthRatio.y);
+    return EdgeViewDepthOf(GBufferDepth(texel), depthRatio);
 }
 
 // How far the fog hides the edges of a pixel whose view-space depth is centreDepth (see EdgeViewDepth): at 1 the

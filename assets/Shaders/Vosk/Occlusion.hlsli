@@ -6,8 +6,8 @@
 //
 // The including shader declares g_rays (the far-plane corners of the full-screen triangle, relative to the eye),
 // g_fog, g_occlusionTuning (screen radius, strength), g_viewportSize (pixels), g_depthRatio (far / near, 1 - far /
-// near), the textures g_depth and g_randomNormals, with USE_SAMPLER the sampler g_clampSampler, and GBufferDepth and
-// GBufferNormal, which read the G-buffer's depth and normal at a texel.
+// near), the textures g_depth and g_randomNormals, with USE_SAMPLER the sampler g_clampSampler, and includes
+// GBufferTexels.hlsli, which reads the G-buffer's depth and normal at a texel.
 
 #if defined(STEP_RATE_3)
 static const int kOcclusionSamples = 16;
@@ -19,7 +19,7 @@ static const int kOcclusionSamples = 8;
 
 float OcclusionDepth(float2 uv)
 {
-#if defined(USE_SAMPLER)
+#ifdef USE_SAMPLER
     return g_depth.SampleLevel(g_clampSampler, uv, 0);
 #else
     return GBufferDepth(int2(uv * g_viewportSize));

@@ -15,16 +15,7 @@ Texture2D g_normals : register(t0);
 Texture2D<float> g_depth : register(t1);
 SamplerState g_sampler : register(s0);
 
-// The G-buffer's depth and normal at a texel, as the included occlusion and edges read them.
-float GBufferDepth(int2 texel)
-{
-    return g_depth.Load(int3(texel, 0));
-}
-
-float3 GBufferNormal(int2 texel)
-{
-    return g_normals.Load(int3(texel, 0)).xyz;
-}
+#include "../Resources/Shaders/Vosk/GBufferTexels.hlsli"
 
 #include "../Resources/Shaders/Vosk/Edges.hlsli"
 

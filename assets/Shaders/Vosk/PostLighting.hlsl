@@ -57,7 +57,6 @@ Texture2D g_randomNormals : register(RANDOM_NORMALS);
 Texture2D g_packedDepth : register(t9);
 Texture2D g_packedNormalXY : register(t10);
 Texture2D g_packedNormalZW : register(t11);
-#include "../Resources/Shaders/Vosk/PackedGBuffer.hlsli"
 #endif
 #ifdef OCCLUSION_MAP
 Texture2D<float> g_occlusionMap : register(OCCLUSION_MAP);
@@ -70,25 +69,7 @@ SamplerState g_sampler : register(s0);
 SamplerState g_clampSampler : register(s1);
 #endif
 
-// The G-buffer's depth and normal at a texel, read packed where a pass packed them (bit for bit the same values).
-float GBufferDepth(int2 texel)
-{
-#ifdef PACKED_GBUFFER
-    return UnpackDepth(g_packedDepth.Load(int3(texel, 0)));
-#else
-    return g_depth.Load(int3(texel, 0));
-#endif
-}
-
-float3 GBufferNormal(int2 texel)
-{
-#ifdef PACKED_GBUFFER
-    return float3(UnpackHalves(g_packedNormalXY.Load(int3(texel, 0))),
-                  UnpackHalves(g_packedNormalZW.Load(int3(texel, 0))).x);
-#else
-    return g_normals.Load(int3(texel, 0)).xyz;
-#endif
-}
+#include "../Resources/Shaders/Vosk/GBufferTexels.hlsli"
 
 #ifdef COMPUTED_OCCLUSION
 #include "../Resources/Shaders/Vosk/Occlusion.hlsli"
@@ -190,7 +171,8 @@ LitPixel Light(LightingVertex input)
     // Edges fall on the sky's side of an outline too. With the fog on, the edges of the sky and of surfaces hidden
     // whole in the fog fade out entirely, so groups of such pixels skip their neighbours.
     lit.edges = 255.0;
-    const float edgeFog = EdgeFog(EdgeViewDepth(EdgeSourceTexel(input.uv), g_depthRatio), input.viewRay, g_fog);
+    // The lighting is drawn at the G-buffer's size: the edges' centre texel is this pixel, whose depth is read.
+    const float edgeFog = EdgeFog(EdgeViewDepthOf(depth, g_depthRatio), input.viewRay, g_fog);
     [loop]
     for (int edges = 0; edges < 1 && g_shading.x > 0.0 && edgeFog < 1.0; ++edges)
     {

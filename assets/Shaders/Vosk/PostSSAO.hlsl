@@ -23,16 +23,7 @@ Texture2D g_randomNormals : register(t2);
 SamplerState g_wrapSampler : register(s0);
 SamplerState g_clampSampler : register(s1);
 
-// The G-buffer's depth and normal at a texel, as the included occlusion and edges read them.
-float GBufferDepth(int2 texel)
-{
-    return g_depth.Load(int3(texel, 0));
-}
-
-float3 GBufferNormal(int2 texel)
-{
-    return g_normals.Load(int3(texel, 0)).xyz;
-}
+#include "../Resources/Shaders/Vosk/GBufferTexels.hlsli"
 
 #include "../Resources/Shaders/Vosk/Occlusion.hlsli"
 
