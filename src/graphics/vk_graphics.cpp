@@ -643,6 +643,9 @@ void CVkGraphics::CreateFrameObjects()
             vkCreateSemaphore(m_device, &semaphore, nullptr, &m_imageAcquired[i]);
         }
     }
+    if (!m_rasterHandOff.Enabled()) {
+        m_rasterHandOff.Create(m_physicalDevice, m_device, m_queueFamily, kFramesInFlight);
+    }
     if (!m_passTimer.Enabled()) {
         m_passTimer.Create(m_physicalDevice, m_device, m_queueFamily, kFramesInFlight, PassLogPath());
     }
@@ -659,6 +662,7 @@ void CVkGraphics::BeginMainList()
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     vkBeginCommandBuffer(m_commandLists[m_frameIndex], &begin);
     m_commandList = m_commandLists[m_frameIndex];
+    m_rasterHandOff.BeginList(m_commandList, m_frameIndex);
     ++m_listGeneration;
     m_renderingActive = false;
     m_backBufferBound = false;
@@ -1185,6 +1189,7 @@ void CVkGraphics::Shutdown()
             m_frameFence = VK_NULL_HANDLE;
         }
         m_passTimer.Release();
+        m_rasterHandOff.Release();
         m_fenceValues[0] = m_fenceValues[1] = 0;
         m_frameIndex = 0;
         for (uint32_t kind = kHeapKindCount; kind-- > 0;) {

@@ -17,6 +17,7 @@
 #include "graphics/graphics_api.h"
 #include "graphics/vk_descriptor_heap.h"
 #include "graphics/vk_pass_timer.h"
+#include "graphics/vk_raster_hand_off.h"
 
 struct SDL_Window;
 
@@ -136,13 +137,17 @@ public:
     uint64_t ListGeneration() const { return m_listGeneration; }
     // The pass-timing read-out starts its sums again from the next frame (a measuring aid).
     void RestartPassTiming() { m_passTimer.Restart(); }
-    // The pass-timing read-out counts a draw of this many triangles (nothing when it is off).
+    // A draw of this many triangles was recorded into the main list: the pass-timing read-out counts it, and a
+    // software device is handed the work drawn so far every so many triangles.
     void CountDraw(uint32_t triangles)
     {
         if (m_passTimer.Enabled()) {
             m_passTimer.CountDraw(triangles);
         }
+        m_rasterHandOff.CountDraw(m_commandList, triangles);
     }
+    // How often the list begun last handed its drawn work to the software rasteriser (a test aid).
+    uint32_t RasterHandOffs() const { return m_rasterHandOff.HandOffs(); }
     // Copies the back buffer last rendered (off-screen only) into RGBA bytes, top row first.
     bool ReadBackBuffer(std::vector<uint8_t>& rgba, uint32_t& width, uint32_t& height);
 
@@ -225,6 +230,7 @@ private:
     bool m_imageAcquiredPending[kFramesInFlight] = {};
     CVkWorker* m_worker = nullptr;
     CVkPassTimer m_passTimer;
+    CVkRasterHandOff m_rasterHandOff;
 };
 
 }  // namespace Graphics
