@@ -36,11 +36,9 @@ struct ChunkPixel
 {
     float4 position : SV_Position;
     float2 uv : TEXCOORD0;
-    nointerpolation float3 normal : NORMAL;  // one face, one normal
+    nointerpolation float4 normalSky : NORMAL;  // one face, one normal; w the sky light
     nointerpolation float4 paletteAlbedo : COLOR0;  // alpha 1: the palette colour replaces the atlas
-    nointerpolation float3 paletteEmissive : COLOR1;
-    nointerpolation float skyLight : TEXCOORD1;
-    nointerpolation float glows : TEXCOORD2;  // 0: the emission atlas holds nothing on this tile
+    nointerpolation float4 paletteEmissive : COLOR1;  // w 0: the emission atlas holds nothing on this tile
 };
 
 ChunkPixel VShader(ChunkVertex input)
@@ -49,21 +47,20 @@ ChunkPixel VShader(ChunkVertex input)
     const float3 world = g_origin.xyz + float3(input.position.xyz) * (1.0 / 16.0);
     output.position = mul(float4(world - g_eye.xyz, 1.0), g_viewProjection);
     const uint flags = uint(input.position.w);
-    output.normal = kFaceNormals[min(flags & 7u, 5u)];
+    output.normalSky = float4(kFaceNormals[min(flags & 7u, 5u)], (flags & 8u) != 0 ? 1.0 : 0.0);
     output.uv = float2(input.uv) * (1.0 / 512.0);
     const int3 texel = int3(min(input.palette.xy, uint2(31, 31)), 0);
     const bool painted = input.palette.x != 0;
     output.paletteAlbedo = painted ? float4(g_paletteAlbedo.Load(texel).rgb, 1.0) : float4(0.0, 0.0, 0.0, 0.0);
-    output.paletteEmissive = painted ? g_paletteEmissive.Load(texel).rgb : float3(0.0, 0.0, 0.0);
-    output.skyLight = (flags & 8u) != 0 ? 1.0 : 0.0;
-    output.glows = (flags & 32u) != 0 ? 1.0 : 0.0;
+    output.paletteEmissive = float4(painted ? g_paletteEmissive.Load(texel).rgb : float3(0.0, 0.0, 0.0),
+                                    (flags & 32u) != 0 ? 1.0 : 0.0);
     return output;
 }
 
 GBufferOutput PShader(ChunkPixel input)
 {
     float3 albedo = input.paletteAlbedo.rgb;
-    float3 emissive = input.paletteEmissive;
+    float3 emissive = input.paletteEmissive.rgb;
     if (input.paletteAlbedo.a == 0.0)
     {
         const float4 tile = g_blocksAlbedo.SampleLevel(g_sampler, input.uv, 0.0);
@@ -71,8 +68,8 @@ GBufferOutput PShader(ChunkPixel input)
         clip(tile.a - 0.5);
 #endif
         albedo = tile.rgb;
-        emissive = input.glows != 0.0 ? g_blocksEmissive.SampleLevel(g_sampler, input.uv, 0.0).rgb
+        emissive = input.paletteEmissive.a != 0.0 ? g_blocksEmissive.SampleLevel(g_sampler, input.uv, 0.0).rgb
                                       : float3(0.0, 0.0, 0.0);
     }
-    return MakeGBuffer(albedo, emissive, input.skyLight, input.normal);
+    return MakeGBuffer(albedo, emissive, input.normalSky.w, input.normalSky.xyz);
 }
