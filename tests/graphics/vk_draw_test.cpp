@@ -22,6 +22,7 @@
 #include "graphics/vk_constant_buffer.h"
 #include "graphics/vk_graphics.h"
 #include "graphics/vk_mesh_renderer.h"
+#include "graphics/vk_raster_hand_off.h"
 #include "graphics/vk_render_texture.h"
 #include "graphics/vk_resource_hooks.h"
 #include "graphics/vk_shader.h"
@@ -429,6 +430,42 @@ TEST_F(VkDrawTest, ADrawIntoThreeTargetsWritesTheFirstAndKeepsTheOthersCleared)
     // The composite copied target 1 into the back buffer's top-left 16 × 16.
     ASSERT_EQ(back.size(), size_t{kBackSize} * kBackSize * 4);
     EXPECT_EQ(back[(5 * kBackSize + 5) * 4 + 1], 102);
+}
+
+TEST_F(VkDrawTest, ALongPassHandsTheSoftwareRasteriserItsWorkAsItGoesAndItsDrawsLandInOrder)
+{
+    constexpr uint32_t kPerHandOff = Graphics::CVkRasterHandOff::kTrianglesPerHandOff;
+    Graphics::CVkRenderTexture& target = *s_scene->threeTargets;
+    float* colour = s_scene->colourData;
+    const float kept[4] = {colour[0], colour[1], colour[2], colour[3]};
+    uint32_t handOffs = 0;
+    RenderBackBuffer([&] {
+        target.BeginRender(Graphics::kClearColour, 0, nullptr);
+        s_scene->colouredQuad.Bind();
+        uint32_t parameter = 0;
+        // Enough whole-target triangles in red for two hand-offs, then one green one: it lands over them all.
+        const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+        std::memcpy(colour, red, sizeof(red));
+        s_scene->quadColour.Bind(&parameter);
+        s_backend->DrawProcedural(Graphics::kTopologyTriangleStrip, 3, kPerHandOff + 1);
+        s_backend->DrawProcedural(Graphics::kTopologyTriangleStrip, 3, kPerHandOff);
+        const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+        std::memcpy(colour, green, sizeof(green));
+        parameter = 0;
+        s_scene->quadColour.Bind(&parameter);
+        s_backend->DrawProcedural(Graphics::kTopologyTriangleStrip, 3, 1);
+        target.EndRender();
+        handOffs = s_backend->RasterHandOffs();
+    });
+    std::memcpy(colour, kept, sizeof(kept));
+    // Only a software device is handed its work; a hardware one shades as it goes.
+    EXPECT_EQ(handOffs, s_backend->IsHardwareDevice() ? 0u : 2u);
+    const std::vector<float> first = ReadFloatImage(*s_backend, *target.ColourTexture(0), 16, 16, 4);
+    ASSERT_EQ(first.size(), 16u * 16 * 4);
+    for (size_t pixel = 0; pixel < 256; ++pixel) {
+        ASSERT_EQ(first[pixel * 4 + 0], 0.0f) << pixel;
+        ASSERT_EQ(first[pixel * 4 + 1], 1.0f) << pixel;
+    }
 }
 
 TEST_F(VkDrawTest, AStencilMaskClipsTheNextSprite)
