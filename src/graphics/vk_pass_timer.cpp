@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "graphics/pass_timing.h"
+#include "graphics/vk_timestamp_pool.h"
 
 namespace Graphics {
 
@@ -81,22 +82,14 @@ bool CVkPassTimer::Create(VkPhysicalDevice physicalDevice, VkDevice device, uint
     }
     VkPhysicalDeviceProperties properties{};
     vkGetPhysicalDeviceProperties(physicalDevice, &properties);
-    uint32_t familyCount = 0;
-    vkGetPhysicalDeviceQueueFamilyProperties(physicalDevice, &familyCount, nullptr);
-    std::vector<VkQueueFamilyProperties> families(familyCount);
-    vkGetPhysicalDeviceQueueFamilyProperties(physicalDevice, &familyCount, families.data());
-    if (queueFamily >= familyCount || families[queueFamily].timestampValidBits == 0 ||
-        properties.limits.timestampPeriod <= 0.0f) {
+    const uint32_t bits = QueueTimestampBits(physicalDevice, queueFamily);
+    if (bits == 0 || properties.limits.timestampPeriod <= 0.0f) {
         return false;
     }
-    const uint32_t bits = families[queueFamily].timestampValidBits;
     m_validMask = bits >= 64 ? ~0ull : (1ull << bits) - 1;
     m_nanosecondsPerTick = static_cast<double>(properties.limits.timestampPeriod);
-    VkQueryPoolCreateInfo info{VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO};
-    info.queryType = VK_QUERY_TYPE_TIMESTAMP;
-    info.queryCount = kMaxStampsPerFrame * slots;
-    if (vkCreateQueryPool(device, &info, nullptr, &m_pool) != VK_SUCCESS) {
-        m_pool = VK_NULL_HANDLE;
+    m_pool = CreateTimestampPool(device, kMaxStampsPerFrame * slots);
+    if (m_pool == VK_NULL_HANDLE) {
         return false;
     }
     m_device = device;

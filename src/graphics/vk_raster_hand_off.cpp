@@ -1,6 +1,6 @@
 #include "graphics/vk_raster_hand_off.h"
 
-#include <vector>
+#include "graphics/vk_timestamp_pool.h"
 
 namespace Graphics {
 
@@ -12,19 +12,11 @@ bool CVkRasterHandOff::Create(VkPhysicalDevice physicalDevice, VkDevice device, 
     }
     VkPhysicalDeviceProperties properties{};
     vkGetPhysicalDeviceProperties(physicalDevice, &properties);
-    uint32_t familyCount = 0;
-    vkGetPhysicalDeviceQueueFamilyProperties(physicalDevice, &familyCount, nullptr);
-    std::vector<VkQueueFamilyProperties> families(familyCount);
-    vkGetPhysicalDeviceQueueFamilyProperties(physicalDevice, &familyCount, families.data());
-    if (properties.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU || queueFamily >= familyCount ||
-        families[queueFamily].timestampValidBits == 0) {
+    if (properties.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU || QueueTimestampBits(physicalDevice, queueFamily) == 0) {
         return false;
     }
-    VkQueryPoolCreateInfo info{VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO};
-    info.queryType = VK_QUERY_TYPE_TIMESTAMP;
-    info.queryCount = kMaxHandOffsPerList * slots;
-    if (vkCreateQueryPool(device, &info, nullptr, &m_pool) != VK_SUCCESS) {
-        m_pool = VK_NULL_HANDLE;
+    m_pool = CreateTimestampPool(device, kMaxHandOffsPerList * slots);
+    if (m_pool == VK_NULL_HANDLE) {
         return false;
     }
     m_device = device;
