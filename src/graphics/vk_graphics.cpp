@@ -657,7 +657,10 @@ void CVkGraphics::BeginMainList()
     if (pool == VK_NULL_HANDLE) {
         return;
     }
-    vkResetCommandPool(m_device, pool, 0);
+    if (!m_poolResetEarly[m_frameIndex]) {
+        vkResetCommandPool(m_device, pool, 0);
+    }
+    m_poolResetEarly[m_frameIndex] = false;
     VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     vkBeginCommandBuffer(m_commandLists[m_frameIndex], &begin);
@@ -666,6 +669,17 @@ void CVkGraphics::BeginMainList()
     ++m_listGeneration;
     m_renderingActive = false;
     m_backBufferBound = false;
+}
+
+void CVkGraphics::ResetNextListEarly()
+{
+    const uint32_t next = (m_frameIndex + 1) % kFramesInFlight;
+    if (m_frameFence == VK_NULL_HANDLE || m_commandPools[next] == VK_NULL_HANDLE || m_poolResetEarly[next] ||
+        TimelineValue(m_frameFence) < m_fenceValues[next]) {
+        return;
+    }
+    vkResetCommandPool(m_device, m_commandPools[next], 0);
+    m_poolResetEarly[next] = true;
 }
 
 void CVkGraphics::EndAndSubmitMainList(bool presentFrame)
@@ -978,6 +992,9 @@ void CVkGraphics::RenderFrame(const Callback& callback, uint32_t rectCount, cons
     TransitionBackBuffer(m_offscreen ? VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL : VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
     EndAndSubmitMainList(true);
     m_passTimer.EndFrame();
+    // Freeing a list's thousands of recorded commands takes the driver about a millisecond: it is done here, while
+    // this frame renders, and not as the next frame begins, when a software device's threads wait for its list.
+    ResetNextListEarly();
     if (!m_offscreen) {
         Present();
     }

@@ -177,6 +177,8 @@ private:
     void SetBackBufferViewports();
     void CreateFrameObjects();
     void BeginMainList();
+    // Lets go of the commands the next frame's list last held, when the frame that ran them has finished.
+    void ResetNextListEarly();
     void EndAndSubmitMainList(bool presentFrame);
     void MoveToNextFrame();
     void TransitionBackBuffer(VkImageLayout newLayout);
@@ -228,6 +230,7 @@ private:
     VkCommandBuffer m_commandLists[kFramesInFlight] = {};
     VkSemaphore m_imageAcquired[kFramesInFlight] = {};
     bool m_imageAcquiredPending[kFramesInFlight] = {};
+    bool m_poolResetEarly[kFramesInFlight] = {};
     CVkWorker* m_worker = nullptr;
     CVkPassTimer m_passTimer;
     CVkRasterHandOff m_rasterHandOff;
