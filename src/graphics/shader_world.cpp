@@ -48,8 +48,8 @@ void CShaderWorldChunk::Describe()
     };
     SetConstantRanges(*this, {RootConstantRange(96, 0, kStageVertex)});
     SetSamplers(*this, {kPointClamp});
-    SetTextureRanges(*this, {TextureRange(0, kStagePixel), TextureRange(1, kStagePixel), TextureRange(2, kStageVertex),
-                             TextureRange(3, kStageVertex)});
+    SetTextureRanges(*this, {TextureRange(0, kStagePixel), TextureRange(1, kStagePixel), TextureRange(2, kStagePixel),
+                             TextureRange(3, kStagePixel)});
     MakeBackend(*this, GBufferPipeline());
 }
 
