@@ -162,12 +162,13 @@ TEST(HostilePeers, APeerThatNeverReadsIsDroppedWhileOthersAreServed)
     ASSERT_TRUE(deaf.Join(u"deaf"));
     ASSERT_TRUE(WaitFor([&] { return host.server.ClientCount() == 2; }));
 
-    // Far more than the sockets hold, for the deaf peer only: Send only queues, it never waits on a socket.
+    // Far more than the sockets hold, for the deaf peer only: Send only queues, it never waits on a socket. A
+    // loopback send buffer may grow to a few MiB, so 12 MiB (under the 16-MiB cap) always leaves bytes waiting.
     std::vector<uint8_t> blocks(256 * 1024, 0x5A);
     Multiverse::ChunkDataPacket chunk;
     chunk.m_blockBytes = static_cast<uint32_t>(blocks.size());
     chunk.m_blocks = blocks;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 48; ++i) {
         host.server.Send(kMsgChunkData, &chunk, kSendTarget, 2);
     }
     const int before = bystander.link.m_clockWrites.load();
