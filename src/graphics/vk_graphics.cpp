@@ -643,7 +643,7 @@ void CVkGraphics::CreateFrameObjects()
             vkCreateSemaphore(m_device, &semaphore, nullptr, &m_imageAcquired[i]);
         }
     }
-    if (!m_rasterHandOff.Enabled()) {
+    if (!m_hardwareDevice && !m_rasterHandOff.Enabled()) {
         m_rasterHandOff.Create(m_physicalDevice, m_device, m_queueFamily, kFramesInFlight);
     }
     if (!m_passTimer.Enabled()) {

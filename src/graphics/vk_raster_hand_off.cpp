@@ -10,9 +10,7 @@ bool CVkRasterHandOff::Create(VkPhysicalDevice physicalDevice, VkDevice device, 
     if (physicalDevice == VK_NULL_HANDLE || device == VK_NULL_HANDLE || slots == 0) {
         return false;
     }
-    VkPhysicalDeviceProperties properties{};
-    vkGetPhysicalDeviceProperties(physicalDevice, &properties);
-    if (properties.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU || QueueTimestampBits(physicalDevice, queueFamily) == 0) {
+    if (QueueTimestampBits(physicalDevice, queueFamily) == 0) {
         return false;
     }
     m_pool = CreateTimestampPool(device, kMaxHandOffsPerList * slots);

@@ -5,7 +5,7 @@
 // here, only for what the device does on writing one: it hands what was binned so far to its shading threads and
 // bins on while they shade. Later work still lands after earlier work, as the device keeps its batches in order;
 // the stamps themselves are never read. A range of queries per frame in flight, reset as its slot's list begins.
-// Hardware devices shade as they go, and get no pool. Main thread.
+// Hardware devices shade as they go, and get none. Main thread.
 
 #include <vulkan/vulkan.h>
 
@@ -18,7 +18,7 @@ public:
     static constexpr uint32_t kTrianglesPerHandOff = 10000;
     static constexpr uint32_t kMaxHandOffsPerList = 64;
 
-    // Makes the query pool when the device is a CPU one and can stamp its graphics queue.
+    // Makes the query pool when the queue can stamp; its owner asks only for a software device.
     bool Create(VkPhysicalDevice physicalDevice, VkDevice device, uint32_t queueFamily, uint32_t slots);
     void Release();
     bool Enabled() const { return m_pool != VK_NULL_HANDLE; }
