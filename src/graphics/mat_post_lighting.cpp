@@ -32,6 +32,7 @@ void CMatPostLighting::Create()
 {
     m_textureSlotCount = 8 + ((m_variantFlags & kOcclusionInput) != 0 ? 1 : 0) +
                          ((m_variantFlags & kPackedGBuffer) != 0 ? 3 : 0) + ((m_variantFlags & kFinish) != 0 ? 1 : 0);
+    m_unorderedSlotCount = (m_variantFlags & kBrightPixels) != 0 ? 1 : 0;
     CWorldMaterial::Create();
     m_block = BufferData(0);
     m_environment = BufferData(1);

@@ -6,7 +6,8 @@
 // shade its picture (the offsets below). The variants with the ambient occlusion have one more texture slot (the
 // random normals of the occlusion worked out in the pass, or the half-size occlusion pass's picture), those that
 // work it out three more after it (the packed depth and normals); those that finish the picture the blue noise after
-// them, and four new random words at every Apply. The inventory previews' lighting binds only its four textures.
+// them, and four new random words at every Apply. The game's variants that leave the picture to the bloom have an
+// unordered slot, the word their bright pixels set. The inventory previews' lighting binds only its four textures.
 // Main thread.
 
 #include <cstdint>
@@ -21,6 +22,7 @@ public:
     static constexpr uint32_t kOcclusionInput = 1;
     static constexpr uint32_t kFinish = 2;
     static constexpr uint32_t kPackedGBuffer = 4;  // three more slots after the random normals: the packed G-buffer
+    static constexpr uint32_t kBrightPixels = 8;   // an unordered slot: the word a pixel above the bloom's threshold sets
     // Byte offsets in buffer 1, after the environment's records.
     static constexpr uint32_t kTuningOffset = 64;     // the occlusion's tuning pair (screen radius, strength)
     static constexpr uint32_t kViewportOffset = 72;   // the pass's size in pixels

@@ -5,6 +5,7 @@
 #include "core/hash_name.h"
 #include "graphics/mat_post_filters.h"
 #include "graphics/post_inputs.h"
+#include "graphics/vk_draw_condition.h"
 #include "graphics/vk_render_texture.h"
 #include "resources/resource_pack.h"
 
@@ -189,6 +190,11 @@ bool CPostBloom::Render(CPostEffect* pPrevious, CRenderTexture* /*pSource*/)
         FinishPassIfOpen(0);
         return false;
     }
+    // Where the previous effect marks its bright pixels and none shone above the threshold this frame, every draw
+    // would give zeros: the device skips them, and the glow keeps the zeros it is cleared to.
+    CVkDrawCondition* pBrightPixels = pPrevious->BrightPixels();
+    m_drawCondition = pBrightPixels != nullptr && pBrightPixels->Settle() ? pBrightPixels : nullptr;
+
     // The bright pass of the previous effect's picture and its first level or two. Level 1 has the glow's size;
     // the bright pass has its own.
     const CVkRenderTexture& glow = *TargetOf(0);
@@ -235,6 +241,7 @@ bool CPostBloom::Render(CPostEffect* pPrevious, CRenderTexture* /*pSource*/)
     *m_combine->m_weight = glowWeight;
     DrawFrom(0, source, m_combine, true);
     *m_combine->m_weight = 1.0f;
+    m_drawCondition = nullptr;
     return false;
 }
 

@@ -13,6 +13,9 @@
 // the composite's filtering sampler reads them there as it read the copy a last step made of them at the bright
 // size, because that copy sat texel for texel on the composite's pixels or was itself the same picture. A small
 // level (an item icon's) merges its down-sample, or the combine of the level below, into its horizontal blur.
+// Where the previous effect marks its pixels above the threshold (the game's lighting), every draw is conditional
+// on that mark: in a frame where nothing shines above 1 the device skips them all, and the glow keeps the zeros its
+// clear gave it, the very glow the draws would have made.
 // Main thread.
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 
 #include "graphics/graphics_api.h"
 #include "graphics/material.h"
+#include "graphics/vk_draw_condition.h"
 #include "graphics/vk_render_texture.h"
 #include "platform/service_locator.h"
 
@@ -129,7 +130,14 @@ void CPostEffect::DrawPass(uint32_t pass, bool clear)
     if (CMaterial* pMaterial = m_passes[pass].material; pMaterial != nullptr) {
         pMaterial->Apply();
         if (CGraphicsAPI* pGraphics = App::CServiceLocator::Get().m_graphics; pGraphics != nullptr) {
+            // Begun after the material is applied: binding its textures may end and begin the pass again.
+            if (m_drawCondition != nullptr) {
+                m_drawCondition->Begin();
+            }
             pGraphics->DrawProcedural(kTopologyTriangleStrip, m_vertexCount, 1);
+            if (m_drawCondition != nullptr) {
+                m_drawCondition->End();
+            }
         }
     }
     if (own) {

@@ -20,6 +20,7 @@ namespace Graphics {
 class CMaterial;
 class CRenderTexture;
 class CTexture;
+class CVkDrawCondition;
 class CVkRenderTexture;
 
 class CPostEffect : public IObject {
@@ -65,6 +66,9 @@ public:
     virtual bool FeedsNext() const { return m_passCount > 0 && m_passes[0].enabled != 0; }
     // Whether pass 0 draws into its own target when it draws (an effect whose picture another makes answers false).
     virtual bool DrawsItsPicture() const { return true; }
+    // The word that this frame's picture set where one of its pixels shines above the bloom's threshold, or none
+    // where the effect did not draw one this frame or keeps no such word.
+    virtual CVkDrawCondition* BrightPixels() { return nullptr; }
     // Clears pass i's target to its clear colour without drawing; finished := 1.
     virtual void FinishPass(uint32_t pass);
     virtual void FinishPassIfOpen(uint32_t pass);
@@ -94,6 +98,10 @@ protected:
     // Begins rendering into pass i's target (clearing it or not), applies the material, draws the full-screen
     // triangle and ends.
     void DrawPass(uint32_t pass, bool clear);
+
+    // While set, DrawPass's draws are conditional on this word (clears are not): the device skips them while it is
+    // zero.
+    CVkDrawCondition* m_drawCondition = nullptr;
 
 private:
     void ConfigureTarget(uint32_t pass);

@@ -64,6 +64,18 @@ void CPostLighting::Init()
     }
     ApplySettings();
     CPostEffect::Init();
+    m_brightPixels.Create();
+}
+
+void CPostLighting::Release()
+{
+    m_brightPixels.Release();
+    CPostEffect::Release();
+}
+
+CVkDrawCondition* CPostLighting::BrightPixels()
+{
+    return m_merged == 0 && m_brightPixels.ClearedInThisList() ? &m_brightPixels : nullptr;
 }
 
 void CPostLighting::Load()
@@ -176,6 +188,10 @@ bool CPostLighting::Render(CPostEffect* /*pPrevious*/, CRenderTexture* pSource)
     }
     if (lighting.material != nullptr && pSource != nullptr) {
         BindFrameInputs(lighting.material, pSource, lighting.width, lighting.height);
+    }
+    if (lighting.material != nullptr && (lighting.material->m_variantFlags & CMatPostLighting::kBrightPixels) != 0) {
+        m_brightPixels.Clear();
+        lighting.material->SetUnordered(0, &m_brightPixels);
     }
     lighting.finished = 0;
     DrawPass(0, lighting.coversTarget == 0);

@@ -12,10 +12,13 @@
 // second pass drawn before its own packs the G-buffer's depth and normals into three 8-bit targets, which it reads
 // instead (the software rasteriser reads an 8-bit texel far more cheaply); otherwise that pass is off and its
 // target kept at the smallest size.
+// The game's lighting materials whose picture the bloom reads mark a word where a pixel shines above the bloom's
+// threshold; the bloom skips its draws while the word is clear, as they would draw nothing but zeros.
 
 #include <cstdint>
 
 #include "graphics/post_effect.h"
+#include "graphics/vk_draw_condition.h"
 
 namespace Graphics {
 
@@ -33,6 +36,9 @@ public:
     bool Render(CPostEffect* pPrevious, CRenderTexture* pSource) override;
     bool FeedsNext() const override { return m_merged == 0 && CPostEffect::FeedsNext(); }
     bool DrawsItsPicture() const override { return m_merged == 0; }
+    void Release() override;
+    // Cleared and handed to the game's lighting materials that leave the picture to the bloom, as they draw.
+    CVkDrawCondition* BrightPixels() override;
 
     // The picture of the ambient occlusion the final composite reads: the lighting's second target while the
     // lighting works it out, else the occlusion effect's own.
@@ -58,6 +64,7 @@ private:
 
     CMatPostLighting* m_finishing = nullptr;
     uint8_t m_computesOcclusion = 0;
+    CVkDrawCondition m_brightPixels;
 };
 
 }  // namespace Graphics

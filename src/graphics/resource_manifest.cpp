@@ -231,12 +231,12 @@ void RegisterGray(std::string_view name, const DefineList& defines)
 void RegisterLightingInstances()
 {
     using Graphics::CShaderPostLighting;
-    RegisterShaderInstance<CShaderPostLighting>("post_lighting");
+    RegisterShaderInstance<CShaderPostLighting>("post_lighting", {{"BRIGHT_PIXELS", ""}});
     for (const auto& [name, rate] : {std::pair{"post_lighting_ssao_step1", "STEP_RATE_1"},
                                      std::pair{"post_lighting_ssao_step2", "STEP_RATE_2"},
                                      std::pair{"post_lighting_ssao_step3", "STEP_RATE_3"}}) {
-        RegisterShaderInstance<CShaderPostLighting>(name,
-                                                    {{rate, ""}, {"RANDOM_NORMALS", "t8"}, {"PACKED_GBUFFER", ""}});
+        RegisterShaderInstance<CShaderPostLighting>(
+            name, {{rate, ""}, {"RANDOM_NORMALS", "t8"}, {"PACKED_GBUFFER", ""}, {"BRIGHT_PIXELS", ""}});
     }
     RegisterShaderInstance<CShaderPostLighting>(
         "post_lighting_final", {{"FINISH", ""}, {"BLUE_NOISE", "t8"}, {"TMO", "3"}, {"STORE_LUMA", ""}});
@@ -355,9 +355,10 @@ void RegisterFromFactory(std::string_view name, uint32_t variant = 0)
 void RegisterPostMaterials()
 {
     using namespace Graphics;
-    RegisterInPlace<CMatPostLighting>("post_lighting");
+    RegisterInPlace<CMatPostLighting>("post_lighting", CMatPostLighting::kBrightPixels);
     for (std::string_view name : {"post_lighting_ssao_step1", "post_lighting_ssao_step2", "post_lighting_ssao_step3"}) {
-        RegisterInPlace<CMatPostLighting>(name, CMatPostLighting::kOcclusionInput | CMatPostLighting::kPackedGBuffer);
+        RegisterInPlace<CMatPostLighting>(name, CMatPostLighting::kOcclusionInput | CMatPostLighting::kPackedGBuffer |
+                                                    CMatPostLighting::kBrightPixels);
     }
     RegisterInPlace<CMatPostLighting>("post_lighting_final", CMatPostLighting::kFinish);
     RegisterInPlace<CMatPostLighting>("post_lighting_ssao_map_final",

@@ -67,6 +67,12 @@ void CShaderPostLighting::Describe()
     } else {
         SetSamplers(*this, {SamplerCodes{7, 1}});
     }
+    if (HasDefine("BRIGHT_PIXELS")) {
+        // The word the bloom's draws are conditioned on.
+        m_unorderedCount = 1;
+        AllocUAVRanges();
+        m_unordered[0] = ShaderUAVRange{kStagePixel, 1, 0, 0};
+    }
     MakePostBackend(*this, finish ? kFormatR8G8B8A8Unorm : kFormatR32G32B32A32Float);
     if (occlusion) {
         // The occlusion goes into a second target, as the occlusion pass would have drawn it.

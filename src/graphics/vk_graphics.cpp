@@ -210,7 +210,19 @@ bool CVkGraphics::CreateLogicalDevice()
     features.pNext = &features11;
     features11.pNext = &features12;
     features12.pNext = &features13;
+    VkPhysicalDeviceConditionalRenderingFeaturesEXT conditional{
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_CONDITIONAL_RENDERING_FEATURES_EXT};
+    const bool conditionalExtension = HasExtension(available, VK_EXT_CONDITIONAL_RENDERING_EXTENSION_NAME);
+    if (conditionalExtension) {
+        features13.pNext = &conditional;
+    }
     vkGetPhysicalDeviceFeatures2(m_physicalDevice, &features);
+    m_conditionalRendering = conditionalExtension && conditional.conditionalRendering == VK_TRUE;
+    if (m_conditionalRendering) {
+        extensions.push_back(VK_EXT_CONDITIONAL_RENDERING_EXTENSION_NAME);
+    } else {
+        features13.pNext = nullptr;
+    }
     if (features13.dynamicRendering == VK_FALSE || features13.synchronization2 == VK_FALSE ||
         features12.timelineSemaphore == VK_FALSE) {
         return false;

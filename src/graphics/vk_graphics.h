@@ -126,6 +126,10 @@ public:
     bool DrawsFromHostMemory() const override { return m_hostMemoryIsLocal; }
     // Materials bind their slots as push descriptors when the device has them.
     bool HasPushDescriptors() const { return m_pushDescriptors; }
+    // Draws may be skipped by a word the GPU wrote earlier in the frame (see CVkDrawCondition).
+    bool HasConditionalRendering() const { return m_conditionalRendering; }
+    // The frame in flight whose list is being recorded, 0 to kFramesInFlight - 1.
+    uint32_t FrameIndex() const { return m_frameIndex; }
     // Ends the dynamic-rendering pass in progress, so barriers can be recorded; the next push or pop of the
     // render-target stack begins the pass it binds. True when a pass was in progress.
     bool SuspendRendering();
@@ -197,6 +201,7 @@ private:
     bool m_hostMemoryIsLocal = false;  // the memory type mapped buffers get is device-local too
     bool m_swapChainExtension = false;
     bool m_pushDescriptors = false;
+    bool m_conditionalRendering = false;
     VkDevice m_device = VK_NULL_HANDLE;
     uint32_t m_queueFamily = 0;
     VkQueue m_queue = VK_NULL_HANDLE;

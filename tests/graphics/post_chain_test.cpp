@@ -383,6 +383,47 @@ TEST_F(PostChains, BloomSpreadsABrightPixelAndLeavesADarkFrameDark)
     EXPECT_LT(red(2, 2), 0.25f * red(kW / 2, kH / 2));
 }
 
+// The bloom over the game's lighting. In a frame where nothing the lighting draws shines above the bloom's threshold
+// the bloom's draws are skipped, and the glow is still exactly the zeros they would have made there, not what an
+// earlier frame left; once something shines again, so does the glow, as before. Both kinds of lighting material the
+// bloom reads: without the occlusion and with it worked out in the pass.
+TEST_F(PostChains, TheBloomOverTheLightingGlowsOnlyInFramesWithSomethingAboveItsThreshold)
+{
+    CGpuWorld& world = CGpuWorld::Get();
+    Graphics::CPostBloom& bloom = world.m_post.m_bloom;
+    Corner corner;
+    const auto glowUnder = [&](float ambient) {
+        Graphics::SetEnvironmentReader([=](Graphics::EnvironmentRecords& records) {
+            records = Graphics::EnvironmentRecords{
+                {100, 200, 0, 1}, {1, 1, 0, 0}, {ambient, ambient, ambient, 1}, {1.0f, 1.0f, 1.0f, 1}, 12};
+            return true;
+        });
+        corner.Draw();
+        return ReadFloats(bloom);
+    };
+    const auto brightest = [](const std::vector<float>& glow) {
+        float most = 0.0f;
+        for (size_t i = 0; i < glow.size(); i += 4) {
+            most = std::max({most, glow[i], glow[i + 1], glow[i + 2]});
+        }
+        return most;
+    };
+    for (uint8_t occlusion : {uint8_t{0}, uint8_t{3}}) {
+        SCOPED_TRACE(static_cast<int>(occlusion));
+        m_video.m_ambientOcclusion = occlusion;
+        m_video.m_bloom = 3;
+        ApplySettings();
+        const std::vector<float> glow = glowUnder(4.0f);
+        ASSERT_FALSE(glow.empty());
+        EXPECT_GT(brightest(glow), 0.1f);
+        const std::vector<float> dim = glowUnder(0.5f);
+        ASSERT_EQ(dim.size(), glow.size());
+        EXPECT_EQ(brightest(dim), 0.0f);
+        EXPECT_GE(*std::min_element(dim.begin(), dim.end()), 0.0f);
+        EXPECT_EQ(glowUnder(4.0f), glow);
+    }
+}
+
 // The bloom as the eleven steps it is defined by, one pass each: the bright pass into pass 0 at the bright size, the
 // levels down and up the pyramid, the last level combined into pass 2 and copied into pass 0 with the final weight.
 // The bloom itself merges steps; this is what it must still draw.
