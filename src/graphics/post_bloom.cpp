@@ -127,9 +127,9 @@ void CPostBloom::DrawFrom(uint32_t pass, uint32_t source, CMaterial* pMaterial, 
 void CPostBloom::Blur(uint32_t level)
 {
     m_horizontalBlur->m_scale = Scale(2 * level - 1);
-    DrawFrom(2 * level - 1, 2 * level, m_horizontalBlur, true);
+    DrawFrom(2 * level - 1, 2 * level, m_horizontalBlur, false);
     m_verticalBlur->m_scale = Scale(2 * level);
-    DrawFrom(2 * level, 2 * level - 1, m_verticalBlur, true);
+    DrawFrom(2 * level, 2 * level - 1, m_verticalBlur, false);
 }
 
 bool CPostBloom::Small(uint32_t pass) const
@@ -143,7 +143,7 @@ void CPostBloom::DownAndBlur(uint32_t level, uint32_t source)
     const uint32_t pass = 2 * level;
     if (m_passes[pass - 1].enabled == 0 || !Small(pass)) {
         m_downSample->m_scale = Scale(pass);
-        DrawFrom(pass, source, m_downSample, true);
+        DrawFrom(pass, source, m_downSample, false);
         if (m_passes[pass - 1].enabled != 0) {
             Blur(level);
         }
@@ -152,9 +152,9 @@ void CPostBloom::DownAndBlur(uint32_t level, uint32_t source)
     m_blurDown->m_scale = Scale(pass - 1);
     m_blurDown->m_values[0] = static_cast<float>(TargetOf(pass)->TargetWidth());
     m_blurDown->m_values[1] = static_cast<float>(TargetOf(pass)->TargetHeight());
-    DrawFrom(pass - 1, source, m_blurDown, true);
+    DrawFrom(pass - 1, source, m_blurDown, false);
     m_verticalBlur->m_scale = Scale(pass);
-    DrawFrom(pass, pass - 1, m_verticalBlur, true);
+    DrawFrom(pass, pass - 1, m_verticalBlur, false);
 }
 
 void CPostBloom::CombineAndBlur(uint32_t level, uint32_t source, float weight)
@@ -171,9 +171,9 @@ void CPostBloom::CombineAndBlur(uint32_t level, uint32_t source, float weight)
     m_blurCombine->m_scale = Scale(pass - 1);
     m_blurCombine->m_values[0] = weight;
     m_blurCombine->SetTexture(1, OutputOf(source));
-    DrawFrom(pass - 1, pass, m_blurCombine, true);
+    DrawFrom(pass - 1, pass, m_blurCombine, false);
     m_verticalBlur->m_scale = Scale(pass);
-    DrawFrom(pass, pass - 1, m_verticalBlur, true);
+    DrawFrom(pass, pass - 1, m_verticalBlur, false);
 }
 
 bool CPostBloom::Render(CPostEffect* pPrevious, CRenderTexture* /*pSource*/)
@@ -208,7 +208,7 @@ bool CPostBloom::Render(CPostEffect* pPrevious, CRenderTexture* /*pSource*/)
     m_passes[first].material = pBright;
     pBright->SetTexture(0, pPrevious->Output());
     m_passes[first].finished = 0;
-    DrawPass(first, true);
+    DrawPass(first, false);
     if (!level1Stored && m_passes[3].enabled != 0) {
         Blur(2);
     }

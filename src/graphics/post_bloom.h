@@ -66,7 +66,9 @@ private:
     void Configure(uint32_t level, uint32_t brightShift, const uint32_t levelShifts[kLevels], uint32_t firstOff,
                    float finalWeight);
     void LookUpMaterials();
-    // Pass p's material := m, m's texture := the colour of target t, then p drawn (cleared or not).
+    // Pass p's material := m, m's texture := the colour of target t, then p drawn (cleared or not). Only a draw that
+    // adds to its target needs the clear: an opaque one covers its whole target (the viewport is the target), and a
+    // clear costs the software rasteriser a pass over every tile of it.
     void DrawFrom(uint32_t pass, uint32_t source, CMaterial* pMaterial, bool clear);
     void Blur(uint32_t level);
     // Level k down-sampled from the source pass and blurred, or the source combined into it and blurred.
