@@ -75,7 +75,8 @@ void CPostLighting::Release()
 
 CVkDrawCondition* CPostLighting::BrightPixels()
 {
-    return m_merged == 0 && m_brightPixels.ClearedInThisList() ? &m_brightPixels : nullptr;
+    // Only a frame whose lighting drew (a merged lighting draws nothing) clears the word.
+    return m_brightPixels.ClearedInThisList() ? &m_brightPixels : nullptr;
 }
 
 void CPostLighting::Load()
