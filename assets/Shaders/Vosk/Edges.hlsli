@@ -35,13 +35,13 @@ float EdgeFog(float centreDepth, float3 farRay, float4 fog)
     return saturate((eyeDistance - fog.x) / max(fog.y - fog.x, 1e-3)) * fog.z;
 }
 
-// texel: the pass's texel size; depthRatio: far / near, 1 - far / near; farRay: the pixel's ray to the far plane,
+// The shade of a pixel whose centre texel's depth-buffer value and normal a caller that has read them already hands
+// in. texel: the pass's texel size; depthRatio: far / near, 1 - far / near; farRay: the pixel's ray to the far plane,
 // whose length at the pixel's depth is its distance from the eye.
-float EdgeShade(float2 uv, float2 texel, float2 depthRatio, float3 farRay, float4 fog, bool fogged)
+float EdgeShadeAround(float2 uv, float2 texel, float2 depthRatio, float3 farRay, float4 fog, bool fogged, float depth,
+                      float3 centreNormal)
 {
-    const int2 centre = EdgeSourceTexel(uv);
-    const float centreDepth = EdgeViewDepth(centre, depthRatio);
-    const float3 centreNormal = GBufferNormal(centre);
+    const float centreDepth = EdgeViewDepthOf(depth, depthRatio);
     const float2 offsets[4] = {float2(texel.x, 0.0), float2(-texel.x, 0.0), float2(0.0, texel.y),
                                float2(0.0, -texel.y)};
     float depthEdge = 0.0;
@@ -59,4 +59,10 @@ float EdgeShade(float2 uv, float2 texel, float2 depthRatio, float3 farRay, float
         edge *= 1.0 - EdgeFog(centreDepth, farRay, fog);
     }
     return 1.0 - edge * 0.6;
+}
+
+float EdgeShade(float2 uv, float2 texel, float2 depthRatio, float3 farRay, float4 fog, bool fogged)
+{
+    const int2 centre = EdgeSourceTexel(uv);
+    return EdgeShadeAround(uv, texel, depthRatio, farRay, fog, fogged, GBufferDepth(centre), GBufferNormal(centre));
 }

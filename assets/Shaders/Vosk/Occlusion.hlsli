@@ -26,20 +26,25 @@ float OcclusionDepth(float2 uv)
 #endif
 }
 
-// The eye-relative point the pixel at uv shows.
-float3 OcclusionPoint(float2 uv)
+// The eye-relative point the pixel at uv shows, given the depth there.
+float3 OcclusionPointAt(float2 uv, float depth)
 {
     const float3 ray = g_rays[0].xyz + (g_rays[1].xyz - g_rays[0].xyz) * (uv.x * 0.5) +
                        (g_rays[2].xyz - g_rays[0].xyz) * ((1.0 - uv.y) * 0.5);
-    return ray / (g_depthRatio.x + OcclusionDepth(uv) * g_depthRatio.y);
+    return ray / (g_depthRatio.x + depth * g_depthRatio.y);
 }
 
-// The occlusion around the surface point at uv (drawn at the pixel position given): 1 where nothing occludes it.
-// bias: how far above the tangent plane (as a cosine) a neighbour must lie to count.
-float Occlusion(float2 uv, float2 position, float bias)
+float3 OcclusionPoint(float2 uv)
 {
-    const float3 centre = OcclusionPoint(uv);
-    const float3 normal = normalize(GBufferNormal(int2(uv * g_viewportSize)));
+    return OcclusionPointAt(uv, OcclusionDepth(uv));
+}
+
+// The occlusion around the surface point at uv (drawn at the pixel position given), whose depth and unit normal a
+// caller that has read them already hands in: 1 where nothing occludes it. bias: how far above the tangent plane (as
+// a cosine) a neighbour must lie to count.
+float OcclusionAround(float2 uv, float2 position, float bias, float depth, float3 normal)
+{
+    const float3 centre = OcclusionPointAt(uv, depth);
     const float2 turn = normalize(g_randomNormals.Load(int3(int2(position) & 63, 0)).xy * 2.0 - 1.0 + 1e-4);
     const float radius = g_occlusionTuning.x / (1.0 + length(centre) * 0.05);
     float occlusion = 0.0;
@@ -61,4 +66,10 @@ float Occlusion(float2 uv, float2 position, float bias)
     // darkening that would draw its shape into the fog.
     const float fog = saturate((length(centre) - g_fog.x) / max(g_fog.y - g_fog.x, 1e-3)) * g_fog.z;
     return lerp(unfogged, 1.0, fog);
+}
+
+float Occlusion(float2 uv, float2 position, float bias)
+{
+    const int2 texel = int2(uv * g_viewportSize);
+    return OcclusionAround(uv, position, bias, OcclusionDepth(uv), normalize(GBufferNormal(texel)));
 }

@@ -127,11 +127,10 @@ float SurfaceFog(float depth, float3 ray)
     return saturate((eyeDistance - g_fog.x) / max(g_fog.y - g_fog.x, 1e-3)) * g_fog.z;
 }
 
-// A surface the world drew at this pixel, lit and fogged.
-float3 LitSurface(int3 pixel, float fog, float3 direction, float3 sky, float4 albedo)
+// A surface the world drew at this pixel, lit and fogged; normal: its unit normal.
+float3 LitSurface(int3 pixel, float fog, float3 direction, float3 sky, float4 albedo, float3 normal)
 {
     const float4 emissive = g_emissive.Load(pixel);
-    const float3 normal = normalize(GBufferNormal(pixel.xy));
     const float skyLight = emissive.a;
 
     const float diffuse = saturate(dot(normal, g_light.xyz));
@@ -161,28 +160,39 @@ LitPixel Light(LightingVertex input)
     // The sky with its objects where nothing was drawn. Where the fog hides a surface whole, the lit surface would
     // come out as the sky's colour and its occlusion as none, so such pixels skip the work.
     const float fog = SurfaceFog(depth, input.ray);
+    // Edges fall on the sky's side of an outline too. With the fog on, the edges of the sky and of surfaces hidden
+    // whole in the fog fade out entirely, so groups of such pixels skip their neighbours.
+    const float edgeFog = EdgeFog(EdgeViewDepthOf(depth, g_depthRatio), input.viewRay, g_fog);
+    const bool surfaceShows = depth < 1.0 && fog < 1.0;
+    const bool edgesShow = g_shading.x > 0.0 && edgeFog < 1.0;
+    // The lighting is drawn at the G-buffer's size: this pixel's texel is the one under the occlusion's and the
+    // edges' centre, and its depth and normal are read once for the surface, its occlusion and its edges.
+    float3 normal = float3(0.0, 0.0, 0.0);
+    [loop]
+    for (int read = 0; read < 1 && (surfaceShows || edgesShow); ++read)
+    {
+        normal = GBufferNormal(pixel.xy);
+    }
     float3 colour = depth < 1.0 ? sky : sky + albedo.rgb * albedo.a;
     lit.occlusion = 1.0;
     // A loop that no pixel of a group enters skips the surface lighting for all of them, where a plain branch
     // would be worked through with the other pixels masked off.
     [loop]
-    for (int surface = 0; surface < 1 && depth < 1.0 && fog < 1.0; ++surface)
+    for (int surface = 0; surface < 1 && surfaceShows; ++surface)
     {
-        colour = LitSurface(pixel, fog, direction, sky, albedo);
+        const float3 unitNormal = normalize(normal);
+        colour = LitSurface(pixel, fog, direction, sky, albedo, unitNormal);
 #ifdef COMPUTED_OCCLUSION
-        lit.occlusion = Occlusion(input.uv, input.position.xy, kOcclusionBias);
+        lit.occlusion = OcclusionAround(input.uv, input.position.xy, kOcclusionBias, depth, unitNormal);
 #endif
     }
     lit.colour = colour + g_signal.Load(pixel).rgb;
-    // Edges fall on the sky's side of an outline too. With the fog on, the edges of the sky and of surfaces hidden
-    // whole in the fog fade out entirely, so groups of such pixels skip their neighbours.
     lit.edges = 255.0;
-    // The lighting is drawn at the G-buffer's size: the edges' centre texel is this pixel, whose depth is read.
-    const float edgeFog = EdgeFog(EdgeViewDepthOf(depth, g_depthRatio), input.viewRay, g_fog);
     [loop]
-    for (int edges = 0; edges < 1 && g_shading.x > 0.0 && edgeFog < 1.0; ++edges)
+    for (int edges = 0; edges < 1 && edgesShow; ++edges)
     {
-        lit.edges = round(saturate(EdgeShade(input.uv, g_texel, g_depthRatio, input.viewRay, g_fog, true)) * 255.0);
+        lit.edges = round(saturate(EdgeShadeAround(input.uv, g_texel, g_depthRatio, input.viewRay, g_fog, true,
+                                                   depth, normal)) * 255.0);
     }
     return lit;
 }
