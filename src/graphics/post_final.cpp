@@ -171,6 +171,7 @@ CPostGrain::CPostGrain() : CPostEffect(1)
 void CPostGrain::Init()
 {
     m_material = dynamic_cast<CMatPostGrain*>(FindMaterial(HashName("post_grain")));
+    m_neutral = dynamic_cast<CMatPostGrain*>(FindMaterial(HashName("post_grain_neutral")));
     m_passes[0].material = m_material;
     CPostEffect::Init();
 }
@@ -178,24 +179,36 @@ void CPostGrain::Init()
 void CPostGrain::Load()
 {
     CPostEffect::Load();
-    if (m_material == nullptr) {
-        return;
-    }
-    if (m_material->m_grain != nullptr) {
-        m_material->m_grain[0] = kDefaultStrength;
-        m_material->m_grain[2] = 0.0f;
-    }
     m_grain[0] = kDefaultStrength;
     m_grain[2] = 0.0f;
-    m_material->SetTexture(1, Resources::CResourcePack::Get().FindTexture(HashName("random_grayscale")));
+    for (CMatPostGrain* pMaterial : {m_material, m_neutral}) {
+        if (pMaterial == nullptr) {
+            continue;
+        }
+        if (pMaterial->m_grain != nullptr) {
+            pMaterial->m_grain[0] = kDefaultStrength;
+            pMaterial->m_grain[2] = 0.0f;
+        }
+        pMaterial->SetTexture(1, Resources::CResourcePack::Get().FindTexture(HashName("random_grayscale")));
+    }
+}
+
+CMatPostGrain* CPostGrain::MaterialFor(const float grain[3]) const
+{
+    const float* picture = PendingVideoSettings().m_screen;
+    const bool neutral = picture[0] == 1.0f && picture[1] == 1.0f && picture[2] == 1.0f && grain[1] == 0.0f &&
+                         grain[2] == 0.0f;
+    return neutral && m_neutral != nullptr ? m_neutral : m_material;
 }
 
 bool CPostGrain::Render(CPostEffect* pPrevious, CRenderTexture* pSource)
 {
-    if (m_passes[0].enabled != 0 && m_material != nullptr && pSource != nullptr) {
-        m_material->SetTexture(0, pSource->Target(0));
-        if (m_material->m_grain != nullptr) {
-            std::copy(std::begin(m_grain), std::end(m_grain), m_material->m_grain);
+    CMatPostGrain* pMaterial = MaterialFor(m_grain);
+    if (m_passes[0].enabled != 0 && pMaterial != nullptr && pSource != nullptr) {
+        m_passes[0].material = pMaterial;
+        pMaterial->SetTexture(0, pSource->Target(0));
+        if (pMaterial->m_grain != nullptr) {
+            std::copy(std::begin(m_grain), std::end(m_grain), pMaterial->m_grain);
         }
         m_grain[0] = kDefaultStrength;
         m_grain[1] = 0.0f;

@@ -77,6 +77,12 @@ public:
 
     float m_grain[3] = {kDefaultStrength, 0.0f, 0.0f};  // strength and two extra strengths
     CMatPostGrain* m_material = nullptr;
+    // The variant for frames whose picture values and extra strengths change nothing: only the grain is drawn.
+    CMatPostGrain* m_neutral = nullptr;
+
+private:
+    // The material this frame draws with, given its grain values.
+    CMatPostGrain* MaterialFor(const float grain[3]) const;
 };
 
 }  // namespace Graphics

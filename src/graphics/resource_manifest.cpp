@@ -314,6 +314,7 @@ void RegisterPostInstances()
                                               {"TMO", "3"},
                                               {"STORE_LUMA", ""}});
     RegisterShaderInstance<CShaderPostGrain>("post_grain");
+    RegisterShaderInstance<CShaderPostGrain>("post_grain_neutral", {{"NEUTRAL", ""}});
 }
 
 void RegisterShaderInstances()
@@ -399,6 +400,7 @@ void RegisterPostMaterials()
     RegisterFromFactory<CMatPostFinal>("post_final_edge_alpha_tmo_reinhard_luminance_store_luma",
                                        CMatPostFinal::kBloom | CMatPostFinal::kAmbientOcclusion);
     RegisterInPlace<CMatPostGrain>("post_grain");
+    RegisterInPlace<CMatPostGrain>("post_grain_neutral");
 }
 
 void RegisterMaterials()

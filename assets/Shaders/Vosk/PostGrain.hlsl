@@ -3,6 +3,8 @@
 // The grain itself is the random grey texture, moved every frame, scaled by the first grain strength; the second
 // strength darkens the screen's edges and the third bands the picture with moving static, for as long as another
 // object raises them.
+// NEUTRAL is the variant for the frames that need only the grain: picture values of 1 and the second and third
+// strengths at 0 leave every pixel as it is, so the variant skips that work.
 
 #include "../Resources/Shaders/FullScreen.hlsli"
 
@@ -31,7 +33,9 @@ FullScreenVertex VShader(uint id : SV_VertexID)
 float4 PShader(FullScreenVertex input) : SV_Target
 {
     float3 colour = g_screen.Load(int3(int2(input.position.xy), 0)).rgb;
+#ifndef NEUTRAL
     colour = pow(max(colour, 0.0), g_inverseGamma) * g_brightness;
+#endif
     colour = (colour - 0.5) * g_contrast + 0.5;
     const float2 jump = frac(float2(g_time * 7.31, g_time * 3.17));
     const float noise = g_noise.SampleLevel(g_wrapSampler, input.position.xy / 256.0 + jump, 0) - 0.5;
@@ -40,11 +44,13 @@ float4 PShader(FullScreenVertex input) : SV_Target
     // stays readable.
     const float strength = max(g_grain.x, 0.0);
     colour += noise * strength / (1.0 + 3.0 * strength);
+#ifndef NEUTRAL
     const float2 centred = input.uv * 2.0 - 1.0;
     colour *= 1.0 - g_grain.y * saturate(dot(centred, centred) * 0.5);
     const float band = g_noise.SampleLevel(g_clampSampler, float2(0.5, frac(input.uv.y * 0.25 + g_time)), 0);
     // The bands wash over the picture without hiding it: a page drawn over a lost signal (the signal-lost message,
     // its Respawn caption) stays readable through them however strong the static (the third strength goes above 2).
     colour = lerp(colour, float3(band, band, band), kBandOpacity * saturate(g_grain.z) * step(0.8, band));
+#endif
     return float4(saturate(colour), 1.0);
 }
