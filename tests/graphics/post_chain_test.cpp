@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <cstring>
-#include <string_view>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/frame_context.h"
@@ -83,6 +85,35 @@ protected:
     }
 
     App::VideoSettings m_video;
+
+    // The screen chain's grain over a mid-grey screen at the time given, read from the back buffer it draws
+    // straight into; raise: sets the grain's values for the frame before the chain runs.
+    std::vector<uint8_t> GrainOverGrey(float time, const std::function<void()>& raise = {})
+    {
+        CGpuWorld& world = CGpuWorld::Get();
+        App::CGameChaos& chaos = world.m_chaos;
+        Graphics::CVkRenderTexture& screen = *chaos.m_quad.m_renderTexture;
+        const std::array<float, 4> savedClear = {screen.m_clearColour[0], screen.m_clearColour[1],
+                                                 screen.m_clearColour[2], screen.m_clearColour[3]};
+        std::fill(std::begin(screen.m_clearColour), std::end(screen.m_clearColour), 0.5f);
+        App::CFrameContext::Get().m_frameClock.m_time = time;
+        world.RenderFrame([&] {
+            screen.BeginRender(Graphics::kClearAll, 0, nullptr);
+            screen.EndRender();
+            if (raise) {
+                raise();
+            }
+            chaos.m_quad.RenderPostEffects();
+            chaos.Render();
+        });
+        std::copy(savedClear.begin(), savedClear.end(), screen.m_clearColour);
+        uint32_t width = 0;
+        uint32_t height = 0;
+        std::vector<uint8_t> backBuffer = world.ReadBackBuffer(width, height);
+        EXPECT_EQ(width, kW);
+        EXPECT_EQ(height, kH);
+        return backBuffer;
+    }
     CCameraData m_camera;
     CCameraData* m_savedCamera = nullptr;
 };
@@ -648,31 +679,8 @@ TEST_F(PostChains, AntiAliasingSoftensAHardDiagonalEdge)
 
 TEST_F(PostChains, GrainMovesWithTimeAndStaysWithinItsStrength)
 {
-    CGpuWorld& world = CGpuWorld::Get();
-    App::CGameChaos& chaos = world.m_chaos;
-    Graphics::CVkRenderTexture& screen = *chaos.m_quad.m_renderTexture;
-    const float savedClear[4] = {screen.m_clearColour[0], screen.m_clearColour[1], screen.m_clearColour[2],
-                                 screen.m_clearColour[3]};
-    std::fill(std::begin(screen.m_clearColour), std::end(screen.m_clearColour), 0.5f);
-    // The grain is the screen chain's last picture: it draws straight into the back buffer.
-    auto grainAt = [&](float time) {
-        App::CFrameContext::Get().m_frameClock.m_time = time;
-        world.RenderFrame([&] {
-            screen.BeginRender(Graphics::kClearAll, 0, nullptr);
-            screen.EndRender();
-            chaos.m_quad.RenderPostEffects();
-            chaos.Render();
-        });
-        uint32_t width = 0;
-        uint32_t height = 0;
-        std::vector<uint8_t> backBuffer = world.ReadBackBuffer(width, height);
-        EXPECT_EQ(width, kW);
-        EXPECT_EQ(height, kH);
-        return backBuffer;
-    };
-    const std::vector<uint8_t> first = grainAt(1.0f);
-    const std::vector<uint8_t> second = grainAt(2.5f);
-    std::copy(savedClear, savedClear + 4, screen.m_clearColour);
+    const std::vector<uint8_t> first = GrainOverGrey(1.0f);
+    const std::vector<uint8_t> second = GrainOverGrey(2.5f);
     ASSERT_EQ(first.size(), size_t{kW} * kH * 4);
     EXPECT_NE(first, second);
     // Mid-grey, moved by at most half the strength of 0.04 either way (plus a step of rounding).
@@ -681,6 +689,27 @@ TEST_F(PostChains, GrainMovesWithTimeAndStaysWithinItsStrength)
             ASSERT_NEAR((*pImage)[i], 128, 0.02 * 255 + 1.5) << i;
         }
     }
+}
+
+// Frames at the neutral values draw only the grain; a picture value or an extra strength moved off them still acts,
+// and back at them the frame is the neutral one again.
+TEST_F(PostChains, GrainPictureValuesAndExtraStrengthsActOnlyOffTheirNeutralValues)
+{
+    Graphics::CPostGrain& grain = CGpuWorld::Get().m_chaos.m_grain;
+    const std::vector<uint8_t> neutral = GrainOverGrey(1.0f);
+    m_video.m_screen[1] = 1.5f;  // brightness
+    const std::vector<uint8_t> brighter = GrainOverGrey(1.0f);
+    m_video.m_screen[1] = 1.0f;
+    const std::vector<uint8_t> darkened = GrainOverGrey(1.0f, [&] { grain.m_grain[1] = 1.0f; });
+    ASSERT_EQ(neutral.size(), size_t{kW} * kH * 4);
+    ASSERT_EQ(brighter.size(), neutral.size());
+    ASSERT_EQ(darkened.size(), neutral.size());
+    const size_t centre = (size_t{kH / 2} * kW + kW / 2) * 4;
+    EXPECT_GT(brighter[centre], neutral[centre] + 40);
+    // The edge darkening leaves the centre and blackens the corners.
+    EXPECT_NEAR(darkened[centre], neutral[centre], 1);
+    EXPECT_LT(darkened[0], 20);
+    EXPECT_EQ(GrainOverGrey(1.0f), neutral);
 }
 
 TEST_F(PostChains, AResizeRemakesFittedTargetsInTheirSlotsAndTellsTheMaterials)
