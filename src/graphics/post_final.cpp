@@ -193,17 +193,17 @@ void CPostGrain::Load()
     }
 }
 
-CMatPostGrain* CPostGrain::MaterialFor(const float grain[3]) const
+CMatPostGrain* CPostGrain::FrameMaterial() const
 {
     const float* picture = PendingVideoSettings().m_screen;
-    const bool neutral = picture[0] == 1.0f && picture[1] == 1.0f && picture[2] == 1.0f && grain[1] == 0.0f &&
-                         grain[2] == 0.0f;
+    const bool neutral = picture[0] == 1.0f && picture[1] == 1.0f && picture[2] == 1.0f && m_grain[1] == 0.0f &&
+                         m_grain[2] == 0.0f;
     return neutral && m_neutral != nullptr ? m_neutral : m_material;
 }
 
 bool CPostGrain::Render(CPostEffect* pPrevious, CRenderTexture* pSource)
 {
-    CMatPostGrain* pMaterial = MaterialFor(m_grain);
+    CMatPostGrain* pMaterial = FrameMaterial();
     if (m_passes[0].enabled != 0 && pMaterial != nullptr && pSource != nullptr) {
         m_passes[0].material = pMaterial;
         pMaterial->SetTexture(0, pSource->Target(0));

@@ -81,8 +81,8 @@ public:
     CMatPostGrain* m_neutral = nullptr;
 
 private:
-    // The material this frame draws with, given its grain values.
-    CMatPostGrain* MaterialFor(const float grain[3]) const;
+    // The material this frame draws with, given the picture values and this frame's grain values.
+    CMatPostGrain* FrameMaterial() const;
 };
 
 }  // namespace Graphics

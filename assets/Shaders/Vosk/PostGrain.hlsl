@@ -4,7 +4,8 @@
 // strength darkens the screen's edges and the third bands the picture with moving static, for as long as another
 // object raises them.
 // NEUTRAL is the variant for the frames that need only the grain: picture values of 1 and the second and third
-// strengths at 0 leave every pixel as it is, so the variant skips that work.
+// strengths at 0 leave every pixel as it is, so the variant skips that work (all but the contrast step, which is
+// cheap and keeps the variant's picture the full one's to the bit).
 
 #include "../Resources/Shaders/FullScreen.hlsli"
 
