@@ -58,6 +58,9 @@ void CPostLighting::Init()
 {
     m_passes[0].material = Resources::CResourcePack::Get().FindMaterial(m_materialKey);
     m_passes[kPackingPass].material = Resources::CResourcePack::Get().FindMaterial(kPackedGBuffer);
+    // Only a lighting that shades reads the packed G-buffer: another (the item previews') keeps that pass off, even
+    // where its owner switched every pass on.
+    m_passes[kPackingPass].enabled = 0;
     if (Shades()) {
         // The full-size occlusion's target, beside the picture.
         m_passes[0].moreFormats[0] = kFormatR32Float;
