@@ -103,4 +103,10 @@ void CMatPostLighting::SetOcclusionTuning(const float tuning[2])
     }
 }
 
+void CMatPostInvLighting::Create()
+{
+    m_unorderedSlotCount = (m_variantFlags & CMatPostLighting::kBrightPixels) != 0 ? 1 : 0;
+    CMaterial::Create();
+}
+
 }  // namespace Graphics

@@ -7,7 +7,8 @@
 // random normals of the occlusion worked out in the pass, or the half-size occlusion pass's picture), those that
 // work it out three more after it (the packed depth and normals); those that finish the picture the blue noise after
 // them, and four new random words at every Apply. The game's variants that leave the picture to the bloom have an
-// unordered slot, the word their bright pixels set. The inventory previews' lighting binds only its four textures.
+// unordered slot, the word their bright pixels set. The inventory previews' lighting binds its four textures and the
+// same word.
 // Main thread.
 
 #include <cstdint>
@@ -55,9 +56,12 @@ public:
     CMatPostPackedGBuffer() { m_textureSlotCount = 2; }
 };
 
+// The item previews' lighting: its four textures, and with the bright-pixel flag (CMatPostLighting::kBrightPixels)
+// the word its bright pixels set.
 class CMatPostInvLighting final : public CMaterial {
 public:
     CMatPostInvLighting() { m_textureSlotCount = 4; }
+    void Create() override;
 };
 
 }  // namespace Graphics

@@ -250,7 +250,7 @@ void RegisterPostInstances()
     using namespace Graphics;
     RegisterLightingInstances();
     RegisterShaderInstance<CShaderPostPackedGBuffer>("post_packed_gbuffer");
-    RegisterShaderInstance<CShaderPostInvLighting>("post_inventory_lighting");
+    RegisterShaderInstance<CShaderPostInvLighting>("post_inventory_lighting", {{"BRIGHT_PIXELS", ""}});
     RegisterShaderInstance<CShaderPostSSAO>("post_ssao_step1", {{"STEP_RATE_1", ""}});
     RegisterShaderInstance<CShaderPostSSAO>("post_ssao_step2", {{"STEP_RATE_2", ""}});
     RegisterShaderInstance<CShaderPostSSAO>("post_ssao_step3", {{"STEP_RATE_3", ""}});
@@ -365,7 +365,7 @@ void RegisterPostMaterials()
     RegisterInPlace<CMatPostLighting>("post_lighting_ssao_map_final",
                                       CMatPostLighting::kOcclusionInput | CMatPostLighting::kFinish);
     RegisterInPlace<CMatPostPackedGBuffer>("post_packed_gbuffer");
-    RegisterInPlace<CMatPostInvLighting>("post_inventory_lighting");
+    RegisterInPlace<CMatPostInvLighting>("post_inventory_lighting", CMatPostLighting::kBrightPixels);
     for (std::string_view name : {"post_ssao_step1", "post_ssao_step2", "post_ssao_step3", "post_ssao_step1_sampler"}) {
         RegisterFromFactory<CMatPostSSAO>(name);
     }

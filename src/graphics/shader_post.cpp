@@ -87,6 +87,12 @@ void CShaderPostInvLighting::Describe()
     SetConstantRanges(*this, {});
     SetSamplers(*this, {SamplerCodes{0, 2}});
     PostTextures(*this, {kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute});
+    if (HasDefine("BRIGHT_PIXELS")) {
+        // The word the item bloom's draws are conditioned on.
+        m_unorderedCount = 1;
+        AllocUAVRanges();
+        m_unordered[0] = ShaderUAVRange{kStagePixel, 1, 0, 0};
+    }
     MakePostBackend(*this, kFormatR32G32B32A32Float);
 }
 

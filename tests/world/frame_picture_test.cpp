@@ -151,21 +151,34 @@ TEST_F(FramePicture, EffectSettingsOutsideThePresetsDrawTheSamePicturesAsBefore)
 TEST_F(FramePicture, ItemPreviewsDrawTheSamePicturesAsBefore)
 {
     constexpr uint32_t kSide = 64;
-    const struct {
+    struct Preview {
         uint16_t item;
         float spin;
-    } previews[] = {{Actors::Stone, 0.4f}, {Actors::Beacon, 1.3f}, {Actors::Terminal, 2.2f}};
-    constexpr uint32_t kCount = std::size(previews);
-    std::vector<uint8_t> strip(size_t{kSide} * kCount * kSide * 4);
-    for (uint32_t k = 0; k < kCount; ++k) {
-        const std::vector<uint8_t> preview = s_scene->DrawItemPreview(previews[k].item, previews[k].spin);
-        ASSERT_EQ(preview.size(), size_t{kSide} * kSide * 4) << previews[k].item;
-        for (uint32_t y = 0; y < kSide; ++y) {
-            std::copy_n(preview.begin() + static_cast<std::ptrdiff_t>(size_t{y} * kSide * 4), kSide * 4,
-                        strip.begin() + static_cast<std::ptrdiff_t>((size_t{y} * kSide * kCount + size_t{k} * kSide) * 4));
+    };
+    // The second strip's items shine above the bloom's threshold at these angles, so their glow is drawn; the first
+    // strip's do not, so the bloom draws nothing.
+    const struct {
+        const char* name;
+        std::vector<Preview> previews;
+    } strips[] = {
+        {"item_previews", {{Actors::Stone, 0.4f}, {Actors::Beacon, 1.3f}, {Actors::Terminal, 2.2f}}},
+        {"item_previews_glowing", {{Actors::Crystal, 0.9f}, {Actors::Gold, 0.9f}, {Actors::Terminal, 0.9f}}},
+    };
+    for (const auto& [name, previews] : strips) {
+        SCOPED_TRACE(name);
+        const auto count = static_cast<uint32_t>(previews.size());
+        std::vector<uint8_t> strip(size_t{kSide} * count * kSide * 4);
+        for (uint32_t k = 0; k < count; ++k) {
+            const std::vector<uint8_t> preview = s_scene->DrawItemPreview(previews[k].item, previews[k].spin);
+            ASSERT_EQ(preview.size(), size_t{kSide} * kSide * 4) << previews[k].item;
+            for (uint32_t y = 0; y < kSide; ++y) {
+                std::copy_n(preview.begin() + static_cast<std::ptrdiff_t>(size_t{y} * kSide * 4), kSide * 4,
+                            strip.begin() +
+                                static_cast<std::ptrdiff_t>((size_t{y} * kSide * count + size_t{k} * kSide) * 4));
+            }
         }
+        ExpectLikeReference(name, strip, kSide * count, kSide);
     }
-    ExpectLikeReference("item_previews", strip, kSide * kCount, kSide);
 }
 
 }  // namespace
