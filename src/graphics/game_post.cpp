@@ -27,6 +27,7 @@ void CGamePost::Init()
     m_final.m_lighting = &m_lighting;
     // The lighting leaves the edges in its picture's alpha, where this composite reads them.
     m_final.m_toneMappedKey = HashName("post_final_edge_alpha_tmo_reinhard_luminance_store_luma");
+    m_final.m_glowlessKey = HashName("post_final_edge_alpha_tmo_reinhard_luminance_store_luma_glowless");
     // The occlusion and the edges come before the lighting, which reads their settings and, to finish a picture
     // without glow, the half-size occlusion's picture.
     m_quad.m_effects = {&m_blockBreak, &m_sourceSignal, &m_ssao,    &m_edgeDetect, &m_lighting,

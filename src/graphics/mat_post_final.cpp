@@ -1,5 +1,7 @@
 #include "graphics/mat_post_final.h"
 
+#include <cstring>
+
 #include "core/frame_context.h"
 #include "core/linear_arena.h"
 #include "core/random.h"
@@ -31,8 +33,12 @@ void CMatPostFinal::Apply()
 {
     if ((m_variantFlags & kBloom) != 0 && m_frame != nullptr) {
         auto* pRandom = reinterpret_cast<uint32_t*>(m_frame);
-        for (int i = 0; i < 4; ++i) {
-            pRandom[i] = Math::RandomU32();
+        if ((m_variantFlags & kGlowless) != 0 && m_wordsFrom != nullptr && m_wordsFrom->m_frame != nullptr) {
+            std::memcpy(pRandom, m_wordsFrom->m_frame, 4 * sizeof(uint32_t));
+        } else {
+            for (int i = 0; i < 4; ++i) {
+                pRandom[i] = Math::RandomU32();
+            }
         }
     }
     CMaterial::Apply();

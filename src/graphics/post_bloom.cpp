@@ -187,6 +187,7 @@ bool CPostBloom::Render(CPostEffect* pPrevious, CRenderTexture* /*pSource*/)
     if (m_passes[0].enabled == 0 || m_passes[4].enabled == 0 || pBright == nullptr || m_combine == nullptr ||
         m_horizontalBlur == nullptr || m_verticalBlur == nullptr || m_downSample == nullptr || m_blurDown == nullptr ||
         m_blurCombine == nullptr || pPrevious == nullptr) {
+        m_glowCondition = nullptr;
         FinishPassIfOpen(0);
         return false;
     }
@@ -241,6 +242,7 @@ bool CPostBloom::Render(CPostEffect* pPrevious, CRenderTexture* /*pSource*/)
     *m_combine->m_weight = glowWeight;
     DrawFrom(0, source, m_combine, true);
     *m_combine->m_weight = 1.0f;
+    m_glowCondition = m_drawCondition;
     m_drawCondition = nullptr;
     return false;
 }

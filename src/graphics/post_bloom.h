@@ -40,6 +40,8 @@ public:
     // full-size bright pass, level weights from 0.6, and a final weight of 1.5.
     void ApplyFixedSettings();
     bool Render(CPostEffect* pPrevious, CRenderTexture* pSource) override;
+    // The previous effect's bright pixels, while this frame's glow was drawn only where one of them shone.
+    CVkDrawCondition* OutputCondition() const override { return m_glowCondition; }
     // Its images are read by name, never as the previous picture.
     bool FeedsNext() const override { return false; }
 
@@ -77,6 +79,7 @@ private:
     // Whether the pass's target is so small that merging a step into its blur costs less than the step.
     bool Small(uint32_t pass) const;
     uint32_t Scale(uint32_t pass) const { return 1u << m_passes[pass].shift; }
+    CVkDrawCondition* m_glowCondition = nullptr;
 };
 
 }  // namespace Graphics

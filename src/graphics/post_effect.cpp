@@ -121,7 +121,7 @@ bool CPostEffect::Render(CPostEffect* /*pPrevious*/, CRenderTexture* /*pSource*/
     return true;
 }
 
-void CPostEffect::DrawPass(uint32_t pass, bool clear)
+void CPostEffect::DrawPass(uint32_t pass, bool clear, CMaterial* pOtherwise)
 {
     const bool own = m_drawIntoBound == 0 || pass != 0;
     if (own) {
@@ -136,6 +136,12 @@ void CPostEffect::DrawPass(uint32_t pass, bool clear)
             }
             pGraphics->DrawProcedural(kTopologyTriangleStrip, m_vertexCount, 1);
             if (m_drawCondition != nullptr) {
+                m_drawCondition->End();
+            }
+            if (pOtherwise != nullptr && m_drawCondition != nullptr) {
+                pOtherwise->Apply();
+                m_drawCondition->Begin(true);
+                pGraphics->DrawProcedural(kTopologyTriangleStrip, m_vertexCount, 1);
                 m_drawCondition->End();
             }
         }

@@ -69,6 +69,9 @@ public:
     // The word that this frame's picture set where one of its pixels shines above the bloom's threshold, or none
     // where the effect did not draw one this frame or keeps no such word.
     virtual CVkDrawCondition* BrightPixels() { return nullptr; }
+    // The word this frame's output was drawn under, or none where it was drawn unconditionally: while the word is
+    // clear, the output holds nothing but the zeros it was cleared to.
+    virtual CVkDrawCondition* OutputCondition() const { return nullptr; }
     // Clears pass i's target to its clear colour without drawing; finished := 1.
     virtual void FinishPass(uint32_t pass);
     virtual void FinishPassIfOpen(uint32_t pass);
@@ -96,8 +99,9 @@ public:
 
 protected:
     // Begins rendering into pass i's target (clearing it or not), applies the material, draws the full-screen
-    // triangle and ends.
-    void DrawPass(uint32_t pass, bool clear);
+    // triangle and ends. With a draw condition and an otherwise material, that material draws in the same pass too,
+    // where the condition's word is clear (exactly one of the two draws is made).
+    void DrawPass(uint32_t pass, bool clear, CMaterial* pOtherwise = nullptr);
 
     // While set, DrawPass's draws are conditional on this word (clears are not): the device skips them while it is
     // zero.

@@ -40,6 +40,10 @@ void CPostFinal::Init()
         if (CMaterial* pMerged = FindMaterial(m_toneMappedKey); pMerged != nullptr) {
             m_composite = pMerged;
             m_toneMap->m_merged = 1;
+            m_glowless = m_glowlessKey != 0 ? dynamic_cast<CMatPostFinal*>(FindMaterial(m_glowlessKey)) : nullptr;
+            if (m_glowless != nullptr) {
+                m_glowless->m_wordsFrom = dynamic_cast<CMatPostFinal*>(pMerged);
+            }
         }
     }
     m_passes[0].material = m_composite;
@@ -91,7 +95,19 @@ bool CPostFinal::Render(CPostEffect* pPrevious, CRenderTexture* pSource)
             pMaterial->SetTexture(slot, m_edges != nullptr ? m_edges->Output() : nullptr);
         }
     }
-    return CPostEffect::Render(pPrevious, pSource);
+    CVkDrawCondition* pGlow = m_bloom != nullptr ? m_bloom->OutputCondition() : nullptr;
+    if (m_glowless == nullptr || pGlow == nullptr || pMaterial == nullptr || m_passes[0].enabled == 0) {
+        return CPostEffect::Render(pPrevious, pSource);
+    }
+    // The twin reads what the composite reads, the glow aside.
+    for (uint32_t slot = 0; slot < pMaterial->m_textureSlotCount; ++slot) {
+        m_glowless->SetTexture(slot, pMaterial->Texture(slot));
+    }
+    m_passes[0].finished = 0;
+    m_drawCondition = pGlow;
+    DrawPass(0, m_passes[0].coversTarget == 0, m_glowless);
+    m_drawCondition = nullptr;
+    return true;
 }
 
 CPostToneMap::CPostToneMap() : CPostEffect(1), m_materialKey(HashName("post_tmo_reinhard_luminance_store_luma"))

@@ -9,6 +9,7 @@
 
 namespace Graphics {
 
+class CMatPostFinal;
 class CMatPostFXAA;
 class CMatPostGrain;
 class CMatPostLighting;
@@ -19,7 +20,9 @@ class CPostToneMap;
 // pass (the tone map then draws nothing): the same picture for one full-size pass less. With the lighting linked
 // and the bloom switched off, there is no glow to add to the lit picture: the composite draws with the lighting's
 // finishing material, which lights, shades and finishes the picture from the G-buffer in one pass, and the lighting
-// draws nothing.
+// draws nothing. Where the bloom's glow was drawn only if something shone above its threshold, the composite's
+// glowless twin (registered beside the tone-mapped one) draws in the same pass in the frames in which nothing did:
+// the same picture without reading a glow of zeros.
 class CPostFinal final : public CPostEffect {
 public:
     CPostFinal();
@@ -29,6 +32,7 @@ public:
 
     uint64_t m_materialKey;
     uint64_t m_toneMappedKey = 0;  // the composite and the linked tone map in one material
+    uint64_t m_glowlessKey = 0;    // that material's twin for frames without glow
     CPostEffect* m_bloom = nullptr;
     CPostEffect* m_ambientOcclusion = nullptr;
     CPostEffect* m_edges = nullptr;
@@ -37,6 +41,7 @@ public:
 
 private:
     CMaterial* m_composite = nullptr;
+    CMatPostFinal* m_glowless = nullptr;
     CMatPostLighting* m_lit = nullptr;  // the lighting's finishing material, while the composite draws with it
 };
 

@@ -305,14 +305,15 @@ void RegisterPostInstances()
                                               {"EDGE", "t4"},
                                               {"TMO", "3"},
                                               {"STORE_LUMA", ""}});
-    // The game's composite with its edges in the lit picture's alpha, tone-mapped in the same pass.
-    RegisterShaderInstance<CShaderPostFinal>("post_final_edge_alpha_tmo_reinhard_luminance_store_luma",
-                                             {{"BLOOM", "t1"},
-                                              {"BLUE_NOISE", "t2"},
-                                              {"SSAO", "t3"},
-                                              {"EDGE_IN_ALPHA", ""},
-                                              {"TMO", "3"},
-                                              {"STORE_LUMA", ""}});
+    // The game's composite with its edges in the lit picture's alpha, tone-mapped in the same pass, and its twin for
+    // frames in which the bloom drew nothing.
+    const DefineList gameComposite = {{"BLOOM", "t1"},   {"BLUE_NOISE", "t2"}, {"SSAO", "t3"},
+                                      {"EDGE_IN_ALPHA", ""}, {"TMO", "3"},        {"STORE_LUMA", ""}};
+    RegisterShaderInstance<CShaderPostFinal>("post_final_edge_alpha_tmo_reinhard_luminance_store_luma", gameComposite);
+    DefineList glowless = gameComposite;
+    glowless.emplace_back("GLOWLESS", "");
+    RegisterShaderInstance<CShaderPostFinal>("post_final_edge_alpha_tmo_reinhard_luminance_store_luma_glowless",
+                                             glowless);
     RegisterShaderInstance<CShaderPostGrain>("post_grain");
     RegisterShaderInstance<CShaderPostGrain>("post_grain_neutral", {{"NEUTRAL", ""}});
 }
@@ -399,6 +400,9 @@ void RegisterPostMaterials()
                                        CMatPostFinal::kBloom | CMatPostFinal::kAmbientOcclusion | CMatPostFinal::kEdges);
     RegisterFromFactory<CMatPostFinal>("post_final_edge_alpha_tmo_reinhard_luminance_store_luma",
                                        CMatPostFinal::kBloom | CMatPostFinal::kAmbientOcclusion);
+    RegisterFromFactory<CMatPostFinal>("post_final_edge_alpha_tmo_reinhard_luminance_store_luma_glowless",
+                                       CMatPostFinal::kBloom | CMatPostFinal::kAmbientOcclusion |
+                                           CMatPostFinal::kGlowless);
     RegisterInPlace<CMatPostGrain>("post_grain");
     RegisterInPlace<CMatPostGrain>("post_grain_neutral");
 }

@@ -123,13 +123,14 @@ bool CVkDrawCondition::Settle()
     return true;
 }
 
-void CVkDrawCondition::Begin()
+void CVkDrawCondition::Begin(bool inverted)
 {
     if (m_begin == nullptr || m_active || m_backend->CommandList() == VK_NULL_HANDLE) {
         return;
     }
     VkConditionalRenderingBeginInfoEXT info{VK_STRUCTURE_TYPE_CONDITIONAL_RENDERING_BEGIN_INFO_EXT};
     info.buffer = m_words[m_backend->FrameIndex()].buffer;
+    info.flags = inverted ? VK_CONDITIONAL_RENDERING_INVERTED_BIT_EXT : 0;
     m_begin(m_backend->CommandList(), &info);
     m_active = true;
 }

@@ -34,8 +34,8 @@ public:
     // Outside any pass, after the pass that may set the word: its value made visible to the draws conditioned on
     // it. False where the device cannot condition draws; Begin and End then do nothing.
     bool Settle();
-    // Inside a pass, around the draws that count only where the word was set.
-    void Begin();
+    // Inside a pass, around the draws that count only where the word was set (inverted: only where it was not).
+    void Begin(bool inverted = false);
     void End();
 
 private:

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/frame_context.h"
 #include "core/game_object.h"
+#include "core/random.h"
 #include "graphics/camera_data.h"
 #include "graphics/constant_buffer.h"
 #include "graphics/mat_post_filters.h"
@@ -453,6 +455,35 @@ TEST_F(PostChains, TheBloomOverTheLightingGlowsOnlyInFramesWithSomethingAboveIts
         EXPECT_GE(*std::min_element(dim.begin(), dim.end()), 0.0f);
         EXPECT_EQ(glowUnder(4.0f), glow);
     }
+}
+
+// In a frame without glow the composite draws its glowless twin, which must store the very picture the lighting
+// finishes by itself when the bloom is off; in a frame with glow it must still add the glow.
+TEST_F(PostChains, TheFinalCompositeAddsTheGlowOnlyInFramesThatHaveOne)
+{
+    CGpuWorld& world = CGpuWorld::Get();
+    Corner corner;
+    const auto finalUnder = [&](float ambient, uint8_t bloom) {
+        Graphics::SetEnvironmentReader([=](Graphics::EnvironmentRecords& records) {
+            records = Graphics::EnvironmentRecords{
+                {100, 200, 0, 1}, {1, 1, 0, 0}, {ambient, ambient, ambient, 1}, {1.0f, 1.0f, 1.0f, 1}, 12};
+            return true;
+        });
+        m_video.m_bloom = bloom;
+        ApplySettings();
+        Math::SeedThreadRandom(7);
+        corner.Draw();
+        return ReadBytes(world.m_post.m_final);
+    };
+    const auto sum = [](const std::vector<uint8_t>& bytes) { return std::accumulate(bytes.begin(), bytes.end(), 0ull); };
+    m_video.m_ambientOcclusion = 0;
+    const std::vector<uint8_t> dim = finalUnder(0.5f, 3);
+    ASSERT_FALSE(dim.empty());
+    EXPECT_EQ(dim, finalUnder(0.5f, 0));
+    const std::vector<uint8_t> glowing = finalUnder(4.0f, 3);
+    const std::vector<uint8_t> unlit = finalUnder(4.0f, 0);
+    ASSERT_EQ(glowing.size(), unlit.size());
+    EXPECT_GT(sum(glowing), sum(unlit));
 }
 
 // The bloom as the eleven steps it is defined by, one pass each: the bright pass into pass 0 at the bright size, the

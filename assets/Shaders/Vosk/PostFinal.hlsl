@@ -4,7 +4,8 @@
 // draw's random words, dithers the 8-bit store so gradients do not band. GLUMA marks the item previews' variant (its
 // anti-aliasing runs on the green channel): where their lighting left the background clear, nothing is stored, not
 // even the glow, and the multiplier of zero tells the tone map that the pixel stays see-through. With TMO the tone
-// map follows in the same pass.
+// map follows in the same pass. GLOWLESS marks a BLOOM variant drawn where the bloom drew nothing this frame: its glow
+// is all zeros, so it is not read, and the picture is stored as the variant that adds it would store it.
 
 #include "../Resources/Shaders/FullScreen.hlsli"
 
@@ -55,7 +56,9 @@ float4 PShader(FullScreenVertex input) : SV_Target
     colour *= picture.a * (1.0 / 255.0);
 #endif
 #ifdef BLOOM
+#ifndef GLOWLESS
     colour += g_bloom.SampleLevel(g_sampler, input.uv, 0).rgb;
+#endif
     return Finished(DitheredStore(colour, pixel, g_blueNoise, g_random.xy));
 #else
     return Finished(EncodeRgbm(colour));
