@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "graphics/post_effect.h"
+#include "graphics/vk_draw_condition.h"
 
 namespace Graphics {
 
@@ -40,8 +41,12 @@ public:
     // full-size bright pass, level weights from 0.6, and a final weight of 1.5.
     void ApplyFixedSettings();
     bool Render(CPostEffect* pPrevious, CRenderTexture* pSource) override;
-    // The previous effect's bright pixels, while this frame's glow was drawn only where one of them shone.
-    CVkDrawCondition* OutputCondition() const override { return m_glowCondition; }
+    // The previous effect's bright pixels, while this frame's glow was drawn only where one of them shone (and only
+    // in the list that drew it).
+    CVkDrawCondition* OutputCondition() const override
+    {
+        return m_glowCondition != nullptr && m_glowCondition->ClearedInThisList() ? m_glowCondition : nullptr;
+    }
     // Its images are read by name, never as the previous picture.
     bool FeedsNext() const override { return false; }
 
