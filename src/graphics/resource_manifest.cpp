@@ -295,9 +295,13 @@ void RegisterPostInstances()
                                              {{"BLOOM", "t1"}, {"BLUE_NOISE", "t2"}, {"GLUMA", ""}});
     RegisterShaderInstance<CShaderPostFinal>("post_final",
                                              {{"BLOOM", "t1"}, {"BLUE_NOISE", "t2"}, {"SSAO", "t3"}, {"EDGE", "t4"}});
-    // The two composites with their chains' tone maps in the same pass.
+    // The two composites with their chains' tone maps in the same pass; the item previews' also as the twin for
+    // frames in which their bloom drew nothing.
     RegisterShaderInstance<CShaderPostFinal>("post_final_bloom_gluma_tmo_reinhard_luminance",
                                              {{"BLOOM", "t1"}, {"BLUE_NOISE", "t2"}, {"GLUMA", ""}, {"TMO", "3"}});
+    RegisterShaderInstance<CShaderPostFinal>(
+        "post_final_bloom_gluma_tmo_reinhard_luminance_glowless",
+        {{"BLOOM", "t1"}, {"BLUE_NOISE", "t2"}, {"GLUMA", ""}, {"TMO", "3"}, {"GLOWLESS", ""}});
     RegisterShaderInstance<CShaderPostFinal>("post_final_tmo_reinhard_luminance_store_luma",
                                              {{"BLOOM", "t1"},
                                               {"BLUE_NOISE", "t2"},
@@ -396,6 +400,8 @@ void RegisterPostMaterials()
     RegisterFromFactory<CMatPostFinal>("post_final",
                                        CMatPostFinal::kBloom | CMatPostFinal::kAmbientOcclusion | CMatPostFinal::kEdges);
     RegisterFromFactory<CMatPostFinal>("post_final_bloom_gluma_tmo_reinhard_luminance", CMatPostFinal::kBloom);
+    RegisterFromFactory<CMatPostFinal>("post_final_bloom_gluma_tmo_reinhard_luminance_glowless",
+                                       CMatPostFinal::kBloom | CMatPostFinal::kGlowless);
     RegisterFromFactory<CMatPostFinal>("post_final_tmo_reinhard_luminance_store_luma",
                                        CMatPostFinal::kBloom | CMatPostFinal::kAmbientOcclusion | CMatPostFinal::kEdges);
     RegisterFromFactory<CMatPostFinal>("post_final_edge_alpha_tmo_reinhard_luminance_store_luma",

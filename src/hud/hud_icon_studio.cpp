@@ -21,6 +21,7 @@ CHUDIconStudio::CHUDIconStudio()
     m_final.m_bloom = &m_bloom;
     m_final.m_toneMap = &m_toneMap;
     m_final.m_toneMappedKey = HashName("post_final_bloom_gluma_tmo_reinhard_luminance");
+    m_final.m_glowlessKey = HashName("post_final_bloom_gluma_tmo_reinhard_luminance_glowless");
 }
 
 void CHUDIconStudio::Acquire()

@@ -49,15 +49,15 @@ TEST_F(Registration, EveryInstanceOfTheManifestTheInterfaceSetAndTheOverlayIsBui
         // Every input element found the shader input of its semantic.
         EXPECT_EQ(pBackend->Attributes().size(), pShader->m_inputElementCount) << pShader->m_logPath;
     });
-    // 89 of the manifest, the interface set's 6 world instances, the overlay's 3.
-    EXPECT_EQ(instances, 98u);
+    // 90 of the manifest, the interface set's 6 world instances, the overlay's 3.
+    EXPECT_EQ(instances, 99u);
     uint32_t materials = 0;
     pack.m_materials.ForEachNode([&](const Resources::ResourceNode& node) {
         ++materials;
         EXPECT_NE(static_cast<Graphics::CMaterial*>(node.m_object)->m_shader, nullptr);
     });
-    // 62 of the manifest, 96 of the interface set, 3 of the overlay.
-    EXPECT_EQ(materials, 161u);
+    // 63 of the manifest, 96 of the interface set, 3 of the overlay.
+    EXPECT_EQ(materials, 162u);
     // The tessellated and the geometry stages are there where their classes ask for them.
     const auto* pSignal = pack.m_shaders.FindNode(HashName("source_signal"));
     ASSERT_NE(pSignal, nullptr);
