@@ -20,6 +20,18 @@ void MakePostBackend(CShaderInstance& shader, GraphicsFormat format, uint32_t bl
     MakeBackend(shader, settings);
 }
 
+// With BRIGHT_PIXELS, the word a lighting's bright pixels set and the bloom's draws are conditioned on: one unordered
+// slot of the pixel stage (see BrightPixels.hlsli).
+void BrightPixelsSlot(CShaderInstance& shader)
+{
+    if (!shader.HasDefine("BRIGHT_PIXELS")) {
+        return;
+    }
+    shader.m_unorderedCount = 1;
+    shader.AllocUAVRanges();
+    shader.m_unordered[0] = ShaderUAVRange{kStagePixel, 1, 0, 0};
+}
+
 // Pixel-stage texture ranges t0 upward, each of the given volatility.
 void PostTextures(CShaderInstance& shader, std::initializer_list<uint32_t> volatilities)
 {
@@ -67,12 +79,7 @@ void CShaderPostLighting::Describe()
     } else {
         SetSamplers(*this, {SamplerCodes{7, 1}});
     }
-    if (HasDefine("BRIGHT_PIXELS")) {
-        // The word the bloom's draws are conditioned on.
-        m_unorderedCount = 1;
-        AllocUAVRanges();
-        m_unordered[0] = ShaderUAVRange{kStagePixel, 1, 0, 0};
-    }
+    BrightPixelsSlot(*this);
     MakePostBackend(*this, finish ? kFormatR8G8B8A8Unorm : kFormatR32G32B32A32Float);
     if (occlusion) {
         // The occlusion goes into a second target, as the occlusion pass would have drawn it.
@@ -87,12 +94,7 @@ void CShaderPostInvLighting::Describe()
     SetConstantRanges(*this, {});
     SetSamplers(*this, {SamplerCodes{0, 2}});
     PostTextures(*this, {kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute});
-    if (HasDefine("BRIGHT_PIXELS")) {
-        // The word the item bloom's draws are conditioned on.
-        m_unorderedCount = 1;
-        AllocUAVRanges();
-        m_unordered[0] = ShaderUAVRange{kStagePixel, 1, 0, 0};
-    }
+    BrightPixelsSlot(*this);
     MakePostBackend(*this, kFormatR32G32B32A32Float);
 }
 

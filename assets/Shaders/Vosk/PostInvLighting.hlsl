@@ -1,6 +1,6 @@
 // The lighting of the head-up display's item previews: a fixed light over the preview's G-buffer, and a clear
 // background where nothing was drawn, so the preview lies over the panel behind it. With BRIGHT_PIXELS a pixel
-// brighter than the bloom's threshold marks a word that the bloom's draws are conditioned on.
+// brighter than the bloom's threshold marks a word that the bloom's draws are conditioned on (see BrightPixels.hlsli).
 
 #include "../Resources/Shaders/FullScreen.hlsli"
 
@@ -9,11 +9,8 @@ Texture2D g_emissive : register(t1);
 Texture2D g_normals : register(t2);
 Texture2D<float> g_depth : register(t3);
 SamplerState g_sampler : register(s0);
-#ifdef BRIGHT_PIXELS
-// Set to 1 by any pixel above the bloom's threshold (PostBloom.hlsl keeps only what shines above 1), left at the 0
-// it was cleared to otherwise: the bloom's draws would then give nothing but zeros, and the device skips them.
-RWByteAddressBuffer g_brightPixels : register(u0);
-#endif
+
+#include "../Resources/Shaders/Vosk/BrightPixels.hlsli"
 
 static const float3 kLight = float3(-0.4, 0.6, -0.7);
 
@@ -33,13 +30,6 @@ float4 PShader(FullScreenVertex input) : SV_Target
     const float3 normal = normalize(g_normals.Sample(g_sampler, input.uv).xyz);
     const float light = 0.65 + 0.5 * saturate(dot(normal, normalize(kLight)));
     const float3 colour = albedo * light + emissive;
-#ifdef BRIGHT_PIXELS
-    // Only a group holding a bright pixel (or one that is not a number) enters the loop and stores.
-    [loop]
-    for (int mark = 0; mark < 1 && any(!(colour <= 1.0)); ++mark)
-    {
-        g_brightPixels.Store(0, 1u);
-    }
-#endif
+    MarkIfBright(colour);
     return float4(colour, 1.0);
 }

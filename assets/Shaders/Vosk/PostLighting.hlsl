@@ -10,8 +10,9 @@
 // pass, for a picture without glow: the lit picture as its 16-bit target would have kept it, darkened by the
 // half-size occlusion pass's picture (OCCLUSION_MAP) and the edges, stored and tone-mapped as the composite does it
 // (see Composite.hlsli). With BRIGHT_PIXELS a pixel brighter than the bloom's threshold marks a word that the bloom's
-// draws are conditioned on. With PACKED_GBUFFER (the variants that work out the occlusion) every depth and normal is
-// read from the packed copies of the G-buffer's (see PackedGBuffer.hlsli), bit for bit the same values.
+// draws are conditioned on (see BrightPixels.hlsli). With PACKED_GBUFFER (the variants that work out the occlusion)
+// every depth and normal is read from the packed copies of the G-buffer's (see PackedGBuffer.hlsli), bit for bit the
+// same values.
 
 #include "../Resources/Shaders/FullScreen.hlsli"
 #include "../Resources/Shaders/Vosk/GBuffer.hlsli"
@@ -69,12 +70,7 @@ SamplerState g_sampler : register(s0);
 #ifdef OCCLUSION_MAP
 SamplerState g_clampSampler : register(s1);
 #endif
-#ifdef BRIGHT_PIXELS
-// Set to 1 by any pixel brighter than the bloom's threshold (PostBloom.hlsl keeps only what shines above 1) and left
-// at the 0 it was cleared to otherwise: then the bloom's draws would give nothing but zeros, and the device skips them.
-RWByteAddressBuffer g_brightPixels : register(u0);
-#endif
-
+#include "../Resources/Shaders/Vosk/BrightPixels.hlsli"
 #include "../Resources/Shaders/Vosk/GBufferTexels.hlsli"
 
 #ifdef COMPUTED_OCCLUSION
@@ -235,15 +231,7 @@ LightingOutput PShader(LightingVertex input)
 #ifdef COMPUTED_OCCLUSION
     output.occlusion = lit.occlusion;
 #endif
-#ifdef BRIGHT_PIXELS
-    // Only a group holding a bright pixel (or one that is not a number, which the bloom would not leave at 0)
-    // enters the loop and stores.
-    [loop]
-    for (int mark = 0; mark < 1 && any(!(lit.colour <= 1.0)); ++mark)
-    {
-        g_brightPixels.Store(0, 1u);
-    }
-#endif
+    MarkIfBright(lit.colour);
     return output;
 }
 #endif
