@@ -8,8 +8,10 @@ degrees). After 20 s to settle it stands for 20 s and walks for 30 s. For each p
 and /proc: the median and 95th-percentile frame time; minor page faults per frame (the whole process) and per second;
 CPU per frame of all threads, of the rasteriser's (llvmpipe-N) and of the thread feeding them (lavapipe's queue
 thread, which the driver starts just before its rasteriser threads); the resident memory at the phase's end. And the
-seconds from the first loading frame to the first frame of the world. Several programs given are launched in turn,
-alternating, with the load average around each launch.
+seconds from the first loading frame to the first frame of the world. With --occupancy it then traces the scheduler
+over a few more seconds of standing and gives the share of the time in which 0, 1 … 8 rasteriser threads ran, and
+what ran while none did (see thread_occupancy.py). Several programs given are launched in turn, alternating, with the
+load average around each launch.
 
     python3 tools/measure_launch.py --runs 10 build/bin/orrivane /work/wt/base/build/bin/orrivane
 """
@@ -27,6 +29,7 @@ import tempfile
 import time
 
 from measure_host import resident_mib
+import thread_occupancy
 
 # Mouse units at the default sensitivity, 0.15 degrees a unit; 332 turn the view 50 degrees down, 600 a quarter.
 RADIANS_PER_UNIT = 0.15 * math.pi / 180.0
@@ -308,6 +311,21 @@ def phase_figures(frames, before, after, feeder):
     }
 
 
+def standing_occupancy(launch, seconds):
+    """The share of the time each number of rasteriser threads ran, over some more seconds of standing (see
+    thread_occupancy.py), or why there is none."""
+    if not thread_occupancy.available():
+        return "no perf"
+    text = thread_occupancy.record(seconds)
+    if text is None:
+        return "perf could not trace the machine"
+    pid = launch.game.pid
+    threads = thread_stats(pid)
+    rasterisers = [int(tid) for tid, t in threads.items() if t[0].startswith("llvmpipe")]
+    feeder = feeding_thread(pid, threads)
+    return thread_occupancy.occupancy(text, rasterisers, pid, int(feeder) if feeder else None) or "nothing traced"
+
+
 def run_one(game, settings, args):
     result = {"game": game, "load_before": os.getloadavg()[0]}
     launch = Launch(game, settings, args.keep)
@@ -331,6 +349,8 @@ def run_one(game, settings, args):
         time.sleep(args.stand)
         samples.append(launch.sample())
         samples[-1]["rss"] = resident_mib(launch.game.pid)
+        if args.occupancy > 0:
+            result["stand_occupancy"] = standing_occupancy(launch, args.occupancy)
         if args.walk > 0:
             walk = "0 key W down\n0 key Left Shift down\n"
             walk += "400 key Space down\n100 key Space up\n500 move 6 0\n" * int(args.walk)
@@ -363,6 +383,13 @@ def print_row(r):
                          f"({p['feed_faults_per_frame']} feeding; {p['faults_per_second']}/s), CPU feeding {p['feed_cpu_ms']} ms, "
                          f"raster {p['raster_cpu_ms']}, all {p['cpu_ms']}, {p['rss_mib']} MiB, "
                          f"meshes {p['mesh_kib'][0]}-{p['mesh_kib'][1]} KiB")
+    occupancy = r.get("stand_occupancy")
+    if isinstance(occupancy, dict):
+        running = " ".join(f"{share:.0%}" for share in occupancy["rasterisers_running"])
+        idle = ", ".join(f"{name} {share:.0%}" for name, share in occupancy["none_running"].items())
+        parts.append(f"standing with 0, 1 … rasteriser threads running: {running}; with none running: {idle}")
+    elif occupancy:
+        parts.append(f"no occupancy ({occupancy})")
     print(f"{r['game']}: " + "; ".join(parts), flush=True)
 
 
@@ -375,6 +402,9 @@ def main():
     parser.add_argument("--walk", type=float, default=30, help="seconds of walking; 0 for none")
     parser.add_argument("--json", help="also write every launch's figures to this file")
     parser.add_argument("--keep", action="store_true", help="keep each launch's folder (logs, frame log)")
+    parser.add_argument("--occupancy", type=float, default=0,
+                        help="after standing, trace the scheduler for this many more seconds of it (needs perf and "
+                             "the right to trace the machine) and give how many rasteriser threads ran how long")
     args = parser.parse_args()
     games = [os.path.abspath(g) for g in args.games]
     work = tempfile.mkdtemp(prefix="orrivane-launch-settings-")
