@@ -245,6 +245,15 @@ void RegisterLightingInstances()
         {{"OCCLUSION_MAP", "t8"}, {"FINISH", ""}, {"BLUE_NOISE", "t9"}, {"TMO", "3"}, {"STORE_LUMA", ""}});
 }
 
+// A composite with its bloom, and under the name with "_glowless" its twin for frames in which the bloom drew
+// nothing: the same shader, which then leaves the glow unread.
+void RegisterCompositeWithGlowlessTwin(std::string_view name, DefineList defines)
+{
+    Graphics::RegisterShaderInstance<Graphics::CShaderPostFinal>(name, defines);
+    defines.emplace_back("GLOWLESS", "");
+    Graphics::RegisterShaderInstance<Graphics::CShaderPostFinal>(std::string(name) + "_glowless", defines);
+}
+
 void RegisterPostInstances()
 {
     using namespace Graphics;
@@ -295,13 +304,9 @@ void RegisterPostInstances()
                                              {{"BLOOM", "t1"}, {"BLUE_NOISE", "t2"}, {"GLUMA", ""}});
     RegisterShaderInstance<CShaderPostFinal>("post_final",
                                              {{"BLOOM", "t1"}, {"BLUE_NOISE", "t2"}, {"SSAO", "t3"}, {"EDGE", "t4"}});
-    // The two composites with their chains' tone maps in the same pass; the item previews' also as the twin for
-    // frames in which their bloom drew nothing.
-    RegisterShaderInstance<CShaderPostFinal>("post_final_bloom_gluma_tmo_reinhard_luminance",
-                                             {{"BLOOM", "t1"}, {"BLUE_NOISE", "t2"}, {"GLUMA", ""}, {"TMO", "3"}});
-    RegisterShaderInstance<CShaderPostFinal>(
-        "post_final_bloom_gluma_tmo_reinhard_luminance_glowless",
-        {{"BLOOM", "t1"}, {"BLUE_NOISE", "t2"}, {"GLUMA", ""}, {"TMO", "3"}, {"GLOWLESS", ""}});
+    // The two composites with their chains' tone maps in the same pass; the item previews' with its glowless twin.
+    RegisterCompositeWithGlowlessTwin("post_final_bloom_gluma_tmo_reinhard_luminance",
+                                      {{"BLOOM", "t1"}, {"BLUE_NOISE", "t2"}, {"GLUMA", ""}, {"TMO", "3"}});
     RegisterShaderInstance<CShaderPostFinal>("post_final_tmo_reinhard_luminance_store_luma",
                                              {{"BLOOM", "t1"},
                                               {"BLUE_NOISE", "t2"},
@@ -309,15 +314,14 @@ void RegisterPostInstances()
                                               {"EDGE", "t4"},
                                               {"TMO", "3"},
                                               {"STORE_LUMA", ""}});
-    // The game's composite with its edges in the lit picture's alpha, tone-mapped in the same pass, and its twin for
-    // frames in which the bloom drew nothing.
-    const DefineList gameComposite = {{"BLOOM", "t1"},   {"BLUE_NOISE", "t2"}, {"SSAO", "t3"},
-                                      {"EDGE_IN_ALPHA", ""}, {"TMO", "3"},        {"STORE_LUMA", ""}};
-    RegisterShaderInstance<CShaderPostFinal>("post_final_edge_alpha_tmo_reinhard_luminance_store_luma", gameComposite);
-    DefineList glowless = gameComposite;
-    glowless.emplace_back("GLOWLESS", "");
-    RegisterShaderInstance<CShaderPostFinal>("post_final_edge_alpha_tmo_reinhard_luminance_store_luma_glowless",
-                                             glowless);
+    // The game's composite with its edges in the lit picture's alpha, tone-mapped in the same pass, and its twin.
+    RegisterCompositeWithGlowlessTwin("post_final_edge_alpha_tmo_reinhard_luminance_store_luma",
+                                      {{"BLOOM", "t1"},
+                                       {"BLUE_NOISE", "t2"},
+                                       {"SSAO", "t3"},
+                                       {"EDGE_IN_ALPHA", ""},
+                                       {"TMO", "3"},
+                                       {"STORE_LUMA", ""}});
     RegisterShaderInstance<CShaderPostGrain>("post_grain");
     RegisterShaderInstance<CShaderPostGrain>("post_grain_neutral", {{"NEUTRAL", ""}});
 }
