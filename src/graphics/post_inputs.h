@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/sky_patches.h"
 #include "gameinfo/settings_blocks.h"
 
 namespace Graphics {
@@ -22,6 +23,7 @@ struct EnvironmentRecords {
     float colour1[4] = {};  // the ambient light
     float colour2[4] = {};  // the light of the sun
     int32_t hour = 0;       // of the world clock, read under its lock
+    const App::SkyPatches* skyPatches = nullptr;  // where a sun, moon or star may show, kept by the environment
 };
 
 // Fills the records of the running world and answers true, or answers false while there is no universe.

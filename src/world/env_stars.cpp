@@ -1,6 +1,8 @@
 #include "world/env_stars.h"
 
+#include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "core/hash_name.h"
 #include "core/math_rotation.h"
@@ -41,6 +43,7 @@ void CEnvStars::BuildField(const std::function<uint64_t()>& draw)
     m_mesh.Init();
 
     const auto uniform = [&draw] { return static_cast<float>(static_cast<double>(draw()) * 0x1p-64); };
+    m_stars.resize(kStarCount);
     auto* vertices = reinterpret_cast<StarVertex*>(m_mesh.m_vertices);
     auto* indices = reinterpret_cast<uint16_t*>(m_mesh.m_indices);
     for (uint32_t i = 0; i < kStarCount; ++i) {
@@ -61,6 +64,9 @@ void CEnvStars::BuildField(const std::function<uint64_t()>& draw)
             p + (t1 + t2) * kHalfSize,
             p + (t2 - t1) * kHalfSize,
         };
+        // The corners lie kHalfSize * sqrt 2 off the centre, square to it.
+        const float radius = std::atan(kHalfSize * std::numbers::sqrt2_v<float> / Physics::Length(p));
+        m_stars[i] = {{p.x, p.y, p.z}, radius, cutoff};
         const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
         for (uint32_t c = 0; c < 4; ++c) {
             vertices[i * 4 + c] = {corners[c].x, corners[c].y, corners[c].z, uv[c][0], uv[c][1], cutoff};
@@ -79,6 +85,22 @@ void CEnvStars::Turn(float delta)
     SetWorldRotationQuat(Math::QuaternionMultiply(m_transform.m_worldRotation, step));
     if (m_transform.m_parent == nullptr) {
         UpdateWorldMatrix();
+    }
+}
+
+void CEnvStars::AddShowing(App::SkyPatches& sky, float night, float margin) const
+{
+    const Math::Matrix4& m = m_transform.m_worldMatrix;
+    for (const Star& star : m_stars) {
+        if (night < star.m_cutoff) {
+            continue;
+        }
+        float direction[3];
+        for (int row = 0; row < 3; ++row) {
+            direction[row] = m.m[row][0] * star.m_centre[0] + m.m[row][1] * star.m_centre[1] +
+                             m.m[row][2] * star.m_centre[2] + m.m[row][3];
+        }
+        sky.AddDisc(direction, star.m_radius + margin);
     }
 }
 

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
+#include "core/sky_patches.h"
 #include "world/drawn_object.h"
 
 namespace Multiverse {
@@ -32,10 +34,23 @@ public:
     void BuildField(const std::function<uint64_t()>& draw);
     // A small turn by the frame time alone.
     void Turn(float delta);
+    // Adds the directions of every star that shows at this much of the night (the material's second parameter:
+    // one shows once the night exceeds its cut-off), as turned and widened by the margin (radians), to the sky's
+    // patches.
+    void AddShowing(App::SkyPatches& sky, float night, float margin) const;
     const StarVertex* Vertices() const { return reinterpret_cast<const StarVertex*>(m_mesh.m_vertices); }
 
     // The material's two parameters: the source proximity and how much of the night it is.
     float m_params[2] = {0.0f, 1.0f};
+
+private:
+    // Where each star of the field lies, unturned, and how far its corners lie off that direction.
+    struct Star {
+        float m_centre[3];
+        float m_radius;  // radians
+        float m_cutoff;
+    };
+    std::vector<Star> m_stars;
 };
 
 }  // namespace Multiverse

@@ -1,5 +1,6 @@
 #include "world/env_sun_moon.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "core/hash_name.h"
@@ -21,6 +22,7 @@ constexpr uint16_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
 
 void CEnvBillboard::BuildQuad(float halfSize, const char* materialName, const char16_t* debugName)
 {
+    m_halfSize = halfSize;
     const float h = halfSize;
     const BillboardVertex vertices[4] = {
         {-h, -h, kDistance, 0.0f, 0.0f},
@@ -43,6 +45,17 @@ void CEnvBillboard::BuildQuad(float halfSize, const char* materialName, const ch
 void CEnvBillboard::TurnTo(float timeAngle, float offset)
 {
     PlaceAtOrigin({timeAngle + offset, 0.0f, kTilt, 0.0f});
+}
+
+void CEnvBillboard::AddTo(App::SkyPatches& sky, float margin) const
+{
+    // The quad's centre lies kDistance out along its own +z; its corners within atan(h * sqrt 2 / kDistance) of it.
+    const Math::Matrix4& m = m_transform.m_worldMatrix;
+    float centre[3];
+    for (int row = 0; row < 3; ++row) {
+        centre[row] = m.m[row][2] * kDistance + m.m[row][3];
+    }
+    sky.AddDisc(centre, std::atan(m_halfSize * std::numbers::sqrt2_v<float> / kDistance) + margin);
 }
 
 void CEnvSun::Load()

@@ -5,6 +5,7 @@
 
 #include <numbers>
 
+#include "core/sky_patches.h"
 #include "world/drawn_object.h"
 
 namespace Multiverse {
@@ -18,9 +19,12 @@ public:
     void BuildQuad(float halfSize, const char* materialName, const char16_t* debugName);
     // Turns the quad to the time angle plus the offset (radians) about x, with the tilt about z.
     void TurnTo(float timeAngle, float offset);
+    // Adds the directions of the quad as turned, widened by the margin (radians), to the sky's patches.
+    void AddTo(App::SkyPatches& sky, float margin) const;
 
     // The fourth value of the material's parameter block.
     float m_brightness = 0.0f;
+    float m_halfSize = 0.0f;
 };
 
 class CEnvSun final : public CEnvBillboard {

@@ -158,6 +158,15 @@ void CEnvironment::Advance(const WorldTime& time, float delta, float proximity, 
 
     m_stars.Turn(delta);
     m_sunMoon.Turn(hours, day);
+    // An object at brightness 0 leaves nothing where it is drawn; the others may show wherever nothing hides them.
+    m_skyPatches.Clear();
+    if (day > 0.0f) {
+        m_sunMoon.m_sun.AddTo(m_skyPatches, kSkyMargin);
+    }
+    if (day < 1.0f) {
+        m_sunMoon.m_moon.AddTo(m_skyPatches, kSkyMargin);
+    }
+    m_stars.AddShowing(m_skyPatches, 1.0f - day, kSkyMargin);
 
     m_audio.Play(day, settings);
 }
@@ -189,6 +198,7 @@ void CEnvironment::FillRecords(Graphics::EnvironmentRecords& records) const
     copy(m_lighting.m_colour1, records.colour1);
     copy(m_lighting.m_colour2, records.colour2);
     records.hour = m_hour;
+    records.skyPatches = &m_skyPatches;
 }
 
 void CEnvironment::Release()

@@ -100,6 +100,9 @@ public:
 
 class CEnvironment : public IObject {
 public:
+    // Radians kept between a sky object and the surfaces the 3-D pass may leave out around it.
+    static constexpr float kSkyMargin = 0.01f;
+
     void Init() override;
     void Load() override;
     void Reset() override;
@@ -123,6 +126,8 @@ public:
     CEnvStars m_stars;
     CEnvSunMoon m_sunMoon;
     CEnvDayNight m_dayNight;
+    // Where the sky objects may show, as last turned: the sun by day, the moon by night, the stars the night shows.
+    App::SkyPatches m_skyPatches;
 
     // Installed by the world: a copy of the world clock taken under its lock.
     std::function<WorldTime()> m_readClock;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "gameinfo/game_settings.h"
@@ -264,6 +266,71 @@ TEST_F(EnvironmentTest, TheLightingPassReadsTheRecordsOnlyWhileTheGameRuns)
     EXPECT_EQ(records.colour2[2], m_environment.m_lighting.m_colour2.z);
     m_environment.Stop();
     EXPECT_FALSE(Graphics::ReadEnvironment(records));
+}
+
+// Every point of a sun, moon or star that may show lies in the sky's patches, and nothing else does: the sun by day,
+// the moon by night, the stars whose cut-off the night exceeds; at dawn all three.
+TEST_F(EnvironmentTest, TheSkyPatchesHoldEverySkyObjectThatMayShow)
+{
+    // Whether the direction of the point lies in the patches: a small box around it far from the eye.
+    const auto inPatches = [this](const Math::Matrix4& m, const float local[3]) {
+        float point[3];
+        for (int row = 0; row < 3; ++row) {
+            point[row] = 40.0f * (m.m[row][0] * local[0] + m.m[row][1] * local[1] + m.m[row][2] * local[2] +
+                                  m.m[row][3]);
+        }
+        const float low[3] = {point[0] - 0.01f, point[1] - 0.01f, point[2] - 0.01f};
+        const float high[3] = {point[0] + 0.01f, point[1] + 0.01f, point[2] + 0.01f};
+        const float eye[3] = {0.0f, 0.0f, 0.0f};
+        return m_environment.m_skyPatches.Meets(eye, low, high);
+    };
+    // The positions of the mesh's vertices from first on.
+    const auto corners = [](const Multiverse::CDrawnObject& object, uint32_t first, uint32_t count) {
+        const auto* vertices = static_cast<const uint8_t*>(object.m_mesh.m_vertices);
+        std::vector<std::array<float, 3>> points(count);
+        for (uint32_t v = 0; v < count; ++v) {
+            std::memcpy(points[v].data(), vertices + (first + v) * object.m_mesh.m_vertexStride, sizeof(points[v]));
+        }
+        return points;
+    };
+    const Multiverse::CEnvSun& sun = m_environment.m_sunMoon.m_sun;
+    const Multiverse::CEnvMoon& moon = m_environment.m_sunMoon.m_moon;
+    const Multiverse::CEnvStars& stars = m_environment.m_stars;
+    struct Case {
+        WorldTime time;
+        bool sun;
+        bool moon;
+    };
+    for (const Case& c : {Case{At(0, 0), false, true}, Case{At(6, 0), true, true}, Case{At(9, 30), true, false}}) {
+        SCOPED_TRACE(c.time.m_hour);
+        Advance(c.time, 1.0f, 3.0f);
+        for (const auto& corner : corners(sun, 0, 4)) {
+            EXPECT_TRUE(!c.sun || inPatches(sun.m_transform.m_worldMatrix, corner.data()));
+        }
+        for (const auto& corner : corners(moon, 0, 4)) {
+            EXPECT_TRUE(!c.moon || inPatches(moon.m_transform.m_worldMatrix, corner.data()));
+        }
+        const float night = 1.0f - m_environment.m_dayNight.m_dayFactor;
+        uint32_t showing = 0;
+        uint32_t found = 0;
+        for (uint32_t i = 0; i < Multiverse::CEnvStars::kStarCount; ++i) {
+            const Multiverse::CEnvStars::StarVertex& first = stars.Vertices()[4 * i];
+            if (night <= first.cutoff) {
+                continue;
+            }
+            ++showing;
+            bool all = true;
+            for (const auto& corner : corners(stars, 4 * i, 4)) {
+                all = all && inPatches(stars.m_transform.m_worldMatrix, corner.data());
+            }
+            found += all ? 1 : 0;
+        }
+        EXPECT_EQ(found, showing);
+        EXPECT_EQ(showing > 0, c.time.m_hour < 7);
+    }
+    // By day only the sun's directions are held: straight down, nothing.
+    const float down[3] = {0.0f, -1.0f, 0.0f};
+    EXPECT_FALSE(inPatches(Math::kMatIdentity, down));
 }
 
 TEST(WorldBlockSelector, TheOutlineIsAUnitSquareAroundTheOriginInTheXYPlane)
