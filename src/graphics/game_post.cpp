@@ -1,6 +1,8 @@
 #include "graphics/game_post.h"
 
+#include "core/frame_context.h"
 #include "core/hash_name.h"
+#include "graphics/post_inputs.h"
 
 namespace App {
 
@@ -69,12 +71,26 @@ void CGameChaos::Init()
     m_quad.Init();
 }
 
+UnseenSurfaces CGamePost::Unseen() const
+{
+    UnseenSurfaces unseen;
+    Graphics::EnvironmentRecords records;
+    if (Graphics::ReadEnvironment(records) && records.skyPatches != nullptr) {
+        unseen.m_beyond = m_lighting.UnseenBeyond(records.fog);
+        unseen.m_sky = records.skyPatches;
+    }
+    return unseen;
+}
+
 void RenderGameFrame(CGamePost& post, CGameChaos& chaos, const std::function<void()>& draw3D,
                      const std::function<void()>& drawOverlay)
 {
     post.m_quad.BeginRender(kAllClears);
     if (draw3D) {
+        CFrameContext& frame = CFrameContext::Get();
+        frame.m_unseen = post.Unseen();
         draw3D();
+        frame.m_unseen = UnseenSurfaces{};
     }
     post.m_quad.EndRender();
     FinishGameFrame(post, chaos, drawOverlay);

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "core/object.h"
+#include "core/unseen_surfaces.h"
 #include "graphics/deferred_quad.h"
 #include "graphics/post_bloom.h"
 #include "graphics/post_block_break.h"
@@ -29,6 +30,9 @@ public:
     void OnResize(CPanel* pPanel) override { m_quad.OnResize(pPanel); }
     void Release() override { m_quad.Release(); }
     void ApplySettings();
+    // What the 3-D pass may leave out this frame: where the lighting's fog hides surfaces whole, below the sky's
+    // objects. Nothing while no world runs.
+    UnseenSurfaces Unseen() const;
 
     Graphics::CDeferredQuad m_quad;
     Graphics::CPostLighting m_lighting;

@@ -1,6 +1,7 @@
 #include "graphics/post_lighting.h"
 
 #include <array>
+#include <limits>
 
 #include "core/hash_name.h"
 #include "graphics/mat_post_lighting.h"
@@ -19,6 +20,8 @@ constexpr uint64_t kPackedGBuffer = HashName("post_packed_gbuffer");
 constexpr uint32_t kPackingPass = 1;
 // The ambient-occlusion setting whose occlusion its own half-size pass draws.
 constexpr uint8_t kHalfSizeOcclusion = 1;
+// Blocks kept past the distances where a surface stops showing, for the depth buffer's rounding.
+constexpr float kUnseenMargin = 2.0f;
 
 struct LightingMaterials {
     const char* shading;
@@ -116,6 +119,25 @@ void CPostLighting::ApplySettings()
         BindStaticInputs(m_passes[0].material);
         BindStaticInputs(m_finishing);
     }
+}
+
+float CPostLighting::UnseenBeyond(const float fog[4]) const
+{
+    constexpr float kEverywhere = std::numeric_limits<float>::infinity();
+    if (!Shades() || fog[2] == 0.0f || m_edges->m_passes[0].enabled != 0) {
+        return kEverywhere;
+    }
+    const uint8_t occlusion = m_occlusion->Setting();
+    if (occlusion == kHalfSizeOcclusion) {
+        return kEverywhere;
+    }
+    const float end = fog[1];
+    if (occlusion == 0) {
+        return end + kUnseenMargin;
+    }
+    // A neighbour adds to a surface's occlusion only within 1 + a tenth of the surface's distance of it, and a
+    // surface that shows lies within the fog's end.
+    return end * 1.1f + 1.0f + kUnseenMargin;
 }
 
 CTexture* CPostLighting::OcclusionOutput() const

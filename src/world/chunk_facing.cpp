@@ -155,13 +155,29 @@ void ChunkFacing::GroupInto(const Graphics::ChunkVertex* pVertices, Graphics::Ch
         m_clusters.push_back(open);
     }
     m_firstCluster[kRuns] = static_cast<uint32_t>(m_clusters.size());
+    for (size_t c = 0; c < m_clusters.size(); ++c) {
+        for (int a = 0; a < 3; ++a) {
+            m_low[a] = c == 0 ? m_clusters[c].m_low[a] : std::min(m_low[a], m_clusters[c].m_low[a]);
+            m_high[a] = c == 0 ? m_clusters[c].m_high[a] : std::max(m_high[a], m_clusters[c].m_high[a]);
+        }
+    }
 }
 
 void ChunkFacing::RangesFacing(const float eye[3], uint16_t sections, const Math::Vector4* pViewPlanes,
-                               uint32_t layer, std::vector<Graphics::IndexRange>& out) const
+                               uint32_t layer, std::vector<Graphics::IndexRange>& out,
+                               const App::UnseenSurfaces& unseen) const
 {
     out.clear();
-    constexpr float kUnit = 1.0f / Graphics::kChunkPositionUnits;
+    if (m_clusters.empty()) {
+        return;
+    }
+    float low[3];
+    float high[3];
+    WorldBox(m_low, m_high, low, high);
+    // Far meshes are most often left out whole.
+    if (unseen.Hides(eye, low, high)) {
+        return;
+    }
     for (uint32_t g = 0; g < kGroups; ++g) {
         for (uint32_t k = 0; k < kSections; ++k) {
             // Tops show to an eye above them, the nearest in the highest section; bottoms the other way round.
@@ -172,17 +188,15 @@ void ChunkFacing::RangesFacing(const float eye[3], uint16_t sections, const Math
             }
             for (uint32_t c = m_firstCluster[run]; c < m_firstCluster[run + 1]; ++c) {
                 const Cluster& cluster = m_clusters[c];
-                float low[3];
-                float high[3];
-                for (int a = 0; a < 3; ++a) {
-                    low[a] = m_origin[a] + static_cast<float>(cluster.m_low[a]) * kUnit - kMargin;
-                    high[a] = m_origin[a] + static_cast<float>(cluster.m_high[a]) * kUnit + kMargin;
-                }
+                WorldBox(cluster.m_low, cluster.m_high, low, high);
                 // A face shows its front only to an eye on that side of its plane (the box is widened by the margin).
                 if (g < 6 && ((g % 2 == 0) ? eye[g / 2] < low[g / 2] : eye[g / 2] > high[g / 2])) {
                     continue;
                 }
                 if (pViewPlanes != nullptr && !BoxInView(pViewPlanes, low, high)) {
+                    continue;
+                }
+                if (unseen.Hides(eye, low, high)) {
                     continue;
                 }
                 const uint32_t end = c + 1 < m_clusters.size() ? m_clusters[c + 1].m_first : m_firstQuad[kRuns];
@@ -195,6 +209,15 @@ void ChunkFacing::RangesFacing(const float eye[3], uint16_t sections, const Math
                 }
             }
         }
+    }
+}
+
+void ChunkFacing::WorldBox(const int16_t low[3], const int16_t high[3], float outLow[3], float outHigh[3]) const
+{
+    constexpr float kUnit = 1.0f / Graphics::kChunkPositionUnits;
+    for (int a = 0; a < 3; ++a) {
+        outLow[a] = m_origin[a] + static_cast<float>(low[a]) * kUnit - kMargin;
+        outHigh[a] = m_origin[a] + static_cast<float>(high[a]) * kUnit + kMargin;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/math_types.h"
+#include "core/unseen_surfaces.h"
 #include "graphics/chunk_vertex.h"
 #include "graphics/mesh_renderer.h"
 
@@ -46,12 +47,16 @@ struct ChunkFacing {
     void GroupInto(const Graphics::ChunkVertex* pSource, Graphics::ChunkVertex* pDestination, uint32_t quads,
                    const Math::VectorInt3& origin);
     // The index ranges of one layer's clusters that may show to an eye at this position: facing it, within the
-    // sections of the mask (bit s: section s) and, given the view's six planes (each keeps the points p with
-    // n . p + w >= 0), inside them; adjacent ones merged; by side, each side's sections nearest first.
+    // sections of the mask (bit s: section s), given the view's six planes (each keeps the points p with
+    // n . p + w >= 0) inside them, and not wholly among the frame's unseen surfaces; adjacent ones merged; by side,
+    // each side's sections nearest first.
     void RangesFacing(const float eye[3], uint16_t sections, const Math::Vector4* pViewPlanes, uint32_t layer,
-                      std::vector<Graphics::IndexRange>& out) const;
+                      std::vector<Graphics::IndexRange>& out,
+                      const App::UnseenSurfaces& unseen = App::UnseenSurfaces{}) const;
     // Forgets the clusters of a mesh that is not drawn any more.
     void Clear();
+    // A box in the clusters' units in world units, widened by the margin.
+    void WorldBox(const int16_t low[3], const int16_t high[3], float outLow[3], float outHigh[3]) const;
 
     uint32_t GroupFirst(uint32_t group, uint32_t layer = kOpaque) const
     {
@@ -67,6 +72,9 @@ struct ChunkFacing {
     // The first cluster of each run; the last entry is the cluster count.
     uint32_t m_firstCluster[kRuns + 1] = {};
     std::vector<Cluster> m_clusters;
+    // The box of every cluster, in the clusters' units.
+    int16_t m_low[3] = {};
+    int16_t m_high[3] = {};
     float m_origin[3] = {};
 };
 

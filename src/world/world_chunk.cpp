@@ -874,13 +874,14 @@ void CWorldChunk::DrawSolid(Graphics::CMeshRenderer& renderer, const CCameraData
     static std::vector<Graphics::IndexRange> s_ranges;  // main thread; kept from draw to draw
     Graphics::CMaterial* const pDiscarding = renderer.m_material;
     Graphics::CMaterial* const pOpaque = Resources::CResourcePack::Get().FindMaterial(kChunkOpaqueKey);
-    facing.RangesFacing(eye, m_visibleSections, camera.m_planes, ChunkFacing::kOpaque, s_ranges);
+    const App::UnseenSurfaces& unseen = App::CFrameContext::Get().m_unseen;
+    facing.RangesFacing(eye, m_visibleSections, camera.m_planes, ChunkFacing::kOpaque, s_ranges, unseen);
     if (!s_ranges.empty()) {
         renderer.m_material = pOpaque != nullptr ? pOpaque : pDiscarding;
         renderer.DrawIndexRanges(s_ranges.data(), static_cast<uint32_t>(s_ranges.size()));
         renderer.m_material = pDiscarding;
     }
-    facing.RangesFacing(eye, m_visibleSections, camera.m_planes, ChunkFacing::kCut, s_ranges);
+    facing.RangesFacing(eye, m_visibleSections, camera.m_planes, ChunkFacing::kCut, s_ranges, unseen);
     if (!s_ranges.empty()) {
         renderer.DrawIndexRanges(s_ranges.data(), static_cast<uint32_t>(s_ranges.size()));
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -260,6 +261,49 @@ TEST(ChunkFacing, QuadsWithCutTexelsFormALayerOfTheirOwn)
         EXPECT_EQ(out[0].m_first, 6 * layer);
         EXPECT_EQ(out[0].m_count, 6u);
         EXPECT_EQ(Tag(corners[4 * layer]), layer == ChunkFacing::kCut ? 1 : 0);
+    }
+}
+
+// Planes wholly among the frame's unseen surfaces are left out, and a mesh all of whose planes are, at once; a sky
+// object behind a far plane keeps it.
+TEST(ChunkFacing, PlanesAmongTheUnseenSurfacesAreLeftOut)
+{
+    const float near[3] = {0, 0, 0};
+    const float far[3] = {14, 1, 0};  // a plane of its own
+    std::vector<Corner> corners = CubeFace(0, near, 3);
+    const std::vector<Corner> farTop = CubeFace(1, far, 3);
+    corners.insert(corners.end(), farTop.begin(), farTop.end());
+    ChunkFacing facing;
+    Group(facing, corners);
+    const float eye[3] = {-8.0f, 4.0f, 0.5f};
+    App::SkyPatches behindFar;
+    const float towardFar[3] = {14.5f - eye[0], 2.0f - eye[1], 0.0f};
+    behindFar.AddDisc(towardFar, 0.01f);
+    struct Case {
+        float beyond;
+        const App::SkyPatches* pSky;
+        std::vector<uint16_t> drawn;  // tags
+    };
+    const Case cases[] = {
+        {30.0f, nullptr, {0, 1}},
+        {12.0f, nullptr, {0}},
+        {5.0f, nullptr, {}},
+        {12.0f, &behindFar, {0, 1}},
+        {5.0f, &behindFar, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.beyond);
+        std::vector<Graphics::IndexRange> out;
+        facing.RangesFacing(eye, ChunkFacing::kAllSections, nullptr, ChunkFacing::kOpaque, out,
+                            App::UnseenSurfaces{c.beyond, c.pSky});
+        std::vector<uint16_t> drawn;
+        for (const Graphics::IndexRange& range : out) {
+            for (uint32_t q = range.m_first / 6; q < (range.m_first + range.m_count) / 6; ++q) {
+                drawn.push_back(Tag(corners[4 * q]));
+            }
+        }
+        std::sort(drawn.begin(), drawn.end());
+        EXPECT_EQ(drawn, c.drawn);
     }
 }
 
