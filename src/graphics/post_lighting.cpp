@@ -1,5 +1,6 @@
 #include "graphics/post_lighting.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -22,6 +23,10 @@ constexpr uint32_t kPackingPass = 1;
 constexpr uint8_t kHalfSizeOcclusion = 1;
 // Blocks kept past the distances where a surface stops showing, for the depth buffer's rounding.
 constexpr float kUnseenMargin = 2.0f;
+// How much deeper than a pixel a neighbour must lie for the pixel's edge to come out as against the sky: a neighbour
+// 30 % deeper in view already gives the whole edge. Neighbouring pixels' rays differ by a pixel's angle, so a point
+// at a given distance lies a few thousandths shallower in view along one than along the other; 4 % to spare.
+constexpr float kEdgeReach = 1.3f * 1.04f;
 
 struct LightingMaterials {
     const char* shading;
@@ -124,20 +129,24 @@ void CPostLighting::ApplySettings()
 float CPostLighting::UnseenBeyond(const float fog[4]) const
 {
     constexpr float kEverywhere = std::numeric_limits<float>::infinity();
-    if (!Shades() || fog[2] == 0.0f || m_edges->m_passes[0].enabled != 0) {
+    if (!Shades() || fog[2] == 0.0f) {
         return kEverywhere;
     }
     const uint8_t occlusion = m_occlusion->Setting();
     if (occlusion == kHalfSizeOcclusion) {
         return kEverywhere;
     }
+    // A surface that shows lies within the fog's end.
     const float end = fog[1];
-    if (occlusion == 0) {
-        return end + kUnseenMargin;
+    float beyond = end;
+    if (occlusion != 0) {
+        // A neighbour adds to a surface's occlusion only within 1 + a tenth of the surface's distance of it.
+        beyond = std::max(beyond, end * 1.1f + 1.0f);
     }
-    // A neighbour adds to a surface's occlusion only within 1 + a tenth of the surface's distance of it, and a
-    // surface that shows lies within the fog's end.
-    return end * 1.1f + 1.0f + kUnseenMargin;
+    if (m_edges->m_passes[0].enabled != 0) {
+        beyond = std::max(beyond, end * kEdgeReach);
+    }
+    return beyond + kUnseenMargin;
 }
 
 CTexture* CPostLighting::OcclusionOutput() const

@@ -50,12 +50,13 @@ public:
     // occlusion, the pass's size and whether the edges are on.
     void BindFrameInputs(CMaterial* pMaterial, CRenderTexture* pSource, uint32_t width, uint32_t height) const;
     // The eye distance beyond which a surface changes no pixel this lighting shades, given the fog record (start,
-    // end, 1 when on): there the fog shows the sky's colour in its place, to the bit. Infinity while the fog is off,
-    // or something reads the depth of surfaces it hides: the edges (a pixel's against its neighbours') and the
-    // half-size occlusion (through the filtering sampler). That drawing such a surface hides no sky object is the
-    // environment's to say. Nothing after the 3-D pass other than this lighting reads that far: the cracks lie
-    // within reach, and no source signal sphere is ever added (its glow measures each ray up to the scene, so were
-    // one added, the surfaces behind it would have to stay).
+    // end, 1 when on): there the fog shows the sky's colour in its place, to the bit, its occlusion adds to no
+    // neighbour's and a neighbour's edge against it is the whole edge, as against the sky. Infinity while the fog is
+    // off, or with the half-size occlusion, which reads the depth through the filtering sampler and so mixes far
+    // surfaces into near ones. That drawing such a surface hides no sky object is the environment's to say. Nothing
+    // after the 3-D pass other than this lighting reads that far: the cracks lie within reach, and no source signal
+    // sphere is ever added (its glow measures each ray up to the scene, so were one added, the surfaces behind it
+    // would have to stay).
     float UnseenBeyond(const float fog[4]) const;
 
     uint64_t m_materialKey;
