@@ -255,10 +255,13 @@ void CFixedScene::DrawGBuffer()
     Resources::CResourcePack::Get().Tick(false);
     gpu.RenderFrame([&] {
         gpu.m_post.m_quad.BeginRender(Graphics::kClearAll);
+        // What the whole frame's 3-D pass leaves out, this one leaves out too.
+        App::CFrameContext::Get().m_unseen = gpu.m_post.Unseen();
         p.environment.Render();
         if (p.world != nullptr) {
             p.world->world.Render();
         }
+        App::CFrameContext::Get().m_unseen = App::UnseenSurfaces{};
         gpu.m_post.m_quad.EndRender();
     });
 }
