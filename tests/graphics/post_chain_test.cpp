@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -225,6 +226,36 @@ TEST_F(PostChains, AmbientOcclusionDarkensACornerAndFadesWithTheFog)
         ApplySettings();
         EXPECT_LT(darkest(100.0f, 200.0f, 0.0f), 0.9f);
         EXPECT_FLOAT_EQ(darkest(1.0f, 2.0f, 1.0f), 1.0f);
+    }
+}
+
+// How far a surface must lie to change nothing the lighting shades: past the fog's end, and past where a neighbour's
+// occlusion (1 + a tenth of its distance) and its edges (30 % deeper in view) stop reaching, while those are on;
+// nowhere with the fog off, or with the half-size occlusion, which mixes far depths into near ones.
+TEST_F(PostChains, SurfacesBeyondTheFogChangeNothingTheLightingShadesWhereNothingReadsTheirDepth)
+{
+    constexpr float kEnd = 96.0f;
+    constexpr float kNowhere = std::numeric_limits<float>::infinity();
+    const float fogOn[4] = {kEnd / 2.0f, kEnd, 1.0f, 1.0f};
+    const float fogOff[4] = {kEnd / 2.0f, kEnd, 0.0f, 1.0f};
+    const Graphics::CPostLighting& lighting = CGpuWorld::Get().m_post.m_lighting;
+    for (uint8_t occlusion = 0; occlusion <= 4; ++occlusion) {
+        for (uint8_t edges = 0; edges <= 1; ++edges) {
+            SCOPED_TRACE(std::to_string(occlusion) + " " + std::to_string(edges));
+            m_video.m_ambientOcclusion = occlusion;
+            m_video.m_edgeDetection = edges;
+            ApplySettings();
+            EXPECT_EQ(lighting.UnseenBeyond(fogOff), kNowhere);
+            const float beyond = lighting.UnseenBeyond(fogOn);
+            if (occlusion == 1) {
+                EXPECT_EQ(beyond, kNowhere);
+                continue;
+            }
+            EXPECT_GT(beyond, kEnd);
+            EXPECT_LT(beyond, kEnd * 1.5f);
+            EXPECT_TRUE(occlusion == 0 || beyond >= kEnd * 1.1f + 1.0f);
+            EXPECT_TRUE(edges == 0 || beyond >= kEnd * 1.3f);
+        }
     }
 }
 
