@@ -19,7 +19,6 @@ public:
     void AddDisc(const float direction[3], float radius);
     // Whether any patch meets the directions from the eye to a point of the box (low corner, high corner).
     bool Meets(const float eye[3], const float low[3], const float high[3]) const;
-    bool Empty() const { return m_count == 0; }
 
     // The diamond angle of the direction (x, z), 0 to 4; (0, 0) gives 0.
     static float Turn(float x, float z);
