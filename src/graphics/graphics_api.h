@@ -73,6 +73,8 @@ public:
     virtual ScreenPoint WindowToBackBuffer(ScreenPoint /*point*/) { return {}; }
     virtual void Shutdown() { m_shutDown = 1; }
     virtual void DrawProcedural(uint32_t /*topology*/, uint32_t /*vertexCount*/, uint32_t /*instanceCount*/) {}
+    // The next draw writes every pixel of the bound target opaquely: a clear of it still to come may be left out.
+    virtual void CoverBoundTarget() {}
     virtual bool CanToggleFullscreen() { return false; }
     virtual float GetAspectRatio() = 0;
     virtual Viewport GetViewport() = 0;

@@ -134,6 +134,9 @@ void CPostEffect::DrawPass(uint32_t pass, bool clear, CMaterial* pOtherwise)
             if (m_drawCondition != nullptr) {
                 m_drawCondition->Begin();
             }
+            if (!own && m_passes[pass].coversTarget != 0 && m_drawCondition == nullptr) {
+                pGraphics->CoverBoundTarget();
+            }
             pGraphics->DrawProcedural(kTopologyTriangleStrip, m_vertexCount, 1);
             if (m_drawCondition != nullptr) {
                 m_drawCondition->End();

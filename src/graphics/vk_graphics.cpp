@@ -681,6 +681,8 @@ void CVkGraphics::BeginMainList()
     ++m_listGeneration;
     m_renderingActive = false;
     m_backBufferBound = false;
+    m_backBufferClearPending = false;
+    m_backBufferWaiting = false;
 }
 
 void CVkGraphics::ResetNextListEarly()
@@ -849,11 +851,13 @@ void CVkGraphics::EndRendering()
     }
     m_renderingActive = false;
     m_backBufferBound = false;
+    m_backBufferWaiting = false;
 }
 
 bool CVkGraphics::SuspendRendering()
 {
-    const bool active = m_renderingActive;
+    // A back buffer waiting for its first draw counts as a pass in progress: resuming binds it again.
+    const bool active = m_renderingActive || m_backBufferWaiting;
     EndRendering();
     return active;
 }
@@ -928,7 +932,45 @@ void CVkGraphics::BeginRendering(const RenderTargetBinding& binding, const Rende
     vkCmdSetScissor(m_commandList, 0, 1, &binding.m_scissor);
 }
 
+// A frame's clear of the back buffer waits for the first draw or clear into it and is recorded in the pass that
+// draws: a game frame draws into targets of its own first and covers the back buffer at its end, where a clear in a
+// pass of its own would cost a software device a flush and a wait of its threads, and the covering draw leaves the
+// clear out altogether (CoverBoundTarget).
 void CVkGraphics::BindBackBuffer(bool clearColour)
+{
+    if (clearColour) {
+        m_backBufferClearPending = true;
+        std::memcpy(m_pendingClearColour, m_clearColour, sizeof(m_pendingClearColour));
+    }
+    if (!m_backBufferClearPending) {
+        BeginBackBufferPass();
+        return;
+    }
+    EndRendering();
+    m_backBufferWaiting = true;
+    m_backBufferBound = true;
+    m_activeViewport = m_fullViewport;
+    if (m_commandList != VK_NULL_HANDLE) {
+        SetVkViewport(m_commandList, m_fullViewport);
+        vkCmdSetScissor(m_commandList, 0, 1, &m_scissor);
+    }
+}
+
+void CVkGraphics::BeginWaitingBackBuffer()
+{
+    const Viewport viewport = m_activeViewport;
+    BeginBackBufferPass();
+    SetViewport(viewport);
+}
+
+void CVkGraphics::CoverBoundTarget()
+{
+    if (m_backBufferWaiting && m_activeViewport == m_fullViewport) {
+        m_backBufferClearPending = false;
+    }
+}
+
+void CVkGraphics::BeginBackBufferPass()
 {
     RenderTargetBinding binding;
     binding.m_targetCount = 1;
@@ -940,8 +982,9 @@ void CVkGraphics::BindBackBuffer(bool clearColour)
     m_activeViewport = m_fullViewport;
     RenderTargetClear clear;
     clear.m_flags = kClearColour;
-    std::memcpy(clear.m_colour, m_clearColour, sizeof(clear.m_colour));
-    BeginRendering(binding, clearColour ? &clear : nullptr);
+    std::memcpy(clear.m_colour, m_pendingClearColour, sizeof(clear.m_colour));
+    BeginRendering(binding, m_backBufferClearPending ? &clear : nullptr);
+    m_backBufferClearPending = false;
     m_backBufferBound = true;
 }
 
@@ -955,6 +998,7 @@ void CVkGraphics::ClearBackBuffer(uint32_t flags, uint32_t rectCount, const Clea
     attachment.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
     attachment.colorAttachment = 0;
     std::memcpy(attachment.clearValue.color.float32, m_clearColour, sizeof(m_clearColour));
+    BeginWaitingPass();
     std::vector<VkClearRect> rects;
     if (rectCount == 0 || pRects == nullptr) {
         rects.push_back(VkClearRect{VkRect2D{{0, 0}, m_extent}, 0, 1});
@@ -1000,6 +1044,10 @@ void CVkGraphics::RenderFrame(const Callback& callback, uint32_t rectCount, cons
         callback();
     }
     EndRendering();
+    if (m_backBufferClearPending) {
+        BeginBackBufferPass();  // nothing drew into it: the clear is all the frame shows
+        EndRendering();
+    }
     m_renderTargets.clear();
     TransitionBackBuffer(m_offscreen ? VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL : VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
     EndAndSubmitMainList(true);
@@ -1081,6 +1129,7 @@ void CVkGraphics::DrawProcedural(uint32_t topology, uint32_t vertexCount, uint32
     if (m_commandList == VK_NULL_HANDLE) {
         return;
     }
+    BeginWaitingPass();
     vkCmdSetPrimitiveTopology(m_commandList, MapTopology(topology));
     vkCmdDraw(m_commandList, vertexCount, instanceCount, 0, 0);
     CountDraw(TriangleCount(topology, vertexCount, instanceCount));

@@ -137,6 +137,15 @@ public:
     // the stack, or the back buffer, with the viewport it had.
     void ResumeRendering();
     bool IsRendering() const { return m_renderingActive; }
+    // Begins the pass of a back buffer bound with its clear still to come, which waits for the first draw or clear
+    // into it; they call this before they record.
+    void BeginWaitingPass()
+    {
+        if (m_backBufferWaiting) {
+            BeginWaitingBackBuffer();
+        }
+    }
+    void CoverBoundTarget() override;
     // Raised each time the main list is begun: per-frame memory tied to the list may be reused from then on.
     uint64_t ListGeneration() const { return m_listGeneration; }
     // The pass-timing read-out starts its sums again from the next frame (a measuring aid).
@@ -189,6 +198,8 @@ private:
     void BeginRendering(const RenderTargetBinding& binding, const RenderTargetClear* pClear);
     void EndRendering();
     void BindBackBuffer(bool clearColour);
+    void BeginBackBufferPass();
+    void BeginWaitingBackBuffer();
     bool AcquireImage();
     void Present();
     void UpdateFullscreenState(bool wanted);
@@ -226,6 +237,11 @@ private:
     VkCommandBuffer m_commandList = VK_NULL_HANDLE;
     bool m_renderingActive = false;
     bool m_backBufferBound = false;
+    // The frame's clear of the back buffer is not recorded yet: while it is not, the back buffer's pass waits for its
+    // first draw or clear (m_backBufferWaiting), and begins with the clear.
+    bool m_backBufferClearPending = false;
+    bool m_backBufferWaiting = false;
+    float m_pendingClearColour[4] = {};  // the clear colour as it was when the clear was asked for
     uint64_t m_listGeneration = 0;
 
     uint32_t m_frameIndex = 0;

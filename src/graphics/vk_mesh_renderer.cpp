@@ -183,6 +183,7 @@ void CVkMeshRenderer::Draw(bool advance)
     VkCommandBuffer list = m_backend->CommandList();
     const uint32_t instances = Bind(list);
     if (instances > 0) {
+        m_backend->BeginWaitingPass();
         if (m_lastDraw.indexed) {
             vkCmdDrawIndexed(list, m_meshData->m_indexCount, instances, 0, 0, m_firstInstance);
             m_backend->CountDraw(TriangleCount(m_meshData->m_topology, m_meshData->m_indexCount, instances));
@@ -209,6 +210,9 @@ void CVkMeshRenderer::DrawIndexRanges(const IndexRange* pRanges, uint32_t count)
     }
     VkCommandBuffer list = m_backend->CommandList();
     const uint32_t instances = Bind(list);
+    if (instances > 0) {
+        m_backend->BeginWaitingPass();
+    }
     for (uint32_t r = 0; r < count && instances > 0; ++r) {
         // A range past the end of the list is cut to it.
         const uint32_t first = std::min(pRanges[r].m_first, m_meshData->m_indexCount);

@@ -432,6 +432,49 @@ TEST_F(VkDrawTest, ADrawIntoThreeTargetsWritesTheFirstAndKeepsTheOthersCleared)
     EXPECT_EQ(back[(5 * kBackSize + 5) * 4 + 1], 102);
 }
 
+// A frame's clear of the back buffer waits for the first draw into it, after the passes of other targets: a frame
+// that draws nothing shows the clear, one that draws part of the back buffer shows it around the draw, and a draw
+// said to cover the back buffer keeps its clear only while the viewport is not the whole of it.
+TEST_F(VkDrawTest, TheBackBuffersClearWaitsForTheFirstDrawIntoIt)
+{
+    Graphics::CVkRenderTexture& target = *s_scene->threeTargets;
+    const std::vector<uint8_t> cleared = RenderBackBuffer([] {});
+    ASSERT_EQ(cleared.size(), size_t{kBackSize} * kBackSize * 4);
+    const uint8_t clearGrey = cleared[0];
+    EXPECT_EQ(clearGrey, 26);  // the backend's clear colour, 0.1
+    EXPECT_TRUE(std::all_of(cleared.begin(), cleared.end(), [&](uint8_t value) { return value == clearGrey || value == 255; }));
+
+    auto copyTargetInto = [&](const Graphics::Viewport& viewport, bool covering) {
+        target.BeginRender(Graphics::kClearColour, 0, nullptr);
+        target.EndRender();
+        s_backend->SetViewport(viewport);
+        if (covering) {
+            s_backend->CoverBoundTarget();
+        }
+        s_scene->deferredQuad.Bind();
+        uint32_t parameter = 0;
+        target.ColourTexture(1)->Bind(&parameter);
+        s_backend->DrawProcedural(Graphics::kTopologyTriangleStrip, 3, 1);
+    };
+    const size_t inside = (5 * kBackSize + 5) * 4;
+    const size_t outside = (20 * kBackSize + 20) * 4;
+    const Graphics::Viewport all{0, 0, kBackSize, kBackSize, 0, 1};
+    for (bool covering : {false, true}) {
+        // Every back buffer in turn drawn over whole first, so that a clear left out would show what it held.
+        for (int frame = 0; frame < 3; ++frame) {
+            const std::vector<uint8_t> whole = RenderBackBuffer([&] { copyTargetInto(all, true); });
+            ASSERT_EQ(whole.size(), size_t{kBackSize} * kBackSize * 4);
+            EXPECT_EQ(whole[inside + 1], 102);
+            EXPECT_NE(whole[outside + 1], clearGrey);
+        }
+        const std::vector<uint8_t> part =
+            RenderBackBuffer([&] { copyTargetInto(Graphics::Viewport{0, 0, 16, 16, 0, 1}, covering); });
+        ASSERT_EQ(part.size(), size_t{kBackSize} * kBackSize * 4);
+        EXPECT_EQ(part[inside + 1], 102) << covering;
+        EXPECT_EQ(part[outside + 1], clearGrey) << covering;
+    }
+}
+
 TEST_F(VkDrawTest, ALongPassHandsTheSoftwareRasteriserItsWorkAsItGoesAndItsDrawsLandInOrder)
 {
     constexpr uint32_t kPerHandOff = Graphics::CVkRasterHandOff::kTrianglesPerHandOff;
