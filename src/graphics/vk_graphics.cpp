@@ -677,6 +677,7 @@ void CVkGraphics::BeginMainList()
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     vkBeginCommandBuffer(m_commandLists[m_frameIndex], &begin);
     m_commandList = m_commandLists[m_frameIndex];
+    m_boundState.Reset();
     m_rasterHandOff.BeginList(m_commandList, m_frameIndex);
     ++m_listGeneration;
     m_renderingActive = false;
@@ -1130,7 +1131,7 @@ void CVkGraphics::DrawProcedural(uint32_t topology, uint32_t vertexCount, uint32
         return;
     }
     BeginWaitingPass();
-    vkCmdSetPrimitiveTopology(m_commandList, MapTopology(topology));
+    SetTopology(MapTopology(topology));
     vkCmdDraw(m_commandList, vertexCount, instanceCount, 0, 0);
     CountDraw(TriangleCount(topology, vertexCount, instanceCount));
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "graphics/graphics_api.h"
+#include "graphics/vk_bound_state.h"
 #include "graphics/vk_descriptor_heap.h"
 #include "graphics/vk_pass_timer.h"
 #include "graphics/vk_raster_hand_off.h"
@@ -146,6 +147,15 @@ public:
         }
     }
     void CoverBoundTarget() override;
+    // What the main list has bound so far, for binds that would change nothing to be left out.
+    CVkBoundState& BoundState() { return m_boundState; }
+    // Sets the main list's topology, unless it is set already.
+    void SetTopology(VkPrimitiveTopology topology)
+    {
+        if (m_commandList != VK_NULL_HANDLE && m_boundState.SetTopology(topology)) {
+            vkCmdSetPrimitiveTopology(m_commandList, topology);
+        }
+    }
     // Raised each time the main list is begun: per-frame memory tied to the list may be reused from then on.
     uint64_t ListGeneration() const { return m_listGeneration; }
     // The pass-timing read-out starts its sums again from the next frame (a measuring aid).
@@ -255,6 +265,7 @@ private:
     CVkWorker* m_worker = nullptr;
     CVkPassTimer m_passTimer;
     CVkRasterHandOff m_rasterHandOff;
+    CVkBoundState m_boundState;
 };
 
 }  // namespace Graphics

@@ -131,7 +131,7 @@ uint32_t CVkMeshRenderer::Bind(VkCommandBuffer list)
         }
         m_material->Apply();
     }
-    vkCmdSetPrimitiveTopology(list, MapTopology(mesh.m_topology));
+    m_backend->SetTopology(MapTopology(mesh.m_topology));
 
     m_lastDraw = DrawRecord{};
     const VkDeviceSize offsets[2] = {0, 0};

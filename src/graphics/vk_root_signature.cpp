@@ -220,7 +220,9 @@ bool CVkRootSignature::Create(CVkGraphics* pBackend, const RootSignatureDesc& de
         if (samplerIndex >= m_samplers.size()) {
             break;
         }
-        m_samplerArrays.emplace_back(sampler.count, m_samplers[samplerIndex++]);
+        m_samplerArrays.emplace_back(sampler.count,
+                                     VkDescriptorImageInfo{m_samplers[samplerIndex++], VK_NULL_HANDLE,
+                                                           VK_IMAGE_LAYOUT_UNDEFINED});
     }
     std::vector<VkDescriptorSetLayoutBinding> list;
     for (const auto& [number, binding] : bindings) {
@@ -284,15 +286,11 @@ void CVkRootSignature::MakeCurrent() const
 void CVkRootSignature::PushSamplers(VkCommandBuffer list) const
 {
     for (size_t i = 0; i < m_staticSamplers.size() && i < m_samplerArrays.size(); ++i) {
-        std::vector<VkDescriptorImageInfo> infos;
-        for (VkSampler sampler : m_samplerArrays[i]) {
-            infos.push_back(VkDescriptorImageInfo{sampler, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED});
-        }
         VkWriteDescriptorSet write{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
         write.dstBinding = m_staticSamplers[i].binding;
-        write.descriptorCount = static_cast<uint32_t>(infos.size());
+        write.descriptorCount = static_cast<uint32_t>(m_samplerArrays[i].size());
         write.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLER;
-        write.pImageInfo = infos.data();
+        write.pImageInfo = m_samplerArrays[i].data();
         PushWrite(list, write);
     }
 }
@@ -304,7 +302,11 @@ const CVkRootSignature* CVkRootSignature::Current()
 
 void CVkRootSignature::PushWrite(VkCommandBuffer list, const VkWriteDescriptorSet& write) const
 {
-    if (m_pushDescriptorSet != nullptr && m_layout != VK_NULL_HANDLE && list != VK_NULL_HANDLE) {
+    if (m_pushDescriptorSet == nullptr || m_layout == VK_NULL_HANDLE || list == VK_NULL_HANDLE) {
+        return;
+    }
+    // The main list leaves out a push that would change nothing.
+    if (m_backend == nullptr || list != m_backend->CommandList() || m_backend->BoundState().PushDescriptors(write)) {
         m_pushDescriptorSet(list, VK_PIPELINE_BIND_POINT_GRAPHICS, m_layout, 0, 1, &write);
     }
 }
@@ -318,9 +320,12 @@ void CVkRootSignature::BindTable(VkCommandBuffer list, uint32_t parameter, CVkDe
     if (root.kind != kParamConstantTable && root.kind != kParamUnorderedTable && root.kind != kParamTextureTable) {
         return;
     }
-    // A table of n descriptors covers n consecutive slots from the first, as a heap range would.
-    std::vector<VkDescriptorImageInfo> images;
-    std::vector<VkDescriptorBufferInfo> buffers;
+    // A table of n descriptors covers n consecutive slots from the first, as a heap range would. The scratch lists
+    // are kept from call to call: binds come by the thousand a frame.
+    static thread_local std::vector<VkDescriptorImageInfo> images;
+    static thread_local std::vector<VkDescriptorBufferInfo> buffers;
+    images.clear();
+    buffers.clear();
     for (uint32_t i = 0; i < root.count; ++i) {
         const DescriptorSlot* slot = heap.Slot(firstSlot + i);
         if (slot == nullptr) {

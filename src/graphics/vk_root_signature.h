@@ -101,7 +101,7 @@ private:
     std::vector<RootParameter> m_parameters;
     std::vector<StaticSampler> m_staticSamplers;
     std::vector<VkSampler> m_samplers;
-    std::vector<std::vector<VkSampler>> m_samplerArrays;
+    std::vector<std::vector<VkDescriptorImageInfo>> m_samplerArrays;  // each static sampler's descriptors, to push
     VkDescriptorSetLayout m_setLayout = VK_NULL_HANDLE;
     VkPipelineLayout m_layout = VK_NULL_HANDLE;
     VkShaderStageFlags m_pushStages = 0;

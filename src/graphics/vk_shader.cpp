@@ -331,9 +331,12 @@ void CVkShader::Bind()
         return;
     }
     VkCommandBuffer list = m_backend->CommandList();
-    vkCmdBindPipeline(list, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
-    vkCmdSetPrimitiveTopology(list, MapTopology(m_topology));
     m_rootSignature.MakeCurrent();
+    if (!m_backend->BoundState().BindPipeline(pipeline)) {
+        return;  // bound already, with its topology and samplers
+    }
+    vkCmdBindPipeline(list, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+    m_backend->SetTopology(MapTopology(m_topology));
     m_rootSignature.PushSamplers(list);
 }
 
