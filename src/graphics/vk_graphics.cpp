@@ -355,11 +355,12 @@ VkSemaphore CVkGraphics::CreateTimeline(uint64_t initialValue) const
     return semaphore;
 }
 
-bool CVkGraphics::CreateCommandList(VkCommandPool& pool, VkCommandBuffer& list) const
+bool CVkGraphics::CreateCommandList(VkCommandPool& pool, VkCommandBuffer& list,
+                                    const VkAllocationCallbacks* pAllocator) const
 {
     VkCommandPoolCreateInfo poolInfo{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
     poolInfo.queueFamilyIndex = m_queueFamily;
-    if (vkCreateCommandPool(m_device, &poolInfo, nullptr, &pool) != VK_SUCCESS) {
+    if (vkCreateCommandPool(m_device, &poolInfo, pAllocator, &pool) != VK_SUCCESS) {
         pool = VK_NULL_HANDLE;
         return false;
     }
@@ -368,7 +369,7 @@ bool CVkGraphics::CreateCommandList(VkCommandPool& pool, VkCommandBuffer& list) 
     allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
     allocate.commandBufferCount = 1;
     if (vkAllocateCommandBuffers(m_device, &allocate, &list) != VK_SUCCESS) {
-        vkDestroyCommandPool(m_device, pool, nullptr);
+        vkDestroyCommandPool(m_device, pool, pAllocator);
         pool = VK_NULL_HANDLE;
         list = VK_NULL_HANDLE;
         return false;
@@ -644,7 +645,8 @@ void CVkGraphics::SetBackBufferViewports()
 void CVkGraphics::CreateFrameObjects()
 {
     for (uint32_t i = 0; i < kFramesInFlight; ++i) {
-        if (m_commandPools[i] == VK_NULL_HANDLE && CreateCommandList(m_commandPools[i], m_commandLists[i])) {
+        if (m_commandPools[i] == VK_NULL_HANDLE &&
+            CreateCommandList(m_commandPools[i], m_commandLists[i], m_commandMemory[i].Callbacks())) {
             SetDebugName(VK_OBJECT_TYPE_COMMAND_POOL, reinterpret_cast<uint64_t>(m_commandPools[i]),
                          "DX12 Command Allocator");
             SetDebugName(VK_OBJECT_TYPE_COMMAND_BUFFER, reinterpret_cast<uint64_t>(m_commandLists[i]),
@@ -1276,7 +1278,7 @@ void CVkGraphics::Shutdown()
         }
         for (uint32_t i = 0; i < kFramesInFlight; ++i) {
             if (m_commandPools[i] != VK_NULL_HANDLE) {
-                vkDestroyCommandPool(m_device, m_commandPools[i], nullptr);
+                vkDestroyCommandPool(m_device, m_commandPools[i], m_commandMemory[i].Callbacks());
                 m_commandPools[i] = VK_NULL_HANDLE;
                 m_commandLists[i] = VK_NULL_HANDLE;
             }

@@ -16,6 +16,7 @@
 
 #include "graphics/graphics_api.h"
 #include "graphics/vk_bound_state.h"
+#include "graphics/vk_command_memory.h"
 #include "graphics/vk_descriptor_heap.h"
 #include "graphics/vk_pass_timer.h"
 #include "graphics/vk_raster_hand_off.h"
@@ -111,7 +112,9 @@ public:
     uint64_t TimelineValue(VkSemaphore semaphore) const;
     VkSemaphore CreateTimeline(uint64_t initialValue) const;
     // A resettable command pool with one primary list on the backend's queue family.
-    bool CreateCommandList(VkCommandPool& pool, VkCommandBuffer& list) const;
+    // A pool given allocation callbacks must be destroyed with the same.
+    bool CreateCommandList(VkCommandPool& pool, VkCommandBuffer& list,
+                           const VkAllocationCallbacks* pAllocator = nullptr) const;
     // Submit one closed list and signal a timeline value after it.
     VkResult SubmitList(VkCommandBuffer list, VkSemaphore timeline, uint64_t value);
     void SetDebugName(VkObjectType type, uint64_t handle, const char* name) const;
@@ -257,6 +260,7 @@ private:
     uint32_t m_frameIndex = 0;
     uint64_t m_fenceValues[kFramesInFlight] = {};
     VkSemaphore m_frameFence = VK_NULL_HANDLE;
+    CVkCommandMemory m_commandMemory[kFramesInFlight];  // the frame pools' commands; outlives them
     VkCommandPool m_commandPools[kFramesInFlight] = {};
     VkCommandBuffer m_commandLists[kFramesInFlight] = {};
     VkSemaphore m_imageAcquired[kFramesInFlight] = {};
