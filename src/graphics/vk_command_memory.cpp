@@ -1,5 +1,7 @@
 #include "graphics/vk_command_memory.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -44,10 +46,8 @@ CVkCommandMemory::~CVkCommandMemory()
 void* CVkCommandMemory::Take(size_t size, size_t alignment)
 {
     if (alignment <= alignof(Header) && size <= kLargestKept) {
-        uint32_t index = 0;
-        while ((kSmallest << index) < size) {
-            ++index;
-        }
+        // The smallest kept size that holds the block.
+        const auto index = static_cast<uint32_t>(std::bit_width((std::max(size, kSmallest) - 1) / kSmallest));
         if (void* pBlock = m_free[index]; pBlock != nullptr) {
             m_free[index] = *static_cast<void**>(pBlock);
             return pBlock;

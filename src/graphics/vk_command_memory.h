@@ -13,6 +13,7 @@
 #include <vulkan/vulkan.h>
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <vector>
 
@@ -33,7 +34,7 @@ public:
     size_t BlocksKept() const { return m_blocks.size(); }
 
 private:
-    static constexpr size_t kSizes = 13;  // 16 bytes to 64 KiB
+    static constexpr size_t kSizes = std::bit_width(kLargestKept / kSmallest);  // kSmallest to kLargestKept
 
     static void* VKAPI_PTR Allocate(void* pUserData, size_t size, size_t alignment, VkSystemAllocationScope scope);
     static void* VKAPI_PTR Reallocate(void* pUserData, void* pOriginal, size_t size, size_t alignment,
