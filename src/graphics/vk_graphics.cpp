@@ -442,6 +442,16 @@ void CVkGraphics::CreateSwapChain(App::CPanel* pPanel)
         width = static_cast<uint32_t>(pPanel->m_clientRect.width);
         height = static_cast<uint32_t>(pPanel->m_clientRect.height);
     }
+    // A software device shows its frames through the window's framebuffer (see CSdlWindowFramebuffer); a hardware
+    // device, or a window without a framebuffer, through a swap chain.
+    if (!m_hardwareDevice && m_windowFramebuffer.Open(m_window)) {
+        CreateOffscreenSwapChain(width, height);
+        if (m_swapChainReady) {
+            DebugLog(kLogInfo, kLogChannelGeneral, "Window framebuffer %ux%u", m_extent.width, m_extent.height);
+            return;
+        }
+        m_windowFramebuffer.Close();
+    }
     if (CreateSurface(m_window) && BuildSwapChain(width, height)) {
         SetBackBufferViewports();
         DebugLog(kLogInfo, kLogChannelGeneral, "Swap chain %ux%u", m_extent.width, m_extent.height);
@@ -566,7 +576,9 @@ bool CVkGraphics::BuildOffscreen(uint32_t width, uint32_t height)
 {
     ReleaseBackBuffers();
     m_extent = VkExtent2D{std::max(width, 1u), std::max(height, 1u)};
-    m_format = kBackBufferFormat;
+    const bool bgra = m_windowFramebuffer.IsOpen() &&
+                      m_windowFramebuffer.PreferredOrder() == CSdlWindowFramebuffer::ByteOrder::kBgra;
+    m_format = bgra ? VK_FORMAT_B8G8R8A8_UNORM : kBackBufferFormat;
     m_offscreen = true;
     m_backBuffers.resize(kFramesInFlight);
     for (BackBuffer& buffer : m_backBuffers) {
@@ -603,10 +615,80 @@ bool CVkGraphics::BuildOffscreen(uint32_t width, uint32_t height)
         view.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
         vkCreateImageView(m_device, &view, nullptr, &buffer.view);
         buffer.layout = VK_IMAGE_LAYOUT_UNDEFINED;
+        if (m_windowFramebuffer.IsOpen() && !CreateShownCopy(buffer)) {
+            ReleaseBackBuffers();
+            return false;
+        }
     }
     m_swapChainReady = true;
     m_anyFrameRendered = false;
     return true;
+}
+
+bool CVkGraphics::CreateShownCopy(BackBuffer& buffer)
+{
+    VkBufferCreateInfo info{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+    info.size = VkDeviceSize{m_extent.width} * m_extent.height * 4;
+    info.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+    if (vkCreateBuffer(m_device, &info, nullptr, &buffer.shown) != VK_SUCCESS) {
+        buffer.shown = VK_NULL_HANDLE;
+        return false;
+    }
+    VkMemoryRequirements requirements;
+    vkGetBufferMemoryRequirements(m_device, buffer.shown, &requirements);
+    VkMemoryAllocateInfo allocate{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+    allocate.allocationSize = requirements.size;
+    allocate.memoryTypeIndex = FindMemoryType(requirements.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT |
+                                                                               VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    void* mapped = nullptr;
+    if (allocate.memoryTypeIndex == UINT32_MAX ||
+        vkAllocateMemory(m_device, &allocate, nullptr, &buffer.shownMemory) != VK_SUCCESS) {
+        buffer.shownMemory = VK_NULL_HANDLE;
+        return false;
+    }
+    if (vkBindBufferMemory(m_device, buffer.shown, buffer.shownMemory, 0) != VK_SUCCESS ||
+        vkMapMemory(m_device, buffer.shownMemory, 0, VK_WHOLE_SIZE, 0, &mapped) != VK_SUCCESS) {
+        return false;
+    }
+    buffer.shownPixels = static_cast<const uint8_t*>(mapped);
+    return true;
+}
+
+bool CVkGraphics::CopyFrameForWindow()
+{
+    if (!m_windowFramebuffer.IsOpen() || m_imageIndex >= m_backBuffers.size()) {
+        return false;
+    }
+    const BackBuffer& buffer = m_backBuffers[m_imageIndex];
+    VkBufferImageCopy region{};
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.imageExtent = {m_extent.width, m_extent.height, 1};
+    vkCmdCopyImageToBuffer(m_commandList, buffer.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer.shown, 1, &region);
+    VkBufferMemoryBarrier2 barrier{VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER_2};
+    barrier.srcStageMask = VK_PIPELINE_STAGE_2_COPY_BIT;
+    barrier.srcAccessMask = VK_ACCESS_2_TRANSFER_WRITE_BIT;
+    barrier.dstStageMask = VK_PIPELINE_STAGE_2_HOST_BIT;
+    barrier.dstAccessMask = VK_ACCESS_2_HOST_READ_BIT;
+    barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.buffer = buffer.shown;
+    barrier.size = VK_WHOLE_SIZE;
+    VkDependencyInfo dependency{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+    dependency.bufferMemoryBarrierCount = 1;
+    dependency.pBufferMemoryBarriers = &barrier;
+    vkCmdPipelineBarrier2(m_commandList, &dependency);
+    return true;
+}
+
+void CVkGraphics::ShowFrame(int32_t image)
+{
+    if (!m_windowFramebuffer.IsOpen() || image < 0 || static_cast<uint32_t>(image) >= m_backBuffers.size()) {
+        return;
+    }
+    const auto order = m_format == VK_FORMAT_B8G8R8A8_UNORM ? CSdlWindowFramebuffer::ByteOrder::kBgra
+                                                            : CSdlWindowFramebuffer::ByteOrder::kRgba;
+    m_windowFramebuffer.Show(m_backBuffers[static_cast<uint32_t>(image)].shownPixels, m_extent.width, m_extent.height,
+                             m_extent.width * 4, order);
 }
 
 void CVkGraphics::ReleaseBackBuffers()
@@ -618,6 +700,12 @@ void CVkGraphics::ReleaseBackBuffers()
         if (buffer.presentReady != VK_NULL_HANDLE) {
             vkDestroySemaphore(m_device, buffer.presentReady, nullptr);
         }
+        if (buffer.shown != VK_NULL_HANDLE) {
+            vkDestroyBuffer(m_device, buffer.shown, nullptr);
+        }
+        if (buffer.shownMemory != VK_NULL_HANDLE) {
+            vkFreeMemory(m_device, buffer.shownMemory, nullptr);  // freeing the memory unmaps it
+        }
         if (buffer.memory != VK_NULL_HANDLE) {
             vkDestroyImage(m_device, buffer.image, nullptr);
             vkFreeMemory(m_device, buffer.memory, nullptr);
@@ -626,6 +714,7 @@ void CVkGraphics::ReleaseBackBuffers()
         }
     }
     m_backBuffers.clear();
+    m_frameToShow = -1;
     m_swapChainReady = false;
 }
 
@@ -1053,6 +1142,8 @@ void CVkGraphics::RenderFrame(const Callback& callback, uint32_t rectCount, cons
     }
     m_renderTargets.clear();
     TransitionBackBuffer(m_offscreen ? VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL : VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
+    const int32_t finishedFrame = m_frameToShow;  // rendered by the last call, not yet shown
+    m_frameToShow = CopyFrameForWindow() ? static_cast<int32_t>(m_imageIndex) : -1;
     EndAndSubmitMainList(true);
     m_passTimer.EndFrame();
     // Freeing a list's thousands of recorded commands takes the driver about a millisecond: it is done here, while
@@ -1064,6 +1155,8 @@ void CVkGraphics::RenderFrame(const Callback& callback, uint32_t rectCount, cons
     m_lastRenderedImage = m_imageIndex;
     m_anyFrameRendered = true;
     MoveToNextFrame();
+    // The frame before this one has finished (moving on waited for it): it is shown while this one renders.
+    ShowFrame(finishedFrame);
 }
 
 void CVkGraphics::SubmitAndWait()
@@ -1238,6 +1331,11 @@ bool CVkGraphics::ReadBackBuffer(std::vector<uint8_t>& rgba, uint32_t& width, ui
         ok = vkMapMemory(m_device, memory, 0, size, 0, &mapped) == VK_SUCCESS;
         if (ok) {
             rgba.assign(static_cast<const uint8_t*>(mapped), static_cast<const uint8_t*>(mapped) + size);
+            if (m_format == VK_FORMAT_B8G8R8A8_UNORM) {  // the window framebuffer's order
+                for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+                    std::swap(rgba[i], rgba[i + 2]);
+                }
+            }
             vkUnmapMemory(m_device, memory);
             width = m_extent.width;
             height = m_extent.height;
@@ -1305,6 +1403,7 @@ void CVkGraphics::Shutdown()
         m_instance = VK_NULL_HANDLE;
     }
     m_renderTargets.clear();
+    m_windowFramebuffer.Close();
     m_panel = nullptr;
     m_window = nullptr;
     m_shutDown = 1;

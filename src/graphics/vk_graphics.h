@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "graphics/graphics_api.h"
+#include "graphics/sdl_window_framebuffer.h"
 #include "graphics/vk_bound_state.h"
 #include "graphics/vk_command_memory.h"
 #include "graphics/vk_descriptor_heap.h"
@@ -189,6 +190,10 @@ private:
         VkImage image = VK_NULL_HANDLE;
         VkImageView view = VK_NULL_HANDLE;
         VkDeviceMemory memory = VK_NULL_HANDLE;  // off-screen images only
+        // With the window's framebuffer: the frame's pixels copied out for the window, in memory kept mapped.
+        VkBuffer shown = VK_NULL_HANDLE;
+        VkDeviceMemory shownMemory = VK_NULL_HANDLE;
+        const uint8_t* shownPixels = nullptr;
         VkSemaphore presentReady = VK_NULL_HANDLE;
         VkImageLayout layout = VK_IMAGE_LAYOUT_UNDEFINED;
     };
@@ -199,6 +204,11 @@ private:
     bool CreateSurface(SDL_Window* pWindow);
     bool BuildSwapChain(uint32_t width, uint32_t height);
     bool BuildOffscreen(uint32_t width, uint32_t height);
+    bool CreateShownCopy(BackBuffer& buffer);
+    // With the window's framebuffer: the frame's pixels are copied out as its list ends (false without one), and a
+    // frame is shown once the next one is submitted, while the device renders that one.
+    bool CopyFrameForWindow();
+    void ShowFrame(int32_t image);
     void ReleaseBackBuffers();
     void SetBackBufferViewports();
     void CreateFrameObjects();
@@ -234,6 +244,8 @@ private:
     App::CPanel* m_panel = nullptr;
     SDL_Window* m_window = nullptr;
     VkSurfaceKHR m_surface = VK_NULL_HANDLE;
+    CSdlWindowFramebuffer m_windowFramebuffer;
+    int32_t m_frameToShow = -1;  // the back buffer rendered last and not yet shown in the window's framebuffer
     VkSwapchainKHR m_swapChain = VK_NULL_HANDLE;
     VkPresentModeKHR m_presentMode = VK_PRESENT_MODE_FIFO_KHR;
     VkFormat m_format = kBackBufferFormat;
