@@ -627,27 +627,9 @@ bool CVkGraphics::BuildOffscreen(uint32_t width, uint32_t height)
 
 bool CVkGraphics::CreateShownCopy(BackBuffer& buffer)
 {
-    VkBufferCreateInfo info{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
-    info.size = VkDeviceSize{m_extent.width} * m_extent.height * 4;
-    info.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
-    if (vkCreateBuffer(m_device, &info, nullptr, &buffer.shown) != VK_SUCCESS) {
-        buffer.shown = VK_NULL_HANDLE;
-        return false;
-    }
-    VkMemoryRequirements requirements;
-    vkGetBufferMemoryRequirements(m_device, buffer.shown, &requirements);
-    VkMemoryAllocateInfo allocate{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-    allocate.allocationSize = requirements.size;
-    allocate.memoryTypeIndex = FindMemoryType(requirements.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT |
-                                                                               VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
     void* mapped = nullptr;
-    if (allocate.memoryTypeIndex == UINT32_MAX ||
-        vkAllocateMemory(m_device, &allocate, nullptr, &buffer.shownMemory) != VK_SUCCESS) {
-        buffer.shownMemory = VK_NULL_HANDLE;
-        return false;
-    }
-    if (vkBindBufferMemory(m_device, buffer.shown, buffer.shownMemory, 0) != VK_SUCCESS ||
-        vkMapMemory(m_device, buffer.shownMemory, 0, VK_WHOLE_SIZE, 0, &mapped) != VK_SUCCESS) {
+    if (!CreateGpuBuffer(*this, VK_NULL_HANDLE, buffer.shown, nullptr, nullptr,
+                         VkDeviceSize{m_extent.width} * m_extent.height * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT, &mapped)) {
         return false;
     }
     buffer.shownPixels = static_cast<const uint8_t*>(mapped);
@@ -663,7 +645,8 @@ bool CVkGraphics::CopyFrameForWindow()
     VkBufferImageCopy region{};
     region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     region.imageExtent = {m_extent.width, m_extent.height, 1};
-    vkCmdCopyImageToBuffer(m_commandList, buffer.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer.shown, 1, &region);
+    vkCmdCopyImageToBuffer(m_commandList, buffer.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer.shown.buffer, 1,
+                           &region);
     VkBufferMemoryBarrier2 barrier{VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER_2};
     barrier.srcStageMask = VK_PIPELINE_STAGE_2_COPY_BIT;
     barrier.srcAccessMask = VK_ACCESS_2_TRANSFER_WRITE_BIT;
@@ -671,7 +654,7 @@ bool CVkGraphics::CopyFrameForWindow()
     barrier.dstAccessMask = VK_ACCESS_2_HOST_READ_BIT;
     barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.buffer = buffer.shown;
+    barrier.buffer = buffer.shown.buffer;
     barrier.size = VK_WHOLE_SIZE;
     VkDependencyInfo dependency{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
     dependency.bufferMemoryBarrierCount = 1;
@@ -700,12 +683,7 @@ void CVkGraphics::ReleaseBackBuffers()
         if (buffer.presentReady != VK_NULL_HANDLE) {
             vkDestroySemaphore(m_device, buffer.presentReady, nullptr);
         }
-        if (buffer.shown != VK_NULL_HANDLE) {
-            vkDestroyBuffer(m_device, buffer.shown, nullptr);
-        }
-        if (buffer.shownMemory != VK_NULL_HANDLE) {
-            vkFreeMemory(m_device, buffer.shownMemory, nullptr);  // freeing the memory unmaps it
-        }
+        buffer.shown.Destroy(m_device);
         if (buffer.memory != VK_NULL_HANDLE) {
             vkDestroyImage(m_device, buffer.image, nullptr);
             vkFreeMemory(m_device, buffer.memory, nullptr);

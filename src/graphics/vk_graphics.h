@@ -19,6 +19,7 @@
 #include "graphics/vk_bound_state.h"
 #include "graphics/vk_command_memory.h"
 #include "graphics/vk_descriptor_heap.h"
+#include "graphics/vk_gpu_buffer.h"
 #include "graphics/vk_pass_timer.h"
 #include "graphics/vk_raster_hand_off.h"
 
@@ -191,8 +192,7 @@ private:
         VkImageView view = VK_NULL_HANDLE;
         VkDeviceMemory memory = VK_NULL_HANDLE;  // off-screen images only
         // With the window's framebuffer: the frame's pixels copied out for the window, in memory kept mapped.
-        VkBuffer shown = VK_NULL_HANDLE;
-        VkDeviceMemory shownMemory = VK_NULL_HANDLE;
+        VkGpuBuffer shown;
         const uint8_t* shownPixels = nullptr;
         VkSemaphore presentReady = VK_NULL_HANDLE;
         VkImageLayout layout = VK_IMAGE_LAYOUT_UNDEFINED;
