@@ -14,6 +14,7 @@
 #include "core/fatal_exit.h"
 #include "core/linear_arena.h"
 #include "graphics/pass_timing.h"
+#include "graphics/vk_memory_barrier.h"
 #include "graphics/vk_worker.h"
 
 namespace Graphics {
@@ -647,19 +648,8 @@ bool CVkGraphics::CopyFrameForWindow()
     region.imageExtent = {m_extent.width, m_extent.height, 1};
     vkCmdCopyImageToBuffer(m_commandList, buffer.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer.shown.buffer, 1,
                            &region);
-    VkBufferMemoryBarrier2 barrier{VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER_2};
-    barrier.srcStageMask = VK_PIPELINE_STAGE_2_COPY_BIT;
-    barrier.srcAccessMask = VK_ACCESS_2_TRANSFER_WRITE_BIT;
-    barrier.dstStageMask = VK_PIPELINE_STAGE_2_HOST_BIT;
-    barrier.dstAccessMask = VK_ACCESS_2_HOST_READ_BIT;
-    barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.buffer = buffer.shown.buffer;
-    barrier.size = VK_WHOLE_SIZE;
-    VkDependencyInfo dependency{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
-    dependency.bufferMemoryBarrierCount = 1;
-    dependency.pBufferMemoryBarriers = &barrier;
-    vkCmdPipelineBarrier2(m_commandList, &dependency);
+    RecordMemoryBarrier(m_commandList, VK_PIPELINE_STAGE_2_COPY_BIT, VK_ACCESS_2_TRANSFER_WRITE_BIT,
+                        VK_PIPELINE_STAGE_2_HOST_BIT, VK_ACCESS_2_HOST_READ_BIT);
     return true;
 }
 
