@@ -49,6 +49,18 @@ protected:
         m_camera.UpdateView();
         m_savedCamera = App::CFrameContext::Get().m_camera;
         CGpuWorld::UseCamera(&m_camera);
+        // Every test starts from the chains at the default settings with their targets made to fit them, whatever
+        // the tests before it changed or left to be remade at the next frame.
+        ApplySettings();
+        CGpuWorld& world = CGpuWorld::Get();
+        world.RenderFrame([&] {
+            for (Graphics::CPostEffect* pEffect : world.m_post.m_quad.m_effects) {
+                pEffect->Prepare();
+            }
+            for (Graphics::CPostEffect* pEffect : world.m_chaos.m_quad.m_effects) {
+                pEffect->Prepare();
+            }
+        });
     }
 
     void TearDown() override
@@ -729,6 +741,9 @@ TEST_F(PostChains, AntiAliasingSoftensAHardDiagonalEdge)
     EXPECT_EQ(litValues(ReadBytes(picture)), 0u);
     world.RenderFrame([&] {
         picture.Render(nullptr, nullptr);
+        // In the game the anti-aliasing draws straight into the screen; here it keeps its picture to be read.
+        antiAliasing.SettleIdleTargets(false);
+        antiAliasing.Prepare();
         antiAliasing.Render(&picture, nullptr);
     });
     const std::vector<uint8_t> smooth = ReadBytes(antiAliasing);
@@ -759,10 +774,12 @@ TEST_F(PostChains, GrainPictureValuesAndExtraStrengthsActOnlyOffTheirNeutralValu
 {
     Graphics::CPostGrain& grain = CGpuWorld::Get().m_chaos.m_grain;
     const std::vector<uint8_t> neutral = GrainOverGrey(1.0f);
+    const std::vector<uint8_t> darkened = GrainOverGrey(1.0f, [&] { grain.m_grain[1] = 1.0f; });
+    // Brightened last: the material keeps the grain values of the last frame it drew, and this frame's are the
+    // starting ones that the tests after this one find there.
     m_video.m_screen[1] = 1.5f;  // brightness
     const std::vector<uint8_t> brighter = GrainOverGrey(1.0f);
     m_video.m_screen[1] = 1.0f;
-    const std::vector<uint8_t> darkened = GrainOverGrey(1.0f, [&] { grain.m_grain[1] = 1.0f; });
     ASSERT_EQ(neutral.size(), size_t{kW} * kH * 4);
     ASSERT_EQ(brighter.size(), neutral.size());
     ASSERT_EQ(darkened.size(), neutral.size());
@@ -790,7 +807,7 @@ TEST_F(PostChains, AResizeRemakesFittedTargetsInTheirSlotsAndTellsTheMaterials)
         }
     }
     Graphics::CVkRenderTexture* pGrain = world.m_chaos.m_grain.TargetOf(0);
-    targets.push_back({pGrain, 0, pGrain->ColourTexture(0)->m_slot});
+    targets.push_back({pGrain, pGrain->m_downscaleShift, pGrain->ColourTexture(0)->m_slot});
     Graphics::CVkRenderTexture* pGBuffer = world.m_post.m_quad.m_renderTexture;
     const uint32_t depthSlot = pGBuffer->DepthTexture()->m_slot;
 
