@@ -12,6 +12,8 @@ class CPanel;
 
 namespace Graphics {
 
+class CSampleCounts;
+
 struct ScreenPoint {
     float x = 0.0f;
     float y = 0.0f;
@@ -86,6 +88,8 @@ public:
     // The device draws from memory the host writes directly (a software device does; so does any whose host-visible
     // memory is its own): a buffer filled through a mapping then needs no upload copy, and nobody waits for one.
     virtual bool DrawsFromHostMemory() const { return false; }
+    // Counts of the depth samples draws pass, read back after their frame; none where the device cannot count.
+    virtual CSampleCounts* SampleCounts() { return nullptr; }
 
     uint8_t m_raytracing = 0;
     uint8_t m_exclusiveFullscreen = 0;

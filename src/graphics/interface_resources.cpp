@@ -217,6 +217,7 @@ void RegisterWorld(InterfaceResourceSet& set)
     RegisterShaderInstance<CShaderWorldLiquid>("world_water_default");
     RegisterShaderInstance<CShaderWorldLiquid>("world_water_cutout_default", {{"CUTOUT", ""}});
     RegisterShaderInstance<CShaderBlockFade>("world_block_fade_out");
+    RegisterShaderInstance<CShaderDepthBox>("world_depth_box");
     CLinearArena& arena = CLinearArena::Get();
     using Set = InterfaceResourceSet;
     set.m_worldMaterials[Set::kChunk] =
@@ -230,6 +231,8 @@ void RegisterWorld(InterfaceResourceSet& set)
         CMatWorldLiquid::Allocate(), "world_water_cutout_default", "world_water_cutout_default", 0);
     set.m_worldMaterials[Set::kBlockFade] =
         RegisterMaterial(arena.New<CMatBlockFade>(), "world_block_fade_out", "world_block_fade_out", 0);
+    set.m_worldMaterials[Set::kDepthBox] =
+        RegisterMaterial(arena.New<CMatDepthBox>(), "world_depth_box", "world_depth_box", 0);
     set.m_worldMaterials[Set::kItem] = RegisterMaterial(arena.New<CMatItem>(), "item_default", "item_default", 0);
     set.m_worldMaterials[Set::kAvatar] =
         RegisterMaterial(arena.New<CMatAvatar>(), "avatar_default", "avatar_default", 0);

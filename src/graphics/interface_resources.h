@@ -33,6 +33,7 @@ struct InterfaceResourceSet {
         kWater,
         kWaterCutoutMaterial,
         kBlockFade,
+        kDepthBox,
         kItem,
         kAvatar,
         kWorldMaterialCount,

@@ -61,6 +61,38 @@ void CMatWorldChunk::Apply()
     CWorldMaterial::Apply();
 }
 
+CMatDepthBox::CMatDepthBox()
+{
+    m_constantBufferCount = 1;
+}
+
+void CMatDepthBox::Setup()
+{
+    SetupBuffer(0, 112, m_data, BufferMode::RootConstants);
+}
+
+void CMatDepthBox::Create()
+{
+    CWorldMaterial::Create();
+    m_block = BufferData(0);
+}
+
+void CMatDepthBox::SetBox(const float low[3], const float high[3])
+{
+    if (m_block != nullptr) {
+        WriteFloats(m_block, kOriginOffset, low, 3);
+        WriteFloats(m_block, kOriginOffset + 16, high, 3);
+    }
+}
+
+void CMatDepthBox::Apply()
+{
+    if (const CCameraData* pCamera = CameraOrActive(); pCamera != nullptr && m_block != nullptr) {
+        WriteCamera(m_block, *pCamera);
+        CWorldMaterial::Apply();
+    }
+}
+
 CMatWorldLiquid* CMatWorldLiquid::Allocate()
 {
     return CLinearArena::Get().New<CMatWorldLiquid>();

@@ -21,6 +21,20 @@ public:
     uint8_t* m_block = nullptr;
 };
 
+// The boxes of the depth test: the eye, the view-projection, and per box its low and high corners (world units).
+class CMatDepthBox final : public CWorldMaterial {
+public:
+    CMatDepthBox();
+    void Setup() override;
+    void Create() override;
+    // The next box to draw; Apply writes the camera with it.
+    void SetBox(const float low[3], const float high[3]);
+    void Apply() override;
+
+    float m_data[28] = {};
+    uint8_t* m_block = nullptr;
+};
+
 class CMatWorldLiquid final : public CWorldMaterial {
 public:
     static CMatWorldLiquid* Allocate();

@@ -6,6 +6,7 @@ namespace Graphics {
 
 namespace {
 
+constexpr uint32_t kCullNone = 0;
 constexpr uint32_t kCullFront = 1;
 constexpr uint32_t kCullBack = 2;
 constexpr SamplerCodes kPointClamp{0, 2};
@@ -51,6 +52,20 @@ void CShaderWorldChunk::Describe()
     SetTextureRanges(*this, {TextureRange(0, kStagePixel), TextureRange(1, kStagePixel), TextureRange(2, kStagePixel),
                              TextureRange(3, kStagePixel)});
     MakeBackend(*this, GBufferPipeline());
+}
+
+void CShaderDepthBox::Describe()
+{
+    UseGameFile("DepthBox.hlsl", "./ShaderDepthBox.txt");
+    m_inputElements.clear();
+    SetConstantRanges(*this, {RootConstantRange(112, 0, kStageVertex)});
+    SetSamplers(*this, {});
+    SetTextureRanges(*this, {});
+    // The shader leaves out the faces turned away from the eye itself, whichever way the view turns the windings.
+    PipelineSettings settings = GBufferPipeline(kTopologyTriangles, kCullNone);
+    settings.targetCount = 0;
+    settings.depthWrite = 0;
+    MakeBackend(*this, settings);
 }
 
 void CShaderWorldLiquid::Describe()

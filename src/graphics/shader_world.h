@@ -12,6 +12,12 @@ public:
     void Describe() override;
 };
 
+// Boxes drawn only into the depth test (none of the pass's targets written), their corners from the vertex index.
+class CShaderDepthBox final : public CShaderInstance {
+public:
+    void Describe() override;
+};
+
 // "CUTOUT" culls front faces instead of back faces; nothing else depends on defines.
 class CShaderWorldLiquid final : public CShaderInstance {
 public:

@@ -717,6 +717,9 @@ void CVkGraphics::CreateFrameObjects()
     if (!m_hardwareDevice && !m_rasterHandOff.Enabled()) {
         m_rasterHandOff.Create(m_physicalDevice, m_device, m_queueFamily, kFramesInFlight);
     }
+    if (!m_sampleCounts.Enabled()) {
+        m_sampleCounts.Create(m_device, kFramesInFlight);
+    }
     if (!m_passTimer.Enabled()) {
         m_passTimer.Create(m_physicalDevice, m_device, m_queueFamily, kFramesInFlight, PassLogPath());
     }
@@ -739,6 +742,7 @@ void CVkGraphics::BeginMainList()
     m_boundState.Reset();
     m_rasterHandOff.BeginList(m_commandList, m_frameIndex);
     ++m_listGeneration;
+    m_sampleCounts.BeginList(m_commandList, m_frameIndex, m_listGeneration);
     m_renderingActive = false;
     m_backBufferBound = false;
     m_backBufferClearPending = false;
@@ -1337,6 +1341,7 @@ void CVkGraphics::Shutdown()
         }
         m_passTimer.Release();
         m_rasterHandOff.Release();
+        m_sampleCounts.Release();
         m_fenceValues[0] = m_fenceValues[1] = 0;
         m_frameIndex = 0;
         for (uint32_t kind = kHeapKindCount; kind-- > 0;) {

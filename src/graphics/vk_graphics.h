@@ -22,6 +22,7 @@
 #include "graphics/vk_gpu_buffer.h"
 #include "graphics/vk_pass_timer.h"
 #include "graphics/vk_raster_hand_off.h"
+#include "graphics/vk_sample_counts.h"
 
 struct SDL_Window;
 
@@ -130,6 +131,7 @@ public:
     VkFormat BackBufferFormat() const { return m_format; }
     bool IsHardwareDevice() const { return m_hardwareDevice; }
     bool DrawsFromHostMemory() const override { return m_hostMemoryIsLocal; }
+    CSampleCounts* SampleCounts() override { return m_sampleCounts.Enabled() ? &m_sampleCounts : nullptr; }
     // Materials bind their slots as push descriptors when the device has them.
     bool HasPushDescriptors() const { return m_pushDescriptors; }
     // Draws may be skipped by a word the GPU wrote earlier in the frame (see CVkDrawCondition).
@@ -281,6 +283,7 @@ private:
     CVkWorker* m_worker = nullptr;
     CVkPassTimer m_passTimer;
     CVkRasterHandOff m_rasterHandOff;
+    CVkSampleCounts m_sampleCounts;
     CVkBoundState m_boundState;
 };
 

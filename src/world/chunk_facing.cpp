@@ -163,11 +163,10 @@ void ChunkFacing::GroupInto(const Graphics::ChunkVertex* pVertices, Graphics::Ch
     }
 }
 
-void ChunkFacing::RangesFacing(const float eye[3], uint16_t sections, const Math::Vector4* pViewPlanes,
-                               uint32_t layer, std::vector<Graphics::IndexRange>& out,
-                               const App::UnseenSurfaces& unseen) const
+template <typename Visit>
+void ChunkFacing::ForEachClusterFacing(const float eye[3], uint16_t sections, const Math::Vector4* pViewPlanes,
+                                       uint32_t layer, const App::UnseenSurfaces& unseen, Visit&& visit) const
 {
-    out.clear();
     if (m_clusters.empty()) {
         return;
     }
@@ -200,16 +199,61 @@ void ChunkFacing::RangesFacing(const float eye[3], uint16_t sections, const Math
                     continue;
                 }
                 const uint32_t end = c + 1 < m_clusters.size() ? m_clusters[c + 1].m_first : m_firstQuad[kRuns];
-                const uint32_t first = 6 * cluster.m_first;
-                const uint32_t count = 6 * (end - cluster.m_first);
-                if (!out.empty() && out.back().m_first + out.back().m_count == first) {
-                    out.back().m_count += count;
-                } else {
-                    out.push_back(Graphics::IndexRange{first, count});
-                }
+                visit(run, Graphics::IndexRange{6 * cluster.m_first, 6 * (end - cluster.m_first)}, low, high);
             }
         }
     }
+}
+
+void AppendIndexRange(std::vector<Graphics::IndexRange>& out, const Graphics::IndexRange& range)
+{
+    if (!out.empty() && out.back().m_first + out.back().m_count == range.m_first) {
+        out.back().m_count += range.m_count;
+    } else {
+        out.push_back(range);
+    }
+}
+
+void ChunkFacing::RangesFacing(const float eye[3], uint16_t sections, const Math::Vector4* pViewPlanes,
+                               uint32_t layer, std::vector<Graphics::IndexRange>& out,
+                               const App::UnseenSurfaces& unseen) const
+{
+    out.clear();
+    ForEachClusterFacing(eye, sections, pViewPlanes, layer, unseen,
+                         [&out](uint32_t, const Graphics::IndexRange& range, const float*, const float*) {
+                             AppendIndexRange(out, range);
+                         });
+}
+
+void ChunkFacing::RunsFacing(const float eye[3], uint16_t sections, const Math::Vector4* pViewPlanes, uint32_t layer,
+                             std::vector<Graphics::IndexRange>& ranges, std::vector<RunParts>& runs,
+                             const App::UnseenSurfaces& unseen) const
+{
+    ranges.clear();
+    runs.clear();
+    ForEachClusterFacing(
+        eye, sections, pViewPlanes, layer, unseen,
+        [&](uint32_t run, const Graphics::IndexRange& range, const float* low, const float* high) {
+            if (runs.empty() || runs.back().m_run != run) {
+                RunParts parts;
+                parts.m_run = run;
+                parts.m_firstRange = static_cast<uint32_t>(ranges.size());
+                std::copy(low, low + 3, parts.m_low);
+                std::copy(high, high + 3, parts.m_high);
+                runs.push_back(parts);
+            }
+            RunParts& parts = runs.back();
+            if (ranges.size() > parts.m_firstRange) {
+                AppendIndexRange(ranges, range);
+            } else {
+                ranges.push_back(range);
+            }
+            parts.m_rangeCount = static_cast<uint32_t>(ranges.size()) - parts.m_firstRange;
+            for (int a = 0; a < 3; ++a) {
+                parts.m_low[a] = std::min(parts.m_low[a], low[a]);
+                parts.m_high[a] = std::max(parts.m_high[a], high[a]);
+            }
+        });
 }
 
 void ChunkFacing::WorldBox(const int16_t low[3], const int16_t high[3], float outLow[3], float outHigh[3]) const

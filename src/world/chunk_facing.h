@@ -19,6 +19,9 @@
 
 namespace Multiverse {
 
+// Appends a range to a list, joined to the last one where it follows on from it.
+void AppendIndexRange(std::vector<Graphics::IndexRange>& out, const Graphics::IndexRange& range);
+
 struct ChunkFacing {
     static constexpr uint32_t kGroups = 7;  // +X, -X, +Y, -Y, +Z, -Z, then every other quad
     static constexpr uint32_t kSections = 16;
@@ -53,6 +56,20 @@ struct ChunkFacing {
     void RangesFacing(const float eye[3], uint16_t sections, const Math::Vector4* pViewPlanes, uint32_t layer,
                       std::vector<Graphics::IndexRange>& out,
                       const App::UnseenSurfaces& unseen = App::UnseenSurfaces{}) const;
+    // One run's part of what RangesFacing finds: its ranges (joined where they follow on) and the box of their
+    // clusters in world units, widened by the margin.
+    struct RunParts {
+        uint32_t m_run = 0;
+        uint32_t m_firstRange = 0;
+        uint32_t m_rangeCount = 0;
+        float m_low[3] = {};
+        float m_high[3] = {};
+    };
+    // The same clusters as RangesFacing, in the same order, kept apart by run: ranges of different runs are not
+    // joined.
+    void RunsFacing(const float eye[3], uint16_t sections, const Math::Vector4* pViewPlanes, uint32_t layer,
+                    std::vector<Graphics::IndexRange>& ranges, std::vector<RunParts>& runs,
+                    const App::UnseenSurfaces& unseen = App::UnseenSurfaces{}) const;
     // Forgets the clusters of a mesh that is not drawn any more.
     void Clear();
     // A box in the clusters' units in world units, widened by the margin.
@@ -66,6 +83,11 @@ struct ChunkFacing {
     {
         return m_firstQuad[layer * kLayerRuns + (group + 1) * kSections];
     }
+
+    // Calls visit(run, range, low, high) for every cluster RangesFacing keeps, in its order.
+    template <typename Visit>
+    void ForEachClusterFacing(const float eye[3], uint16_t sections, const Math::Vector4* pViewPlanes, uint32_t layer,
+                              const App::UnseenSurfaces& unseen, Visit&& visit) const;
 
     // The first quad of each run; the last entry is the quad count.
     uint32_t m_firstQuad[kRuns + 1] = {};

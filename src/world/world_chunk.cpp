@@ -9,6 +9,7 @@
 #include "core/hash_name.h"
 #include "core/random.h"
 #include "graphics/camera_data.h"
+#include "graphics/depth_box_tests.h"
 #include "graphics/material.h"
 #include "graphics/mesh_data.h"
 #include "graphics/mesh_renderer.h"
@@ -17,6 +18,7 @@
 #include "network/wire_bytes.h"
 #include "resources/resource_pack.h"
 #include "world/chunk_facing.h"
+#include "world/chunk_hidden_runs.h"
 #include "world/chunk_persistence.h"
 #include "world/chunk_simulation.h"
 #include "world/game_loader.h"
@@ -160,6 +162,9 @@ struct CWorldChunk::HeapParts {
     CLockedMap<uint32_t, PawnPtr> m_pawns;
     std::shared_ptr<DecodeGuard> m_decodeGuard = std::make_shared<DecodeGuard>();
     ChunkFacing m_solidFacing[2];
+    CChunkHiddenRuns m_hiddenRuns;
+    // Raised each time a new solid mesh becomes the one drawn (under the buffer lock).
+    uint32_t m_solidSwaps = 0;
     SectionLinks m_sectionLinks[2];  // of each solid mesh buffer's cells
     ChunkTickBook m_tick;
 };
@@ -672,6 +677,9 @@ bool CWorldChunk::SwapBuffers(bool solid)
         }
         uint8_t& current = solid ? m_currentSolid : m_currentLiquid;
         current = next;
+        if (solid) {
+            ++m_heapParts->m_solidSwaps;
+        }
         pRenderer = (solid ? m_solidRenderers : m_liquidRenderers)[current];
         // The mesh the new one replaces is never drawn again: it goes to deferred destruction now rather than
         // staying in memory until the next rebuild into its buffer. No build into that buffer can run, as one
@@ -816,7 +824,7 @@ void CWorldChunk::FluidJob()
 
 // Main thread
 
-void CWorldChunk::Render()
+void CWorldChunk::Render(const SolidPass& pass)
 {
     if (!m_stageSlots[0].IsDone()) {
         return;
@@ -835,14 +843,39 @@ void CWorldChunk::Render()
                     pRenderer->m_material->SetTransform(&m_transform);
                     pRenderer->m_material->SetObjectParam(const_cast<CCameraData*>(pCamera));
                 }
-                DrawSolid(*pRenderer, *pCamera);
+                DrawSolid(*pRenderer, *pCamera, pass);
             }
         }
     }
-    if (solidDone && pCamera != nullptr && m_physics.m_itemDrops.Count() > 0 &&
-        BoxInFrustum(*pCamera, m_cullMin, m_cullMax)) {
+}
+
+void CWorldChunk::RenderDrops()
+{
+    if (!m_stageSlots[0].IsDone() || m_physics.m_itemDrops.Count() == 0) {
+        return;
+    }
+    const CCameraData* pCamera = App::CFrameContext::Get().m_camera;
+    bool solidDone = false;
+    {
+        std::shared_lock lock(m_solidBufferLock);
+        solidDone = m_solidSlots[m_currentSolid].IsDone();
+    }
+    if (solidDone && pCamera != nullptr && BoxInFrustum(*pCamera, m_cullMin, m_cullMax)) {
         DrawItemDrops(*this);
     }
+}
+
+void CWorldChunk::AppendDrawnState(std::vector<uint64_t>& out)
+{
+    out.push_back((static_cast<uint64_t>(static_cast<uint32_t>(m_key.x)) << 32) | static_cast<uint32_t>(m_key.z));
+    out.push_back(m_stageSlots[0].IsDone() ? 1 : 0);
+    {
+        std::shared_lock lock(m_solidBufferLock);
+        const bool done = m_solidSlots[m_currentSolid].IsDone();
+        out.push_back(done ? reinterpret_cast<uintptr_t>(m_solidRenderers[m_currentSolid]) : 0);
+        out.push_back(m_heapParts->m_solidSwaps);
+    }
+    out.push_back(m_visibleSections);
 }
 
 const ChunkFacing& CWorldChunk::SolidFacing(uint8_t buffer) const { return m_heapParts->m_solidFacing[buffer]; }
@@ -861,7 +894,7 @@ ChunkFacing& CWorldChunk::WritableSolidFacing(uint8_t buffer) { return m_heapPar
 
 SectionLinks& CWorldChunk::WritableSectionLinks(uint8_t buffer) { return m_heapParts->m_sectionLinks[buffer]; }
 
-void CWorldChunk::DrawSolid(Graphics::CMeshRenderer& renderer, const CCameraData& camera)
+void CWorldChunk::DrawSolid(Graphics::CMeshRenderer& renderer, const CCameraData& camera, const SolidPass& pass)
 {
     // Which side of a plane a face shows is the eye's side only in a perspective view; the mesh's own material
     // discards, so it draws every face right.
@@ -871,20 +904,58 @@ void CWorldChunk::DrawSolid(Graphics::CMeshRenderer& renderer, const CCameraData
     }
     const float eye[3] = {camera.m_position.x, camera.m_position.y, camera.m_position.z};
     const ChunkFacing& facing = m_heapParts->m_solidFacing[m_currentSolid];
-    static std::vector<Graphics::IndexRange> s_ranges;  // main thread; kept from draw to draw
-    Graphics::CMaterial* const pDiscarding = renderer.m_material;
-    Graphics::CMaterial* const pOpaque = Resources::CResourcePack::Get().FindMaterial(kChunkOpaqueKey);
+    // Main thread; kept from draw to draw.
+    static std::vector<Graphics::IndexRange> s_ranges[ChunkFacing::kLayers];
+    static std::vector<Graphics::IndexRange> s_now[ChunkFacing::kLayers];
+    static std::vector<ChunkFacing::RunParts> s_runs[ChunkFacing::kLayers];
     const App::UnseenSurfaces& unseen = App::CFrameContext::Get().m_unseen;
-    facing.RangesFacing(eye, m_visibleSections, camera.m_planes, ChunkFacing::kOpaque, s_ranges, unseen);
-    if (!s_ranges.empty()) {
+    CChunkHiddenRuns& hidden = m_heapParts->m_hiddenRuns;
+    if (pass.tests != nullptr) {
+        hidden.Learn(*pass.tests);
+    }
+    const bool keep = pass.tests != nullptr && hidden.Knows(pass.keep);
+    if (keep || (pass.tests != nullptr && pass.test)) {
+        for (uint32_t layer = 0; layer < ChunkFacing::kLayers; ++layer) {
+            facing.RunsFacing(eye, m_visibleSections, camera.m_planes, layer, s_ranges[layer], s_runs[layer], unseen);
+        }
+        if (pass.test) {
+            hidden.Test(*pass.tests, eye, s_runs);
+        }
+    }
+    for (uint32_t layer = 0; layer < ChunkFacing::kLayers; ++layer) {
+        if (keep) {
+            s_now[layer].clear();
+            for (const ChunkFacing::RunParts& run : s_runs[layer]) {
+                if (hidden.Hidden(run.m_run)) {
+                    if (pass.leftOut != nullptr) {
+                        ++*pass.leftOut;
+                    }
+                    continue;
+                }
+                for (uint32_t r = 0; r < run.m_rangeCount; ++r) {
+                    AppendIndexRange(s_now[layer], s_ranges[layer][run.m_firstRange + r]);
+                }
+            }
+        } else {
+            facing.RangesFacing(eye, m_visibleSections, camera.m_planes, layer, s_now[layer], unseen);
+        }
+        DrawSolidLayer(renderer, layer, s_now[layer].data(), static_cast<uint32_t>(s_now[layer].size()));
+    }
+}
+
+void CWorldChunk::DrawSolidLayer(Graphics::CMeshRenderer& renderer, uint32_t layer, const Graphics::IndexRange* pRanges,
+                                 uint32_t count)
+{
+    if (count == 0) {
+        return;
+    }
+    Graphics::CMaterial* const pDiscarding = renderer.m_material;
+    if (layer == ChunkFacing::kOpaque) {
+        Graphics::CMaterial* const pOpaque = Resources::CResourcePack::Get().FindMaterial(kChunkOpaqueKey);
         renderer.m_material = pOpaque != nullptr ? pOpaque : pDiscarding;
-        renderer.DrawIndexRanges(s_ranges.data(), static_cast<uint32_t>(s_ranges.size()));
-        renderer.m_material = pDiscarding;
     }
-    facing.RangesFacing(eye, m_visibleSections, camera.m_planes, ChunkFacing::kCut, s_ranges, unseen);
-    if (!s_ranges.empty()) {
-        renderer.DrawIndexRanges(s_ranges.data(), static_cast<uint32_t>(s_ranges.size()));
-    }
+    renderer.DrawIndexRanges(pRanges, count);
+    renderer.m_material = pDiscarding;
 }
 
 bool CWorldChunk::DrawLiquid(Graphics::CMaterial* pMaterial)

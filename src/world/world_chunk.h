@@ -42,6 +42,8 @@ class CGraphicsBuilder;
 class CMaterial;
 class CMeshData;
 class CMeshRenderer;
+class CDepthBoxTests;
+struct IndexRange;
 }  // namespace Graphics
 
 namespace Network {
@@ -128,7 +130,22 @@ public:
     CWorldChunk& operator=(const CWorldChunk&) = delete;
 
     void Init() override;
-    void Render() override;
+    // How a frame draws the solid meshes: plainly, testing their runs' boxes after it (tests and test), or leaving
+    // out the runs the tests of an earlier frame found hidden (tests and keep, that frame) where they are known. Only
+    // a frame whose drawn state (see AppendDrawnState) is that of the tested frame may keep what it found.
+    struct SolidPass {
+        Graphics::CDepthBoxTests* tests = nullptr;
+        bool test = false;
+        uint64_t keep = 0;
+        uint32_t* leftOut = nullptr;  // counts the runs left out
+    };
+    void Render() override { Render(SolidPass{}); }
+    void Render(const SolidPass& pass);
+    // The item drops in view; drawn after the box tests (see CWorldClient::Render).
+    void RenderDrops();
+    // Appends what the drawing of the chunk's solid mesh depends on, besides the view: which mesh, and the sections
+    // the walk reached.
+    void AppendDrawnState(std::vector<uint64_t>& out);
     void LateTick() override;
     void Release() override { ReleaseChunk(); }
     // Answers the stage the chunk had reached.
@@ -302,8 +319,11 @@ private:
                                              bool solid, bool inPlace);
     ChunkFacing& WritableSolidFacing(uint8_t buffer);
     SectionLinks& WritableSectionLinks(uint8_t buffer);
-    // The solid mesh without the quads that face away from the camera.
-    void DrawSolid(Graphics::CMeshRenderer& renderer, const CCameraData& camera);
+    // The solid mesh without the quads that face away from the camera, nor the runs found hidden when kept.
+    void DrawSolid(Graphics::CMeshRenderer& renderer, const CCameraData& camera, const SolidPass& pass);
+    // One layer's ranges of the solid mesh, by the layer's material.
+    void DrawSolidLayer(Graphics::CMeshRenderer& renderer, uint32_t layer, const Graphics::IndexRange* pRanges,
+                        uint32_t count);
     // Hands a buffer's renderer and mesh data to deferred destruction.
     void RetireMesh(bool solid, uint8_t buffer);
     CWorld* World() const;

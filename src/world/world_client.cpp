@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -548,24 +549,80 @@ void CWorldClient::Render()
         WalkSections(skip);
     }
     const int n = static_cast<int>(m_builtSize);
-    ForEachRingCell(
-        [&](int i, int j) {
-            RingCell& cell = m_grid[Wrap(static_cast<int>(m_origin[0].load()) + i, n)]
-                                   [Wrap(static_cast<int>(m_origin[2].load()) + j, n)];
-            std::unique_lock cellLock(cell.m_lock);
-            CWorldChunk* pChunk = cell.m_chunk;
-            if (pChunk == nullptr) {
-                return;
-            }
-            if (m_local != 0) {
-                pChunk->m_visibleSections = WalkedSections(pChunk->m_key);
-                pChunk->Render();
-                pChunk->DrawLiquid(pChunk->LiquidMaterial(0));
-                pChunk->DrawLiquid(pChunk->LiquidMaterial(1));
-            }
-            pChunk->LateTick();
-        },
-        skip);
+    const auto forEachChunk = [&](auto&& visit) {
+        ForEachRingCell(
+            [&](int i, int j) {
+                RingCell& cell = m_grid[Wrap(static_cast<int>(m_origin[0].load()) + i, n)]
+                                       [Wrap(static_cast<int>(m_origin[2].load()) + j, n)];
+                std::unique_lock cellLock(cell.m_lock);
+                if (cell.m_chunk != nullptr) {
+                    visit(*cell.m_chunk);
+                }
+            },
+            skip);
+    };
+    if (m_local != 0) {
+        std::vector<uint64_t>& drawn = m_drawnState[1 - m_drawnStateIndex];
+        drawn.clear();
+        AppendViewState(drawn);
+        forEachChunk([&](CWorldChunk& chunk) {
+            chunk.m_visibleSections = WalkedSections(chunk.m_key);
+            chunk.AppendDrawnState(drawn);
+        });
+        const CWorldChunk::SolidPass pass = NextSolidPass(drawn == m_drawnState[m_drawnStateIndex]);
+        m_drawnStateIndex = 1 - m_drawnStateIndex;
+        forEachChunk([&](CWorldChunk& chunk) { chunk.Render(pass); });
+        if (pass.test) {
+            m_boxTests.Run();
+        }
+    }
+    // The liquids' cut-out texels and the drops move: they are drawn after the boxes are tested, so that the depth
+    // the tests read is all of meshes that stay as they are while everything drawn does.
+    forEachChunk([&](CWorldChunk& chunk) {
+        if (m_local != 0) {
+            chunk.DrawLiquid(chunk.LiquidMaterial(0));
+            chunk.DrawLiquid(chunk.LiquidMaterial(1));
+            chunk.RenderDrops();
+        }
+        chunk.LateTick();
+    });
+}
+
+void CWorldClient::AppendViewState(std::vector<uint64_t>& out) const
+{
+    const auto appendFloats = [&out](const float* pValues, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, &pValues[i], sizeof(bits));
+            out.push_back(bits);
+        }
+    };
+    if (const CCameraData* pCamera = App::CFrameContext::Get().m_camera; pCamera != nullptr) {
+        out.push_back(pCamera->m_type);
+        appendFloats(&pCamera->m_position.x, 3);
+        appendFloats(&pCamera->m_view.m[0][0], 16);
+        appendFloats(&pCamera->m_projection.m[0][0], 16);
+    }
+    appendFloats(&App::CFrameContext::Get().m_unseen.m_beyond, 1);
+}
+
+CWorldChunk::SolidPass CWorldClient::NextSolidPass(bool still)
+{
+    // While anything drawn changes, the meshes are drawn whole. Once everything stays as it was, one frame tests the
+    // runs' boxes against what it drew; from the frame its counts come back, the runs they found hidden are left out
+    // for as long as everything stays the same.
+    m_boxTests.BeginFrame();
+    m_runsLeftOut = 0;
+    if (!still || !m_boxTests.Enabled()) {
+        m_testedFrame = 0;
+        return CWorldChunk::SolidPass{};
+    }
+    CWorldChunk::SolidPass pass{&m_boxTests, false, m_testedFrame, &m_runsLeftOut};
+    if (m_testedFrame == 0) {
+        pass.test = true;
+        m_testedFrame = m_boxTests.Frame();
+    }
+    return pass;
 }
 
 void CWorldClient::RecentreAt(const float position[3], JobSlot** ppGround)

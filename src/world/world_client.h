@@ -14,10 +14,13 @@
 #include <cstdint>
 #include <memory>
 #include <shared_mutex>
+#include <vector>
 
 #include "core/math_types.h"
 #include "core/object.h"
+#include "graphics/depth_box_tests.h"
 #include "world/section_walk.h"
+#include "world/world_chunk.h"
 #include "world/world_links.h"
 
 namespace Multiverse {
@@ -90,6 +93,8 @@ public:
     // The chunk of logical cell (i, j) as stored, or none (tests, the respawn).
     CWorldChunk* ChunkAt(int i, int j) const;
     Math::VectorInt3 KeyAt(int i, int j) const;
+    // How many runs of the solid meshes the last frame left out as hidden from a still eye (tests).
+    uint32_t RunsLeftOut() const { return m_runsLeftOut; }
 
 private:
     // m_centre and its published copy.
@@ -98,6 +103,11 @@ private:
     void WalkSections(uint32_t skip);
     // The sections of the chunk of that key the walk reached; every one when the walk did not cover it.
     uint16_t WalkedSections(const Math::VectorInt3& key) const;
+    // What the frame's view is, as far as the chunks' drawing depends on it: the eye, its view and projection, the
+    // fog's reach.
+    void AppendViewState(std::vector<uint64_t>& out) const;
+    // How this frame draws the solid meshes, given whether everything drawn is as the frame before drew it.
+    CWorldChunk::SolidPass NextSolidPass(bool still);
     struct LookupTimer {
         uint8_t m_reset = 1;
         float m_interval = 1.0f;
@@ -146,6 +156,14 @@ private:
     CWorld& m_world;
     // The local grid's visibility walk of the frame (main thread): the square of chunk keys it covered.
     CSectionWalk m_sectionWalk;
+    // Main thread: the runs hidden from an eye that stands still (see chunk_hidden_runs.h). What the last two frames
+    // drew before the box tests (the view, then every chunk's drawn state), the frame whose tests hold while it stays
+    // the same, and the tests.
+    std::vector<uint64_t> m_drawnState[2];
+    int m_drawnStateIndex = 0;
+    uint64_t m_testedFrame = 0;
+    uint32_t m_runsLeftOut = 0;
+    Graphics::CDepthBoxTests m_boxTests;
     bool m_walked = false;
     int m_walkLow[2] = {};
     int m_walkSide = 0;

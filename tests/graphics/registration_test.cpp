@@ -49,15 +49,15 @@ TEST_F(Registration, EveryInstanceOfTheManifestTheInterfaceSetAndTheOverlayIsBui
         // Every input element found the shader input of its semantic.
         EXPECT_EQ(pBackend->Attributes().size(), pShader->m_inputElementCount) << pShader->m_logPath;
     });
-    // 90 of the manifest, the interface set's 6 world instances, the overlay's 3.
-    EXPECT_EQ(instances, 99u);
+    // 90 of the manifest, the interface set's 7 world instances, the overlay's 3.
+    EXPECT_EQ(instances, 100u);
     uint32_t materials = 0;
     pack.m_materials.ForEachNode([&](const Resources::ResourceNode& node) {
         ++materials;
         EXPECT_NE(static_cast<Graphics::CMaterial*>(node.m_object)->m_shader, nullptr);
     });
-    // 63 of the manifest, 96 of the interface set, 3 of the overlay.
-    EXPECT_EQ(materials, 162u);
+    // 63 of the manifest, 97 of the interface set, 3 of the overlay.
+    EXPECT_EQ(materials, 163u);
     // The tessellated and the geometry stages are there where their classes ask for them.
     const auto* pSignal = pack.m_shaders.FindNode(HashName("source_signal"));
     ASSERT_NE(pSignal, nullptr);
@@ -104,6 +104,7 @@ TEST_F(Registration, ConstantBlocksHaveTheirSizesModesAndStartingValues)
         {"item_default", 4, {{Mode::Root, 144}}, {}},
         {"avatar_default", 1, {{Mode::Root, 144}}, {}},
         {"world_block_fade_out", 2, {{Mode::Root, 96}}, {}},
+        {"world_depth_box", 0, {{Mode::Root, 112}}, {}},
         {"env_stars_default", 1, {{Mode::Root, 64}, {Mode::Root, 8}}, {{1, 0, 0.0f}, {1, 4, 1.0f}}},
         {"env_sun_default", 1, {{Mode::Root, 64}, {Mode::Root, 16}}, {{1, 0, 1.0f}, {1, 12, 1.0f}}},
         {"env_moon_default", 1, {{Mode::Root, 64}, {Mode::Root, 16}}, {{1, 8, 1.0f}, {1, 12, 1.0f}}},

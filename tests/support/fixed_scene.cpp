@@ -17,6 +17,7 @@
 #include "world/game_loader.h"
 #include "world/u_worker.h"
 #include "world/universe.h"
+#include "world/world_client.h"
 #include "world/world_fixture.h"
 #include "world/world_gen_noise.h"
 
@@ -264,6 +265,13 @@ void CFixedScene::DrawGBuffer()
         App::CFrameContext::Get().m_unseen = App::UnseenSurfaces{};
         gpu.m_post.m_quad.EndRender();
     });
+}
+
+uint32_t CFixedScene::RunsLeftOut() const
+{
+    const std::shared_ptr<Multiverse::CWorldClient> local =
+        m_parts->world != nullptr ? m_parts->world->world.LocalClient() : nullptr;
+    return local != nullptr ? local->RunsLeftOut() : 0;
 }
 
 std::vector<uint8_t> CFixedScene::ReadFrame(uint32_t& width, uint32_t& height)

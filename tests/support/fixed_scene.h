@@ -40,6 +40,8 @@ public:
     void DrawFrame();
     // Only the 3-D pass of a frame, into the G-buffer, waited for.
     void DrawGBuffer();
+    // How many runs of the chunk meshes the last frame left out as hidden (an eye standing still).
+    uint32_t RunsLeftOut() const;
     // The back buffer of the last frame, RGBA, top row first.
     std::vector<uint8_t> ReadFrame(uint32_t& width, uint32_t& height);
     // The head-up display's preview of one item (a stack of it in a slot), spun for the given seconds from rest,

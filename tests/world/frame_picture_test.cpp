@@ -116,6 +116,26 @@ TEST_F(FramePicture, EveryQualitySettingDrawsTheSamePictureAsBefore)
     }
 }
 
+// An eye that stands still: one frame tests the chunk meshes' parts against what it drew, and once its counts are
+// back the frames leave out the parts found hidden, with the same picture.
+TEST_F(FramePicture, AStillEyeLeavesOutTheHiddenPartsWithTheSamePicture)
+{
+    CFixedScene& scene = *s_scene;
+    scene.ApplyQuality(CFixedScene::kDefaultSettings);
+    for (int frame = 0; frame < 8 && scene.RunsLeftOut() == 0; ++frame) {
+        scene.DrawFrame();
+    }
+    // Drawn as the quality test draws its frames, which the grain's pattern depends on.
+    scene.ApplyQuality(CFixedScene::kDefaultSettings);
+    scene.DrawFrame();
+    scene.DrawFrame();
+    EXPECT_GT(scene.RunsLeftOut(), 0u) << "no part of the scene was left out";
+    uint32_t width = 0;
+    uint32_t height = 0;
+    const std::vector<uint8_t> frame = scene.ReadFrame(width, height);
+    ExpectLikeReference("frame_defaults", frame, width, height);
+}
+
 // Settings of the shading effects that no preset combines, each against the picture the renderer drew before: the
 // half-size ambient occlusion, the occlusion without the edges, and pictures without glow with the smaller
 // occlusions and the edges.
