@@ -21,7 +21,6 @@ public:
     bool Enabled() const { return m_counts != nullptr && m_material != nullptr; }
     // A box to test (world units, its low and high corners); its number, or kNone when it cannot be tested.
     uint32_t Add(const float low[3], const float high[3]);
-    uint32_t Count() const { return static_cast<uint32_t>(m_boxes.size()); }
     // Inside the 3-D pass, after the draws the boxes are tested against: draws each box added since BeginFrame into
     // the depth test, counting its samples.
     void Run();

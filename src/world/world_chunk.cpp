@@ -914,31 +914,31 @@ void CWorldChunk::DrawSolid(Graphics::CMeshRenderer& renderer, const CCameraData
         hidden.Learn(*pass.tests);
     }
     const bool keep = pass.tests != nullptr && hidden.Knows(pass.keep);
-    if (keep || (pass.tests != nullptr && pass.test)) {
-        for (uint32_t layer = 0; layer < ChunkFacing::kLayers; ++layer) {
-            facing.RunsFacing(eye, m_visibleSections, camera.m_planes, layer, s_ranges[layer], s_runs[layer], unseen);
+    const bool test = pass.tests != nullptr && pass.test;
+    for (uint32_t layer = 0; layer < ChunkFacing::kLayers; ++layer) {
+        if (!keep && !test) {
+            facing.RangesFacing(eye, m_visibleSections, camera.m_planes, layer, s_now[layer], unseen);
+            continue;
         }
-        if (pass.test) {
-            hidden.Test(*pass.tests, eye, s_runs);
+        // The runs' ranges joined where they follow on are the ranges RangesFacing gives, less the runs left out.
+        facing.RunsFacing(eye, m_visibleSections, camera.m_planes, layer, s_ranges[layer], s_runs[layer], unseen);
+        s_now[layer].clear();
+        for (const ChunkFacing::RunParts& run : s_runs[layer]) {
+            if (keep && hidden.Hidden(run.m_run)) {
+                if (pass.leftOut != nullptr) {
+                    ++*pass.leftOut;
+                }
+                continue;
+            }
+            for (uint32_t r = 0; r < run.m_rangeCount; ++r) {
+                AppendIndexRange(s_now[layer], s_ranges[layer][run.m_firstRange + r]);
+            }
         }
     }
+    if (test) {
+        hidden.Test(*pass.tests, eye, s_runs);
+    }
     for (uint32_t layer = 0; layer < ChunkFacing::kLayers; ++layer) {
-        if (keep) {
-            s_now[layer].clear();
-            for (const ChunkFacing::RunParts& run : s_runs[layer]) {
-                if (hidden.Hidden(run.m_run)) {
-                    if (pass.leftOut != nullptr) {
-                        ++*pass.leftOut;
-                    }
-                    continue;
-                }
-                for (uint32_t r = 0; r < run.m_rangeCount; ++r) {
-                    AppendIndexRange(s_now[layer], s_ranges[layer][run.m_firstRange + r]);
-                }
-            }
-        } else {
-            facing.RangesFacing(eye, m_visibleSections, camera.m_planes, layer, s_now[layer], unseen);
-        }
         DrawSolidLayer(renderer, layer, s_now[layer].data(), static_cast<uint32_t>(s_now[layer].size()));
     }
 }
