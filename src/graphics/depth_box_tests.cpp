@@ -54,6 +54,11 @@ uint64_t CDepthBoxTests::Frame() const
     return m_counts != nullptr ? m_counts->Frame() : 0;
 }
 
+uint64_t CDepthBoxTests::FinishedFrame() const
+{
+    return m_counts != nullptr ? m_counts->FinishedFrame() : 0;
+}
+
 bool CDepthBoxTests::Finished(uint64_t frame) const
 {
     return m_counts != nullptr && frame != 0 && m_counts->FinishedFrame() == frame;

@@ -27,6 +27,8 @@ public:
 
     // The frame being recorded, as the boxes' counts are stamped (0 without counts).
     uint64_t Frame() const;
+    // The last finished frame that tested boxes, whose counts are back (0 for none).
+    uint64_t FinishedFrame() const;
     // Whether the counts of the given frame are back.
     bool Finished(uint64_t frame) const;
     // Whether box n of a finished frame passed a sample.

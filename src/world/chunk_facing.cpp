@@ -71,6 +71,20 @@ uint32_t PlaneKey(int16_t plane, uint32_t group)
     return static_cast<uint32_t>(group % 2 == 0 ? kPlaneKeys - 1 - clamped : clamped);
 }
 
+// Folds one word into a run's shape hash.
+uint64_t MixShape(uint64_t hash, uint64_t word)
+{
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+    return hash ^ (hash >> 29);
+}
+
+uint64_t CornerWord(const Graphics::ChunkVertex& vertex)
+{
+    return static_cast<uint64_t>(static_cast<uint16_t>(vertex.m_position[0])) |
+           (static_cast<uint64_t>(static_cast<uint16_t>(vertex.m_position[1])) << 16) |
+           (static_cast<uint64_t>(static_cast<uint16_t>(vertex.m_position[2])) << 32);
+}
+
 }  // namespace
 
 static_assert(ChunkFacing::kRuns <= 256, "a quad's run is kept in a byte");
@@ -130,10 +144,22 @@ void ChunkFacing::GroupInto(const Graphics::ChunkVertex* pVertices, Graphics::Ch
     bool isOpen = false;
     for (uint32_t r = 0; r < kRuns; ++r) {
         m_firstCluster[r] = static_cast<uint32_t>(m_clusters.size()) + (isOpen ? 1u : 0u);
+        uint64_t shape = MixShape(0, counts[r]);
+        const bool cut = r >= kLayerRuns;
         for (uint32_t i = m_firstQuad[r]; i < m_firstQuad[r + 1]; ++i) {
             const uint32_t q = t_order[i];
             const Graphics::ChunkVertex* quad = pVertices + 4 * static_cast<size_t>(q);
             std::copy_n(quad, 4, pDestination + 4 * static_cast<size_t>(i));
+            for (int k = 0; k < 4; ++k) {
+                if (cut) {
+                    uint64_t words[2];
+                    static_assert(sizeof(Graphics::ChunkVertex) == sizeof(words));
+                    std::memcpy(words, &quad[k], sizeof(words));
+                    shape = MixShape(MixShape(shape, words[0]), words[1]);
+                } else {
+                    shape = MixShape(shape, CornerWord(quad[k]));
+                }
+            }
             if (i == m_firstQuad[r] || t_planes[q] != t_planes[t_order[i - 1]]) {
                 if (isOpen) {
                     m_clusters.push_back(open);
@@ -150,6 +176,7 @@ void ChunkFacing::GroupInto(const Graphics::ChunkVertex* pVertices, Graphics::Ch
                 }
             }
         }
+        m_shapes[r] = shape;
     }
     if (isOpen) {
         m_clusters.push_back(open);
@@ -265,8 +292,26 @@ void ChunkFacing::WorldBox(const int16_t low[3], const int16_t high[3], float ou
     }
 }
 
+bool ChunkFacing::RunBox(uint32_t run, float outLow[3], float outHigh[3]) const
+{
+    if (run >= kRuns || m_firstCluster[run] == m_firstCluster[run + 1]) {
+        return false;
+    }
+    int16_t low[3];
+    int16_t high[3];
+    for (uint32_t c = m_firstCluster[run]; c < m_firstCluster[run + 1]; ++c) {
+        for (int a = 0; a < 3; ++a) {
+            low[a] = c == m_firstCluster[run] ? m_clusters[c].m_low[a] : std::min(low[a], m_clusters[c].m_low[a]);
+            high[a] = c == m_firstCluster[run] ? m_clusters[c].m_high[a] : std::max(high[a], m_clusters[c].m_high[a]);
+        }
+    }
+    WorldBox(low, high, outLow, outHigh);
+    return true;
+}
+
 void ChunkFacing::Clear()
 {
+    std::fill(std::begin(m_shapes), std::end(m_shapes), uint64_t{0});
     std::fill(std::begin(m_firstQuad), std::end(m_firstQuad), 0u);
     std::fill(std::begin(m_firstCluster), std::end(m_firstCluster), 0u);
     m_clusters.clear();

@@ -72,6 +72,8 @@ struct ChunkFacing {
                     const App::UnseenSurfaces& unseen = App::UnseenSurfaces{}) const;
     // Forgets the clusters of a mesh that is not drawn any more.
     void Clear();
+    // The box of a run's clusters in world units, widened by the margin; false for a run without quads.
+    bool RunBox(uint32_t run, float outLow[3], float outHigh[3]) const;
     // A box in the clusters' units in world units, widened by the margin.
     void WorldBox(const int16_t low[3], const int16_t high[3], float outLow[3], float outHigh[3]) const;
 
@@ -94,6 +96,10 @@ struct ChunkFacing {
     // The first cluster of each run; the last entry is the cluster count.
     uint32_t m_firstCluster[kRuns + 1] = {};
     std::vector<Cluster> m_clusters;
+    // Of each run, a hash of what its quads can leave in the depth buffer: of an opaque run their corners, of a cut
+    // one their whole vertices (the texels cut away depend on the atlas coordinates). Equal hashes of one run in two
+    // meshes of the same origin mean, but for a collision, that the run leaves the same depth in both.
+    uint64_t m_shapes[kRuns] = {};
     // The box of every cluster, in the clusters' units.
     int16_t m_low[3] = {};
     int16_t m_high[3] = {};

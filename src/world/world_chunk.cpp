@@ -865,17 +865,19 @@ void CWorldChunk::RenderDrops()
     }
 }
 
-void CWorldChunk::AppendDrawnState(std::vector<uint64_t>& out)
+void CWorldChunk::FollowDrawnShape(uint64_t frame, std::vector<CChunkHiddenRuns::Box>& changed)
 {
-    out.push_back((static_cast<uint64_t>(static_cast<uint32_t>(m_key.x)) << 32) | static_cast<uint32_t>(m_key.z));
-    out.push_back(m_stageSlots[0].IsDone() ? 1 : 0);
-    {
-        std::shared_lock lock(m_solidBufferLock);
-        const bool done = m_solidSlots[m_currentSolid].IsDone();
-        out.push_back(done ? reinterpret_cast<uintptr_t>(m_solidRenderers[m_currentSolid]) : 0);
-        out.push_back(m_heapParts->m_solidSwaps);
+    const CCameraData* pCamera = App::CFrameContext::Get().m_camera;
+    const bool loaded = m_stageSlots[0].IsDone();
+    std::shared_lock lock(m_solidBufferLock);
+    // What Render draws: the mesh in view, when there is one.
+    const ChunkFacing* pFacing = nullptr;
+    if (loaded && pCamera != nullptr && m_solidSlots[m_currentSolid].IsDone() &&
+        m_solidRenderers[m_currentSolid] != nullptr && m_visibleSections != 0 &&
+        BoxInFrustum(*pCamera, m_boxMin, m_boxMax)) {
+        pFacing = &m_heapParts->m_solidFacing[m_currentSolid];
     }
-    out.push_back(m_visibleSections);
+    m_heapParts->m_hiddenRuns.Follow(frame, pFacing, m_heapParts->m_solidSwaps, m_visibleSections, changed);
 }
 
 const ChunkFacing& CWorldChunk::SolidFacing(uint8_t buffer) const { return m_heapParts->m_solidFacing[buffer]; }
@@ -909,22 +911,23 @@ void CWorldChunk::DrawSolid(Graphics::CMeshRenderer& renderer, const CCameraData
     static std::vector<Graphics::IndexRange> s_now[ChunkFacing::kLayers];
     static std::vector<ChunkFacing::RunParts> s_runs[ChunkFacing::kLayers];
     const App::UnseenSurfaces& unseen = App::CFrameContext::Get().m_unseen;
-    CChunkHiddenRuns& hidden = m_heapParts->m_hiddenRuns;
-    if (pass.tests != nullptr) {
-        hidden.Learn(*pass.tests);
-    }
-    const bool keep = pass.tests != nullptr && hidden.Knows(pass.keep);
-    const bool test = pass.tests != nullptr && pass.test;
-    for (uint32_t layer = 0; layer < ChunkFacing::kLayers; ++layer) {
-        if (!keep && !test) {
+    if (pass.tests == nullptr || pass.changed == nullptr) {
+        for (uint32_t layer = 0; layer < ChunkFacing::kLayers; ++layer) {
             facing.RangesFacing(eye, m_visibleSections, camera.m_planes, layer, s_now[layer], unseen);
-            continue;
+            DrawSolidLayer(renderer, layer, s_now[layer].data(), static_cast<uint32_t>(s_now[layer].size()));
         }
-        // The runs' ranges joined where they follow on are the ranges RangesFacing gives, less the runs left out.
+        return;
+    }
+    // The runs' ranges joined where they follow on are the ranges RangesFacing gives, less the runs left out.
+    for (uint32_t layer = 0; layer < ChunkFacing::kLayers; ++layer) {
         facing.RunsFacing(eye, m_visibleSections, camera.m_planes, layer, s_ranges[layer], s_runs[layer], unseen);
+    }
+    CChunkHiddenRuns& hidden = m_heapParts->m_hiddenRuns;
+    hidden.Prepare(*pass.tests, pass.view, pass.frame, m_heapParts->m_solidSwaps, *pass.changed, camera, s_runs);
+    for (uint32_t layer = 0; layer < ChunkFacing::kLayers; ++layer) {
         s_now[layer].clear();
         for (const ChunkFacing::RunParts& run : s_runs[layer]) {
-            if (keep && hidden.Hidden(run.m_run)) {
+            if (hidden.Hidden(run.m_run)) {
                 if (pass.leftOut != nullptr) {
                     ++*pass.leftOut;
                 }
@@ -935,9 +938,7 @@ void CWorldChunk::DrawSolid(Graphics::CMeshRenderer& renderer, const CCameraData
             }
         }
     }
-    if (test) {
-        hidden.Test(*pass.tests, eye, s_runs);
-    }
+    hidden.Test(*pass.tests, eye, s_runs);
     for (uint32_t layer = 0; layer < ChunkFacing::kLayers; ++layer) {
         DrawSolidLayer(renderer, layer, s_now[layer].data(), static_cast<uint32_t>(s_now[layer].size()));
     }

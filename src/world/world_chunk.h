@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <vector>
 
 #include "core/async_task.h"
 #include "core/game_object.h"
@@ -26,6 +27,7 @@
 #include "core/locked_queue.h"
 #include "core/math_types.h"
 #include "world/chunk_facing.h"
+#include "world/chunk_hidden_runs.h"
 #include "world/chunk_map.h"
 #include "world/physics_chunk.h"
 #include "world/section_links.h"
@@ -130,22 +132,23 @@ public:
     CWorldChunk& operator=(const CWorldChunk&) = delete;
 
     void Init() override;
-    // How a frame draws the solid meshes: plainly, testing their runs' boxes after it (tests and test), or leaving
-    // out the runs the tests of an earlier frame found hidden (tests and keep, that frame) where they are known. Only
-    // a frame whose drawn state (see AppendDrawnState) is that of the tested frame may keep what it found.
+    // How a frame draws the solid meshes: plainly (no tests), or leaving out the runs found hidden from the eye and
+    // testing the boxes of those nothing is known of (see CChunkHiddenRuns): the view's number, the frame as the
+    // chunks were followed, and the footprints of the boxes that changed since the frame before.
     struct SolidPass {
         Graphics::CDepthBoxTests* tests = nullptr;
-        bool test = false;
-        uint64_t keep = 0;
+        uint64_t view = 0;
+        uint64_t frame = 0;
+        const std::vector<CChunkHiddenRuns::Footprint>* changed = nullptr;
         uint32_t* leftOut = nullptr;  // counts the runs left out
     };
     void Render() override { Render(SolidPass{}); }
     void Render(const SolidPass& pass);
     // The item drops in view; drawn after the box tests (see CWorldClient::Render).
     void RenderDrops();
-    // Appends what the drawing of the chunk's solid mesh depends on, besides the view: which mesh, and the sections
-    // the walk reached.
-    void AppendDrawnState(std::vector<uint64_t>& out);
+    // Once a frame before any chunk is drawn: what the chunk's solid mesh draws now, against the frame before; the
+    // boxes of the runs whose drawing changed are added to changed.
+    void FollowDrawnShape(uint64_t frame, std::vector<CChunkHiddenRuns::Box>& changed);
     void LateTick() override;
     void Release() override { ReleaseChunk(); }
     // Answers the stage the chunk had reached.

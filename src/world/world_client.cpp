@@ -562,17 +562,9 @@ void CWorldClient::Render()
             skip);
     };
     if (m_local != 0) {
-        std::vector<uint64_t>& drawn = m_drawnState[1 - m_drawnStateIndex];
-        drawn.clear();
-        AppendViewState(drawn);
-        forEachChunk([&](CWorldChunk& chunk) {
-            chunk.m_visibleSections = WalkedSections(chunk.m_key);
-            chunk.AppendDrawnState(drawn);
-        });
-        const CWorldChunk::SolidPass pass = NextSolidPass(drawn == m_drawnState[m_drawnStateIndex]);
-        m_drawnStateIndex = 1 - m_drawnStateIndex;
+        const CWorldChunk::SolidPass pass = NextSolidPass(FollowDrawing(forEachChunk));
         forEachChunk([&](CWorldChunk& chunk) { chunk.Render(pass); });
-        if (pass.test) {
+        if (pass.tests != nullptr) {
             m_boxTests.Run();
         }
     }
@@ -606,23 +598,78 @@ void CWorldClient::AppendViewState(std::vector<uint64_t>& out) const
     appendFloats(&App::CFrameContext::Get().m_unseen.m_beyond, 1);
 }
 
+namespace {
+
+uint64_t ColumnOf(const CWorldChunk& chunk)
+{
+    return (static_cast<uint64_t>(static_cast<uint32_t>(chunk.m_physics.m_origin.x)) << 32) |
+           static_cast<uint32_t>(chunk.m_physics.m_origin.z);
+}
+
+// All a column's meshes could draw, with a block to spare.
+CChunkHiddenRuns::Box ColumnBox(uint64_t column)
+{
+    const auto x = static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(column >> 32)));
+    const auto z = static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(column)));
+    return CChunkHiddenRuns::Box{{x - 1.0f, -1.0f, z - 1.0f}, {x + 17.0f, 257.0f, z + 17.0f}};
+}
+
+}  // namespace
+
+template <typename ForEachChunk>
+bool CWorldClient::FollowDrawing(ForEachChunk&& forEachChunk)
+{
+    std::vector<uint64_t>& view = m_viewState[1 - m_viewIndex];
+    view.clear();
+    AppendViewState(view);
+    const bool still = view == m_viewState[m_viewIndex];
+    m_viewIndex = 1 - m_viewIndex;
+    if (!still) {
+        ++m_view;
+    }
+    ++m_followed;
+    m_changedBoxes.clear();
+    std::vector<uint64_t>& columns = m_drawnColumns[1 - m_columnsIndex];
+    columns.clear();
+    forEachChunk([&](CWorldChunk& chunk) {
+        chunk.m_visibleSections = WalkedSections(chunk.m_key);
+        chunk.FollowDrawnShape(m_followed, m_changedBoxes);
+        columns.push_back(ColumnOf(chunk));
+    });
+    // A column drawn the frame before and not now leaves nothing of what it drew.
+    std::sort(columns.begin(), columns.end());
+    const std::vector<uint64_t>& before = m_drawnColumns[m_columnsIndex];
+    m_columnsIndex = 1 - m_columnsIndex;
+    auto now = columns.begin();
+    for (const uint64_t column : before) {
+        now = std::lower_bound(now, columns.end(), column);
+        if (now == columns.end() || *now != column) {
+            m_changedBoxes.push_back(ColumnBox(column));
+        }
+    }
+    return still;
+}
+
 CWorldChunk::SolidPass CWorldClient::NextSolidPass(bool still)
 {
-    // While anything drawn changes, the meshes are drawn whole. Once everything stays as it was, one frame tests the
-    // runs' boxes against what it drew; from the frame its counts come back, the runs they found hidden are left out
-    // for as long as everything stays the same.
+    // While the view changes, the meshes are drawn whole. Once it stays as it was, each run's box is tested once
+    // against what its frame drew; from the frame its count comes back, a run found hidden is left out for as long
+    // as the view stays and nothing drawn changes within its part of the screen.
     m_boxTests.BeginFrame();
     m_runsLeftOut = 0;
-    if (!still || !m_boxTests.Enabled()) {
-        m_testedFrame = 0;
+    const CCameraData* pCamera = App::CFrameContext::Get().m_camera;
+    if (!m_boxTests.Enabled() || pCamera == nullptr || pCamera->m_type != CCameraData::kPerspective) {
+        ++m_view;
         return CWorldChunk::SolidPass{};
     }
-    CWorldChunk::SolidPass pass{&m_boxTests, false, m_testedFrame, &m_runsLeftOut};
-    if (m_testedFrame == 0) {
-        pass.test = true;
-        m_testedFrame = m_boxTests.Frame();
+    if (!still) {
+        return CWorldChunk::SolidPass{};
     }
-    return pass;
+    m_changedFootprints.clear();
+    for (const CChunkHiddenRuns::Box& box : m_changedBoxes) {
+        m_changedFootprints.push_back(CChunkHiddenRuns::Footprint::Of(*pCamera, box.m_low, box.m_high));
+    }
+    return CWorldChunk::SolidPass{&m_boxTests, m_view, m_followed, &m_changedFootprints, &m_runsLeftOut};
 }
 
 void CWorldClient::RecentreAt(const float position[3], JobSlot** ppGround)

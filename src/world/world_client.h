@@ -95,6 +95,8 @@ public:
     Math::VectorInt3 KeyAt(int i, int j) const;
     // How many runs of the solid meshes the last frame left out as hidden from a still eye (tests).
     uint32_t RunsLeftOut() const { return m_runsLeftOut; }
+    // Everything found hidden is forgotten, as when the view changes (tests).
+    void ForgetHiddenRuns() { ++m_view; }
 
 private:
     // m_centre and its published copy.
@@ -106,7 +108,12 @@ private:
     // What the frame's view is, as far as the chunks' drawing depends on it: the eye, its view and projection, the
     // fog's reach.
     void AppendViewState(std::vector<uint64_t>& out) const;
-    // How this frame draws the solid meshes, given whether everything drawn is as the frame before drew it.
+    // Before the chunks are drawn: sets each one's sections from the walk and follows what it draws (see
+    // CChunkHiddenRuns::Follow), gathering the boxes of what changed since the frame before, those of the columns
+    // no longer drawn among them; a new view takes a new number. Answers whether the view is the frame before's.
+    template <typename ForEachChunk>
+    bool FollowDrawing(ForEachChunk&& forEachChunk);
+    // How this frame draws the solid meshes, given whether the view is the frame before's.
     CWorldChunk::SolidPass NextSolidPass(bool still);
     struct LookupTimer {
         uint8_t m_reset = 1;
@@ -156,12 +163,18 @@ private:
     CWorld& m_world;
     // The local grid's visibility walk of the frame (main thread): the square of chunk keys it covered.
     CSectionWalk m_sectionWalk;
-    // Main thread: the runs hidden from an eye that stands still (see chunk_hidden_runs.h). What the last two frames
-    // drew before the box tests (the view, then every chunk's drawn state), the frame whose tests hold while it stays
-    // the same, and the tests.
-    std::vector<uint64_t> m_drawnState[2];
-    int m_drawnStateIndex = 0;
-    uint64_t m_testedFrame = 0;
+    // Main thread: the runs hidden from an eye that stands still (see chunk_hidden_runs.h). The last two frames'
+    // views, the number of the view (raised whenever it changes), the frame count as the chunks are followed, the
+    // boxes of what changed since the frame before and their footprints, the last two frames' columns (by origin,
+    // sorted), and the tests.
+    std::vector<uint64_t> m_viewState[2];
+    int m_viewIndex = 0;
+    uint64_t m_view = 1;
+    uint64_t m_followed = 0;
+    std::vector<CChunkHiddenRuns::Box> m_changedBoxes;
+    std::vector<CChunkHiddenRuns::Footprint> m_changedFootprints;
+    std::vector<uint64_t> m_drawnColumns[2];
+    int m_columnsIndex = 0;
     uint32_t m_runsLeftOut = 0;
     Graphics::CDepthBoxTests m_boxTests;
     bool m_walked = false;

@@ -1,7 +1,9 @@
 #include "support/fixed_scene.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "core/frame_context.h"
 #include "core/random.h"
@@ -68,6 +70,17 @@ int GroundHeight(WorldTest::TestWorld& t, int x, int z)
     return 0;
 }
 
+bool PoolIdle()
+{
+    const Multiverse::CUWorker& pool = App::CGameLoader::Get().m_pool;
+    for (int priority = 0; priority < Multiverse::CUWorker::kPriorityCount; ++priority) {
+        if (pool.Pending(priority) != 0 || pool.Queued(priority) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 struct CFixedScene::Parts {
@@ -122,21 +135,12 @@ CFixedScene::CFixedScene() : m_parts(std::make_unique<Parts>())
     LookAt(p.camera, lookFrom, lookAt);
     // Every chunk live, and then no job of the pool queued or running: a chunk is meshed again when a neighbour
     // arrives, and on a busy machine the last of those jobs end long after the last chunk came alive.
-    const auto poolIdle = [] {
-        const Multiverse::CUWorker& pool = App::CGameLoader::Get().m_pool;
-        for (int priority = 0; priority < Multiverse::CUWorker::kPriorityCount; ++priority) {
-            if (pool.Pending(priority) != 0 || pool.Queued(priority) != 0) {
-                return false;
-            }
-        }
-        return true;
-    };
     const bool meshedAll = WorldTest::WaitUntil(
         [&] {
             p.world->Tick();
             DrawFrame();
             return p.world->world.ChunkMap().LiveChunkCount() >= meshed &&
-                   App::CGameLoader::Get().m_pending.load() == 0 && poolIdle();
+                   App::CGameLoader::Get().m_pending.load() == 0 && PoolIdle();
         },
         std::chrono::seconds(600));
     if (!meshedAll) {
@@ -163,7 +167,7 @@ CFixedScene::CFixedScene() : m_parts(std::make_unique<Parts>())
             uint32_t width = 0;
             uint32_t height = 0;
             std::vector<uint8_t> frame = ReadFrame(width, height);
-            const bool same = !frame.empty() && frame == previous && poolIdle();
+            const bool same = !frame.empty() && frame == previous && PoolIdle();
             previous = std::move(frame);
             return same;
         },
@@ -272,6 +276,102 @@ uint32_t CFixedScene::RunsLeftOut() const
     const std::shared_ptr<Multiverse::CWorldClient> local =
         m_parts->world != nullptr ? m_parts->world->world.LocalClient() : nullptr;
     return local != nullptr ? local->RunsLeftOut() : 0;
+}
+
+void CFixedScene::ForgetHiddenRuns()
+{
+    const std::shared_ptr<Multiverse::CWorldClient> local =
+        m_parts->world != nullptr ? m_parts->world->world.LocalClient() : nullptr;
+    if (local != nullptr) {
+        local->ForgetHiddenRuns();
+    }
+}
+
+std::vector<CFixedScene::PlacedBlock> CFixedScene::EyeRay(float across, float down, size_t count)
+{
+    Parts& p = *m_parts;
+    const CCameraData& camera = p.camera;
+    const float slope = std::tan(camera.m_fov * 0.5f);
+    const float x = (2.0f * across - 1.0f) * slope * camera.m_aspect;
+    const float y = (1.0f - 2.0f * down) * slope;
+    float direction[3];
+    for (int a = 0; a < 3; ++a) {
+        direction[a] = camera.m_world.m[a][2] + x * camera.m_world.m[a][0] + y * camera.m_world.m[a][1];
+    }
+    std::vector<PlacedBlock> blocks;
+    constexpr float kStep = 1.0f / 64.0f;
+    int last[3] = {0, -1, 0};
+    for (float t = 0.0f; t < 200.0f && blocks.size() < count; t += kStep) {
+        PlacedBlock block;
+        block.x = static_cast<int>(std::floor(camera.m_world.m[0][3] + t * direction[0]));
+        block.y = static_cast<int>(std::floor(camera.m_world.m[1][3] + t * direction[1]));
+        block.z = static_cast<int>(std::floor(camera.m_world.m[2][3] + t * direction[2]));
+        if (block.x == last[0] && block.y == last[1] && block.z == last[2]) {
+            continue;
+        }
+        last[0] = block.x;
+        last[1] = block.y;
+        last[2] = block.z;
+        Multiverse::CWorldChunk* pChunk = p.world->Chunk(block.x >> 4, block.z >> 4);
+        if (pChunk == nullptr || block.y < 0 || block.y >= kChunkHeight) {
+            continue;
+        }
+        const BlockCell cell = pChunk->m_physics.ReadCell(MakeCellIndex(block.x & 15, block.y, block.z & 15));
+        if (cell.m_blockId == 0 && !blocks.empty()) {
+            break;
+        }
+        if (cell.m_blockId != 0) {
+            block.id = cell.m_blockId;
+            block.data = cell.m_data;
+            blocks.push_back(block);
+        }
+    }
+    return blocks;
+}
+
+uint32_t CFixedScene::WriteBlocks(const std::vector<PlacedBlock>& blocks)
+{
+    Parts& p = *m_parts;
+    std::vector<Multiverse::CWorldChunk*> touched;
+    const auto touch = [&](int x, int z) {
+        Multiverse::CWorldChunk* pChunk = p.world->Chunk(x >> 4, z >> 4);
+        if (pChunk != nullptr && std::find(touched.begin(), touched.end(), pChunk) == touched.end()) {
+            touched.push_back(pChunk);
+        }
+    };
+    for (const PlacedBlock& block : blocks) {
+        Multiverse::CWorldChunk* pChunk = p.world->Chunk(block.x >> 4, block.z >> 4);
+        if (pChunk == nullptr) {
+            continue;
+        }
+        pChunk->m_physics.SetBlock(MakeCellIndex(block.x & 15, block.y, block.z & 15), block.id, block.data);
+        // A block at a column's edge shows faces of the neighbour's cells too.
+        for (const auto& [dx, dz] : {std::pair{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+            touch(block.x + dx, block.z + dz);
+        }
+    }
+    for (Multiverse::CWorldChunk* pChunk : touched) {
+        pChunk->RequestSolidRemesh();
+    }
+    // The new meshes are swapped in by the network pass after their jobs end: the picture has settled once the
+    // pool is idle and three frames in a row are the same.
+    uint32_t fewest = ~0u;
+    std::vector<uint8_t> previous;
+    int same = 0;
+    WorldTest::WaitUntil(
+        [&] {
+            p.world->Tick();
+            DrawFrame();
+            fewest = std::min(fewest, RunsLeftOut());
+            uint32_t width = 0;
+            uint32_t height = 0;
+            std::vector<uint8_t> frame = ReadFrame(width, height);
+            same = !frame.empty() && frame == previous && PoolIdle() ? same + 1 : 0;
+            previous = std::move(frame);
+            return same >= 3;
+        },
+        std::chrono::seconds(600));
+    return fewest;
 }
 
 std::vector<uint8_t> CFixedScene::ReadFrame(uint32_t& width, uint32_t& height)

@@ -42,6 +42,23 @@ public:
     void DrawGBuffer();
     // How many runs of the chunk meshes the last frame left out as hidden (an eye standing still).
     uint32_t RunsLeftOut() const;
+    // Everything found hidden is forgotten: the next frame draws the meshes whole.
+    void ForgetHiddenRuns();
+
+    // A block of the world and where it stands.
+    struct PlacedBlock {
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        uint16_t id = 0;
+        uint8_t data = 0;
+    };
+    // The blocks along the eye's ray through a point of the screen (0 to 1 from the left and from the top) from the
+    // first solid one it meets to the air beyond (at most count).
+    std::vector<PlacedBlock> EyeRay(float across, float down, size_t count);
+    // Writes the blocks into the world and draws frames until the chunks they touch are meshed again and the picture
+    // has settled. Answers the fewest runs a frame left out meanwhile.
+    uint32_t WriteBlocks(const std::vector<PlacedBlock>& blocks);
     // The back buffer of the last frame, RGBA, top row first.
     std::vector<uint8_t> ReadFrame(uint32_t& width, uint32_t& height);
     // The head-up display's preview of one item (a stack of it in a slot), spun for the given seconds from rest,

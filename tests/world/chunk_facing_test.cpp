@@ -264,6 +264,61 @@ TEST(ChunkFacing, QuadsWithCutTexelsFormALayerOfTheirOwn)
     }
 }
 
+// A run's shape tells whether it may leave another depth: of an opaque run only its corners count, of a cut one also
+// its atlas coordinates (which texels are cut); any change of one run leaves the others' shapes alone.
+TEST(ChunkFacing, ARunsShapeChangesWithTheDepthItCanLeaveOnly)
+{
+    constexpr uint32_t kOpaqueSide = 1 * ChunkFacing::kSections;                         // -X, section 0
+    constexpr uint32_t kCutTop = ChunkFacing::kLayerRuns + 2 * ChunkFacing::kSections;  // +Y, section 0, cut
+    const auto mesh = [](uint16_t sideTag, float sideX, uint16_t topTag, bool extraSide) {
+        std::vector<Corner> corners = Quad(sideTag, {{sideX, 0, 0}, {sideX, 1, 0}, {sideX, 1, 1}, {sideX, 0, 1}});
+        std::vector<Corner> top = Quad(topTag, {{0, 5, 0}, {1, 5, 0}, {1, 5, 1}, {0, 5, 1}});
+        for (Corner& corner : top) {
+            corner.m_flags |= Graphics::kChunkCut;
+        }
+        corners.insert(corners.end(), top.begin(), top.end());
+        if (extraSide) {
+            const std::vector<Corner> side = Quad(sideTag, {{1, 0, 2}, {1, 1, 2}, {1, 1, 3}, {1, 0, 3}});
+            corners.insert(corners.end(), side.begin(), side.end());
+        }
+        return corners;
+    };
+    std::vector<Corner> base = mesh(0, 1, 0, false);
+    ChunkFacing before;
+    Group(before, base, Math::VectorInt3{16, 0, -32});
+    float low[3];
+    float high[3];
+    ASSERT_TRUE(before.RunBox(kOpaqueSide, low, high));
+    EXPECT_NEAR(low[0], 17.0f - ChunkFacing::kMargin, 1e-6f);
+    EXPECT_NEAR(high[1], 1.0f + ChunkFacing::kMargin, 1e-6f);
+    EXPECT_NEAR(low[2], -32.0f - ChunkFacing::kMargin, 1e-6f);
+    EXPECT_FALSE(before.RunBox(kOpaqueSide + 1, low, high));
+
+    const struct {
+        const char* name;
+        std::vector<Corner> corners;
+        bool sideChanges;
+        bool topChanges;
+    } cases[] = {
+        {"the side's texture", mesh(7, 1, 0, false), false, false},
+        {"the side moved", mesh(0, 2, 0, false), true, false},
+        {"a side added", mesh(0, 1, 0, true), true, false},
+        {"the cut top's texture", mesh(0, 1, 7, false), false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Corner> corners = c.corners;
+        ChunkFacing after;
+        Group(after, corners, Math::VectorInt3{16, 0, -32});
+        for (uint32_t run = 0; run < ChunkFacing::kRuns; ++run) {
+            const bool changes = (run == kOpaqueSide && c.sideChanges) || (run == kCutTop && c.topChanges);
+            EXPECT_EQ(after.m_shapes[run] != before.m_shapes[run], changes) << run;
+        }
+    }
+    before.Clear();
+    EXPECT_FALSE(before.RunBox(kOpaqueSide, low, high));
+}
+
 // Planes wholly among the frame's unseen surfaces are left out, and a mesh all of whose planes are, at once; a sky
 // object behind a far plane keeps it.
 TEST(ChunkFacing, PlanesAmongTheUnseenSurfacesAreLeftOut)

@@ -136,6 +136,62 @@ TEST_F(FramePicture, AStillEyeLeavesOutTheHiddenPartsWithTheSamePicture)
     ExpectLikeReference("frame_defaults", frame, width, height);
 }
 
+// Blocks taken away before a still eye: what they hid shows in the very frames their new meshes are drawn, while
+// the parts of the scene no change could uncover stay left out. The frames kept from before the change are the
+// frames drawn with everything tested afresh, to the byte. The blocks are put back after.
+TEST_F(FramePicture, BlocksChangedUnderAStillEyeUncoverWhatTheyHid)
+{
+    CFixedScene& scene = *s_scene;
+    const auto drawSettled = [&scene](bool forgetting) {
+        scene.ApplyQuality(CFixedScene::kDefaultSettings);
+        for (int frame = 0; frame < 2; ++frame) {
+            if (forgetting) {
+                scene.ForgetHiddenRuns();
+            }
+            scene.DrawFrame();
+        }
+        uint32_t width = 0;
+        uint32_t height = 0;
+        return scene.ReadFrame(width, height);
+    };
+    scene.ApplyQuality(CFixedScene::kDefaultSettings);
+    for (int frame = 0; frame < 8 && scene.RunsLeftOut() == 0; ++frame) {
+        scene.DrawFrame();
+    }
+    const std::vector<uint8_t> before = drawSettled(false);
+    // A tunnel through the pillar of the stone arch.
+    const std::vector<CFixedScene::PlacedBlock> tunnel = scene.EyeRay(0.38f, 0.35f, 64);
+    ASSERT_FALSE(tunnel.empty());
+    ASSERT_LT(tunnel.size(), 64u) << "the ray never came out of the stone";
+    std::vector<CFixedScene::PlacedBlock> dug = tunnel;
+    for (CFixedScene::PlacedBlock& block : dug) {
+        block.id = 0;
+        block.data = 0;
+    }
+    EXPECT_GT(scene.WriteBlocks(dug), 0u) << "a change forgot everything found hidden";
+    const std::vector<uint8_t> kept = drawSettled(false);
+    EXPECT_GT(scene.RunsLeftOut(), 0u);
+    const std::vector<uint8_t> whole = drawSettled(true);
+    EXPECT_EQ(scene.RunsLeftOut(), 0u);
+    EXPECT_NE(whole, before) << "the tunnel changed nothing on the screen";
+    size_t differing = 0;
+    for (size_t i = 0; i < std::min(kept.size(), whole.size()); i += 4) {
+        differing += std::equal(kept.begin() + static_cast<std::ptrdiff_t>(i),
+                                kept.begin() + static_cast<std::ptrdiff_t>(i + 4),
+                                whole.begin() + static_cast<std::ptrdiff_t>(i))
+                         ? 0
+                         : 1;
+    }
+    EXPECT_EQ(kept.size(), whole.size());
+    EXPECT_EQ(differing, 0u) << "pixels drawn otherwise than with every run tested afresh";
+    if (differing != 0) {
+        TestSupport::WritePng("../frame_tunnel_kept.png", kept, CFixedScene::kWidth, CFixedScene::kHeight);
+        TestSupport::WritePng("../frame_tunnel_whole.png", whole, CFixedScene::kWidth, CFixedScene::kHeight);
+    }
+    scene.WriteBlocks(tunnel);
+    EXPECT_EQ(drawSettled(true), before) << "the blocks put back drew another picture";
+}
+
 // Settings of the shading effects that no preset combines, each against the picture the renderer drew before: the
 // half-size ambient occlusion, the occlusion without the edges, and pictures without glow with the smaller
 // occlusions and the edges.
