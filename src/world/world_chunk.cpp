@@ -34,6 +34,10 @@ std::atomic<int64_t> kChunkMeshBytes{0};
 
 namespace {
 
+// Set while the main thread follows and draws the solid meshes (see HoldSolidSwaps). Read under a chunk's buffer
+// lock: a swap either ends before the main thread takes that lock, or sees the hold and waits for a later pass.
+std::atomic<uint8_t> g_solidSwapsHeld{0};
+
 constexpr uint64_t kWaterMaterialKey = HashName(std::string_view("world_water_default"));
 constexpr uint64_t kWaterCutoutMaterialKey = HashName(std::string_view("world_water_cutout_default"));
 constexpr uint64_t kChunkOpaqueKey = HashName(std::string_view("world_chunk_opaque"));
@@ -672,6 +676,9 @@ bool CWorldChunk::SwapBuffers(bool solid)
     {
         std::unique_lock bufferLock(solid ? m_solidBufferLock : m_liquidBufferLock);
         const uint8_t next = nextBuffer.load();
+        if (solid && g_solidSwapsHeld.load() != 0) {
+            return false;
+        }
         if (slots[next].Poll() != CAsyncTask<void>::kJustReady) {
             return false;
         }
@@ -864,6 +871,8 @@ void CWorldChunk::RenderDrops()
         DrawItemDrops(*this);
     }
 }
+
+void CWorldChunk::HoldSolidSwaps(bool hold) { g_solidSwapsHeld.store(hold ? 1 : 0); }
 
 void CWorldChunk::FollowDrawnShape(uint64_t frame, std::vector<CChunkHiddenRuns::Box>& changed)
 {

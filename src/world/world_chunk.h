@@ -149,6 +149,9 @@ public:
     // Once a frame before any chunk is drawn: what the chunk's solid mesh draws now, against the frame before; the
     // boxes of the runs whose drawing changed are added to changed.
     void FollowDrawnShape(uint64_t frame, std::vector<CChunkHiddenRuns::Box>& changed);
+    // Main thread, around following and drawing the solid meshes: no chunk's new solid mesh becomes the one drawn
+    // meanwhile (the network pass swaps it in on a later pass), so what a frame follows is what it draws.
+    static void HoldSolidSwaps(bool hold);
     void LateTick() override;
     void Release() override { ReleaseChunk(); }
     // Answers the stage the chunk had reached.

@@ -562,8 +562,10 @@ void CWorldClient::Render()
             skip);
     };
     if (m_local != 0) {
+        CWorldChunk::HoldSolidSwaps(true);
         const CWorldChunk::SolidPass pass = NextSolidPass(FollowDrawing(forEachChunk));
         forEachChunk([&](CWorldChunk& chunk) { chunk.Render(pass); });
+        CWorldChunk::HoldSolidSwaps(false);
         if (pass.tests != nullptr) {
             m_boxTests.Run();
         }
