@@ -602,6 +602,8 @@ void CWorldClient::AppendViewState(std::vector<uint64_t>& out) const
 
 namespace {
 
+constexpr size_t kMostChangedBoxes = 64;
+
 uint64_t ColumnOf(const CWorldChunk& chunk)
 {
     return (static_cast<uint64_t>(static_cast<uint32_t>(chunk.m_physics.m_origin.x)) << 32) |
@@ -668,6 +670,12 @@ CWorldChunk::SolidPass CWorldClient::NextSolidPass(bool still)
         return CWorldChunk::SolidPass{};
     }
     m_changedFootprints.clear();
+    // Every run's footprint meets each changed one in turn: past a few dozen (a world coming in around a player
+    // who stands), forgetting everything costs less and keeps the picture as well.
+    if (m_changedBoxes.size() > kMostChangedBoxes) {
+        ++m_view;
+        m_changedBoxes.clear();
+    }
     for (const CChunkHiddenRuns::Box& box : m_changedBoxes) {
         m_changedFootprints.push_back(CChunkHiddenRuns::Footprint::Of(*pCamera, box.m_low, box.m_high));
     }
