@@ -156,7 +156,7 @@ void CChunkHiddenRuns::Forget()
     }
 }
 
-void CChunkHiddenRuns::Prepare(const Graphics::CDepthBoxTests& tests, uint64_t view, uint64_t frame, uint32_t swaps,
+void CChunkHiddenRuns::Prepare(const Graphics::CDepthBoxTests& tests, uint64_t view, uint64_t frame,
                                const std::vector<Footprint>& changed, const CCameraData& camera,
                                const std::vector<ChunkFacing::RunParts> (&runs)[ChunkFacing::kLayers])
 {
@@ -164,8 +164,7 @@ void CChunkHiddenRuns::Prepare(const Graphics::CDepthBoxTests& tests, uint64_t v
         m_found = std::make_unique<Found>();
     }
     Found& found = *m_found;
-    if (view != found.m_view || found.m_prepared == 0 || found.m_prepared + 1 != frame || frame != m_followed ||
-        swaps != m_swaps) {
+    if (view != found.m_view || found.m_prepared == 0 || found.m_prepared + 1 != frame || frame != m_followed) {
         Forget();
         found.m_view = view;
     }

@@ -59,10 +59,10 @@ public:
                 std::vector<Box>& changed);
     // As the chunk's solid mesh is drawn with box tests, before Hidden is asked: the runs the view keeps now (as
     // ChunkFacing::RunsFacing gives them), the view's number (a new number forgets everything), the frame Follow was
-    // given, the swaps of the mesh drawn, and the footprints of the frame's changed boxes. Takes in the counts of a
-    // tested frame once they are back, and forgets what was found of a run whose footprint meets a changed one, of
-    // a run the view no longer keeps, and everything when the chunk missed a frame or its mesh swapped since Follow.
-    void Prepare(const Graphics::CDepthBoxTests& tests, uint64_t view, uint64_t frame, uint32_t swaps,
+    // given, and the footprints of the frame's changed boxes. Takes in the counts of a tested frame once they are
+    // back, and forgets what was found of a run whose footprint meets a changed one, of a run the view no longer
+    // keeps, and everything when the chunk missed a frame.
+    void Prepare(const Graphics::CDepthBoxTests& tests, uint64_t view, uint64_t frame,
                  const std::vector<Footprint>& changed, const CCameraData& camera,
                  const std::vector<ChunkFacing::RunParts> (&runs)[ChunkFacing::kLayers]);
     // After Prepare: adds a box to the frame's tests for each run of both layers nothing is known or awaited of.

@@ -843,7 +843,7 @@ void CWorldChunk::Render(const SolidPass& pass)
         solidDone = m_solidSlots[m_currentSolid].IsDone();
         if (solidDone && pCamera != nullptr) {
             m_camera = pCamera;
-            m_visible = m_visibleSections != 0 && BoxInFrustum(*pCamera, m_boxMin, m_boxMax) ? 1 : 0;
+            m_visible = SolidInView(*pCamera) ? 1 : 0;
             Graphics::CMeshRenderer* pRenderer = m_solidRenderers[m_currentSolid];
             if (m_visible != 0 && pRenderer != nullptr) {
                 if (pRenderer->m_material != nullptr) {
@@ -872,6 +872,11 @@ void CWorldChunk::RenderDrops()
     }
 }
 
+bool CWorldChunk::SolidInView(const CCameraData& camera) const
+{
+    return m_visibleSections != 0 && BoxInFrustum(camera, m_boxMin, m_boxMax);
+}
+
 void CWorldChunk::HoldSolidSwaps(bool hold) { g_solidSwapsHeld.store(hold ? 1 : 0); }
 
 void CWorldChunk::FollowDrawnShape(uint64_t frame, std::vector<CChunkHiddenRuns::Box>& changed)
@@ -882,8 +887,7 @@ void CWorldChunk::FollowDrawnShape(uint64_t frame, std::vector<CChunkHiddenRuns:
     // What Render draws: the mesh in view, when there is one.
     const ChunkFacing* pFacing = nullptr;
     if (loaded && pCamera != nullptr && m_solidSlots[m_currentSolid].IsDone() &&
-        m_solidRenderers[m_currentSolid] != nullptr && m_visibleSections != 0 &&
-        BoxInFrustum(*pCamera, m_boxMin, m_boxMax)) {
+        m_solidRenderers[m_currentSolid] != nullptr && SolidInView(*pCamera)) {
         pFacing = &m_heapParts->m_solidFacing[m_currentSolid];
     }
     m_heapParts->m_hiddenRuns.Follow(frame, pFacing, m_heapParts->m_solidSwaps, m_visibleSections, changed);
@@ -932,7 +936,7 @@ void CWorldChunk::DrawSolid(Graphics::CMeshRenderer& renderer, const CCameraData
         facing.RunsFacing(eye, m_visibleSections, camera.m_planes, layer, s_ranges[layer], s_runs[layer], unseen);
     }
     CChunkHiddenRuns& hidden = m_heapParts->m_hiddenRuns;
-    hidden.Prepare(*pass.tests, pass.view, pass.frame, m_heapParts->m_solidSwaps, *pass.changed, camera, s_runs);
+    hidden.Prepare(*pass.tests, pass.view, pass.frame, *pass.changed, camera, s_runs);
     for (uint32_t layer = 0; layer < ChunkFacing::kLayers; ++layer) {
         s_now[layer].clear();
         for (const ChunkFacing::RunParts& run : s_runs[layer]) {

@@ -325,6 +325,9 @@ private:
                                              bool solid, bool inPlace);
     ChunkFacing& WritableSolidFacing(uint8_t buffer);
     SectionLinks& WritableSectionLinks(uint8_t buffer);
+    // Whether the walk reached a section of the chunk and its box is in the camera's view: Render draws the solid
+    // mesh then, and FollowDrawnShape follows it as drawn.
+    bool SolidInView(const CCameraData& camera) const;
     // The solid mesh without the quads that face away from the camera, nor the runs found hidden when kept.
     void DrawSolid(Graphics::CMeshRenderer& renderer, const CCameraData& camera, const SolidPass& pass);
     // One layer's ranges of the solid mesh, by the layer's material.
