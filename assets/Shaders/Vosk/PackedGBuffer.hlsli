@@ -10,10 +10,20 @@ float4 PackBytes(uint bits)
     return float4(bits & 0xFFu, (bits >> 8) & 0xFFu, (bits >> 16) & 0xFFu, bits >> 24) * (1.0 / 255.0);
 }
 
+// The texel's two 16-bit halves, lowest first, each in the low bits of a word. A channel reads back as its byte
+// over 255 to within a float's rounding, so first + 256 x second comes within 0.02 of the integer it stands for,
+// and adding 1.5 x 2^23 rounds it to that integer in the low bits of the sum's mantissa: four multiplies, roundings
+// and conversions fewer than rounding each byte.
+uint2 UnpackHalfWords(float4 packed)
+{
+    const float2 values = packed.xz * 255.0 + packed.yw * 65280.0;
+    return asuint(values + 12582912.0) & 0xFFFFu;
+}
+
 uint UnpackBytes(float4 packed)
 {
-    const uint4 bytes = uint4(round(packed * 255.0));
-    return bytes.x | (bytes.y << 8) | (bytes.z << 16) | (bytes.w << 24);
+    const uint2 halves = UnpackHalfWords(packed);
+    return halves.x | (halves.y << 16);
 }
 
 float4 PackDepth(float depth)
@@ -35,6 +45,5 @@ float4 PackHalves(float2 values)
 
 float2 UnpackHalves(float4 packed)
 {
-    const uint bits = UnpackBytes(packed);
-    return float2(f16tof32(bits & 0xFFFFu), f16tof32(bits >> 16));
+    return f16tof32(UnpackHalfWords(packed));
 }
