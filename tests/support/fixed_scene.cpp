@@ -287,6 +287,19 @@ void CFixedScene::ForgetHiddenRuns()
     }
 }
 
+void CFixedScene::MarkBreaking(const PlacedBlock& block, float progress)
+{
+    Graphics::BlockBreakMark mark;
+    mark.x = static_cast<float>(block.x) + 0.5f;
+    mark.y = static_cast<float>(block.y) + 0.5f;
+    mark.z = static_cast<float>(block.z) + 0.5f;
+    mark.extentX = 1.0f;
+    mark.extentY = 1.0f;
+    mark.extentZ = 1.0f;
+    mark.progress = progress;
+    CGpuWorld::Get().m_post.m_blockBreak.AddMark(mark);
+}
+
 std::vector<CFixedScene::PlacedBlock> CFixedScene::EyeRay(float across, float down, size_t count)
 {
     Parts& p = *m_parts;

@@ -59,6 +59,9 @@ public:
     // Writes the blocks into the world and draws frames until the chunks they touch are meshed again and the picture
     // has settled. Answers the fewest runs a frame left out meanwhile.
     uint32_t WriteBlocks(const std::vector<PlacedBlock>& blocks);
+    // The next frame shows the block being broken, progress (0 to 1) of the way through, as a player's strikes mark
+    // it for each frame.
+    void MarkBreaking(const PlacedBlock& block, float progress);
     // The back buffer of the last frame, RGBA, top row first.
     std::vector<uint8_t> ReadFrame(uint32_t& width, uint32_t& height);
     // The head-up display's preview of one item (a stack of it in a slot), spun for the given seconds from rest,

@@ -192,6 +192,33 @@ TEST_F(FramePicture, BlocksChangedUnderAStillEyeUncoverWhatTheyHid)
     EXPECT_EQ(drawSettled(true), before) << "the blocks put back drew another picture";
 }
 
+// A block being broken shows its cracks: they are drawn into a target of their own, by which the lighting darkens
+// the block's faces.
+TEST_F(FramePicture, ABlockBeingBrokenShowsItsCracks)
+{
+    CFixedScene& scene = *s_scene;
+    scene.ApplyQuality(CFixedScene::kDefaultSettings);
+    const std::vector<CFixedScene::PlacedBlock> struck = scene.EyeRay(0.38f, 0.35f, 1);
+    ASSERT_FALSE(struck.empty());
+    scene.DrawFrame();
+    uint32_t width = 0;
+    uint32_t height = 0;
+    const std::vector<uint8_t> whole = scene.ReadFrame(width, height);
+    scene.MarkBreaking(struck.front(), 0.6f);
+    scene.DrawFrame();
+    const std::vector<uint8_t> breaking = scene.ReadFrame(width, height);
+    ExpectLikeReference("frame_cracks", breaking, width, height);
+    ASSERT_EQ(whole.size(), breaking.size());
+    size_t darker = 0;
+    for (size_t i = 0; i < whole.size(); i += 4) {
+        darker += breaking[i] + breaking[i + 1] + breaking[i + 2] + 24 < whole[i] + whole[i + 1] + whole[i + 2] ? 1 : 0;
+    }
+    EXPECT_GT(darker, 100u) << "the cracks darken too few pixels";
+    // The marks last one frame, as the strikes that make them do.
+    scene.DrawFrame();
+    EXPECT_EQ(scene.ReadFrame(width, height), whole);
+}
+
 // Settings of the shading effects that no preset combines, each against the picture the renderer drew before: the
 // half-size ambient occlusion, the occlusion without the edges, and pictures without glow with the smaller
 // occlusions and the edges.
