@@ -14,7 +14,10 @@ namespace Graphics {
 
 CPostBlockBreak::CPostBlockBreak() : CPostEffect(1)
 {
-    m_passes[0].format = kFormatR8Unorm;
+    // One channel is all the cracks need, but the software rasteriser reads a four-byte colour texel within the
+    // shader and any other format through a call of its own, which costs the lighting, reading it at every pixel,
+    // more than the wider target does (the shader that draws into it names the same format).
+    m_passes[0].format = kFormatR8G8B8A8Unorm;
     std::fill(std::begin(m_passes[0].clearColour), std::end(m_passes[0].clearColour), 0.0f);
 }
 

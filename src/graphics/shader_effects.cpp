@@ -75,7 +75,7 @@ void CShaderBlockBreak::Describe()
                              TextureRange(1, kStagePixel, kVolatilityStaticWhileSetAtExecute),
                              TextureRange(2, kStagePixel)});
     settings.cull = pass == "1" ? kCullBack : kCullFront;
-    settings.targetFormat = kFormatR8Unorm;
+    settings.targetFormat = kFormatR8G8B8A8Unorm;
     MakeBackend(*this, settings);
 }
 
