@@ -50,9 +50,10 @@ float EdgeShadeAround(float2 uv, float2 texel, float2 depthRatio, float3 farRay,
     for (int i = 0; i < 4; ++i)
     {
         const int2 neighbour = EdgeSourceTexel(uv + offsets[i]);
-        depthEdge += abs(EdgeViewDepth(neighbour, depthRatio) - centreDepth) / max(centreDepth, 1e-5);
+        depthEdge += abs(EdgeViewDepth(neighbour, depthRatio) - centreDepth);
         normalEdge += 1.0 - saturate(dot(GBufferNormal(neighbour), centreNormal));
     }
+    depthEdge /= max(centreDepth, 1e-5);
     float edge = saturate(max(depthEdge * 4.0 - 0.2, 0.0) + normalEdge * 0.75);
     if (fogged)
     {

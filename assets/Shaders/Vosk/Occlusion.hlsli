@@ -31,7 +31,7 @@ float3 OcclusionPointAt(float2 uv, float depth)
 {
     const float3 ray = g_rays[0].xyz + (g_rays[1].xyz - g_rays[0].xyz) * (uv.x * 0.5) +
                        (g_rays[2].xyz - g_rays[0].xyz) * ((1.0 - uv.y) * 0.5);
-    return ray / (g_depthRatio.x + depth * g_depthRatio.y);
+    return ray * (1.0 / (g_depthRatio.x + depth * g_depthRatio.y));
 }
 
 float3 OcclusionPoint(float2 uv)
@@ -47,6 +47,7 @@ float OcclusionAround(float2 uv, float2 position, float bias, float depth, float
     const float3 centre = OcclusionPointAt(uv, depth);
     const float2 turn = normalize(g_randomNormals.Load(int3(int2(position) & 63, 0)).xy * 2.0 - 1.0 + 1e-4);
     const float radius = g_occlusionTuning.x / (1.0 + length(centre) * 0.05);
+    const float falloff = 1.0 / (1.0 + length(centre) * 0.1);
     float occlusion = 0.0;
     [unroll]
     for (int i = 0; i < kOcclusionSamples; ++i)
@@ -58,8 +59,8 @@ float OcclusionAround(float2 uv, float2 position, float bias, float depth, float
         offset.x *= g_viewportSize.y / g_viewportSize.x;
         const float3 toSample = OcclusionPoint(uv + offset) - centre;
         const float gap = length(toSample);
-        const float above = dot(normal, toSample / max(gap, 1e-4)) - bias;
-        occlusion += saturate(above) * saturate(1.0 - gap / (1.0 + length(centre) * 0.1));
+        const float above = dot(normal, toSample) / max(gap, 1e-4) - bias;
+        occlusion += saturate(above) * saturate(1.0 - gap * falloff);
     }
     const float unfogged = saturate(1.0 - occlusion / float(kOcclusionSamples) * g_occlusionTuning.y * 2.0);
     // The fog hides a surface's occlusion as it hides the surface: a fogged surface shows the sky's colour, and
