@@ -59,6 +59,12 @@ float LumaNear(int2 pixel, int2 offset)
     return Luma(g_picture.Load(int3(pixel + offset, 0)));
 }
 
+// How far the search's step-th move goes, in pixels.
+float SearchStride(int step)
+{
+    return step < 3 ? 1.0 : 2.0;
+}
+
 FullScreenVertex VShader(uint id : SV_VertexID)
 {
     return FullScreenCorner(id);
@@ -83,8 +89,9 @@ float4 Smooth(int2 pixel, float2 uv, float4 centre, float m, float n, float s, f
     const float edgeLuma = 0.5 * (m + (steeperBefore ? before : after));
     const float gradient = 0.25 * max(abs(before - m), abs(after - m));
 
-    // Walk along the edge, half a pixel across it, until the luma leaves the edge's; the walk ends as soon as
-    // both ends are found.
+    // Walk along the edge, half a pixel across it, until the luma leaves the edge's, each way on its own: a walk
+    // ends as soon as its end is found for every pixel of the group, where walking both ways in one loop would read
+    // both ways as long as either goes on.
     const float2 along = horizontal ? float2(g_texel.x, 0.0) : float2(0.0, g_texel.y);
     const float2 onEdge = uv + (horizontal ? float2(0.0, across * 0.5) : float2(across * 0.5, 0.0));
     float2 end1 = onEdge - along;
@@ -94,21 +101,18 @@ float4 Smooth(int2 pixel, float2 uv, float4 centre, float m, float n, float s, f
     bool done1 = abs(delta1) >= gradient;
     bool done2 = abs(delta2) >= gradient;
     [loop]
-    for (int i = 1; i < kSearchSteps && !(done1 && done2); ++i)
+    for (int i = 1; i < kSearchSteps && !done1; ++i)
     {
-        const float stride = i < 3 ? 1.0 : 2.0;
-        if (!done1)
-        {
-            end1 -= along * stride;
-            delta1 = LumaAt(end1) - edgeLuma;
-            done1 = abs(delta1) >= gradient;
-        }
-        if (!done2)
-        {
-            end2 += along * stride;
-            delta2 = LumaAt(end2) - edgeLuma;
-            done2 = abs(delta2) >= gradient;
-        }
+        end1 -= along * SearchStride(i);
+        delta1 = LumaAt(end1) - edgeLuma;
+        done1 = abs(delta1) >= gradient;
+    }
+    [loop]
+    for (int j = 1; j < kSearchSteps && !done2; ++j)
+    {
+        end2 += along * SearchStride(j);
+        delta2 = LumaAt(end2) - edgeLuma;
+        done2 = abs(delta2) >= gradient;
     }
     const float distance1 = horizontal ? uv.x - end1.x : uv.y - end1.y;
     const float distance2 = horizontal ? end2.x - uv.x : end2.y - uv.y;
