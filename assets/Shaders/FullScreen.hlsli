@@ -15,3 +15,11 @@ FullScreenVertex FullScreenCorner(uint id)
     v.position = float4(v.uv.x * 2.0 - 1.0, 1.0 - v.uv.y * 2.0, 0.0, 1.0);
     return v;
 }
+
+// The texel under a pixel of a target of the pass's own size, read through a nearest sampler at the pixel's uv. The
+// software rasteriser samples an image of one level with no level work, where a texel read (Load) works out a level
+// for each pixel and loads that level's size, row stride and offset pixel by pixel.
+float4 OwnTexel(Texture2D source, SamplerState nearest, float2 uv)
+{
+    return source.SampleLevel(nearest, uv, 0);
+}

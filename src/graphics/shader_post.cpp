@@ -8,6 +8,8 @@ namespace {
 
 constexpr uint32_t kSetAtExecute = kVolatilityStaticWhileSetAtExecute;
 constexpr SamplerCodes kLinearClamp{7, 2};
+// Reads the texels of a pass's own pixels (OwnTexel in the shaders).
+constexpr SamplerCodes kNearestClamp{0, 2};
 
 // The full-screen pass every post shader draws: no inputs, a triangle strip, one target of the format, opaque.
 void MakePostBackend(CShaderInstance& shader, GraphicsFormat format, uint32_t blendMode = kBlendOpaque)
@@ -75,9 +77,9 @@ void CShaderPostLighting::Describe()
     }
     m_textureCount = static_cast<uint32_t>(m_textures.size());
     if (occlusionMap) {
-        SetSamplers(*this, {SamplerCodes{7, 1}, kLinearClamp});
+        SetSamplers(*this, {SamplerCodes{7, 1}, kLinearClamp, kNearestClamp});
     } else {
-        SetSamplers(*this, {SamplerCodes{7, 1}});
+        SetSamplers(*this, {SamplerCodes{7, 1}, kNearestClamp});
     }
     BrightPixelsSlot(*this);
     MakePostBackend(*this, finish ? kFormatR8G8B8A8Unorm : kFormatR32G32B32A32Float);
@@ -194,7 +196,7 @@ void CShaderPostPackedGBuffer::Describe()
 {
     UseGameFile("PostPackedGBuffer.hlsl", "./ShaderPostPackedGBuffer.txt");
     SetConstantRanges(*this, {});
-    SetSamplers(*this, {});
+    SetSamplers(*this, {kNearestClamp});
     PostTextures(*this, {kSetAtExecute, kSetAtExecute});
     MakePostBackend(*this, kFormatR8G8B8A8Unorm);
     // The depth, the normal's x and y, its z and w.
@@ -207,7 +209,7 @@ void CShaderPostFinal::Describe()
 {
     UseGameFile("PostFinal.hlsl", "./ShaderPostFinal.txt");
     SetConstantRanges(*this, {TableRange(256, 0, kStagePixel)});
-    SetSamplers(*this, {kLinearClamp});
+    SetSamplers(*this, {kLinearClamp, kNearestClamp});
     m_textures = {TextureRange(0, kStagePixel, kSetAtExecute)};
     uint32_t reg = 1;
     if (HasDefine("BLOOM")) {

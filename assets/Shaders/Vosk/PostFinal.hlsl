@@ -26,6 +26,7 @@ Texture2D<float> g_occlusion : register(SSAO);
 Texture2D<float> g_edges : register(EDGE);
 #endif
 SamplerState g_sampler : register(s0);
+SamplerState g_nearest : register(s1);
 
 #include "../Resources/Shaders/Vosk/Composite.hlsli"
 
@@ -37,7 +38,7 @@ FullScreenVertex VShader(uint id : SV_VertexID)
 float4 PShader(FullScreenVertex input) : SV_Target
 {
     const int2 pixel = int2(input.position.xy);
-    const float4 picture = g_picture.Load(int3(pixel, 0));
+    const float4 picture = OwnTexel(g_picture, g_nearest, input.uv);
 #ifdef GLUMA
     if (picture.a == 0.0)
     {

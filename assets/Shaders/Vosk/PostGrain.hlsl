@@ -33,7 +33,7 @@ FullScreenVertex VShader(uint id : SV_VertexID)
 
 float4 PShader(FullScreenVertex input) : SV_Target
 {
-    float3 colour = g_screen.Load(int3(int2(input.position.xy), 0)).rgb;
+    float3 colour = OwnTexel(g_screen, g_clampSampler, input.uv).rgb;
 #ifndef NEUTRAL
     colour = pow(max(colour, 0.0), g_inverseGamma) * g_brightness;
 #endif

@@ -48,7 +48,7 @@ Texture2D g_albedo : register(t0);
 Texture2D g_emissive : register(t1);
 Texture2D g_normals : register(t2);
 Texture2D<float> g_depth : register(t3);
-Texture2D<float> g_cracks : register(t4);
+Texture2D g_cracks : register(t4);
 Texture2D g_signal : register(t5);
 Texture2D g_skyGradient : register(t6);
 Texture2D g_sunriseGradient : register(t7);
@@ -69,6 +69,9 @@ Texture2D g_blueNoise : register(BLUE_NOISE);
 SamplerState g_sampler : register(s0);
 #ifdef OCCLUSION_MAP
 SamplerState g_clampSampler : register(s1);
+SamplerState g_texelSampler : register(s2);
+#else
+SamplerState g_texelSampler : register(s1);
 #endif
 #include "../Resources/Shaders/Vosk/BrightPixels.hlsli"
 #include "../Resources/Shaders/Vosk/GBufferTexels.hlsli"
@@ -123,10 +126,10 @@ float SurfaceFog(float depth, float3 ray)
     return saturate((eyeDistance - g_fog.x) / max(g_fog.y - g_fog.x, 1e-3)) * g_fog.z;
 }
 
-// A surface the world drew at this pixel, lit and fogged; normal: its unit normal.
-float3 LitSurface(int3 pixel, float fog, float3 direction, float3 sky, float4 albedo, float3 normal)
+// A surface the world drew at this pixel (at uv), lit and fogged; normal: its unit normal.
+float3 LitSurface(float2 uv, float fog, float3 direction, float3 sky, float4 albedo, float3 normal)
 {
-    const float4 emissive = g_emissive.Load(pixel);
+    const float4 emissive = OwnTexel(g_emissive, g_texelSampler, uv);
     const float skyLight = emissive.a;
 
     const float diffuse = saturate(dot(normal, g_light.xyz));
@@ -134,7 +137,7 @@ float3 LitSurface(int3 pixel, float fog, float3 direction, float3 sky, float4 al
     const float3 light = g_ambientLight.rgb * lerp(0.45, 1.0, skyLight) +
                          g_sunLight.rgb * (diffuse * 0.6 + specular) * lerp(0.15, 1.0, skyLight);
     float3 colour = albedo.rgb * light + emissive.rgb;
-    colour *= 1.0 - 0.8 * g_cracks.Load(pixel);
+    colour *= 1.0 - 0.8 * OwnTexel(g_cracks, g_texelSampler, uv).r;
     return lerp(colour, sky, fog);
 }
 
@@ -151,7 +154,7 @@ LitPixel Light(LightingVertex input)
     const float depth = GBufferDepth(pixel.xy);
     const float3 direction = normalize(input.ray);
     const float3 sky = SkyColour(direction);
-    const float4 albedo = g_albedo.Load(pixel);
+    const float4 albedo = OwnTexel(g_albedo, g_texelSampler, input.uv);
     LitPixel lit;
     // The sky with its objects where nothing was drawn. Where the fog hides a surface whole, the lit surface would
     // come out as the sky's colour and its occlusion as none, so such pixels skip the work.
@@ -177,12 +180,12 @@ LitPixel Light(LightingVertex input)
     for (int surface = 0; surface < 1 && surfaceShows; ++surface)
     {
         const float3 unitNormal = normalize(normal);
-        colour = LitSurface(pixel, fog, direction, sky, albedo, unitNormal);
+        colour = LitSurface(input.uv, fog, direction, sky, albedo, unitNormal);
 #ifdef COMPUTED_OCCLUSION
         lit.occlusion = OcclusionAround(input.uv, input.position.xy, kOcclusionBias, depth, unitNormal);
 #endif
     }
-    lit.colour = colour + g_signal.Load(pixel).rgb;
+    lit.colour = colour + OwnTexel(g_signal, g_texelSampler, input.uv).rgb;
     lit.edges = 255.0;
     [loop]
     for (int edges = 0; edges < 1 && edgesShow; ++edges)

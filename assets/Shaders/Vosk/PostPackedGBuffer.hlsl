@@ -5,6 +5,7 @@
 
 Texture2D<float> g_depth : register(t0);
 Texture2D g_normals : register(t1);
+SamplerState g_nearest : register(s0);
 
 struct PackedOutput
 {
@@ -20,10 +21,9 @@ FullScreenVertex VShader(uint id : SV_VertexID)
 
 PackedOutput PShader(FullScreenVertex input)
 {
-    const int3 pixel = int3(int2(input.position.xy), 0);
-    const float4 normal = g_normals.Load(pixel);
+    const float4 normal = OwnTexel(g_normals, g_nearest, input.uv);
     PackedOutput output;
-    output.depth = PackDepth(g_depth.Load(pixel));
+    output.depth = PackDepth(g_depth.SampleLevel(g_nearest, input.uv, 0));
     output.normalXY = PackHalves(normal.xy);
     output.normalZW = PackHalves(normal.zw);
     return output;
