@@ -6,8 +6,8 @@
 //
 // The including shader declares g_rays (the far-plane corners of the full-screen triangle, relative to the eye),
 // g_fog, g_occlusionTuning (screen radius, strength), g_viewportSize (pixels), g_depthRatio (far / near, 1 - far /
-// near), the textures g_depth and g_randomNormals, with USE_SAMPLER the sampler g_clampSampler, and includes
-// GBufferTexels.hlsli, which reads the G-buffer's depth and normal at a texel.
+// near), the textures g_depth and g_randomNormals, the nearest sampler g_nearest, with USE_SAMPLER the sampler
+// g_clampSampler, and includes GBufferTexels.hlsli, which reads the G-buffer's depth and normal at a texel.
 
 #if defined(STEP_RATE_3)
 static const int kOcclusionSamples = 16;
@@ -45,7 +45,9 @@ float3 OcclusionPoint(float2 uv)
 float OcclusionAround(float2 uv, float2 position, float bias, float depth, float3 normal)
 {
     const float3 centre = OcclusionPointAt(uv, depth);
-    const float2 turn = normalize(g_randomNormals.Load(int3(int2(position) & 63, 0)).xy * 2.0 - 1.0 + 1e-4);
+    // The random normals' texture is 64 texels square and has one level.
+    const float2 noiseUv = (float2(int2(position) & 63) + 0.5) * (1.0 / 64.0);
+    const float2 turn = normalize(g_randomNormals.SampleLevel(g_nearest, noiseUv, 0).xy * 2.0 - 1.0 + 1e-4);
     const float radius = g_occlusionTuning.x / (1.0 + length(centre) * 0.05);
     const float falloff = 1.0 / (1.0 + length(centre) * 0.1);
     float occlusion = 0.0;

@@ -60,7 +60,7 @@ float4 PShader(FullScreenVertex input) : SV_Target
 #ifndef GLOWLESS
     colour += g_bloom.SampleLevel(g_sampler, input.uv, 0).rgb;
 #endif
-    return Finished(DitheredStore(colour, pixel, g_blueNoise, g_random.xy));
+    return Finished(DitheredStore(colour, pixel, g_blueNoise, g_nearest, g_random.xy));
 #else
     return Finished(EncodeRgbm(colour));
 #endif

@@ -69,9 +69,9 @@ Texture2D g_blueNoise : register(BLUE_NOISE);
 SamplerState g_sampler : register(s0);
 #ifdef OCCLUSION_MAP
 SamplerState g_clampSampler : register(s1);
-SamplerState g_texelSampler : register(s2);
+SamplerState g_nearest : register(s2);
 #else
-SamplerState g_texelSampler : register(s1);
+SamplerState g_nearest : register(s1);
 #endif
 #include "../Resources/Shaders/Vosk/BrightPixels.hlsli"
 #include "../Resources/Shaders/Vosk/GBufferTexels.hlsli"
@@ -129,7 +129,7 @@ float SurfaceFog(float depth, float3 ray)
 // A surface the world drew at this pixel (at uv), lit and fogged; normal: its unit normal.
 float3 LitSurface(float2 uv, float fog, float3 direction, float3 sky, float4 albedo, float3 normal)
 {
-    const float4 emissive = OwnTexel(g_emissive, g_texelSampler, uv);
+    const float4 emissive = OwnTexel(g_emissive, g_nearest, uv);
     const float skyLight = emissive.a;
 
     const float diffuse = saturate(dot(normal, g_light.xyz));
@@ -137,7 +137,7 @@ float3 LitSurface(float2 uv, float fog, float3 direction, float3 sky, float4 alb
     const float3 light = g_ambientLight.rgb * lerp(0.45, 1.0, skyLight) +
                          g_sunLight.rgb * (diffuse * 0.6 + specular) * lerp(0.15, 1.0, skyLight);
     float3 colour = albedo.rgb * light + emissive.rgb;
-    colour *= 1.0 - 0.8 * OwnTexel(g_cracks, g_texelSampler, uv).r;
+    colour *= 1.0 - 0.8 * OwnTexel(g_cracks, g_nearest, uv).r;
     return lerp(colour, sky, fog);
 }
 
@@ -154,7 +154,7 @@ LitPixel Light(LightingVertex input)
     const float depth = GBufferDepth(pixel.xy);
     const float3 direction = normalize(input.ray);
     const float3 sky = SkyColour(direction);
-    const float4 albedo = OwnTexel(g_albedo, g_texelSampler, input.uv);
+    const float4 albedo = OwnTexel(g_albedo, g_nearest, input.uv);
     LitPixel lit;
     // The sky with its objects where nothing was drawn. Where the fog hides a surface whole, the lit surface would
     // come out as the sky's colour and its occlusion as none, so such pixels skip the work.
@@ -185,7 +185,7 @@ LitPixel Light(LightingVertex input)
         lit.occlusion = OcclusionAround(input.uv, input.position.xy, kOcclusionBias, depth, unitNormal);
 #endif
     }
-    lit.colour = colour + OwnTexel(g_signal, g_texelSampler, input.uv).rgb;
+    lit.colour = colour + OwnTexel(g_signal, g_nearest, input.uv).rgb;
     lit.edges = 255.0;
     [loop]
     for (int edges = 0; edges < 1 && edgesShow; ++edges)
@@ -215,7 +215,7 @@ float4 PShader(LightingVertex input) : SV_Target
     colour *= g_occlusionMap.SampleLevel(g_clampSampler, input.uv, 0);
 #endif
     colour *= lit.edges * kByteScale;
-    return Finished(DitheredStore(colour, int2(input.position.xy), g_blueNoise, g_random.xy));
+    return Finished(DitheredStore(colour, int2(input.position.xy), g_blueNoise, g_nearest, g_random.xy));
 }
 #else
 struct LightingOutput

@@ -20,7 +20,7 @@ cbuffer OcclusionFrame : register(b1)
 Texture2D g_normals : register(t0);
 Texture2D<float> g_depth : register(t1);
 Texture2D g_randomNormals : register(t2);
-SamplerState g_wrapSampler : register(s0);
+SamplerState g_nearest : register(s0);
 SamplerState g_clampSampler : register(s1);
 
 #include "../Resources/Shaders/Vosk/GBufferTexels.hlsli"
