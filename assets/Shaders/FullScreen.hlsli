@@ -23,3 +23,10 @@ float4 OwnTexel(Texture2D source, SamplerState nearest, float2 uv)
 {
     return source.SampleLevel(nearest, uv, 0);
 }
+
+// Texel (texel & 63) of a 64 x 64 tile of one level (the noise textures), read through a nearest sampler as OwnTexel
+// reads, for the same reason.
+float4 TileTexel(Texture2D tile, SamplerState nearest, int2 texel)
+{
+    return tile.SampleLevel(nearest, (float2(texel & 63) + 0.5) * (1.0 / 64.0), 0);
+}

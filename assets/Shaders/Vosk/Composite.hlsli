@@ -19,12 +19,10 @@ float4 Finished(float4 stored)
 }
 
 // The colour stored as RGBM with the 64 x 64 blue noise, moved by the draw's random words, added to keep gradients
-// from banding in 8 bits. The noise has one level, read through a nearest sampler (see OwnTexel).
+// from banding in 8 bits.
 float4 DitheredStore(float3 colour, int2 pixel, Texture2D blueNoise, SamplerState nearest, uint2 random)
 {
-    const int2 noiseTexel = (pixel + int2(random & 63)) & 63;
-    const float2 noiseUv = (float2(noiseTexel) + 0.5) * (1.0 / 64.0);
-    const float3 dither = (blueNoise.SampleLevel(nearest, noiseUv, 0).rgb - 0.5) / 255.0;
+    const float3 dither = (TileTexel(blueNoise, nearest, pixel + int2(random & 63)).rgb - 0.5) / 255.0;
     float4 stored = EncodeRgbm(colour);
     stored.rgb = saturate(stored.rgb + dither);
     return stored;

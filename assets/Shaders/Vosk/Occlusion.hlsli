@@ -45,9 +45,7 @@ float3 OcclusionPoint(float2 uv)
 float OcclusionAround(float2 uv, float2 position, float bias, float depth, float3 normal)
 {
     const float3 centre = OcclusionPointAt(uv, depth);
-    // The random normals' texture is 64 texels square and has one level.
-    const float2 noiseUv = (float2(int2(position) & 63) + 0.5) * (1.0 / 64.0);
-    const float2 turn = normalize(g_randomNormals.SampleLevel(g_nearest, noiseUv, 0).xy * 2.0 - 1.0 + 1e-4);
+    const float2 turn = normalize(TileTexel(g_randomNormals, g_nearest, int2(position)).xy * 2.0 - 1.0 + 1e-4);
     const float radius = g_occlusionTuning.x / (1.0 + length(centre) * 0.05);
     const float falloff = 1.0 / (1.0 + length(centre) * 0.1);
     float occlusion = 0.0;
