@@ -22,6 +22,7 @@ void CPostEffect::ConfigureTarget(uint32_t pass)
     target.m_downscaleShift = record.idle != 0 ? 32 : record.shift;
     target.m_targetCount = 1;
     target.m_colourFormats[0] = record.format;
+    target.m_unorderedTargets = record.unorderedTargets;
     for (GraphicsFormat format : record.moreFormats) {
         if (format == kFormatUnknown) {
             break;

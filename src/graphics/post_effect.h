@@ -40,6 +40,9 @@ public:
         // Further targets of the pass, which its material writes beside the first in the same draw and which are
         // cleared with it; the first kFormatUnknown ends them.
         GraphicsFormat moreFormats[2] = {kFormatUnknown, kFormatUnknown};
+        // One bit a target (the first, then the further ones): the targets that later passes read texel by texel
+        // through unordered-access views.
+        uint8_t unorderedTargets = 0;
         // The pass's draw writes every texel of its targets (one opaque full-screen triangle): it needs no clear
         // before it, which would only fill the targets once more.
         uint8_t coversTarget = 0;

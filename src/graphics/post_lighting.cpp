@@ -56,10 +56,12 @@ CPostLighting::CPostLighting() : CPostEffect(2), m_materialKey(kGameLighting)
     Pass& packing = m_passes[kPackingPass];
     packing.enabled = 0;
     packing.coversTarget = 1;
-    // The depth, the normal's x and y, its z and w (see PackedGBuffer.hlsli).
-    packing.format = kFormatR8G8B8A8Unorm;
-    packing.moreFormats[0] = kFormatR8G8B8A8Unorm;
-    packing.moreFormats[1] = kFormatR8G8B8A8Unorm;
+    // The depth, the normal's x and y, its z and w (see PackedGBuffer.hlsli), which the lighting reads through
+    // unordered-access views.
+    packing.format = kFormatR32Uint;
+    packing.moreFormats[0] = kFormatR32Uint;
+    packing.moreFormats[1] = kFormatR32Uint;
+    packing.unorderedTargets = 0b111;
 }
 
 void CPostLighting::Init()

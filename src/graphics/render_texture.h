@@ -41,6 +41,8 @@ public:
     Viewport m_viewport;
     float m_clearColour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     GraphicsFormat m_colourFormats[kMaxTargets] = {2, 2, 2, 2, 2, 2, 2, 2};
+    // One bit a colour target: the targets that allow unordered access (see CTexture::m_unorderedAccess).
+    uint8_t m_unorderedTargets = 0;
     GraphicsFormat m_depthFormat = kFormatUnknown;  // 20, 40, 45 or 55
     // What the pass-timing read-out calls the passes into it. A fixed array, not a string: render textures live in
     // the linear arena, whose objects are never destroyed.

@@ -58,6 +58,9 @@ struct ShaderTextureRange {
     uint8_t count = 1;
     uint32_t reg = 0;
     uint32_t space = 0;
+    // Read texel by texel through an unordered-access view, at the unordered-access register of the same number,
+    // rather than through a shader-resource view (the texture allows unordered access).
+    uint8_t unordered = 0;
 };
 
 inline constexpr uint32_t kInputPerVertex = 0;

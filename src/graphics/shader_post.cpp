@@ -64,7 +64,9 @@ void CShaderPostLighting::Describe()
     }
     if (HasDefine("PACKED_GBUFFER")) {
         for (int texture = 0; texture < 3; ++texture) {
-            m_textures.push_back(TextureRange(reg++, kStagePixel, kSetAtExecute));
+            ShaderTextureRange range = TextureRange(reg++, kStagePixel, kSetAtExecute);
+            range.unordered = 1;
+            m_textures.push_back(range);
         }
     }
     const bool occlusionMap = HasDefine("OCCLUSION_MAP");
@@ -198,11 +200,11 @@ void CShaderPostPackedGBuffer::Describe()
     SetConstantRanges(*this, {});
     SetSamplers(*this, {kNearestClamp});
     PostTextures(*this, {kSetAtExecute, kSetAtExecute});
-    MakePostBackend(*this, kFormatR8G8B8A8Unorm);
+    MakePostBackend(*this, kFormatR32Uint);
     // The depth, the normal's x and y, its z and w.
     Backend()->m_targetCount = 3;
-    Backend()->m_targetFormats[1] = kFormatR8G8B8A8Unorm;
-    Backend()->m_targetFormats[2] = kFormatR8G8B8A8Unorm;
+    Backend()->m_targetFormats[1] = kFormatR32Uint;
+    Backend()->m_targetFormats[2] = kFormatR32Uint;
 }
 
 void CShaderPostFinal::Describe()

@@ -30,6 +30,8 @@ public:
     uint32_t m_height = 256;
     uint16_t m_layers = 1;  // array size (cube maps: cubes), or the depth of a 3-D texture
     uint32_t m_kind = kTexture2D;
+    // A colour target that shaders may also read texel by texel through an unordered-access view.
+    uint8_t m_unorderedAccess = 0;
     GraphicsFormat m_resourceFormat = kFormatR8G8B8A8Unorm;
     GraphicsFormat m_viewFormat = kFormatR8G8B8A8Unorm;
     GraphicsFormat m_clearFormat = kFormatUnknown;

@@ -62,6 +62,7 @@ void CVkRenderTexture::SizeAndMake()
     for (uint32_t i = 0; i < m_targetCount; ++i) {
         CVkTexture& texture = *m_colourTextures[i];
         texture.m_kind = kTextureColourTarget;
+        texture.m_unorderedAccess = (m_unorderedTargets >> i) & 1;
         texture.m_width = m_targetWidth;
         texture.m_height = m_targetHeight;
         texture.m_layers = 1;

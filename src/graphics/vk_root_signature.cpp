@@ -36,6 +36,7 @@ VkDescriptorType DescriptorTypeOf(RootParameterKind kind)
     switch (kind) {
     case kParamUnorderedTable: return VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
     case kParamTextureTable: return VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+    case kParamStorageImageTable: return VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
     default: return VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
     }
 }
@@ -144,8 +145,9 @@ void BuildRootParameters(const RootSignatureDesc& desc, std::vector<RootParamete
         if (range.count == 0) {
             continue;
         }
-        RootParameter parameter{kParamTextureTable, kStageMaskAll, kBindingShiftTextures + range.reg, range.count, 0,
-                                range.space};
+        RootParameter parameter{range.unordered != 0 ? kParamStorageImageTable : kParamTextureTable, kStageMaskAll,
+                                (range.unordered != 0 ? kBindingShiftUnordered : kBindingShiftTextures) + range.reg,
+                                range.count, 0, range.space};
         ForEachVisibility(range.stageMask, [&](uint8_t visibility) {
             parameter.visibility = visibility;
             parameters.push_back(parameter);
@@ -317,7 +319,8 @@ void CVkRootSignature::BindTable(VkCommandBuffer list, uint32_t parameter, CVkDe
         return;
     }
     const RootParameter& root = s_current->m_parameters[parameter];
-    if (root.kind != kParamConstantTable && root.kind != kParamUnorderedTable && root.kind != kParamTextureTable) {
+    const bool imageTable = root.kind == kParamTextureTable || root.kind == kParamStorageImageTable;
+    if (root.kind != kParamConstantTable && root.kind != kParamUnorderedTable && !imageTable) {
         return;
     }
     // A table of n descriptors covers n consecutive slots from the first, as a heap range would. The scratch lists
@@ -338,7 +341,7 @@ void CVkRootSignature::BindTable(VkCommandBuffer list, uint32_t parameter, CVkDe
     write.dstBinding = root.binding;
     write.descriptorCount = root.count;
     write.descriptorType = DescriptorTypeOf(root.kind);
-    if (root.kind == kParamTextureTable) {
+    if (imageTable) {
         for (VkDescriptorImageInfo& image : images) {
             if (image.imageView == VK_NULL_HANDLE) {
                 return;
@@ -405,14 +408,14 @@ void CVkRootSignature::BindImage(VkCommandBuffer list, uint32_t parameter, VkIma
         return;
     }
     const RootParameter& root = s_current->m_parameters[parameter];
-    if (root.kind != kParamTextureTable) {
+    if (root.kind != kParamTextureTable && root.kind != kParamStorageImageTable) {
         return;
     }
     const VkDescriptorImageInfo image{VK_NULL_HANDLE, view, layout};
     VkWriteDescriptorSet write{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
     write.dstBinding = root.binding;
     write.descriptorCount = 1;
-    write.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+    write.descriptorType = DescriptorTypeOf(root.kind);
     write.pImageInfo = &image;
     s_current->PushWrite(list, write);
 }

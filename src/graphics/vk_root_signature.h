@@ -4,7 +4,8 @@
 //
 // How each parameter kind lands in Vulkan:
 // - a constant-buffer table: uniform buffer(s) at binding b + 0; an unordered-access table: storage buffer(s) at
-//   u + 64; a texture table: sampled image(s) at t + 32; each written with vkCmdPushDescriptorSetKHR when bound;
+//   u + 64; a texture table: sampled image(s) at t + 32, or storage image(s) at u + 64 for textures read through
+//   unordered-access views; each written with vkCmdPushDescriptorSetKHR when bound;
 // - root constants: the first root-constant range, when it fits the 128 bytes every device gives, is the push-
 //   constant block at offset 0 (the HLSL declares it [[vk::push_constant]]); any other is a uniform buffer at b + 0
 //   whose bytes come from the per-frame uniform ring;
@@ -33,6 +34,7 @@ enum RootParameterKind : uint8_t {
     kParamRingConstants = 2,
     kParamUnorderedTable = 3,
     kParamTextureTable = 4,
+    kParamStorageImageTable = 5,
 };
 
 struct RootParameter {

@@ -2,7 +2,7 @@
 // The Vulkan texture. A DDS file is validated and uploaded through a staging buffer on the main list (a file that
 // fails leaves no image); raw pixels likewise; render targets are made in their attachment layout. Its "write"
 // and "read" states are image layouts: transfer destination or attachment while written, shader-read-only (or
-// depth-read-only) while read. Main thread.
+// depth-read-only, or general for a target that allows unordered access, a storage image) while read. Main thread.
 
 #include <vulkan/vulkan.h>
 

@@ -71,14 +71,15 @@ TEST_F(RootSignatureTest, ParametersFollowConstantsThenUnorderedThenTexturesSpli
         {Graphics::kRangeRootConstants, 0x11, 1, 9, 1, 3},   // vertex and pixel: two parameters, space forced to 0
     };
     const Graphics::ShaderUAVRange unordered[] = {{0x1F, 1, 2, 0}};
-    const Graphics::ShaderTextureRange textures[] = {{0, 16, 1, 0, 0}, {1, 0x1F, 2, 3, 0}};
+    // The last is read through an unordered-access view: a storage image at its unordered-access register.
+    const Graphics::ShaderTextureRange textures[] = {{0, 16, 1, 0, 0}, {1, 0x1F, 2, 3, 0}, {1, 16, 1, 9, 0, 1}};
     Graphics::RootSignatureDesc desc;
     desc.constants = constants;
     desc.constantCount = 3;
     desc.unordered = unordered;
     desc.unorderedCount = 1;
     desc.textures = textures;
-    desc.textureCount = 2;
+    desc.textureCount = 3;
     const std::vector<RootParameter> parameters = ParametersOf(desc);
     ExpectParameters(parameters,
                      {{Graphics::kParamConstantTable, 0x1F, 0, 0},
@@ -86,7 +87,8 @@ TEST_F(RootSignatureTest, ParametersFollowConstantsThenUnorderedThenTexturesSpli
                       {Graphics::kParamPushConstants, 16, 1, 9},
                       {Graphics::kParamUnorderedTable, 0x1F, 66, 0},
                       {Graphics::kParamTextureTable, 16, 32, 0},
-                      {Graphics::kParamTextureTable, 0x1F, 35, 0}},
+                      {Graphics::kParamTextureTable, 0x1F, 35, 0},
+                      {Graphics::kParamStorageImageTable, 16, 73, 0}},
                      "mixed");
     EXPECT_EQ(parameters[1].space, 0u);
     EXPECT_EQ(parameters[5].count, 2u);

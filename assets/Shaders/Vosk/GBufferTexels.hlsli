@@ -1,7 +1,7 @@
 // The G-buffer's depth and normal at a texel, as the occlusion and the edges read them: from the G-buffer's depth and
 // normal targets (g_depth, g_normals), or with PACKED_GBUFFER from their packed copies (g_packedDepth,
 // g_packedNormalXY, g_packedNormalZW; see PackedGBuffer.hlsli), bit for bit the same values. The including shader
-// declares the textures.
+// declares the textures. A texel outside the target reads as zero either way.
 
 #ifdef PACKED_GBUFFER
 #include "../Resources/Shaders/Vosk/PackedGBuffer.hlsli"
@@ -10,7 +10,7 @@
 float GBufferDepth(int2 texel)
 {
 #ifdef PACKED_GBUFFER
-    return UnpackDepth(g_packedDepth.Load(int3(texel, 0)));
+    return asfloat(g_packedDepth.Load(texel));
 #else
     return g_depth.Load(int3(texel, 0));
 #endif
@@ -19,8 +19,7 @@ float GBufferDepth(int2 texel)
 float3 GBufferNormal(int2 texel)
 {
 #ifdef PACKED_GBUFFER
-    return float3(UnpackHalves(g_packedNormalXY.Load(int3(texel, 0))),
-                  UnpackHalves(g_packedNormalZW.Load(int3(texel, 0))).x);
+    return float3(UnpackHalves(g_packedNormalXY.Load(texel)), f16tof32(g_packedNormalZW.Load(texel)));
 #else
     return g_normals.Load(int3(texel, 0)).xyz;
 #endif

@@ -56,9 +56,9 @@ Texture2D g_sunriseGradient : register(t7);
 Texture2D g_randomNormals : register(RANDOM_NORMALS);
 #endif
 #ifdef PACKED_GBUFFER
-Texture2D g_packedDepth : register(t9);
-Texture2D g_packedNormalXY : register(t10);
-Texture2D g_packedNormalZW : register(t11);
+RWTexture2D<uint> g_packedDepth : register(u9);
+RWTexture2D<uint> g_packedNormalXY : register(u10);
+RWTexture2D<uint> g_packedNormalZW : register(u11);
 #endif
 #ifdef OCCLUSION_MAP
 Texture2D<float> g_occlusionMap : register(OCCLUSION_MAP);

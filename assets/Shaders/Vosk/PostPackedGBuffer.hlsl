@@ -1,4 +1,5 @@
-// The G-buffer's depth and normals packed into three 8-bit targets for the lighting (see PackedGBuffer.hlsli).
+// The G-buffer's depth and normals packed into three 32-bit integer targets for the lighting (see
+// PackedGBuffer.hlsli).
 
 #include "../Resources/Shaders/FullScreen.hlsli"
 #include "../Resources/Shaders/Vosk/PackedGBuffer.hlsli"
@@ -9,9 +10,9 @@ SamplerState g_nearest : register(s0);
 
 struct PackedOutput
 {
-    float4 depth : SV_Target0;
-    float4 normalXY : SV_Target1;
-    float4 normalZW : SV_Target2;
+    uint depth : SV_Target0;
+    uint normalXY : SV_Target1;
+    uint normalZW : SV_Target2;
 };
 
 FullScreenVertex VShader(uint id : SV_VertexID)
@@ -23,7 +24,7 @@ PackedOutput PShader(FullScreenVertex input)
 {
     const float4 normal = OwnTexel(g_normals, g_nearest, input.uv);
     PackedOutput output;
-    output.depth = PackDepth(g_depth.SampleLevel(g_nearest, input.uv, 0));
+    output.depth = asuint(g_depth.SampleLevel(g_nearest, input.uv, 0));
     output.normalXY = PackHalves(normal.xy);
     output.normalZW = PackHalves(normal.zw);
     return output;
