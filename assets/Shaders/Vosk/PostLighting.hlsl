@@ -21,28 +21,45 @@
 #define COMPUTED_OCCLUSION
 #endif
 
+// Only the vertex stage reads the constants: it hands them on to the pixels as flat inputs, which the pixel stage
+// copies into the statics below under the names the shading code reads. The software rasteriser reads a constant in
+// a pixel shader lane by lane, through a bounds check, wherever the shader reads it, where a flat input is one value
+// for the whole triangle.
 [[vk::push_constant]] cbuffer LightingFrame : register(b0)
 {
-    float4 g_rays[3];      // the far-plane corners of the full-screen triangle, relative to the eye
-    float4 g_light;        // the direction toward the light; w: the specular power (48)
-    float4 g_constants;    // specular strength (0.01), its exponent's sign (-48), 1, far / near
+    float4 c_rays[3];      // the far-plane corners of the full-screen triangle, relative to the eye
+    float4 c_light;        // the direction toward the light; w: the specular power (48)
+    float4 c_constants;    // specular strength (0.01), its exponent's sign (-48), 1, far / near
 };
 
-// Read by the vertex stage too (the view rays).
 cbuffer LightingEnvironment : register(b1)
 {
-    float4 g_fog;      // start, end, 1 when on, 1
-    float4 g_sky;      // day factor, source proximity
-    float4 g_sunLight;     // lighting colour 2
-    float4 g_ambientLight; // lighting colour 1
-    float2 g_occlusionTuning;  // screen radius, strength
-    float2 g_viewportSize;     // pixels
-    float2 g_depthRatio;       // far / near, 1 - far / near
-    float2 g_texel;            // one over the pass's size
-    float4 g_shading;          // x: 1 with the edges on
-    uint4 g_random;            // with FINISH: four random words, new at every draw
-    float4 g_viewRays[3];      // the far-plane corners in view space, for the edges' fog
+    float4 c_fog;      // start, end, 1 when on, 1
+    float4 c_sky;      // day factor, source proximity
+    float4 c_sunLight;     // lighting colour 2
+    float4 c_ambientLight; // lighting colour 1
+    float2 c_occlusionTuning;  // screen radius, strength
+    float2 c_viewportSize;     // pixels
+    float2 c_depthRatio;       // far / near, 1 - far / near
+    float2 c_texel;            // one over the pass's size
+    float4 c_shading;          // x: 1 with the edges on
+    uint4 c_random;            // with FINISH: four random words, new at every draw
+    float4 c_viewRays[3];      // the far-plane corners in view space, for the edges' fog
 };
+
+static float4 g_rays[3];
+static float4 g_light;
+static float4 g_constants;
+static float4 g_fog;
+static float4 g_sky;
+static float4 g_sunLight;
+static float4 g_ambientLight;
+static float2 g_occlusionTuning;
+static float2 g_viewportSize;
+static float2 g_depthRatio;
+static float2 g_texel;
+static float4 g_shading;
+static uint4 g_random;
 
 Texture2D g_albedo : register(t0);
 Texture2D g_emissive : register(t1);
@@ -95,6 +112,18 @@ struct LightingVertex
     float2 uv : TEXCOORD0;
     float3 ray : TEXCOORD1;
     float3 viewRay : TEXCOORD2;
+    // The constants, as the statics above hold them.
+    nointerpolation float4 rays[3] : TEXCOORD3;
+    nointerpolation float4 light : TEXCOORD6;
+    nointerpolation float4 constants : TEXCOORD7;
+    nointerpolation float4 fog : TEXCOORD8;
+    nointerpolation float4 sky : TEXCOORD9;
+    nointerpolation float4 sunLight : TEXCOORD10;
+    nointerpolation float4 ambientLight : TEXCOORD11;
+    nointerpolation float4 occlusionAndViewport : TEXCOORD12;  // the occlusion's tuning, the viewport's size
+    nointerpolation float4 depthRatioAndTexel : TEXCOORD13;    // the depth ratio, the texel's size
+    nointerpolation float4 shading : TEXCOORD14;
+    nointerpolation uint4 random : TEXCOORD15;
 };
 
 LightingVertex VShader(uint id : SV_VertexID)
@@ -103,9 +132,38 @@ LightingVertex VShader(uint id : SV_VertexID)
     LightingVertex output;
     output.position = corner.position;
     output.uv = corner.uv;
-    output.ray = g_rays[min(id, 2u)].xyz;
-    output.viewRay = g_viewRays[min(id, 2u)].xyz;
+    output.ray = c_rays[min(id, 2u)].xyz;
+    output.viewRay = c_viewRays[min(id, 2u)].xyz;
+    output.rays = c_rays;
+    output.light = c_light;
+    output.constants = c_constants;
+    output.fog = c_fog;
+    output.sky = c_sky;
+    output.sunLight = c_sunLight;
+    output.ambientLight = c_ambientLight;
+    output.occlusionAndViewport = float4(c_occlusionTuning, c_viewportSize);
+    output.depthRatioAndTexel = float4(c_depthRatio, c_texel);
+    output.shading = c_shading;
+    output.random = c_random;
     return output;
+}
+
+// Fills the statics from the pixel's flat inputs, before anything reads them.
+void TakeConstants(LightingVertex input)
+{
+    g_rays = input.rays;
+    g_light = input.light;
+    g_constants = input.constants;
+    g_fog = input.fog;
+    g_sky = input.sky;
+    g_sunLight = input.sunLight;
+    g_ambientLight = input.ambientLight;
+    g_occlusionTuning = input.occlusionAndViewport.xy;
+    g_viewportSize = input.occlusionAndViewport.zw;
+    g_depthRatio = input.depthRatioAndTexel.xy;
+    g_texel = input.depthRatioAndTexel.zw;
+    g_shading = input.shading;
+    g_random = input.random;
 }
 
 float3 SkyColour(float3 direction)
@@ -150,6 +208,7 @@ struct LitPixel
 
 LitPixel Light(LightingVertex input)
 {
+    TakeConstants(input);
     const int3 pixel = int3(int2(input.position.xy), 0);
     const float depth = GBufferDepth(pixel.xy);
     const float3 direction = normalize(input.ray);
