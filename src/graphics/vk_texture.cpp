@@ -321,17 +321,14 @@ bool CVkTexture::InitTarget()
     }
     // A target read through an unordered-access view is a storage image, read in the general layout.
     const bool storage = m_unorderedAccess != 0 && !depth;
-    if (storage) {
-        info.usage |= VK_IMAGE_USAGE_STORAGE_BIT;
-    }
+    info.usage |= storage ? VK_IMAGE_USAGE_STORAGE_BIT : 0;
     if (info.format == VK_FORMAT_UNDEFINED || !MakeImage(info)) {
         return false;
     }
     m_writeState = depth ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    m_readState = depth ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
-    if (storage) {
-        m_readState = VK_IMAGE_LAYOUT_GENERAL;
-    }
+    m_readState = depth     ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL
+                  : storage ? VK_IMAGE_LAYOUT_GENERAL
+                            : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
     Transition(m_writeState);
     m_viewDimension = info.arrayLayers > 1 ? VK_IMAGE_VIEW_TYPE_2D_ARRAY : VK_IMAGE_VIEW_TYPE_2D;
     return true;
