@@ -210,7 +210,8 @@ void CShaderPostPackedGBuffer::Describe()
 void CShaderPostFinal::Describe()
 {
     UseGameFile("PostFinal.hlsl", "./ShaderPostFinal.txt");
-    SetConstantRanges(*this, {TableRange(256, 0, kStagePixel)});
+    // The vertex stage reads the random words and hands them on to the pixels.
+    SetConstantRanges(*this, {TableRange(256, 0, kStageVertex)});
     SetSamplers(*this, {kLinearClamp, kNearestClamp});
     m_textures = {TextureRange(0, kStagePixel, kSetAtExecute)};
     uint32_t reg = 1;
@@ -231,7 +232,8 @@ void CShaderPostFinal::Describe()
 void CShaderPostGrain::Describe()
 {
     UseGameFile("PostGrain.hlsl", "./ShaderPostGrain.txt");
-    SetConstantRanges(*this, {TableRange(256, 0, kStagePixel)});
+    // The vertex stage reads the constants and hands them on to the pixels.
+    SetConstantRanges(*this, {TableRange(256, 0, kStageVertex)});
     SetSamplers(*this, {SamplerCodes{0, 0}, SamplerCodes{0, 2}});
     PostTextures(*this, {kSetAtExecute, kVolatilityStatic});
     MakePostBackend(*this, kFormatR8G8B8A8Unorm);

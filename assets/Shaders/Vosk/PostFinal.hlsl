@@ -9,9 +9,12 @@
 
 #include "../Resources/Shaders/FullScreen.hlsli"
 
+// Only the vertex stage reads the random words: it hands them on to the pixels as a flat input (the software
+// rasteriser reads a constant in a pixel shader lane by lane, through a bounds check, where a flat input is one value
+// for the whole triangle).
 cbuffer FinalFrame : register(b0)
 {
-    uint4 g_random;
+    uint4 c_random;
 };
 
 Texture2D g_picture : register(t0);
@@ -30,12 +33,24 @@ SamplerState g_nearest : register(s1);
 
 #include "../Resources/Shaders/Vosk/Composite.hlsli"
 
-FullScreenVertex VShader(uint id : SV_VertexID)
+struct FinalVertex
 {
-    return FullScreenCorner(id);
+    float4 position : SV_Position;
+    float2 uv : TEXCOORD0;
+    nointerpolation uint2 random : TEXCOORD1;
+};
+
+FinalVertex VShader(uint id : SV_VertexID)
+{
+    const FullScreenVertex corner = FullScreenCorner(id);
+    FinalVertex output;
+    output.position = corner.position;
+    output.uv = corner.uv;
+    output.random = c_random.xy;
+    return output;
 }
 
-float4 PShader(FullScreenVertex input) : SV_Target
+float4 PShader(FinalVertex input) : SV_Target
 {
     const int2 pixel = int2(input.position.xy);
     const float4 picture = OwnTexel(g_picture, g_nearest, input.uv);
@@ -60,7 +75,7 @@ float4 PShader(FullScreenVertex input) : SV_Target
 #ifndef GLOWLESS
     colour += g_bloom.SampleLevel(g_sampler, input.uv, 0).rgb;
 #endif
-    return Finished(DitheredStore(colour, pixel, g_blueNoise, g_nearest, g_random.xy));
+    return Finished(DitheredStore(colour, pixel, g_blueNoise, g_nearest, input.random));
 #else
     return Finished(EncodeRgbm(colour));
 #endif

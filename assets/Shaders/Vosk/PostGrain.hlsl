@@ -9,13 +9,13 @@
 
 #include "../Resources/Shaders/FullScreen.hlsli"
 
+// Only the vertex stage reads the constants: it hands them on to the pixels as flat inputs. The software rasteriser
+// reads a constant in a pixel shader lane by lane, through a bounds check, where a flat input is one value for the
+// whole triangle.
 cbuffer GrainFrame : register(b0)
 {
-    float g_inverseGamma;
-    float g_brightness;
-    float g_contrast;
-    float g_time;
-    float3 g_grain;  // strength, edge darkening, static
+    float4 c_picture;  // one over the gamma, brightness, contrast, time
+    float3 c_grain;    // strength, edge darkening, static
 };
 
 Texture2D g_screen : register(t0);
@@ -26,32 +26,57 @@ SamplerState g_clampSampler : register(s1);
 // The most of what lies under it that a band of static covers.
 static const float kBandOpacity = 0.25;
 
-FullScreenVertex VShader(uint id : SV_VertexID)
+struct GrainVertex
 {
-    return FullScreenCorner(id);
+    float4 position : SV_Position;
+    float2 uv : TEXCOORD0;
+    nointerpolation float4 picture : TEXCOORD1;
+    nointerpolation float3 grain : TEXCOORD2;
+};
+
+GrainVertex VShader(uint id : SV_VertexID)
+{
+    const FullScreenVertex corner = FullScreenCorner(id);
+    GrainVertex output;
+    output.position = corner.position;
+    output.uv = corner.uv;
+    output.picture = c_picture;
+    output.grain = c_grain;
+    return output;
 }
 
-float4 PShader(FullScreenVertex input) : SV_Target
+float4 PShader(GrainVertex input) : SV_Target
 {
+    const float inverseGamma = input.picture.x;
+    const float brightness = input.picture.y;
+    const float contrast = input.picture.z;
+    const float time = input.picture.w;
+    const float3 grain = input.grain;
     float3 colour = OwnTexel(g_screen, g_clampSampler, input.uv).rgb;
 #ifndef NEUTRAL
-    colour = pow(max(colour, 0.0), g_inverseGamma) * g_brightness;
+    // Picture values of 1 leave the colour as it is (as the neutral variant takes it): the frames that draw this
+    // variant for its static alone skip the gamma, the same for every pixel.
+    [loop]
+    for (int picture = 0; picture < 1 && (inverseGamma != 1.0 || brightness != 1.0); ++picture)
+    {
+        colour = pow(max(colour, 0.0), inverseGamma) * brightness;
+    }
 #endif
-    colour = (colour - 0.5) * g_contrast + 0.5;
-    const float2 jump = frac(float2(g_time * 7.31, g_time * 3.17));
+    colour = (colour - 0.5) * contrast + 0.5;
+    const float2 jump = frac(float2(time * 7.31, time * 3.17));
     const float noise = g_noise.SampleLevel(g_wrapSampler, input.position.xy / 256.0 + jump, 0) - 0.5;
     // The faint grain of every frame moves a pixel by about half its strength; stronger grain is held back (a
     // strength of 1, a dead pawn's, reaches an eighth of the full scale either way), so text drawn over the picture
     // stays readable.
-    const float strength = max(g_grain.x, 0.0);
+    const float strength = max(grain.x, 0.0);
     colour += noise * strength / (1.0 + 3.0 * strength);
 #ifndef NEUTRAL
     const float2 centred = input.uv * 2.0 - 1.0;
-    colour *= 1.0 - g_grain.y * saturate(dot(centred, centred) * 0.5);
-    const float band = g_noise.SampleLevel(g_clampSampler, float2(0.5, frac(input.uv.y * 0.25 + g_time)), 0);
+    colour *= 1.0 - grain.y * saturate(dot(centred, centred) * 0.5);
+    const float band = g_noise.SampleLevel(g_clampSampler, float2(0.5, frac(input.uv.y * 0.25 + time)), 0);
     // The bands wash over the picture without hiding it: a page drawn over a lost signal (the signal-lost message,
     // its Respawn caption) stays readable through them however strong the static (the third strength goes above 2).
-    colour = lerp(colour, float3(band, band, band), kBandOpacity * saturate(g_grain.z) * step(0.8, band));
+    colour = lerp(colour, float3(band, band, band), kBandOpacity * saturate(grain.z) * step(0.8, band));
 #endif
     return float4(saturate(colour), 1.0);
 }
