@@ -50,8 +50,8 @@ void PostTextures(CShaderInstance& shader, std::initializer_list<uint32_t> volat
 void CShaderPostLighting::Describe()
 {
     UseGameFile("PostLighting.hlsl", "./ShaderPostLighting.txt");
-    // The vertex stage reads the view rays of buffer 1 too.
-    SetConstantRanges(*this, {RootConstantRange(80, 0, kStageMaskAll), TableRange(256, 1, kStageMaskAll)});
+    // The vertex stage reads both blocks and hands them on to the pixels.
+    SetConstantRanges(*this, {RootConstantRange(80, 0, kStageVertex), TableRange(256, 1, kStageVertex)});
     PostTextures(*this, {kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute,
                          kVolatilityStatic, kVolatilityStatic});
     // The variants' inputs follow in this order: the random normals of the occlusion worked out in the pass and the
