@@ -123,7 +123,8 @@ void CShaderPostEdgeDetect::Describe()
 void CShaderPostFXAA::Describe()
 {
     UseGameFile("PostFXAA.hlsl", "./ShaderPostFXAA.txt");
-    SetConstantRanges(*this, {RootConstantRange(16, 0, kStagePixel)});
+    // The vertex stage reads the texel's size and hands it on to the pixels.
+    SetConstantRanges(*this, {RootConstantRange(16, 0, kStageVertex)});
     SetSamplers(*this, {kLinearClamp});
     PostTextures(*this, {kSetAtExecute});
     MakePostBackend(*this, kFormatR8G8B8A8Unorm);

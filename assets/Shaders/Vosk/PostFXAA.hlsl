@@ -7,9 +7,12 @@
 
 #include "../Resources/Shaders/FullScreen.hlsli"
 
+// Only the vertex stage reads the texel's size: it hands it on to the pixels as a flat input (the software rasteriser
+// reads a constant in a pixel shader lane by lane, through a bounds check, where a flat input is one value for the
+// whole triangle).
 [[vk::push_constant]] cbuffer AntiAliasFrame : register(b0)
 {
-    float2 g_texel;
+    float2 c_texel;
 };
 
 Texture2D g_picture : register(t0);
@@ -65,13 +68,26 @@ float SearchStride(int step)
     return step < 3 ? 1.0 : 2.0;
 }
 
-FullScreenVertex VShader(uint id : SV_VertexID)
+struct AntiAliasVertex
 {
-    return FullScreenCorner(id);
+    float4 position : SV_Position;
+    float2 uv : TEXCOORD0;
+    nointerpolation float2 texel : TEXCOORD1;
+};
+
+AntiAliasVertex VShader(uint id : SV_VertexID)
+{
+    const FullScreenVertex corner = FullScreenCorner(id);
+    AntiAliasVertex output;
+    output.position = corner.position;
+    output.uv = corner.uv;
+    output.texel = c_texel;
+    return output;
 }
 
-// The edge search, for a pixel whose neighbourhood has the contrast of an edge.
-float4 Smooth(int2 pixel, float2 uv, float4 centre, float m, float n, float s, float e, float w, float contrast)
+// The edge search, for a pixel whose neighbourhood has the contrast of an edge; texel: one over the picture's size.
+float4 Smooth(int2 pixel, float2 uv, float2 texel, float4 centre, float m, float n, float s, float e, float w,
+              float contrast)
 {
     const float nw = LumaNear(pixel, int2(-1, -1));
     const float ne = LumaNear(pixel, int2(1, -1));
@@ -85,14 +101,14 @@ float4 Smooth(int2 pixel, float2 uv, float4 centre, float m, float n, float s, f
     const float before = horizontal ? n : w;
     const float after = horizontal ? s : e;
     const bool steeperBefore = abs(before - m) >= abs(after - m);
-    const float across = (horizontal ? g_texel.y : g_texel.x) * (steeperBefore ? -1.0 : 1.0);
+    const float across = (horizontal ? texel.y : texel.x) * (steeperBefore ? -1.0 : 1.0);
     const float edgeLuma = 0.5 * (m + (steeperBefore ? before : after));
     const float gradient = 0.25 * max(abs(before - m), abs(after - m));
 
     // Walk along the edge, half a pixel across it, until the luma leaves the edge's, each way on its own: a walk
     // ends as soon as its end is found for every pixel of the group, where walking both ways in one loop would read
     // both ways as long as either goes on.
-    const float2 along = horizontal ? float2(g_texel.x, 0.0) : float2(0.0, g_texel.y);
+    const float2 along = horizontal ? float2(texel.x, 0.0) : float2(0.0, texel.y);
     const float2 onEdge = uv + (horizontal ? float2(0.0, across * 0.5) : float2(across * 0.5, 0.0));
     float2 end1 = onEdge - along;
     float2 end2 = onEdge + along;
@@ -132,9 +148,9 @@ float4 Smooth(int2 pixel, float2 uv, float4 centre, float m, float n, float s, f
     return float4(sampled.rgb, Coverage(sampled));
 }
 
-float4 PShader(FullScreenVertex input) : SV_Target
+float4 PShader(AntiAliasVertex input) : SV_Target
 {
-    const float2 uv = (floor(input.position.xy) + 0.5) * g_texel;
+    const float2 uv = (floor(input.position.xy) + 0.5) * input.texel;
     const int2 pixel = int2(input.position.xy);
     const float4 centre = g_picture.Load(int3(pixel, 0));
     const float m = Luma(centre);
@@ -151,7 +167,7 @@ float4 PShader(FullScreenVertex input) : SV_Target
     [loop]
     for (int edge = 0; edge < 1 && contrast >= max(kEdgeThresholdMin, highest * kEdgeThreshold); ++edge)
     {
-        result = Smooth(pixel, uv, centre, m, n, s, e, w, contrast);
+        result = Smooth(pixel, uv, input.texel, centre, m, n, s, e, w, contrast);
     }
     return result;
 }
