@@ -70,17 +70,14 @@ float SearchStride(int step)
 
 struct AntiAliasVertex
 {
-    float4 position : SV_Position;
-    float2 uv : TEXCOORD0;
+    FullScreenVertex corner;
     nointerpolation float2 texel : TEXCOORD1;
 };
 
 AntiAliasVertex VShader(uint id : SV_VertexID)
 {
-    const FullScreenVertex corner = FullScreenCorner(id);
     AntiAliasVertex output;
-    output.position = corner.position;
-    output.uv = corner.uv;
+    output.corner = FullScreenCorner(id);
     output.texel = c_texel;
     return output;
 }
@@ -150,8 +147,8 @@ float4 Smooth(int2 pixel, float2 uv, float2 texel, float4 centre, float m, float
 
 float4 PShader(AntiAliasVertex input) : SV_Target
 {
-    const float2 uv = (floor(input.position.xy) + 0.5) * input.texel;
-    const int2 pixel = int2(input.position.xy);
+    const float2 uv = (floor(input.corner.position.xy) + 0.5) * input.texel;
+    const int2 pixel = int2(input.corner.position.xy);
     const float4 centre = g_picture.Load(int3(pixel, 0));
     const float m = Luma(centre);
     const float n = LumaNear(pixel, int2(0, -1));

@@ -35,25 +35,23 @@ SamplerState g_nearest : register(s1);
 
 struct FinalVertex
 {
-    float4 position : SV_Position;
-    float2 uv : TEXCOORD0;
+    FullScreenVertex corner;
     nointerpolation uint2 random : TEXCOORD1;
 };
 
 FinalVertex VShader(uint id : SV_VertexID)
 {
-    const FullScreenVertex corner = FullScreenCorner(id);
     FinalVertex output;
-    output.position = corner.position;
-    output.uv = corner.uv;
+    output.corner = FullScreenCorner(id);
     output.random = c_random.xy;
     return output;
 }
 
 float4 PShader(FinalVertex input) : SV_Target
 {
-    const int2 pixel = int2(input.position.xy);
-    const float4 picture = OwnTexel(g_picture, g_nearest, input.uv);
+    const float2 uv = input.corner.uv;
+    const int2 pixel = int2(input.corner.position.xy);
+    const float4 picture = OwnTexel(g_picture, g_nearest, uv);
 #ifdef GLUMA
     if (picture.a == 0.0)
     {
@@ -62,10 +60,10 @@ float4 PShader(FinalVertex input) : SV_Target
 #endif
     float3 colour = picture.rgb;
 #ifdef SSAO
-    colour *= g_occlusion.SampleLevel(g_sampler, input.uv, 0);
+    colour *= g_occlusion.SampleLevel(g_sampler, uv, 0);
 #endif
 #ifdef EDGE
-    colour *= g_edges.SampleLevel(g_sampler, input.uv, 0);
+    colour *= g_edges.SampleLevel(g_sampler, uv, 0);
 #endif
 #ifdef EDGE_IN_ALPHA
     // As the device reads an 8-bit target's value back.
@@ -73,7 +71,7 @@ float4 PShader(FinalVertex input) : SV_Target
 #endif
 #ifdef BLOOM
 #ifndef GLOWLESS
-    colour += g_bloom.SampleLevel(g_sampler, input.uv, 0).rgb;
+    colour += g_bloom.SampleLevel(g_sampler, uv, 0).rgb;
 #endif
     return Finished(DitheredStore(colour, pixel, g_blueNoise, g_nearest, input.random));
 #else

@@ -28,18 +28,15 @@ static const float kBandOpacity = 0.25;
 
 struct GrainVertex
 {
-    float4 position : SV_Position;
-    float2 uv : TEXCOORD0;
+    FullScreenVertex corner;
     nointerpolation float4 picture : TEXCOORD1;
     nointerpolation float3 grain : TEXCOORD2;
 };
 
 GrainVertex VShader(uint id : SV_VertexID)
 {
-    const FullScreenVertex corner = FullScreenCorner(id);
     GrainVertex output;
-    output.position = corner.position;
-    output.uv = corner.uv;
+    output.corner = FullScreenCorner(id);
     output.picture = c_picture;
     output.grain = c_grain;
     return output;
@@ -52,7 +49,8 @@ float4 PShader(GrainVertex input) : SV_Target
     const float contrast = input.picture.z;
     const float time = input.picture.w;
     const float3 grain = input.grain;
-    float3 colour = OwnTexel(g_screen, g_clampSampler, input.uv).rgb;
+    const float2 uv = input.corner.uv;
+    float3 colour = OwnTexel(g_screen, g_clampSampler, uv).rgb;
 #ifndef NEUTRAL
     // Picture values of 1 leave the colour as it is (as the neutral variant takes it): the frames that draw this
     // variant for its static alone skip the gamma, the same for every pixel.
@@ -64,16 +62,16 @@ float4 PShader(GrainVertex input) : SV_Target
 #endif
     colour = (colour - 0.5) * contrast + 0.5;
     const float2 jump = frac(float2(time * 7.31, time * 3.17));
-    const float noise = g_noise.SampleLevel(g_wrapSampler, input.position.xy / 256.0 + jump, 0) - 0.5;
+    const float noise = g_noise.SampleLevel(g_wrapSampler, input.corner.position.xy / 256.0 + jump, 0) - 0.5;
     // The faint grain of every frame moves a pixel by about half its strength; stronger grain is held back (a
     // strength of 1, a dead pawn's, reaches an eighth of the full scale either way), so text drawn over the picture
     // stays readable.
     const float strength = max(grain.x, 0.0);
     colour += noise * strength / (1.0 + 3.0 * strength);
 #ifndef NEUTRAL
-    const float2 centred = input.uv * 2.0 - 1.0;
+    const float2 centred = uv * 2.0 - 1.0;
     colour *= 1.0 - grain.y * saturate(dot(centred, centred) * 0.5);
-    const float band = g_noise.SampleLevel(g_clampSampler, float2(0.5, frac(input.uv.y * 0.25 + time)), 0);
+    const float band = g_noise.SampleLevel(g_clampSampler, float2(0.5, frac(uv.y * 0.25 + time)), 0);
     // The bands wash over the picture without hiding it: a page drawn over a lost signal (the signal-lost message,
     // its Respawn caption) stays readable through them however strong the static (the third strength goes above 2).
     colour = lerp(colour, float3(band, band, band), kBandOpacity * saturate(grain.z) * step(0.8, band));

@@ -108,8 +108,7 @@ static const float kByteScale = 1.0 / 255.0;
 
 struct LightingVertex
 {
-    float4 position : SV_Position;
-    float2 uv : TEXCOORD0;
+    FullScreenVertex corner;
     float3 ray : TEXCOORD1;
     float3 viewRay : TEXCOORD2;
     // The constants, as the statics above hold them.
@@ -128,10 +127,8 @@ struct LightingVertex
 
 LightingVertex VShader(uint id : SV_VertexID)
 {
-    const FullScreenVertex corner = FullScreenCorner(id);
     LightingVertex output;
-    output.position = corner.position;
-    output.uv = corner.uv;
+    output.corner = FullScreenCorner(id);
     output.ray = c_rays[min(id, 2u)].xyz;
     output.viewRay = c_viewRays[min(id, 2u)].xyz;
     output.rays = c_rays;
@@ -209,11 +206,13 @@ struct LitPixel
 LitPixel Light(LightingVertex input)
 {
     TakeConstants(input);
-    const int3 pixel = int3(int2(input.position.xy), 0);
+    const float2 uv = input.corner.uv;
+    const float2 position = input.corner.position.xy;
+    const int3 pixel = int3(int2(position), 0);
     const float depth = GBufferDepth(pixel.xy);
     const float3 direction = normalize(input.ray);
     const float3 sky = SkyColour(direction);
-    const float4 albedo = OwnTexel(g_albedo, g_nearest, input.uv);
+    const float4 albedo = OwnTexel(g_albedo, g_nearest, uv);
     LitPixel lit;
     // The sky with its objects where nothing was drawn. Where the fog hides a surface whole, the lit surface would
     // come out as the sky's colour and its occlusion as none, so such pixels skip the work.
@@ -239,17 +238,17 @@ LitPixel Light(LightingVertex input)
     for (int surface = 0; surface < 1 && surfaceShows; ++surface)
     {
         const float3 unitNormal = normalize(normal);
-        colour = LitSurface(input.uv, fog, direction, sky, albedo, unitNormal);
+        colour = LitSurface(uv, fog, direction, sky, albedo, unitNormal);
 #ifdef COMPUTED_OCCLUSION
-        lit.occlusion = OcclusionAround(input.uv, input.position.xy, kOcclusionBias, depth, unitNormal);
+        lit.occlusion = OcclusionAround(uv, position, kOcclusionBias, depth, unitNormal);
 #endif
     }
-    lit.colour = colour + OwnTexel(g_signal, g_nearest, input.uv).rgb;
+    lit.colour = colour + OwnTexel(g_signal, g_nearest, uv).rgb;
     lit.edges = 255.0;
     [loop]
     for (int edges = 0; edges < 1 && edgesShow; ++edges)
     {
-        lit.edges = round(saturate(EdgeShadeAround(input.uv, g_texel, g_depthRatio, input.viewRay, g_fog, true,
+        lit.edges = round(saturate(EdgeShadeAround(uv, g_texel, g_depthRatio, input.viewRay, g_fog, true,
                                                    depth, normal)) * 255.0);
     }
     return lit;
@@ -271,10 +270,10 @@ float4 PShader(LightingVertex input) : SV_Target
     const LitPixel lit = Light(input);
     float3 colour = AsStoredInHalf(lit.colour);
 #ifdef OCCLUSION_MAP
-    colour *= g_occlusionMap.SampleLevel(g_clampSampler, input.uv, 0);
+    colour *= g_occlusionMap.SampleLevel(g_clampSampler, input.corner.uv, 0);
 #endif
     colour *= lit.edges * kByteScale;
-    return Finished(DitheredStore(colour, int2(input.position.xy), g_blueNoise, g_nearest, g_random.xy));
+    return Finished(DitheredStore(colour, int2(input.corner.position.xy), g_blueNoise, g_nearest, g_random.xy));
 }
 #else
 struct LightingOutput
