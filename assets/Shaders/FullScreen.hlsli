@@ -2,6 +2,9 @@
 // the bottom-left corner, 1 lies twice the width to the right and 2 twice the height up, which is the order of the
 // camera's triangle rays and turns counter-clockwise on screen. uv runs 0..1 over the screen, top row at v = 0.
 
+// A pass whose pixels read constants has its vertex stage read them and hand them on in a structure that begins
+// with this corner, as nointerpolation inputs: the software rasteriser reads a constant in a pixel shader lane by
+// lane, through a bounds check, wherever the shader reads it, where a flat input is one value for the whole triangle.
 struct FullScreenVertex
 {
     float4 position : SV_Position;

@@ -145,9 +145,11 @@ void BuildRootParameters(const RootSignatureDesc& desc, std::vector<RootParamete
         if (range.count == 0) {
             continue;
         }
-        RootParameter parameter{range.unordered != 0 ? kParamStorageImageTable : kParamTextureTable, kStageMaskAll,
-                                (range.unordered != 0 ? kBindingShiftUnordered : kBindingShiftTextures) + range.reg,
-                                range.count, 0, range.space};
+        // A texture read through an unordered-access view is a storage image at its unordered-access register.
+        const bool storage = range.unordered != 0;
+        RootParameter parameter{storage ? kParamStorageImageTable : kParamTextureTable, kStageMaskAll,
+                                (storage ? kBindingShiftUnordered : kBindingShiftTextures) + range.reg, range.count, 0,
+                                range.space};
         ForEachVisibility(range.stageMask, [&](uint8_t visibility) {
             parameter.visibility = visibility;
             parameters.push_back(parameter);

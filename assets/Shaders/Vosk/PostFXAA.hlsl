@@ -7,9 +7,7 @@
 
 #include "../Resources/Shaders/FullScreen.hlsli"
 
-// Only the vertex stage reads the texel's size: it hands it on to the pixels as a flat input (the software rasteriser
-// reads a constant in a pixel shader lane by lane, through a bounds check, where a flat input is one value for the
-// whole triangle).
+// Read by the vertex stage alone, which hands it on to the pixels (see FullScreenVertex).
 [[vk::push_constant]] cbuffer AntiAliasFrame : register(b0)
 {
     float2 c_texel;

@@ -9,9 +9,7 @@
 
 #include "../Resources/Shaders/FullScreen.hlsli"
 
-// Only the vertex stage reads the random words: it hands them on to the pixels as a flat input (the software
-// rasteriser reads a constant in a pixel shader lane by lane, through a bounds check, where a flat input is one value
-// for the whole triangle).
+// Read by the vertex stage alone, which hands the words on to the pixels (see FullScreenVertex).
 cbuffer FinalFrame : register(b0)
 {
     uint4 c_random;

@@ -9,9 +9,7 @@
 
 #include "../Resources/Shaders/FullScreen.hlsli"
 
-// Only the vertex stage reads the constants: it hands them on to the pixels as flat inputs. The software rasteriser
-// reads a constant in a pixel shader lane by lane, through a bounds check, where a flat input is one value for the
-// whole triangle.
+// Read by the vertex stage alone, which hands the values on to the pixels (see FullScreenVertex).
 cbuffer GrainFrame : register(b0)
 {
     float4 c_picture;  // one over the gamma, brightness, contrast, time

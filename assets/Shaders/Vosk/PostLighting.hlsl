@@ -21,10 +21,8 @@
 #define COMPUTED_OCCLUSION
 #endif
 
-// Only the vertex stage reads the constants: it hands them on to the pixels as flat inputs, which the pixel stage
-// copies into the statics below under the names the shading code reads. The software rasteriser reads a constant in
-// a pixel shader lane by lane, through a bounds check, wherever the shader reads it, where a flat input is one value
-// for the whole triangle.
+// Read by the vertex stage alone, which hands them on to the pixels (see FullScreenVertex); the pixel stage copies
+// them into the statics below under the names the shading code reads.
 [[vk::push_constant]] cbuffer LightingFrame : register(b0)
 {
     float4 c_rays[3];      // the far-plane corners of the full-screen triangle, relative to the eye
