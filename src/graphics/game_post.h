@@ -22,7 +22,7 @@ namespace App {
 
 class CGamePost : public IObject {
 public:
-    // Three float targets; the links; the list block break, source signal, ambient occlusion, edges, lighting,
+    // Three targets (see Init); the links; the list block break, source signal, ambient occlusion, edges, lighting,
     // bloom, final, tone map, anti-aliasing; then the quad's Init.
     void Init() override;
     void Load() override;

@@ -11,7 +11,7 @@ constexpr uint32_t kCullFront = 1;
 constexpr uint32_t kCullBack = 2;
 constexpr SamplerCodes kPointClamp{0, 2};
 
-// Three float targets over the D32 depth buffer, tested and written, opaque.
+// The G-buffer's three targets over the D32 depth buffer, tested and written, opaque.
 PipelineSettings GBufferPipeline(uint32_t topology = kTopologyTriangles, uint32_t cull = kCullBack)
 {
     PipelineSettings settings;

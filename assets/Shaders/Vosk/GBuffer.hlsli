@@ -1,7 +1,8 @@
-// What the 3-D pass writes into the G-buffer's three float targets, and how the passes after it read them back.
+// What the 3-D pass writes into the G-buffer's three targets, and how the passes after it read them back.
 // Target 0: albedo, alpha 1 for the world's surfaces; the sky's objects write their colour with their own
 //           intensity in alpha, which the lighting adds to the sky where nothing else was drawn.
-// Target 1: emitted light, alpha the sky light the surface receives (0 under cover, 1 open to the sky).
+// Target 1: emitted light, alpha the sky light the surface receives (0 under cover, 1 open to the sky); kept
+//           in 8 bits a channel, as every writer's values lie within 0 to 1.
 // Target 2: the world-space unit normal, w 1 on every drawn surface.
 // The depth buffer holds the usual 0 (near) to 1 (far) depth; the sky leaves it at 1.
 
