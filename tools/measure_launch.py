@@ -37,6 +37,15 @@ MEASURED_YAW = math.pi
 START_LIMIT = 120.0
 # The vertical-sync flag of the settings file: after its u16 version, the eighth byte of the general block.
 VERTICAL_SYNC_AT = 9
+# The quality preset of the settings file: after the version, the 12-byte general block, the video block's three
+# floats and its view distance. The eight values the preset writes follow it (kQualityPresets in game_settings.h).
+QUALITY_PRESET_AT = 27
+QUALITY_PRESETS = (
+    (0, 0, 0, 0, 0, 0, 0, 0),
+    (0, 2, 2, 0, 0, 1, 1, 0),
+    (4, 4, 3, 3, 2, 1, 1, 1),
+    (4, 4, 4, 4, 4, 1, 1, 1),
+)
 
 
 def log(text):
@@ -79,8 +88,9 @@ class Display:
         stop(self.proc, 30)
 
 
-def default_settings(game, work):
-    """The settings file the game writes with its defaults, vertical sync turned off (what bench_game writes)."""
+def default_settings(game, work, preset=None):
+    """The settings file the game writes with its defaults, vertical sync turned off (what bench_game writes); with
+    a preset, its quality values in place of the defaults'."""
     folder = tempfile.mkdtemp(dir=work)
     display = Display(os.path.join(folder, "xvfb.log"))
     try:
@@ -93,6 +103,9 @@ def default_settings(game, work):
     with open(os.path.join(folder, "orrivane", "gamedata", "settings"), "rb") as f:
         settings = bytearray(f.read())
     settings[VERTICAL_SYNC_AT] = 0
+    if preset is not None:
+        settings[QUALITY_PRESET_AT] = preset
+        settings[QUALITY_PRESET_AT + 1:QUALITY_PRESET_AT + 9] = bytes(QUALITY_PRESETS[preset])
     return bytes(settings)
 
 
@@ -400,6 +413,8 @@ def main():
     parser.add_argument("--settle", type=float, default=20)
     parser.add_argument("--stand", type=float, default=20)
     parser.add_argument("--walk", type=float, default=30, help="seconds of walking; 0 for none")
+    parser.add_argument("--preset", type=int, choices=range(len(QUALITY_PRESETS)),
+                        help="the quality preset to launch with, in place of the default settings")
     parser.add_argument("--json", help="also write every launch's figures to this file")
     parser.add_argument("--keep", action="store_true", help="keep each launch's folder (logs, frame log)")
     parser.add_argument("--occupancy", type=float, default=0,
@@ -409,7 +424,7 @@ def main():
     games = [os.path.abspath(g) for g in args.games]
     work = tempfile.mkdtemp(prefix="orrivane-launch-settings-")
     try:
-        settings = {game: default_settings(game, work) for game in dict.fromkeys(games)}
+        settings = {game: default_settings(game, work, args.preset) for game in dict.fromkeys(games)}
     finally:
         shutil.rmtree(work, ignore_errors=True)
     results = []
