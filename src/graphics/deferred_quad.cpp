@@ -1,6 +1,7 @@
 #include "graphics/deferred_quad.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "core/hash_name.h"
 #include "graphics/graphics_api.h"
@@ -11,6 +12,33 @@
 #include "resources/resource_pack.h"
 
 namespace Graphics {
+
+namespace {
+
+// The quad and the render texture name their fields alike but for the formats.
+template <typename Target>
+void SetNormalTargets(Target& target, GraphicsFormat* pFormats)
+{
+    constexpr uint32_t kHalvesOfOne = 0x3C003C00;
+    target.m_targetCount = kGBufferTargetCount;
+    for (uint32_t index : {2u, 3u}) {
+        pFormats[index] = kFormatR32Uint;
+        target.m_unorderedTargets |= 1u << index;
+    }
+    target.m_clearColour[0] = std::bit_cast<float>(kHalvesOfOne);
+}
+
+}  // namespace
+
+void SetGBufferNormalTargets(CDeferredQuad& quad)
+{
+    SetNormalTargets(quad, quad.m_targetFormats);
+}
+
+void SetGBufferNormalTargets(CRenderTexture& target)
+{
+    SetNormalTargets(target, target.m_colourFormats);
+}
 
 void CDeferredQuad::Init()
 {
@@ -26,6 +54,7 @@ void CDeferredQuad::Init()
     target.m_targetCount = m_targetCount;
     std::copy(std::begin(m_targetFormats), std::end(m_targetFormats), target.m_colourFormats);
     std::copy(std::begin(m_clearColour), std::end(m_clearColour), target.m_clearColour);
+    target.m_unorderedTargets = m_unorderedTargets;
     target.m_depth = m_depth;
     target.m_depthReadable = m_depth;
     target.m_depthFormat = m_depthFormat;

@@ -16,6 +16,7 @@ namespace Graphics {
 
 class CMaterial;
 class CPostEffect;
+class CRenderTexture;
 class CVkRenderTexture;
 
 class CDeferredQuad : public IObject {
@@ -49,6 +50,8 @@ public:
     GraphicsFormat m_targetFormats[8] = {2, 2, 2, 2, 2, 2, 2, 2};
     GraphicsFormat m_depthFormat = kFormatD32Float;
     float m_clearColour[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+    // As the render texture's: the targets later passes also read through unordered-access views.
+    uint8_t m_unorderedTargets = 0;
     CMaterial* m_screenMaterial = nullptr;
     CVkRenderTexture* m_renderTexture = nullptr;
     std::vector<CPostEffect*> m_effects;
@@ -59,5 +62,18 @@ private:
     // The effect Render would draw into the bound target, or -1.
     int32_t DeferredEffect() const;
 };
+
+// The G-buffer's colour targets: the albedo, the emitted light and the normal's two packed words (see GBuffer.hlsli).
+inline constexpr uint32_t kGBufferTargetCount = 4;
+// Gives a G-buffer its four targets and makes targets 2 and 3 the normal's packed words: 32-bit integer targets that
+// later passes also read through unordered-access views. The owner sets the formats of targets 0 and 1.
+//
+// All four clear to one value, the clear colour: the software rasteriser clears the targets within its tiles, on its
+// own threads, only where every target of a pass clears to the same value, and otherwise clears each target and the
+// depth buffer whole on the thread that submits. An integer target reads the colour's bits, so its first channel
+// becomes the float whose bits are two halves of 1: where nothing was drawn both words hold the normal (1, 1, 1) with
+// w 1. The float targets' red channel there is never read: their alpha, 0, keeps such pixels out of the lighting.
+void SetGBufferNormalTargets(CDeferredQuad& quad);
+void SetGBufferNormalTargets(CRenderTexture& target);
 
 }  // namespace Graphics

@@ -14,13 +14,13 @@ constexpr uint32_t kAllClears = Graphics::kClearColour | Graphics::kClearDepth |
 
 void CGamePost::Init()
 {
-    m_quad.m_targetCount = 3;
-    // The albedo and the normals in 16-bit floats. The emitted light and the sky light stay within 0 to 1, written
-    // by opaque draws from 8-bit textures, so they keep 8 bits: the software rasteriser writes and reads a four-byte
-    // texel within the shader, where a 16-bit float one goes pixel by pixel, and only the lighting reads this target.
+    // The albedo in 16-bit floats. The emitted light and the sky light stay within 0 to 1, written by opaque draws
+    // from 8-bit textures, so they keep 8 bits, and the normal is kept as its four halves in two 32-bit words (see
+    // GBuffer.hlsli): the software rasteriser writes and reads a four-byte texel within the shader, where a 16-bit
+    // float one goes pixel by pixel. The lighting reads the normal's words through unordered-access views.
     m_quad.m_targetFormats[0] = Graphics::kFormatR16G16B16A16Float;
     m_quad.m_targetFormats[1] = Graphics::kFormatR8G8B8A8Unorm;
-    m_quad.m_targetFormats[2] = Graphics::kFormatR16G16B16A16Float;
+    Graphics::SetGBufferNormalTargets(m_quad);
     m_lighting.m_blockBreak = &m_blockBreak;
     m_lighting.m_sourceSignal = &m_sourceSignal;
     m_lighting.m_occlusion = &m_ssao;

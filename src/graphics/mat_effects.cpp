@@ -103,7 +103,7 @@ void CMatBlockBreak::Create()
 {
     if (m_variantFlags == 1) {
         m_constantBufferCount = 2;
-        m_textureSlotCount = 3;
+        m_textureSlotCount = 4;
     }
     CWorldMaterial::Create();
     m_block = BufferData(0);

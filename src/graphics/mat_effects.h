@@ -27,7 +27,8 @@ public:
 
 // Buffer 0: view-projection, camera rotation · inverse projection, the struck block's centre relative to the eye,
 // the break progress and the block's extent (root constants); buffer 1: the reciprocal viewport size (dynamic).
-// Variant 1: two buffers and three texture slots (the depth, the G-buffer's normals and the crack cube).
+// Variant 1: two buffers and four texture slots (the depth, the G-buffer's normal x and y, the crack cube, the
+// normal's z and w).
 class CMatBlockBreak final : public CWorldMaterial {
 public:
     static constexpr uint32_t kProgressOffset = 140;

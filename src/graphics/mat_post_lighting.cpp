@@ -19,7 +19,7 @@ constexpr float kDefaultColour1[4] = {0.8f, 0.8f, 0.8f, 1.0f};
 CMatPostLighting::CMatPostLighting()
 {
     m_constantBufferCount = 2;
-    m_textureSlotCount = 8;
+    m_textureSlotCount = 9;
 }
 
 void CMatPostLighting::Setup()
@@ -30,7 +30,7 @@ void CMatPostLighting::Setup()
 
 void CMatPostLighting::Create()
 {
-    m_textureSlotCount = 8 + ((m_variantFlags & kOcclusionInput) != 0 ? 1 : 0) +
+    m_textureSlotCount = 9 + ((m_variantFlags & kOcclusionInput) != 0 ? 1 : 0) +
                          ((m_variantFlags & kPackedGBuffer) != 0 ? 3 : 0) + ((m_variantFlags & kFinish) != 0 ? 1 : 0);
     m_unorderedSlotCount = (m_variantFlags & kBrightPixels) != 0 ? 1 : 0;
     CWorldMaterial::Create();

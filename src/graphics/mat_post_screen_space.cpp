@@ -46,7 +46,7 @@ CMatPostSSAO* CMatPostSSAO::Allocate()
 {
     auto* pMaterial = CLinearArena::Get().New<CMatPostSSAO>();
     pMaterial->m_constantBufferCount = 2;
-    pMaterial->m_textureSlotCount = 3;
+    pMaterial->m_textureSlotCount = 4;
     return pMaterial;
 }
 
@@ -88,7 +88,7 @@ void CMatPostSSAO::OnResize(App::CPanel* /*pPanel*/)
 CMatPostEdgeDetect::CMatPostEdgeDetect()
 {
     m_constantBufferCount = 1;
-    m_textureSlotCount = 2;
+    m_textureSlotCount = 3;
 }
 
 void CMatPostEdgeDetect::Setup()

@@ -53,6 +53,7 @@ bool CPostBlockBreak::Render(CPostEffect* /*pPrevious*/, CRenderTexture* pSource
     }
     m_material->SetTexture(0, pSource->DepthTarget());
     m_material->SetTexture(1, pSource->Target(2));
+    m_material->SetTexture(3, pSource->Target(3));
     FinishPassIfOpen(0);
     BlockBreakMark mark;
     while (m_marks.Pop(mark)) {

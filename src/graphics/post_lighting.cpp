@@ -17,8 +17,12 @@ namespace {
 
 constexpr uint64_t kGameLighting = HashName("post_lighting");
 constexpr uint64_t kPackedGBuffer = HashName("post_packed_gbuffer");
-// The pass that packs the G-buffer's depth and normals for the lighting, drawn before the lighting's own.
+// The pass that packs the G-buffer's depth for the lighting, drawn before the lighting's own.
 constexpr uint32_t kPackingPass = 1;
+// The texture slot of the G-buffer normal's z and w, after the fixed inputs: the game's lighting has eight, the item
+// previews' four. The game's variant inputs follow it.
+constexpr uint32_t kGameNormalZWSlot = 8;
+constexpr uint32_t kPreviewNormalZWSlot = 4;
 // The ambient-occlusion setting whose occlusion its own half-size pass draws.
 constexpr uint8_t kHalfSizeOcclusion = 1;
 // Blocks kept past the distances where a surface stops showing, for the depth buffer's rounding.
@@ -56,12 +60,9 @@ CPostLighting::CPostLighting() : CPostEffect(2), m_materialKey(kGameLighting)
     Pass& packing = m_passes[kPackingPass];
     packing.enabled = 0;
     packing.coversTarget = 1;
-    // The depth, the normal's x and y, its z and w (see PackedGBuffer.hlsli), which the lighting reads through
-    // unordered-access views.
+    // The depth (see PackedGBuffer.hlsli), which the lighting reads through an unordered-access view.
     packing.format = kFormatR32Uint;
-    packing.moreFormats[0] = kFormatR32Uint;
-    packing.moreFormats[1] = kFormatR32Uint;
-    packing.unorderedTargets = 0b111;
+    packing.unorderedTargets = 0b1;
 }
 
 void CPostLighting::Init()
@@ -169,7 +170,7 @@ void CPostLighting::BindStaticInputs(CMaterial* pMaterial) const
     pMaterial->SetTexture(5, m_sourceSignal != nullptr ? m_sourceSignal->Output() : nullptr);
     pMaterial->SetTexture(6, pack.FindTexture(HashName("sky_gradient")));
     pMaterial->SetTexture(7, pack.FindTexture(HashName("sunrise_gradient")));
-    uint32_t slot = 8;
+    uint32_t slot = kGameNormalZWSlot + 1;
     if ((pMaterial->m_variantFlags & CMatPostLighting::kOcclusionInput) != 0) {
         // The half-size pass's picture is bound with each frame's inputs.
         if (m_computesOcclusion != 0) {
@@ -189,18 +190,21 @@ void CPostLighting::BindFrameInputs(CMaterial* pMaterial, CRenderTexture* pSourc
         pMaterial->SetTexture(target, pSource->Target(target));
     }
     pMaterial->SetTexture(3, pSource->DepthTarget());
+    pMaterial->SetTexture(Shades() ? kGameNormalZWSlot : kPreviewNormalZWSlot, pSource->Target(3));
     auto* pLighting = dynamic_cast<CMatPostLighting*>(pMaterial);
     if (pLighting == nullptr || !Shades()) {
         return;
     }
+    constexpr uint32_t kVariantSlot = kGameNormalZWSlot + 1;
     if ((pLighting->m_variantFlags & CMatPostLighting::kOcclusionInput) != 0 && m_computesOcclusion == 0) {
-        pLighting->SetTexture(8, m_occlusion->Output());
+        pLighting->SetTexture(kVariantSlot, m_occlusion->Output());
     }
     if ((pLighting->m_variantFlags & CMatPostLighting::kPackedGBuffer) != 0 && m_targets[kPackingPass] != nullptr) {
-        // After the random normals: the packed depth, the normal's x and y, its z and w.
-        for (uint32_t target = 0; target < 3; ++target) {
-            pLighting->SetTexture(9 + target, m_targets[kPackingPass]->Target(target));
-        }
+        // After the random normals: the packed depth, and the G-buffer normal's words again for the unordered-access
+        // views.
+        pLighting->SetTexture(kVariantSlot + 1, m_targets[kPackingPass]->Target(0));
+        pLighting->SetTexture(kVariantSlot + 2, pSource->Target(2));
+        pLighting->SetTexture(kVariantSlot + 3, pSource->Target(3));
     }
     pLighting->SetShading(width, height, m_edges->m_passes[0].enabled != 0);
 }
@@ -219,7 +223,6 @@ bool CPostLighting::Render(CPostEffect* /*pPrevious*/, CRenderTexture* pSource)
     Pass& packing = m_passes[kPackingPass];
     if (packing.enabled != 0 && packing.material != nullptr && pSource != nullptr) {
         packing.material->SetTexture(0, pSource->DepthTarget());
-        packing.material->SetTexture(1, pSource->Target(2));
         packing.finished = 0;
         DrawPass(kPackingPass, false);
     }

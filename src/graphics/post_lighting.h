@@ -1,5 +1,5 @@
 #pragma once
-// The deferred lighting effect: one pass that reads the G-buffer's three targets and depth, the block-break and
+// The deferred lighting effect: one pass that reads the G-buffer's four targets and depth, the block-break and
 // source-signal outputs (its links) and the two sky gradients. Main thread.
 //
 // With the ambient occlusion and the edges linked (the game chain), the lighting also works out the shading the
@@ -9,9 +9,9 @@
 // follows the occlusion setting. For a composite without glow whose occlusion it can give exactly (none, or the
 // half-size pass's), it offers a material that lights and finishes the picture in one pass; while the final
 // composite draws with that, the lighting is merged and draws nothing itself. While it works out the occlusion, a
-// second pass drawn before its own packs the G-buffer's depth and normals into three 8-bit targets, which it reads
-// instead (the software rasteriser reads an 8-bit texel far more cheaply); otherwise that pass is off and its
-// target kept at the smallest size.
+// second pass drawn before its own copies the G-buffer's depth into a 32-bit integer target, which it reads with the
+// G-buffer's packed normals through unordered-access views (the software rasteriser reads such a texel far more
+// cheaply); otherwise that pass is off and its target kept at the smallest size.
 // The game's lighting materials whose picture the bloom reads mark a word where a pixel shines above the bloom's
 // threshold; the bloom skips its draws while the word is clear, as they would draw nothing but zeros.
 

@@ -92,6 +92,7 @@ bool CPostSSAO::Render(CPostEffect* pPrevious, CRenderTexture* pSource)
     if (m_passes[0].enabled != 0 && m_passes[0].material != nullptr && pSource != nullptr) {
         m_passes[0].material->SetTexture(0, pSource->Target(2));
         m_passes[0].material->SetTexture(1, pSource->DepthTarget());
+        m_passes[0].material->SetTexture(3, pSource->Target(3));
     }
     CPostEffect::Render(pPrevious, pSource);
     return false;
@@ -137,6 +138,7 @@ bool CPostEdgeDetect::Render(CPostEffect* pPrevious, CRenderTexture* pSource)
     if (m_passes[0].enabled != 0 && pEdges != nullptr && pSource != nullptr) {
         pEdges->SetTexture(0, pSource->Target(2));
         pEdges->SetTexture(1, pSource->DepthTarget());
+        pEdges->SetTexture(2, pSource->Target(3));
         const float texel[2] = {1.0f / static_cast<float>(std::max(m_passes[0].width, 1u)),
                                 1.0f / static_cast<float>(std::max(m_passes[0].height, 1u))};
         WriteFloats(pEdges->m_frame, 0, texel, 2);

@@ -236,13 +236,13 @@ void RegisterLightingInstances()
                                      std::pair{"post_lighting_ssao_step2", "STEP_RATE_2"},
                                      std::pair{"post_lighting_ssao_step3", "STEP_RATE_3"}}) {
         RegisterShaderInstance<CShaderPostLighting>(
-            name, {{rate, ""}, {"RANDOM_NORMALS", "t8"}, {"PACKED_GBUFFER", ""}, {"BRIGHT_PIXELS", ""}});
+            name, {{rate, ""}, {"RANDOM_NORMALS", "t9"}, {"PACKED_GBUFFER", ""}, {"BRIGHT_PIXELS", ""}});
     }
     RegisterShaderInstance<CShaderPostLighting>(
-        "post_lighting_final", {{"FINISH", ""}, {"BLUE_NOISE", "t8"}, {"TMO", "3"}, {"STORE_LUMA", ""}});
+        "post_lighting_final", {{"FINISH", ""}, {"BLUE_NOISE", "t9"}, {"TMO", "3"}, {"STORE_LUMA", ""}});
     RegisterShaderInstance<CShaderPostLighting>(
         "post_lighting_ssao_map_final",
-        {{"OCCLUSION_MAP", "t8"}, {"FINISH", ""}, {"BLUE_NOISE", "t9"}, {"TMO", "3"}, {"STORE_LUMA", ""}});
+        {{"OCCLUSION_MAP", "t9"}, {"FINISH", ""}, {"BLUE_NOISE", "t10"}, {"TMO", "3"}, {"STORE_LUMA", ""}});
 }
 
 // A composite with its bloom, and under the name with "_glowless" its twin for frames in which the bloom drew

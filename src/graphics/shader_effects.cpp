@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "graphics/deferred_quad.h"
 #include "graphics/shader_tables.h"
 
 namespace Graphics {
@@ -71,9 +72,11 @@ void CShaderBlockBreak::Describe()
     }
     SetConstantRanges(*this, {RootConstantRange(160, 0, kStageMaskAll), TableRange(256, 1, kStageMaskAll)});
     SetSamplers(*this, {SamplerCodes{7, 2}});
+    // The depth, the normal's x and y, the crack cube, the normal's z and w.
     SetTextureRanges(*this, {TextureRange(0, kStagePixel, kVolatilityStaticWhileSetAtExecute),
                              TextureRange(1, kStagePixel, kVolatilityStaticWhileSetAtExecute),
-                             TextureRange(2, kStagePixel)});
+                             TextureRange(2, kStagePixel),
+                             TextureRange(3, kStagePixel, kVolatilityStaticWhileSetAtExecute)});
     settings.cull = pass == "1" ? kCullBack : kCullFront;
     settings.targetFormat = kFormatR8G8B8A8Unorm;
     MakeBackend(*this, settings);
@@ -89,7 +92,7 @@ void CShaderLostSource::Describe()
     SetTextureRanges(*this, {TextureRange(0, kStagePixel)});
     PipelineSettings settings;
     settings.cull = kCullBack;
-    settings.targetCount = 3;
+    settings.targetCount = kGBufferTargetCount;
     settings.depthFormat = kFormatD32Float;
     settings.depthTest = 1;
     settings.depthWrite = 1;

@@ -52,11 +52,13 @@ void CShaderPostLighting::Describe()
     UseGameFile("PostLighting.hlsl", "./ShaderPostLighting.txt");
     // The vertex stage reads both blocks and hands them on to the pixels.
     SetConstantRanges(*this, {RootConstantRange(80, 0, kStageVertex), TableRange(256, 1, kStageVertex)});
+    // The albedo, the emitted light, the normal's x and y, the depth, the cracks, the source signal, the two sky
+    // gradients, the normal's z and w.
     PostTextures(*this, {kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute,
-                         kVolatilityStatic, kVolatilityStatic});
-    // The variants' inputs follow in this order: the random normals of the occlusion worked out in the pass and the
-    // packed depth and normals it reads, or the half-size occlusion pass's picture (read through a clamping
-    // sampler); the blue noise of a finished picture.
+                         kVolatilityStatic, kVolatilityStatic, kSetAtExecute});
+    // The variants' inputs follow in this order: the random normals of the occlusion worked out in the pass, the packed
+    // depth and the unordered-access views of the normals it reads, or the half-size occlusion pass's picture (read
+    // through a clamping sampler); the blue noise of a finished picture.
     uint32_t reg = static_cast<uint32_t>(m_textures.size());
     const bool occlusion = HasDefine("RANDOM_NORMALS");
     if (occlusion) {
@@ -97,7 +99,8 @@ void CShaderPostInvLighting::Describe()
     UseGameFile("PostInvLighting.hlsl", "./ShaderPostInvLighting.txt");
     SetConstantRanges(*this, {});
     SetSamplers(*this, {SamplerCodes{0, 2}});
-    PostTextures(*this, {kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute});
+    // The albedo, the emitted light, the normal's x and y, the depth, the normal's z and w.
+    PostTextures(*this, {kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute});
     BrightPixelsSlot(*this);
     MakePostBackend(*this, kFormatR32G32B32A32Float);
 }
@@ -107,7 +110,8 @@ void CShaderPostSSAO::Describe()
     UseGameFile("PostSSAO.hlsl", "./ShaderPostSSAO.txt");
     SetConstantRanges(*this, {RootConstantRange(48, 0, kStageMaskAll), TableRange(256, 1, kStageMaskAll)});
     SetSamplers(*this, {SamplerCodes{0, 0}, kLinearClamp});
-    PostTextures(*this, {kSetAtExecute, kSetAtExecute, kVolatilityStatic});
+    // The normal's x and y, the depth, the random normals, the normal's z and w.
+    PostTextures(*this, {kSetAtExecute, kSetAtExecute, kVolatilityStatic, kSetAtExecute});
     MakePostBackend(*this, kFormatR32Float);
 }
 
@@ -116,7 +120,8 @@ void CShaderPostEdgeDetect::Describe()
     UseGameFile("PostEdgeDetect.hlsl", "./ShaderPostEdgeDetect.txt");
     SetConstantRanges(*this, {TableRange(256, 0, kStageMaskAll)});
     SetSamplers(*this, {kLinearClamp});
-    PostTextures(*this, {kSetAtExecute, kSetAtExecute});
+    // The normal's x and y, the depth, the normal's z and w.
+    PostTextures(*this, {kSetAtExecute, kSetAtExecute, kSetAtExecute});
     MakePostBackend(*this, kFormatR8Unorm);
 }
 
@@ -200,12 +205,8 @@ void CShaderPostPackedGBuffer::Describe()
     UseGameFile("PostPackedGBuffer.hlsl", "./ShaderPostPackedGBuffer.txt");
     SetConstantRanges(*this, {});
     SetSamplers(*this, {kNearestClamp});
-    PostTextures(*this, {kSetAtExecute, kSetAtExecute});
+    PostTextures(*this, {kSetAtExecute});
     MakePostBackend(*this, kFormatR32Uint);
-    // The depth, the normal's x and y, its z and w.
-    Backend()->m_targetCount = 3;
-    Backend()->m_targetFormats[1] = kFormatR32Uint;
-    Backend()->m_targetFormats[2] = kFormatR32Uint;
 }
 
 void CShaderPostFinal::Describe()

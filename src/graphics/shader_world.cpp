@@ -1,5 +1,6 @@
 #include "graphics/shader_world.h"
 
+#include "graphics/deferred_quad.h"
 #include "graphics/shader_tables.h"
 
 namespace Graphics {
@@ -11,13 +12,13 @@ constexpr uint32_t kCullFront = 1;
 constexpr uint32_t kCullBack = 2;
 constexpr SamplerCodes kPointClamp{0, 2};
 
-// The G-buffer's three targets over the D32 depth buffer, tested and written, opaque.
+// The G-buffer's targets over the D32 depth buffer, tested and written, opaque.
 PipelineSettings GBufferPipeline(uint32_t topology = kTopologyTriangles, uint32_t cull = kCullBack)
 {
     PipelineSettings settings;
     settings.topology = topology;
     settings.cull = cull;
-    settings.targetCount = 3;
+    settings.targetCount = kGBufferTargetCount;
     settings.depthFormat = kFormatD32Float;
     settings.depthTest = 1;
     settings.depthWrite = 1;

@@ -1,6 +1,6 @@
 #pragma once
 // The shader instances that draw the solid world into the G-buffer: chunk meshes, liquid meshes, items, avatars
-// and fading blocks. All write the G-buffer's three targets with a tested and written D32_FLOAT depth
+// and fading blocks. All write the G-buffer's four targets with a tested and written D32_FLOAT depth
 // buffer, opaque, and take their per-draw and per-frame values as root constants. Main thread.
 
 #include "graphics/shader_instance.h"

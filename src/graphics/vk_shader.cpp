@@ -272,12 +272,15 @@ VkPipeline CVkShader::MakePipeline(const PassFormats& formats)
     depth.back = back;
 
     // Targets of the pass beyond those the shader declares are left as they are, as the described pipeline
-    // would never have written them.
+    // would never have written them. Integer targets take their values as written: they cannot blend.
     VkPipelineColorBlendAttachmentState blends[8];
     for (uint32_t i = 0; i < 8; ++i) {
         blends[i] = m_blend;
         if (i >= m_targetCount) {
             blends[i].colorWriteMask = 0;
+        }
+        if (i < formats.colourCount && IsIntegerFormat(formats.colour[i])) {
+            blends[i].blendEnable = VK_FALSE;
         }
     }
     VkPipelineColorBlendStateCreateInfo blend{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};

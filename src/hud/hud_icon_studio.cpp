@@ -46,10 +46,9 @@ void CHUDIconStudio::Acquire()
     m_quad.m_fitToWindow = 0;
     m_quad.m_width = CHUDInvItem::kIconSide;
     m_quad.m_height = CHUDInvItem::kIconSide;
-    m_quad.m_targetCount = 3;
-    for (uint32_t i = 0; i < 3; ++i) {
-        m_quad.m_targetFormats[i] = Graphics::kFormatR32G32B32A32Float;
-    }
+    m_quad.m_targetFormats[0] = Graphics::kFormatR32G32B32A32Float;
+    m_quad.m_targetFormats[1] = Graphics::kFormatR32G32B32A32Float;
+    Graphics::SetGBufferNormalTargets(m_quad);
     m_quad.m_depthFormat = Graphics::kFormatD32Float;
     m_quad.m_effects = {&m_lighting, &m_bloom, &m_final, &m_toneMap, &m_antiAliasing};
     m_quad.m_name = "icon G-buffer";

@@ -302,10 +302,9 @@ TEST_F(PostChains, TheLightingLeavesTheEdgesInAlphaAsEightBitValues)
     EXPECT_EQ(*std::min_element(off.begin(), off.end()), 255.0f);
 }
 
-// The lighting that works out the occlusion reads the G-buffer's depth and normals packed into 8-bit targets of its
-// own pass, drawn before it: the depth's four bytes in one texel, lowest first, and the normal's four halves two to a
-// texel, so that unpacking gives back the very values. Without that occlusion the packing pass draws nothing, and
-// its target shrinks.
+// The lighting that works out the occlusion reads the G-buffer's depth from a 32-bit integer target of its own pass,
+// drawn before it, the depth's bits in one texel; and the normals from the G-buffer's own two integer targets, each
+// normal's four halves two to a word: a unit normal with w 1 where a surface was drawn, halves of 1 elsewhere. Without that occlusion the packing pass draws nothing, and its target shrinks.
 TEST_F(PostChains, TheLightingWorkingOutTheOcclusionReadsTheGBufferPackedBitForBit)
 {
     CGpuWorld& world = CGpuWorld::Get();
@@ -322,19 +321,23 @@ TEST_F(PostChains, TheLightingWorkingOutTheOcclusionReadsTheGBufferPackedBitForB
     EXPECT_LT(*std::min_element(depth.begin(), depth.end()), *std::max_element(depth.begin(), depth.end()));
     EXPECT_EQ(std::memcmp(packed.data(), depth.data(), packed.size()), 0);
 
-    const std::vector<uint8_t> normals = world.ReadColour(post.m_quad.m_renderTexture->Target(2), kW, kH, 8);
-    const std::vector<uint8_t> xy = world.ReadColour(packing.ColourTexture(1), kW, kH, 4);
-    const std::vector<uint8_t> zw = world.ReadColour(packing.ColourTexture(2), kW, kH, 4);
-    ASSERT_EQ(normals.size(), size_t{kW} * kH * 8);
-    ASSERT_EQ(xy.size() + zw.size(), normals.size());
-    size_t differing = 0;
+    const std::vector<float> normals = world.ReadNormals(*post.m_quad.m_renderTexture, kW, kH);
+    ASSERT_EQ(normals.size(), depth.size() * 4);
+    size_t wrong = 0;
+    const float* first = nullptr;
     bool turned = false;  // the wall's and the floor's normals both show
-    for (size_t pixel = 0; pixel < size_t{kW} * kH; ++pixel) {
-        differing += std::memcmp(&normals[pixel * 8], &xy[pixel * 4], 4) != 0 ? 1 : 0;
-        differing += std::memcmp(&normals[pixel * 8 + 4], &zw[pixel * 4], 4) != 0 ? 1 : 0;
-        turned = turned || std::memcmp(&normals[pixel * 8], &normals[0], 8) != 0;
+    for (size_t pixel = 0; pixel < depth.size(); ++pixel) {
+        const float* normal = &normals[pixel * 4];
+        if (depth[pixel] == 1.0f) {
+            wrong += normal[0] != 1.0f || normal[1] != 1.0f || normal[2] != 1.0f || normal[3] != 1.0f ? 1 : 0;
+            continue;
+        }
+        const float length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+        wrong += std::abs(length - 1.0f) > 1e-3f || normal[3] != 1.0f ? 1 : 0;
+        first = first != nullptr ? first : normal;
+        turned = turned || std::memcmp(normal, first, 3 * sizeof(float)) != 0;
     }
-    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(wrong, 0u);
     EXPECT_TRUE(turned);
 
     m_video.m_ambientOcclusion = 1;

@@ -91,7 +91,7 @@ TEST_F(WorldMaterials, AChunkFaceWritesItsTileOrPaletteColourLightAndNormalIntoT
     auto at = [](const std::vector<float>& image, uint32_t x, uint32_t y) { return &image[(y * 32 + x) * 4]; };
     const std::vector<float> albedo = world.ReadFloats(gbuffer.ColourTexture(0), 32, 32, 4);
     const std::vector<float> emissive = world.ReadFloats(gbuffer.ColourTexture(1), 32, 32, 4);
-    const std::vector<float> normal = world.ReadFloats(gbuffer.ColourTexture(2), 32, 32, 4);
+    const std::vector<float> normal = world.ReadNormals(gbuffer, 32, 32);
     ASSERT_EQ(albedo.size(), 32u * 32 * 4);
     // Palette texel (11, 0) of the baked palette.
     EXPECT_NEAR(at(albedo, 12, 16)[0], 0.62f, 0.01f);
@@ -118,8 +118,11 @@ TEST_F(WorldMaterials, AChunkFaceWritesItsTileOrPaletteColourLightAndNormalIntoT
         EXPECT_EQ(at(normal, x, 16)[2], -1.0f);
         EXPECT_EQ(at(normal, x, 16)[3], 1.0f);
     }
-    // Where nothing was drawn the targets keep their clear colour.
+    // Where nothing was drawn the targets keep their clear colour; the normal's words hold halves of 1.
     EXPECT_EQ(at(albedo, 16, 2)[3], 0.0f);
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(at(normal, 16, 2)[c], 1.0f) << c;
+    }
 }
 
 // A chunk mesh's vertices are relative to its owner (a chunk's block origin): the material places them there.
@@ -211,14 +214,16 @@ TEST_F(WorldMaterials, TheSunDrawsAroundTheEyeIntoTheFirstTargetWithItsBrightnes
     });
     pSun->m_parameters[3] = 1.0f;
     const std::vector<float> albedo = world.ReadFloats(gbuffer.ColourTexture(0), 32, 32, 4);
-    const std::vector<float> normal = world.ReadFloats(gbuffer.ColourTexture(2), 32, 32, 4);
+    const std::vector<float> normal = world.ReadNormals(gbuffer, 32, 32);
     ASSERT_EQ(albedo.size(), 32u * 32 * 4);
     const float* centre = &albedo[(16 * 32 + 16) * 4];
     EXPECT_NEAR(centre[0], 1.0f, 0.01f);
     EXPECT_NEAR(centre[2], 0.70f, 0.01f);
     EXPECT_NEAR(centre[3], 1.0f, 0.02f);  // the disc's full alpha × the brightness 0.5, doubled for the sun
-    // Only the first target is written: the normals keep their clear colour.
-    EXPECT_EQ(normal[(16 * 32 + 16) * 4 + 3], 0.0f);
+    // Only the first target is written: the normals keep their clear value, halves of 1.
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(normal[(16 * 32 + 16) * 4 + c], 1.0f) << c;
+    }
     EXPECT_EQ(albedo[(1 * 32 + 1) * 4 + 3], 0.0f);
 }
 

@@ -67,9 +67,6 @@ std::vector<uint8_t> ReadImage(Graphics::CVkGraphics& backend, const Graphics::C
     return bytes;
 }
 
-namespace {
-
-// An IEEE half as a float (subnormals, infinities and NaNs included).
 float HalfToFloat(uint16_t half)
 {
     const uint32_t sign = (half & 0x8000u) << 16;
@@ -91,8 +88,6 @@ float HalfToFloat(uint16_t half)
     std::memcpy(&value, &bits, sizeof(value));
     return value;
 }
-
-}  // namespace
 
 std::vector<float> ReadFloatImage(Graphics::CVkGraphics& backend, const Graphics::CVkTexture& texture, uint32_t width,
                                   uint32_t height, uint32_t channels)

@@ -18,6 +18,8 @@ std::vector<uint8_t> ReadImage(Graphics::CVkGraphics& backend, const Graphics::C
 // The same for a float image of 32-bit or 16-bit channels (float colour targets are kept at 16 bits), as floats.
 std::vector<float> ReadFloatImage(Graphics::CVkGraphics& backend, const Graphics::CVkTexture& texture, uint32_t width,
                                   uint32_t height, uint32_t channels);
+// An IEEE half as a float (subnormals, infinities and NaNs included).
+float HalfToFloat(uint16_t half);
 // An 8-bit RGBA image as a PNG file; false when it cannot be written.
 bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height);
 // A PNG file as 8-bit RGBA, top row first; empty when it cannot be read.

@@ -12,6 +12,7 @@
 #include "core/hash_name.h"
 #include "core/linear_arena.h"
 #include "graphics/debug_overlay.h"
+#include "graphics/deferred_quad.h"
 #include "graphics/material.h"
 #include "graphics/resource_manifest.h"
 #include "graphics/resource_walks.h"
@@ -187,12 +188,12 @@ void CGpuWorld::Build()
         m_gbuffer = Graphics::CVkRenderTexture::Allocate();
         m_gbuffer->m_width = kCanvasSide;
         m_gbuffer->m_height = kCanvasSide;
-        m_gbuffer->m_targetCount = 3;
         m_gbuffer->m_depth = 1;
         m_gbuffer->m_depthReadable = 1;
         m_gbuffer->m_depthFormat = Graphics::kFormatD32Float;
         m_gbuffer->m_clearColour[0] = m_gbuffer->m_clearColour[1] = m_gbuffer->m_clearColour[2] = 1.0f;
         m_gbuffer->m_clearColour[3] = 0.0f;
+        Graphics::SetGBufferNormalTargets(*m_gbuffer);
         m_gbuffer->Create();
         m_post.Init();
         m_chaos.Init();
@@ -322,6 +323,26 @@ std::vector<float> CGpuWorld::ReadFloats(const Graphics::CTexture* pTexture, uin
 {
     const auto* pVk = dynamic_cast<const Graphics::CVkTexture*>(pTexture);
     return pVk == nullptr ? std::vector<float>{} : ReadFloatImage(*m_backend, *pVk, width, height, channels);
+}
+
+std::vector<float> CGpuWorld::ReadNormals(const Graphics::CRenderTexture& gbuffer, uint32_t width, uint32_t height)
+{
+    const std::vector<uint8_t> xy = ReadColour(gbuffer.Target(2), width, height, 4);
+    const std::vector<uint8_t> zw = ReadColour(gbuffer.Target(3), width, height, 4);
+    if (xy.size() != zw.size()) {
+        return {};
+    }
+    std::vector<float> normals(xy.size());
+    for (size_t pixel = 0; pixel < xy.size() / 4; ++pixel) {
+        for (size_t half = 0; half < 2; ++half) {
+            uint16_t word = 0;
+            std::memcpy(&word, &xy[pixel * 4 + half * 2], sizeof(word));
+            normals[pixel * 4 + half] = HalfToFloat(word);
+            std::memcpy(&word, &zw[pixel * 4 + half * 2], sizeof(word));
+            normals[pixel * 4 + 2 + half] = HalfToFloat(word);
+        }
+    }
+    return normals;
 }
 
 void HoldSoftwareDriverLoaded()

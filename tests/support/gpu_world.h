@@ -19,6 +19,7 @@ class CCameraData;
 
 namespace Graphics {
 class CMaterial;
+class CRenderTexture;
 class CTexture;
 class CVkGraphics;
 class CVkRenderTexture;
@@ -107,6 +108,8 @@ public:
                                     uint32_t bytesPerPixel);
     std::vector<float> ReadFloats(const Graphics::CTexture* pTexture, uint32_t width, uint32_t height,
                                   uint32_t channels);
+    // A G-buffer's normals (x, y, z, w a pixel) from the halves its two packed targets hold.
+    std::vector<float> ReadNormals(const Graphics::CRenderTexture& gbuffer, uint32_t width, uint32_t height);
 
     Graphics::InterfaceResourceSet m_interface;
     Graphics::CTexture* m_fontAtlas = nullptr;

@@ -80,7 +80,7 @@ TEST_F(ItemDropsDrawTest, ADropIsDrawnWithItsItemsMeshAndShrinksAwayWhileFading)
     };
     drawFrame();
     const std::vector<float> albedo = world.ReadFloats(gbuffer.ColourTexture(0), 32, 32, 4);
-    const std::vector<float> normal = world.ReadFloats(gbuffer.ColourTexture(2), 32, 32, 4);
+    const std::vector<float> normal = world.ReadNormals(gbuffer, 32, 32);
     ASSERT_EQ(albedo.size(), 32u * 32 * 4);
 
     // For a person to look at: the albedo, eight times larger.

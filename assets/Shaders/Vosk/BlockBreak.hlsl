@@ -25,6 +25,7 @@ float4 PShader(FullScreenVertex input) : SV_Target
 #else
 
 #include "../Resources/Shaders/Vosk/ScreenRay.hlsli"
+#include "../Resources/Shaders/Vosk/PackedGBuffer.hlsli"
 
 cbuffer BreakDraw : register(b0)
 {
@@ -42,8 +43,9 @@ cbuffer BreakFrame : register(b1)
 };
 
 Texture2D<float> g_depth : register(t0);
-Texture2D g_normals : register(t1);
+Texture2D<uint> g_normalXY : register(t1);
 TextureCube g_cracks : register(t2);
+Texture2D<uint> g_normalZW : register(t3);
 SamplerState g_sampler : register(s0);
 
 struct BreakVertex
@@ -82,7 +84,7 @@ float PShader(BreakPixel input) : SV_Target
     {
         return 0.0;
     }
-    const float3 normal = g_normals.Load(pixel).xyz;
+    const float3 normal = UnpackNormal(g_normalXY.Load(pixel), g_normalZW.Load(pixel));
     const float facing = saturate(dot(normal, normalize(local)) * 4.0);
     const float crack = g_cracks.Sample(g_sampler, local).r;
     return crack < g_progress ? facing * (1.0 - crack / max(g_progress, 1e-4)) : 0.0;

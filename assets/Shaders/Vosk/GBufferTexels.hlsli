@@ -1,11 +1,10 @@
-// The G-buffer's depth and normal at a texel, as the occlusion and the edges read them: from the G-buffer's depth and
-// normal targets (g_depth, g_normals), or with PACKED_GBUFFER from their packed copies (g_packedDepth,
-// g_packedNormalXY, g_packedNormalZW; see PackedGBuffer.hlsli), bit for bit the same values. The including shader
-// declares the textures. A texel outside the target reads as zero either way.
+// The G-buffer's depth and normal at a texel, as the occlusion and the edges read them. The normal comes from the
+// G-buffer's two packed normal targets (see GBuffer.hlsli): read as textures (g_normalXY, g_normalZW), or with
+// PACKED_GBUFFER through unordered-access views of them (g_packedNormalXY, g_packedNormalZW). The depth comes from
+// the G-buffer's depth target (g_depth), or with PACKED_GBUFFER from its packed copy (g_packedDepth), bit for bit
+// the same value. The including shader declares the textures. A texel outside the target reads as zero either way.
 
-#ifdef PACKED_GBUFFER
 #include "../Resources/Shaders/Vosk/PackedGBuffer.hlsli"
-#endif
 
 float GBufferDepth(int2 texel)
 {
@@ -19,8 +18,8 @@ float GBufferDepth(int2 texel)
 float3 GBufferNormal(int2 texel)
 {
 #ifdef PACKED_GBUFFER
-    return float3(UnpackHalves(g_packedNormalXY.Load(texel)), f16tof32(g_packedNormalZW.Load(texel)));
+    return UnpackNormal(g_packedNormalXY.Load(texel), g_packedNormalZW.Load(texel));
 #else
-    return g_normals.Load(int3(texel, 0)).xyz;
+    return UnpackNormal(g_normalXY.Load(int3(texel, 0)), g_normalZW.Load(int3(texel, 0)));
 #endif
 }

@@ -11,8 +11,9 @@ cbuffer EdgeFrame : register(b0)
     float4 g_fog;
 };
 
-Texture2D g_normals : register(t0);
+Texture2D<uint> g_normalXY : register(t0);
 Texture2D<float> g_depth : register(t1);
+Texture2D<uint> g_normalZW : register(t2);
 SamplerState g_sampler : register(s0);
 
 #include "../Resources/Shaders/Vosk/GBufferTexels.hlsli"

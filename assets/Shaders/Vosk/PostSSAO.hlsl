@@ -17,9 +17,10 @@ cbuffer OcclusionFrame : register(b1)
     float2 g_depthRatio;         // far / near, 1 - far / near
 };
 
-Texture2D g_normals : register(t0);
+Texture2D<uint> g_normalXY : register(t0);
 Texture2D<float> g_depth : register(t1);
 Texture2D g_randomNormals : register(t2);
+Texture2D<uint> g_normalZW : register(t3);
 SamplerState g_nearest : register(s0);
 SamplerState g_clampSampler : register(s1);
 
