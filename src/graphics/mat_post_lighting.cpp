@@ -31,7 +31,7 @@ void CMatPostLighting::Setup()
 void CMatPostLighting::Create()
 {
     m_textureSlotCount = 9 + ((m_variantFlags & kOcclusionInput) != 0 ? 1 : 0) +
-                         ((m_variantFlags & kPackedGBuffer) != 0 ? 3 : 0) + ((m_variantFlags & kFinish) != 0 ? 1 : 0);
+                         ((m_variantFlags & kPackedGBuffer) != 0 ? 1 : 0) + ((m_variantFlags & kFinish) != 0 ? 1 : 0);
     m_unorderedSlotCount = (m_variantFlags & kBrightPixels) != 0 ? 1 : 0;
     CWorldMaterial::Create();
     m_block = BufferData(0);

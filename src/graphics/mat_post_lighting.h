@@ -1,14 +1,14 @@
 #pragma once
-// The deferred lighting materials. The game's lighting reads the G-buffer (the normal's z and w after the other
-// inputs), the block-break and source-signal targets and the two sky gradients: buffer 0 (root constants) holds the
-// far-plane rays, the light direction with 48.0 and the constants 0.01, −48.0, 1.0 and the depth ratio; buffer 1
-// (dynamic) the environment's fog and sky records and its two lighting colours, or zeros and two greys without a
-// universe, then what the lighting needs to shade its picture (the offsets below). The variants with the ambient
-// occlusion have one more texture slot (the random normals of the occlusion worked out in the pass, or the half-size
-// occlusion pass's picture), those that work it out three more after it (the packed depth, the normals'
-// unordered-access views); those that finish the picture the blue noise after them, and four new random words at every
-// Apply. The game's variants that leave the picture to the bloom have an unordered slot, the word their bright pixels
-// set. The inventory previews' lighting binds its five textures and the same word.
+// The deferred lighting materials. The game's lighting reads the G-buffer (the normal's words through unordered-access
+// views, its z and w after the other inputs), the block-break and source-signal targets and the two sky gradients:
+// buffer 0 (root constants) holds the far-plane rays, the light direction with 48.0 and the constants 0.01, −48.0, 1.0
+// and the depth ratio; buffer 1 (dynamic) the environment's fog and sky records and its two lighting colours, or zeros
+// and two greys without a universe, then what the lighting needs to shade its picture (the offsets below). The variants
+// with the ambient occlusion have one more texture slot (the random normals of the occlusion worked out in the pass, or
+// the half-size occlusion pass's picture), those that work it out one more after it (the packed depth); those that
+// finish the picture the blue noise after them, and four new random words at every Apply. The game's variants that
+// leave the picture to the bloom have an unordered slot, the word their bright pixels set. The inventory previews'
+// lighting binds its five textures and the same word.
 // Main thread.
 
 #include <cstdint>
@@ -22,7 +22,7 @@ public:
     // Variant flags.
     static constexpr uint32_t kOcclusionInput = 1;
     static constexpr uint32_t kFinish = 2;
-    static constexpr uint32_t kPackedGBuffer = 4;  // three more slots after the random normals: packed depth, normals
+    static constexpr uint32_t kPackedGBuffer = 4;  // one more slot after the random normals: the packed depth
     static constexpr uint32_t kBrightPixels = 8;   // an unordered slot: the word a pixel above the bloom's threshold sets
     // Byte offsets in buffer 1, after the environment's records.
     static constexpr uint32_t kTuningOffset = 64;     // the occlusion's tuning pair (screen radius, strength)

@@ -200,11 +200,8 @@ void CPostLighting::BindFrameInputs(CMaterial* pMaterial, CRenderTexture* pSourc
         pLighting->SetTexture(kVariantSlot, m_occlusion->Output());
     }
     if ((pLighting->m_variantFlags & CMatPostLighting::kPackedGBuffer) != 0 && m_targets[kPackingPass] != nullptr) {
-        // After the random normals: the packed depth, and the G-buffer normal's words again for the unordered-access
-        // views.
+        // After the random normals: the packed depth.
         pLighting->SetTexture(kVariantSlot + 1, m_targets[kPackingPass]->Target(0));
-        pLighting->SetTexture(kVariantSlot + 2, pSource->Target(2));
-        pLighting->SetTexture(kVariantSlot + 3, pSource->Target(3));
     }
     pLighting->SetShading(width, height, m_edges->m_passes[0].enabled != 0);
 }

@@ -53,23 +53,23 @@ void CShaderPostLighting::Describe()
     // The vertex stage reads both blocks and hands them on to the pixels.
     SetConstantRanges(*this, {RootConstantRange(80, 0, kStageVertex), TableRange(256, 1, kStageVertex)});
     // The albedo, the emitted light, the normal's x and y, the depth, the cracks, the source signal, the two sky
-    // gradients, the normal's z and w.
+    // gradients, the normal's z and w; the normal's words are read through unordered-access views.
     PostTextures(*this, {kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute, kSetAtExecute,
                          kVolatilityStatic, kVolatilityStatic, kSetAtExecute});
-    // The variants' inputs follow in this order: the random normals of the occlusion worked out in the pass, the packed
-    // depth and the unordered-access views of the normals it reads, or the half-size occlusion pass's picture (read
-    // through a clamping sampler); the blue noise of a finished picture.
+    m_textures[2].unordered = 1;
+    m_textures[8].unordered = 1;
+    // The variants' inputs follow in this order: the random normals of the occlusion worked out in the pass and the
+    // packed depth it reads, or the half-size occlusion pass's picture (read through a clamping sampler); the blue
+    // noise of a finished picture.
     uint32_t reg = static_cast<uint32_t>(m_textures.size());
     const bool occlusion = HasDefine("RANDOM_NORMALS");
     if (occlusion) {
         m_textures.push_back(TextureRange(reg++, kStagePixel, kVolatilityStatic));
     }
     if (HasDefine("PACKED_GBUFFER")) {
-        for (int texture = 0; texture < 3; ++texture) {
-            ShaderTextureRange range = TextureRange(reg++, kStagePixel, kSetAtExecute);
-            range.unordered = 1;
-            m_textures.push_back(range);
-        }
+        ShaderTextureRange range = TextureRange(reg++, kStagePixel, kSetAtExecute);
+        range.unordered = 1;
+        m_textures.push_back(range);
     }
     const bool occlusionMap = HasDefine("OCCLUSION_MAP");
     if (occlusionMap) {

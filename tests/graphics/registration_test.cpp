@@ -117,9 +117,9 @@ TEST_F(Registration, ConstantBlocksHaveTheirSizesModesAndStartingValues)
          {{0, 140, 1.0f}, {1, 0, oneSixth}, {1, 20, 15.0f}, {1, 28, 0.0375f}, {1, 48, 10.0f}, {1, 52, 0.0f}}},
         {"particle_default", 2, {{Mode::Root, 176}, {Mode::Static, 256}, {Mode::Dynamic, 256}}, {{1, 16, 10.0f}}},
         {"post_lighting", 9, {{Mode::Root, 80}, {Mode::Dynamic, 256}}, {}},
-        // The lighting's variants: the random normals of its own occlusion, the packed depth and the normals'
-        // unordered-access views it reads, or the half-size occlusion and the blue noise of a finished picture.
-        {"post_lighting_ssao_step2", 13, {{Mode::Root, 80}, {Mode::Dynamic, 256}}, {}},
+        // The lighting's variants: the random normals of its own occlusion and the packed depth it reads, or the
+        // half-size occlusion and the blue noise of a finished picture.
+        {"post_lighting_ssao_step2", 11, {{Mode::Root, 80}, {Mode::Dynamic, 256}}, {}},
         {"post_lighting_ssao_map_final", 11, {{Mode::Root, 80}, {Mode::Dynamic, 256}}, {}},
         {"post_inventory_lighting", 5, {}, {}},
         {"post_ssao_step1",

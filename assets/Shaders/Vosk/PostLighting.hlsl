@@ -10,10 +10,10 @@
 // pass, for a picture without glow: the lit picture as its 16-bit target would have kept it, darkened by the
 // half-size occlusion pass's picture (OCCLUSION_MAP) and the edges, stored and tone-mapped as the composite does it
 // (see Composite.hlsli). With BRIGHT_PIXELS a pixel brighter than the bloom's threshold marks a word that the bloom's
-// draws are conditioned on (see BrightPixels.hlsli). The normals are the G-buffer's packed words (see GBuffer.hlsli);
-// with PACKED_GBUFFER (the variants that work out the occlusion) every normal is read through unordered-access views
-// of them and every depth from the packed copy of the G-buffer's (see PackedGBuffer.hlsli), bit for bit the same
-// values.
+// draws are conditioned on (see BrightPixels.hlsli). The normals are read as the G-buffer's packed words (see
+// GBuffer.hlsli), through unordered-access views of its targets; with PACKED_GBUFFER (the variants that work out the
+// occlusion) every depth is read from the packed copy of the G-buffer's (see PackedGBuffer.hlsli), bit for bit the
+// same value.
 
 #include "../Resources/Shaders/FullScreen.hlsli"
 #include "../Resources/Shaders/Vosk/GBuffer.hlsli"
@@ -62,20 +62,18 @@ static uint4 g_random;
 
 Texture2D g_albedo : register(t0);
 Texture2D g_emissive : register(t1);
-Texture2D<uint> g_normalXY : register(t2);
+RWTexture2D<uint> g_normalXY : register(u2);
 Texture2D<float> g_depth : register(t3);
 Texture2D g_cracks : register(t4);
 Texture2D g_signal : register(t5);
 Texture2D g_skyGradient : register(t6);
 Texture2D g_sunriseGradient : register(t7);
-Texture2D<uint> g_normalZW : register(t8);
+RWTexture2D<uint> g_normalZW : register(u8);
 #ifdef RANDOM_NORMALS
 Texture2D g_randomNormals : register(RANDOM_NORMALS);
 #endif
 #ifdef PACKED_GBUFFER
 RWTexture2D<uint> g_packedDepth : register(u10);
-RWTexture2D<uint> g_packedNormalXY : register(u11);
-RWTexture2D<uint> g_packedNormalZW : register(u12);
 #endif
 #ifdef OCCLUSION_MAP
 Texture2D<float> g_occlusionMap : register(OCCLUSION_MAP);
