@@ -442,7 +442,7 @@ def main():
         if mine:
             medians = [r["stand"]["median_ms"] for r in mine]
             faults = [r["stand"]["faults_per_frame"] for r in mine]
-            print(f"{game}: {len(mine)} launches standing, median of medians {statistics.median(medians)} ms "
+            print(f"{game}: {len(mine)} launches standing, median of medians {statistics.median(medians):.1f} ms "
                   f"({min(medians)}-{max(medians)}), faults a frame {min(faults)}-{max(faults)}")
 
 
