@@ -17,7 +17,5 @@ VkFormat ToVkFormat(GraphicsFormat format);
 GraphicsFormat ColourTargetFormat(GraphicsFormat format);
 bool HasStencil(VkFormat format);
 bool IsDepthFormat(VkFormat format);
-// Unsigned and signed integer colour formats, which a pipeline may not blend into.
-bool IsIntegerFormat(VkFormat format);
 
 }  // namespace Graphics

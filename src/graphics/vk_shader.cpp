@@ -7,6 +7,7 @@
 #include "platform/service_locator.h"
 #include "graphics/vk_format.h"
 #include "graphics/vk_graphics.h"
+#include "graphics/vk_texture.h"
 
 namespace Graphics {
 
@@ -272,14 +273,16 @@ VkPipeline CVkShader::MakePipeline(const PassFormats& formats)
     depth.back = back;
 
     // Targets of the pass beyond those the shader declares are left as they are, as the described pipeline
-    // would never have written them. Integer targets take their values as written: they cannot blend.
+    // would never have written them. Targets whose format the device cannot blend (the integer ones) take their
+    // values as written.
     VkPipelineColorBlendAttachmentState blends[8];
     for (uint32_t i = 0; i < 8; ++i) {
         blends[i] = m_blend;
         if (i >= m_targetCount) {
             blends[i].colorWriteMask = 0;
         }
-        if (i < formats.colourCount && IsIntegerFormat(formats.colour[i])) {
+        if (i < formats.colourCount &&
+            !Supports(*m_backend, formats.colour[i], VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BLEND_BIT)) {
             blends[i].blendEnable = VK_FALSE;
         }
     }

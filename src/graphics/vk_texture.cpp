@@ -12,6 +12,13 @@
 
 namespace Graphics {
 
+bool Supports(CVkGraphics& backend, VkFormat format, VkFormatFeatureFlags features)
+{
+    VkFormatProperties properties;
+    vkGetPhysicalDeviceFormatProperties(backend.PhysicalDevice(), format, &properties);
+    return (properties.optimalTilingFeatures & features) == features;
+}
+
 namespace {
 
 VkImageAspectFlags AspectsOf(VkFormat format)
@@ -20,13 +27,6 @@ VkImageAspectFlags AspectsOf(VkFormat format)
         return VK_IMAGE_ASPECT_COLOR_BIT;
     }
     return HasStencil(format) ? VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT : VK_IMAGE_ASPECT_DEPTH_BIT;
-}
-
-bool Supports(CVkGraphics& backend, VkFormat format, VkFormatFeatureFlags features)
-{
-    VkFormatProperties properties;
-    vkGetPhysicalDeviceFormatProperties(backend.PhysicalDevice(), format, &properties);
-    return (properties.optimalTilingFeatures & features) == features;
 }
 
 VkImageMemoryBarrier2 LayoutBarrier(VkImage image, VkImageAspectFlags aspects, VkImageLayout from, VkImageLayout to)

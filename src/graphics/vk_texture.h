@@ -28,6 +28,9 @@ struct VkDdsImage {
 DdsResult LoadDDSTexture(CVkGraphics& backend, VkCommandBuffer list, const std::string& path, VkDdsImage& out,
                          VkGpuBuffer& staging);
 
+// Whether the device offers the features for optimally tiled images of the format.
+bool Supports(CVkGraphics& backend, VkFormat format, VkFormatFeatureFlags features);
+
 // Records the image barriers as one (nothing when there are none). A software device finishes all work before
 // every barrier, so a pass's layout changes are better made at once.
 void RecordBarriers(VkCommandBuffer list, const std::vector<VkImageMemoryBarrier2>& barriers);
