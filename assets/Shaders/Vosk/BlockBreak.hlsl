@@ -25,7 +25,6 @@ float4 PShader(FullScreenVertex input) : SV_Target
 #else
 
 #include "../Resources/Shaders/Vosk/ScreenRay.hlsli"
-#include "../Resources/Shaders/Vosk/PackedGBuffer.hlsli"
 
 cbuffer BreakDraw : register(b0)
 {
@@ -47,6 +46,8 @@ Texture2D<uint> g_normalXY : register(t1);
 TextureCube g_cracks : register(t2);
 Texture2D<uint> g_normalZW : register(t3);
 SamplerState g_sampler : register(s0);
+
+#include "../Resources/Shaders/Vosk/GBufferTexels.hlsli"
 
 struct BreakVertex
 {
@@ -84,7 +85,7 @@ float PShader(BreakPixel input) : SV_Target
     {
         return 0.0;
     }
-    const float3 normal = UnpackNormal(g_normalXY.Load(pixel), g_normalZW.Load(pixel));
+    const float3 normal = GBufferNormal(pixel.xy);
     const float facing = saturate(dot(normal, normalize(local)) * 4.0);
     const float crack = g_cracks.Sample(g_sampler, local).r;
     return crack < g_progress ? facing * (1.0 - crack / max(g_progress, 1e-4)) : 0.0;

@@ -3,7 +3,6 @@
 // brighter than the bloom's threshold marks a word that the bloom's draws are conditioned on (see BrightPixels.hlsli).
 
 #include "../Resources/Shaders/FullScreen.hlsli"
-#include "../Resources/Shaders/Vosk/PackedGBuffer.hlsli"
 
 Texture2D g_albedo : register(t0);
 Texture2D g_emissive : register(t1);
@@ -13,6 +12,7 @@ Texture2D<uint> g_normalZW : register(t4);
 SamplerState g_sampler : register(s0);
 
 #include "../Resources/Shaders/Vosk/BrightPixels.hlsli"
+#include "../Resources/Shaders/Vosk/GBufferTexels.hlsli"
 
 static const float3 kLight = float3(-0.4, 0.6, -0.7);
 
@@ -29,8 +29,7 @@ float4 PShader(FullScreenVertex input) : SV_Target
     }
     const float3 albedo = g_albedo.Sample(g_sampler, input.uv).rgb;
     const float3 emissive = g_emissive.Sample(g_sampler, input.uv).rgb;
-    const int3 texel = int3(input.position.xy, 0);
-    const float3 normal = normalize(UnpackNormal(g_normalXY.Load(texel), g_normalZW.Load(texel)));
+    const float3 normal = normalize(GBufferNormal(int2(input.position.xy)));
     const float light = 0.65 + 0.5 * saturate(dot(normal, normalize(kLight)));
     const float3 colour = albedo * light + emissive;
     MarkIfBright(colour);
