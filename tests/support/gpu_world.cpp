@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -94,8 +95,11 @@ CGpuWorld& CGpuWorld::Get()
 
 CGpuWorld::CGpuWorld()
 {
-    // The game's working folder, so every "../Resources/..." path of the manifest resolves.
-    const std::string bin = std::string(ORRIVANE_RESOURCES_DIR) + "/../bin";
+    // The game's working folder, so every "../Resources/..." path of the manifest resolves: this build's, or the one
+    // ORRIVANE_GAME_BIN names, for a benchmark run beside another build's (see tools/side_by_side.py).
+    const char* pOtherBin = std::getenv("ORRIVANE_GAME_BIN");
+    const std::string bin = pOtherBin != nullptr && pOtherBin[0] != '\0' ? std::string(pOtherBin)
+                                                                          : std::string(ORRIVANE_RESOURCES_DIR) + "/../bin";
     if (chdir(bin.c_str()) != 0) {
         return;
     }
