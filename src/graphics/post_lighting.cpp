@@ -23,6 +23,8 @@ constexpr uint32_t kPackingPass = 1;
 // previews' four. The game's variant inputs follow it.
 constexpr uint32_t kGameNormalZWSlot = 8;
 constexpr uint32_t kPreviewNormalZWSlot = 4;
+// The game's first variant input (see BindStaticInputs).
+constexpr uint32_t kVariantSlot = kGameNormalZWSlot + 1;
 // The ambient-occlusion setting whose occlusion its own half-size pass draws.
 constexpr uint8_t kHalfSizeOcclusion = 1;
 // Blocks kept past the distances where a surface stops showing, for the depth buffer's rounding.
@@ -170,7 +172,7 @@ void CPostLighting::BindStaticInputs(CMaterial* pMaterial) const
     pMaterial->SetTexture(5, m_sourceSignal != nullptr ? m_sourceSignal->Output() : nullptr);
     pMaterial->SetTexture(6, pack.FindTexture(HashName("sky_gradient")));
     pMaterial->SetTexture(7, pack.FindTexture(HashName("sunrise_gradient")));
-    uint32_t slot = kGameNormalZWSlot + 1;
+    uint32_t slot = kVariantSlot;
     if ((pMaterial->m_variantFlags & CMatPostLighting::kOcclusionInput) != 0) {
         // The half-size pass's picture is bound with each frame's inputs.
         if (m_computesOcclusion != 0) {
@@ -195,7 +197,6 @@ void CPostLighting::BindFrameInputs(CMaterial* pMaterial, CRenderTexture* pSourc
     if (pLighting == nullptr || !Shades()) {
         return;
     }
-    constexpr uint32_t kVariantSlot = kGameNormalZWSlot + 1;
     if ((pLighting->m_variantFlags & CMatPostLighting::kOcclusionInput) != 0 && m_computesOcclusion == 0) {
         pLighting->SetTexture(kVariantSlot, m_occlusion->Output());
     }

@@ -304,7 +304,8 @@ TEST_F(PostChains, TheLightingLeavesTheEdgesInAlphaAsEightBitValues)
 
 // The lighting that works out the occlusion reads the G-buffer's depth from a 32-bit integer target of its own pass,
 // drawn before it, the depth's bits in one texel; and the normals from the G-buffer's own two integer targets, each
-// normal's four halves two to a word: a unit normal with w 1 where a surface was drawn, halves of 1 elsewhere. Without that occlusion the packing pass draws nothing, and its target shrinks.
+// normal's four halves two to a word: a unit normal with w 1 where a surface was drawn, halves of 1 elsewhere. Without
+// that occlusion the packing pass draws nothing, and its target shrinks.
 TEST_F(PostChains, TheLightingWorkingOutTheOcclusionReadsTheGBufferPackedBitForBit)
 {
     CGpuWorld& world = CGpuWorld::Get();
