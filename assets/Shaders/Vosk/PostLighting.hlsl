@@ -212,43 +212,31 @@ LitPixel Light(LightingVertex input)
     const float3 sky = SkyColour(direction);
     const float4 albedo = OwnTexel(g_albedo, g_nearest, uv);
     LitPixel lit;
-    // The sky with its objects where nothing was drawn. Where the fog hides a surface whole, the lit surface would
-    // come out as the sky's colour and its occlusion as none, so such pixels skip the work.
+    // The sky with its objects where nothing was drawn. Where the fog hides a surface whole, the lit surface comes
+    // out as the sky's colour and its occlusion as none. Edges fall on the sky's side of an outline too; with the fog
+    // on, the edges of the sky and of surfaces hidden whole in the fog fade out entirely.
     const float fog = SurfaceFog(depth, input.ray);
-    // Edges fall on the sky's side of an outline too. With the fog on, the edges of the sky and of surfaces hidden
-    // whole in the fog fade out entirely, so groups of such pixels skip their neighbours.
     const float edgeFog = EdgeFog(EdgeViewDepthOf(depth, g_depthRatio), input.viewRay, g_fog);
     const bool surfaceShows = depth < 1.0 && fog < 1.0;
     const bool edgesShow = g_shading.x > 0.0 && edgeFog < 1.0;
     // The lighting is drawn at the G-buffer's size: this pixel's texel is the one under the occlusion's and the
     // edges' centre, and its depth and normal are read once for the surface, its occlusion and its edges.
-    float3 normal = float3(0.0, 0.0, 0.0);
-    [loop]
-    for (int read = 0; read < 1 && (surfaceShows || edgesShow); ++read)
-    {
-        normal = GBufferNormal(pixel.xy);
-    }
-    float3 colour = depth < 1.0 ? sky : sky + albedo.rgb * albedo.a;
+    const float3 normal = GBufferNormal(pixel.xy);
+    // Every pixel works out the surface, its occlusion and its edges, and those that show none keep the sky's colour
+    // and no shading. The software rasteriser would skip a loop that no pixel of a group enters, but the work within
+    // such a loop runs under the group's mask, and here that cost more than the groups of sky and fog it skipped.
+    const float3 unitNormal = normalize(normal);
+    const float3 surface = LitSurface(uv, fog, direction, sky, albedo, unitNormal);
+    const float3 colour = surfaceShows ? surface : (depth < 1.0 ? sky : sky + albedo.rgb * albedo.a);
     lit.occlusion = 1.0;
-    // A loop that no pixel of a group enters skips the surface lighting for all of them, where a plain branch
-    // would be worked through with the other pixels masked off.
-    [loop]
-    for (int surface = 0; surface < 1 && surfaceShows; ++surface)
-    {
-        const float3 unitNormal = normalize(normal);
-        colour = LitSurface(uv, fog, direction, sky, albedo, unitNormal);
 #ifdef COMPUTED_OCCLUSION
-        lit.occlusion = OcclusionAround(uv, position, kOcclusionBias, depth, unitNormal);
+    const float occlusion = OcclusionAround(uv, position, kOcclusionBias, depth, unitNormal);
+    lit.occlusion = surfaceShows ? occlusion : 1.0;
 #endif
-    }
     lit.colour = colour + OwnTexel(g_signal, g_nearest, uv).rgb;
-    lit.edges = 255.0;
-    [loop]
-    for (int edges = 0; edges < 1 && edgesShow; ++edges)
-    {
-        lit.edges = round(saturate(EdgeShadeAround(uv, g_texel, g_depthRatio, input.viewRay, g_fog, true,
-                                                   depth, normal)) * 255.0);
-    }
+    const float edges = round(saturate(EdgeShadeAround(uv, g_texel, g_depthRatio, input.viewRay, g_fog, true, depth,
+                                                       normal)) * 255.0);
+    lit.edges = edgesShow ? edges : 255.0;
     return lit;
 }
 
