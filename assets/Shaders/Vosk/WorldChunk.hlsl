@@ -49,13 +49,16 @@ ChunkPixel VShader(ChunkVertex input)
     return output;
 }
 
-// The face's outward unit normal, zero where it has none (never -0).
-float3 FaceNormal(uint flags)
+// The face's outward unit normal (x, y, z as halves, zero where it has none, never -0) as the G-buffer's two words
+// hold it (see GBuffer.hlsli), put together from the face's axis and side: a face's normal is a whole axis, which
+// the normal's unit length and halves keep as it is.
+uint2 FaceNormalWords(uint flags)
 {
     const uint face = min(flags & 7u, 5u);
     const uint axis = face >> 1;
-    const float sign = (face & 1u) != 0 ? 1.0 : -1.0;
-    return float3(axis == 0 ? sign : 0.0, axis == 1 ? sign : 0.0, axis == 2 ? sign : 0.0);
+    const uint one = (face & 1u) != 0 ? 0x3C00u : 0xBC00u;
+    const uint xy = axis == 0 ? one : (axis == 1 ? one << 16 : 0u);
+    return uint2(xy, (axis == 2 ? one : 0u) | (0x3C00u << 16));
 }
 
 GBufferOutput PShader(ChunkPixel input)
@@ -83,5 +86,11 @@ GBufferOutput PShader(ChunkPixel input)
         emissive = (flags & 32u) != 0 ? g_blocksEmissive.SampleLevel(g_sampler, input.uv, 0.0).rgb
                                       : float3(0.0, 0.0, 0.0);
     }
-    return MakeGBuffer(albedo, emissive, (flags & 8u) != 0 ? 1.0 : 0.0, FaceNormal(flags));
+    GBufferOutput output;
+    output.albedo = float4(albedo, 1.0);
+    output.emissive = float4(emissive, (flags & 8u) != 0 ? 1.0 : 0.0);
+    const uint2 normal = FaceNormalWords(flags);
+    output.normalXY = normal.x;
+    output.normalZW = normal.y;
+    return output;
 }
