@@ -20,15 +20,25 @@ struct GBufferOutput
     uint normalZW : SV_Target3;
 };
 
-GBufferOutput MakeGBuffer(float3 albedo, float3 emissive, float skyLight, float3 normal)
+// The half 1.0, which every drawn surface's normal holds as its w.
+static const uint kHalfOne = 0x3C00u;
+
+// What a surface writes, its normal given as the two words (x and y; z and w).
+GBufferOutput MakeGBufferWords(float3 albedo, float3 emissive, float skyLight, uint2 normal)
 {
     GBufferOutput output;
     output.albedo = float4(albedo, 1.0);
     output.emissive = float4(emissive, skyLight);
-    const float3 unit = normalize(normal);
-    output.normalXY = PackHalves(unit.xy);
-    output.normalZW = HalfBits(unit.z) | (0x3C00u << 16);  // w: the half 1.0
+    output.normalXY = normal.x;
+    output.normalZW = normal.y;
     return output;
+}
+
+GBufferOutput MakeGBuffer(float3 albedo, float3 emissive, float skyLight, float3 normal)
+{
+    const float3 unit = normalize(normal);
+    const uint2 words = uint2(PackHalves(unit.xy), HalfBits(unit.z) | (kHalfOne << 16));
+    return MakeGBufferWords(albedo, emissive, skyLight, words);
 }
 
 // The distance along the view axis, as a fraction of the far plane, of a depth-buffer value; ratio = far / near.

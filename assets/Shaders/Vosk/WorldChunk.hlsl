@@ -56,9 +56,9 @@ uint2 FaceNormalWords(uint flags)
 {
     const uint face = min(flags & 7u, 5u);
     const uint axis = face >> 1;
-    const uint one = (face & 1u) != 0 ? 0x3C00u : 0xBC00u;
+    const uint one = (face & 1u) != 0 ? kHalfOne : kHalfOne | 0x8000u;
     const uint xy = axis == 0 ? one : (axis == 1 ? one << 16 : 0u);
-    return uint2(xy, (axis == 2 ? one : 0u) | (0x3C00u << 16));
+    return uint2(xy, (axis == 2 ? one : 0u) | (kHalfOne << 16));
 }
 
 GBufferOutput PShader(ChunkPixel input)
@@ -86,11 +86,5 @@ GBufferOutput PShader(ChunkPixel input)
         emissive = (flags & 32u) != 0 ? g_blocksEmissive.SampleLevel(g_sampler, input.uv, 0.0).rgb
                                       : float3(0.0, 0.0, 0.0);
     }
-    GBufferOutput output;
-    output.albedo = float4(albedo, 1.0);
-    output.emissive = float4(emissive, (flags & 8u) != 0 ? 1.0 : 0.0);
-    const uint2 normal = FaceNormalWords(flags);
-    output.normalXY = normal.x;
-    output.normalZW = normal.y;
-    return output;
+    return MakeGBufferWords(albedo, emissive, (flags & 8u) != 0 ? 1.0 : 0.0, FaceNormalWords(flags));
 }
