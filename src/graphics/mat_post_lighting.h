@@ -12,6 +12,8 @@
 // Main thread.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "graphics/material.h"
 
@@ -24,6 +26,8 @@ public:
     static constexpr uint32_t kFinish = 2;
     static constexpr uint32_t kPackedGBuffer = 4;  // one more slot after the random normals: the packed depth
     static constexpr uint32_t kBrightPixels = 8;   // an unordered slot: the word a pixel above the bloom's threshold sets
+    // The name of a game lighting material's twin without the edges, for the settings that switch them off.
+    static std::string EdgelessName(std::string_view name) { return std::string(name) + "_edgeless"; }
     // Byte offsets in buffer 1, after the environment's records.
     static constexpr uint32_t kTuningOffset = 64;     // the occlusion's tuning pair (screen radius, strength)
     static constexpr uint32_t kViewportOffset = 72;   // the pass's size in pixels

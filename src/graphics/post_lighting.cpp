@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <string>
 
 #include "core/hash_name.h"
 #include "graphics/mat_post_lighting.h"
@@ -49,9 +50,14 @@ constexpr std::array<LightingMaterials, 5> kLightingMaterials = {{
     {"post_lighting_ssao_step3", nullptr},
 }};
 
-CMaterial* FindMaterial(const char* name)
+// The material of the name, or with the edges off its twin without them.
+CMaterial* FindMaterial(const char* name, bool edges)
 {
-    return name != nullptr ? Resources::CResourcePack::Get().FindMaterial(HashName(name)) : nullptr;
+    if (name == nullptr) {
+        return nullptr;
+    }
+    return Resources::CResourcePack::Get().FindMaterial(
+        HashName(edges ? std::string(name) : CMatPostLighting::EdgelessName(name)));
 }
 
 }  // namespace
@@ -119,8 +125,10 @@ void CPostLighting::ApplySettings()
     m_passes[kPackingPass].enabled = m_computesOcclusion;
     m_occlusion->m_merged = m_computesOcclusion;
     m_edges->m_merged = 1;
-    m_passes[0].material = FindMaterial(kLightingMaterials[setting].shading);
-    m_finishing = dynamic_cast<CMatPostLighting*>(FindMaterial(kLightingMaterials[setting].finishing));
+    // The edge effect's settings come first in the chain.
+    const bool edges = m_edges->m_passes[0].enabled != 0;
+    m_passes[0].material = FindMaterial(kLightingMaterials[setting].shading, edges);
+    m_finishing = dynamic_cast<CMatPostLighting*>(FindMaterial(kLightingMaterials[setting].finishing, edges));
     if (auto* pLighting = dynamic_cast<CMatPostLighting*>(m_passes[0].material);
         pLighting != nullptr && m_computesOcclusion != 0) {
         pLighting->SetOcclusionTuning(m_occlusion->Tuning());

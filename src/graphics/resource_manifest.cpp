@@ -227,22 +227,25 @@ void RegisterGray(std::string_view name, const DefineList& defines)
 }
 
 // The game lighting: shading its picture for the final composite, with the occlusion of 8, 12 or 16 samples worked
-// out in the pass; finishing it as the game's composite and tone map do, with no occlusion or the half-size one.
+// out in the pass; finishing it as the game's composite and tone map do, with no occlusion or the half-size one. Each
+// also under its name with "_edgeless", without the edges, for the settings that switch them off.
 void RegisterLightingInstances()
 {
     using Graphics::CShaderPostLighting;
-    RegisterShaderInstance<CShaderPostLighting>("post_lighting", {{"BRIGHT_PIXELS", ""}});
+    const auto withTwin = [](std::string_view name, DefineList defines) {
+        Graphics::RegisterShaderInstance<CShaderPostLighting>(name, defines);
+        defines.emplace_back("NO_EDGES", "");
+        Graphics::RegisterShaderInstance<CShaderPostLighting>(Graphics::CMatPostLighting::EdgelessName(name), defines);
+    };
+    withTwin("post_lighting", {{"BRIGHT_PIXELS", ""}});
     for (const auto& [name, rate] : {std::pair{"post_lighting_ssao_step1", "STEP_RATE_1"},
                                      std::pair{"post_lighting_ssao_step2", "STEP_RATE_2"},
                                      std::pair{"post_lighting_ssao_step3", "STEP_RATE_3"}}) {
-        RegisterShaderInstance<CShaderPostLighting>(
-            name, {{rate, ""}, {"RANDOM_NORMALS", "t9"}, {"PACKED_GBUFFER", ""}, {"BRIGHT_PIXELS", ""}});
+        withTwin(name, {{rate, ""}, {"RANDOM_NORMALS", "t9"}, {"PACKED_GBUFFER", ""}, {"BRIGHT_PIXELS", ""}});
     }
-    RegisterShaderInstance<CShaderPostLighting>(
-        "post_lighting_final", {{"FINISH", ""}, {"BLUE_NOISE", "t9"}, {"TMO", "3"}, {"STORE_LUMA", ""}});
-    RegisterShaderInstance<CShaderPostLighting>(
-        "post_lighting_ssao_map_final",
-        {{"OCCLUSION_MAP", "t9"}, {"FINISH", ""}, {"BLUE_NOISE", "t10"}, {"TMO", "3"}, {"STORE_LUMA", ""}});
+    withTwin("post_lighting_final", {{"FINISH", ""}, {"BLUE_NOISE", "t9"}, {"TMO", "3"}, {"STORE_LUMA", ""}});
+    withTwin("post_lighting_ssao_map_final",
+             {{"OCCLUSION_MAP", "t9"}, {"FINISH", ""}, {"BLUE_NOISE", "t10"}, {"TMO", "3"}, {"STORE_LUMA", ""}});
 }
 
 // A composite with its bloom, and under the name with "_glowless" its twin for frames in which the bloom drew
@@ -365,14 +368,17 @@ void RegisterFromFactory(std::string_view name, uint32_t variant = 0)
 void RegisterPostMaterials()
 {
     using namespace Graphics;
-    RegisterInPlace<CMatPostLighting>("post_lighting", CMatPostLighting::kBrightPixels);
+    const auto lighting = [](std::string_view name, uint32_t variant) {
+        RegisterInPlace<CMatPostLighting>(name, variant);
+        RegisterInPlace<CMatPostLighting>(CMatPostLighting::EdgelessName(name), variant);
+    };
+    lighting("post_lighting", CMatPostLighting::kBrightPixels);
     for (std::string_view name : {"post_lighting_ssao_step1", "post_lighting_ssao_step2", "post_lighting_ssao_step3"}) {
-        RegisterInPlace<CMatPostLighting>(name, CMatPostLighting::kOcclusionInput | CMatPostLighting::kPackedGBuffer |
-                                                    CMatPostLighting::kBrightPixels);
+        lighting(name, CMatPostLighting::kOcclusionInput | CMatPostLighting::kPackedGBuffer |
+                           CMatPostLighting::kBrightPixels);
     }
-    RegisterInPlace<CMatPostLighting>("post_lighting_final", CMatPostLighting::kFinish);
-    RegisterInPlace<CMatPostLighting>("post_lighting_ssao_map_final",
-                                      CMatPostLighting::kOcclusionInput | CMatPostLighting::kFinish);
+    lighting("post_lighting_final", CMatPostLighting::kFinish);
+    lighting("post_lighting_ssao_map_final", CMatPostLighting::kOcclusionInput | CMatPostLighting::kFinish);
     RegisterInPlace<CMatPostPackedGBuffer>("post_packed_gbuffer");
     RegisterInPlace<CMatPostInvLighting>("post_inventory_lighting", CMatPostLighting::kBrightPixels);
     for (std::string_view name : {"post_ssao_step1", "post_ssao_step2", "post_ssao_step3", "post_ssao_step1_sampler"}) {

@@ -19,6 +19,7 @@
 #include "graphics/constant_buffer.h"
 #include "graphics/mat_post_filters.h"
 #include "graphics/mat_post_final.h"
+#include "graphics/mat_post_lighting.h"
 #include "graphics/post_inputs.h"
 #include "graphics/vk_graphics.h"
 #include "graphics/vk_render_texture.h"
@@ -349,7 +350,8 @@ TEST_F(PostChains, TheLightingWorkingOutTheOcclusionReadsTheGBufferPackedBitForB
 
 // Which effects draw a full-size picture of their own: the lighting works out the edges and the full-size occlusion
 // itself, and with no glow to add, the composite lights the picture itself wherever its occlusion needs no pixel's
-// neighbours. The effects whose work another pass took over draw nothing, and their targets shrink.
+// neighbours. The effects whose work another pass took over draw nothing, and their targets shrink. The picture is
+// lit by the material for the occlusion setting, without the edges where they are off.
 TEST_F(PostChains, EffectsWhosePicturesAnotherPassDrawsKeepNoTargetOfTheirOwn)
 {
     CGpuWorld& world = CGpuWorld::Get();
@@ -361,12 +363,14 @@ TEST_F(PostChains, EffectsWhosePicturesAnotherPassDrawsKeepNoTargetOfTheirOwn)
         uint32_t occlusionWidth;
         uint32_t lightingWidth;
         bool lightingWritesOcclusion;
+        const char* lightingMaterial;
     } cases[] = {
-        {3, 1, 3, 4, kW, true},        // the defaults
-        {1, 1, 3, kW / 2, kW, false},  // the half-size occlusion draws its own pass
-        {0, 0, 0, 4, 4, false},        // the composite lights the picture itself
-        {1, 1, 0, kW / 2, 4, false},   // ... reading the half-size occlusion
-        {4, 1, 0, 4, kW, true},        // the full-size occlusion blends neighbouring pixels: no single pass
+        {3, 1, 3, 4, kW, true, "post_lighting_ssao_step2"},  // the defaults
+        {3, 0, 3, 4, kW, true, "post_lighting_ssao_step2_edgeless"},
+        {1, 1, 3, kW / 2, kW, false, "post_lighting"},  // the half-size occlusion draws its own pass
+        {0, 0, 0, 4, 4, false, "post_lighting_final_edgeless"},  // the composite lights the picture itself
+        {1, 1, 0, kW / 2, 4, false, "post_lighting_ssao_map_final"},  // ... reading the half-size occlusion
+        {4, 1, 0, 4, kW, true, "post_lighting_ssao_step3"},  // the full-size occlusion blends neighbouring pixels
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << int{c.ambientOcclusion} << " " << int{c.edgeDetection} << " "
@@ -381,6 +385,11 @@ TEST_F(PostChains, EffectsWhosePicturesAnotherPassDrawsKeepNoTargetOfTheirOwn)
         EXPECT_EQ(post.m_lighting.TargetOf(0)->TargetWidth(), c.lightingWidth);
         EXPECT_EQ(post.m_lighting.OcclusionOutput() == post.m_lighting.TargetOf(0)->Target(1),
                   c.lightingWritesOcclusion);
+        const Graphics::CMaterial* pLit = post.m_lighting.m_passes[0].material;
+        if (post.m_lighting.m_merged != 0) {
+            pLit = post.m_lighting.FinishingMaterial();
+        }
+        EXPECT_EQ(pLit, CGpuWorld::Material(c.lightingMaterial));
     }
 }
 

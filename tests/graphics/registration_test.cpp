@@ -49,15 +49,15 @@ TEST_F(Registration, EveryInstanceOfTheManifestTheInterfaceSetAndTheOverlayIsBui
         // Every input element found the shader input of its semantic.
         EXPECT_EQ(pBackend->Attributes().size(), pShader->m_inputElementCount) << pShader->m_logPath;
     });
-    // 90 of the manifest, the interface set's 7 world instances, the overlay's 3.
-    EXPECT_EQ(instances, 100u);
+    // 96 of the manifest, the interface set's 7 world instances, the overlay's 3.
+    EXPECT_EQ(instances, 106u);
     uint32_t materials = 0;
     pack.m_materials.ForEachNode([&](const Resources::ResourceNode& node) {
         ++materials;
         EXPECT_NE(static_cast<Graphics::CMaterial*>(node.m_object)->m_shader, nullptr);
     });
-    // 63 of the manifest, 97 of the interface set, 3 of the overlay.
-    EXPECT_EQ(materials, 163u);
+    // 69 of the manifest, 97 of the interface set, 3 of the overlay.
+    EXPECT_EQ(materials, 169u);
     // The tessellated and the geometry stages are there where their classes ask for them.
     const auto* pSignal = pack.m_shaders.FindNode(HashName("source_signal"));
     ASSERT_NE(pSignal, nullptr);
