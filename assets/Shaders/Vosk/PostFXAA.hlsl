@@ -80,9 +80,13 @@ AntiAliasVertex VShader(uint id : SV_VertexID)
     return output;
 }
 
-// The edge search, for a pixel whose neighbourhood has the contrast of an edge; texel: one over the picture's size.
+// The edge search; texel: one over the picture's size. Every pixel works out the edge's direction and its first
+// steps, and only a pixel whose neighbourhood has the contrast of an edge (edge) walks on along it; the caller keeps
+// the result of those alone. On the software rasteriser the work inside a loop that no pixel of a group enters
+// runs under the group's mask when it does run, which cost more than the pixels off the edges that it spared; the
+// walks are such loops, and those off the edges end before their first step.
 float4 Smooth(int2 pixel, float2 uv, float2 texel, float4 centre, float m, float n, float s, float e, float w,
-              float contrast)
+              float contrast, bool edge)
 {
     const float nw = LumaNear(pixel, int2(-1, -1));
     const float ne = LumaNear(pixel, int2(1, -1));
@@ -109,8 +113,8 @@ float4 Smooth(int2 pixel, float2 uv, float2 texel, float4 centre, float m, float
     float2 end2 = onEdge + along;
     float delta1 = LumaAt(end1) - edgeLuma;
     float delta2 = LumaAt(end2) - edgeLuma;
-    bool done1 = abs(delta1) >= gradient;
-    bool done2 = abs(delta2) >= gradient;
+    bool done1 = !edge || abs(delta1) >= gradient;
+    bool done2 = !edge || abs(delta2) >= gradient;
     [loop]
     for (int i = 1; i < kSearchSteps && !done1; ++i)
     {
@@ -156,13 +160,8 @@ float4 PShader(AntiAliasVertex input) : SV_Target
     const float highest = max(m, max(max(n, s), max(e, w)));
     const float lowest = min(m, min(min(n, s), min(e, w)));
     const float contrast = highest - lowest;
-    float4 result = float4(centre.rgb, Coverage(centre));
-    // Most of a picture is not on an edge: a loop that no pixel of a group enters skips the search for all of
-    // them, where a plain branch would be worked through with the others masked off.
-    [loop]
-    for (int edge = 0; edge < 1 && contrast >= max(kEdgeThresholdMin, highest * kEdgeThreshold); ++edge)
-    {
-        result = Smooth(pixel, uv, input.texel, centre, m, n, s, e, w, contrast);
-    }
+    const bool edge = contrast >= max(kEdgeThresholdMin, highest * kEdgeThreshold);
+    const float4 smoothed = Smooth(pixel, uv, input.texel, centre, m, n, s, e, w, contrast, edge);
+    const float4 result = edge ? smoothed : float4(centre.rgb, Coverage(centre));
     return result;
 }
