@@ -82,7 +82,7 @@ void CMatPostLighting::Apply()
     CWorldMaterial::Apply();
 }
 
-void CMatPostLighting::SetShading(uint32_t width, uint32_t height, bool edges)
+void CMatPostLighting::SetShading(uint32_t width, uint32_t height)
 {
     if (m_environment == nullptr) {
         return;
@@ -93,7 +93,6 @@ void CMatPostLighting::SetShading(uint32_t width, uint32_t height, bool edges)
     const float texel[2] = {1.0f / w, 1.0f / h};
     WriteFloats(m_environment, kViewportOffset, size, 2);
     WriteFloats(m_environment, kTexelOffset, texel, 2);
-    WriteFloat(m_environment, kEdgesOffset, edges ? 1.0f : 0.0f);
 }
 
 void CMatPostLighting::SetOcclusionTuning(const float tuning[2])

@@ -33,9 +33,8 @@ public:
     static constexpr uint32_t kViewportOffset = 72;   // the pass's size in pixels
     static constexpr uint32_t kDepthRatioOffset = 80; // far / near, 1 − far / near (Update)
     static constexpr uint32_t kTexelOffset = 88;      // one over the pass's size
-    static constexpr uint32_t kEdgesOffset = 96;      // 1 with the edges on, else 0
-    static constexpr uint32_t kRandomOffset = 112;    // the four random words of a finishing variant
-    static constexpr uint32_t kViewRaysOffset = 128;  // the view far-plane rays (Update), for the edges' fog
+    static constexpr uint32_t kRandomOffset = 96;     // the four random words of a finishing variant
+    static constexpr uint32_t kViewRaysOffset = 112;  // the view far-plane rays (Update), for the edges' fog
 
     CMatPostLighting();
     void Setup() override;
@@ -43,8 +42,8 @@ public:
     void Update() override;
     void Apply() override;
 
-    // The pass's size and whether the edges shade it, for the draw that follows.
-    void SetShading(uint32_t width, uint32_t height, bool edges);
+    // The pass's size, for the draw that follows.
+    void SetShading(uint32_t width, uint32_t height);
     void SetOcclusionTuning(const float tuning[2]);
 
     alignas(16) float m_data[20] = {};

@@ -56,8 +56,8 @@ CMaterial* FindMaterial(const char* name, bool edges)
     if (name == nullptr) {
         return nullptr;
     }
-    return Resources::CResourcePack::Get().FindMaterial(
-        HashName(edges ? std::string(name) : CMatPostLighting::EdgelessName(name)));
+    return Resources::CResourcePack::Get().FindMaterial(edges ? HashName(name)
+                                                              : HashName(CMatPostLighting::EdgelessName(name)));
 }
 
 }  // namespace
@@ -212,7 +212,7 @@ void CPostLighting::BindFrameInputs(CMaterial* pMaterial, CRenderTexture* pSourc
         // After the random normals: the packed depth.
         pLighting->SetTexture(kVariantSlot + 1, m_targets[kPackingPass]->Target(0));
     }
-    pLighting->SetShading(width, height, m_edges->m_passes[0].enabled != 0);
+    pLighting->SetShading(width, height);
 }
 
 bool CPostLighting::Render(CPostEffect* /*pPrevious*/, CRenderTexture* pSource)

@@ -5,7 +5,7 @@
 //
 // The shading the final composite applies is worked out here from the G-buffer, so that it needs no full-size pass
 // of its own: alpha holds the edges (see Edges.hlsli) as the 8-bit value the edge pass would have stored, 0 to 255
-// (255 while the edges are off, where the NO_EDGES variant leaves them out), and with STEP_RATE_1 to 3 the second
+// (255 with the edges off, which the NO_EDGES variant is for), and with STEP_RATE_1 to 3 the second
 // target holds the ambient occlusion (see Occlusion.hlsli) as the occlusion pass would have drawn it. With FINISH the
 // final composite follows in the same pass, for a picture without glow: the lit picture as its 16-bit target would
 // have kept it, darkened by the half-size occlusion pass's picture (OCCLUSION_MAP) and the edges, stored and
@@ -41,7 +41,6 @@ cbuffer LightingEnvironment : register(b1)
     float2 c_viewportSize;     // pixels
     float2 c_depthRatio;       // far / near, 1 - far / near
     float2 c_texel;            // one over the pass's size
-    float4 c_shading;          // x: 1 with the edges on
     uint4 c_random;            // with FINISH: four random words, new at every draw
     float4 c_viewRays[3];      // the far-plane corners in view space, for the edges' fog
 };
@@ -57,7 +56,6 @@ static float2 g_occlusionTuning;
 static float2 g_viewportSize;
 static float2 g_depthRatio;
 static float2 g_texel;
-static float4 g_shading;
 static uint4 g_random;
 
 Texture2D g_albedo : register(t0);
@@ -119,8 +117,7 @@ struct LightingVertex
     nointerpolation float4 ambientLight : TEXCOORD11;
     nointerpolation float4 occlusionAndViewport : TEXCOORD12;  // the occlusion's tuning, the viewport's size
     nointerpolation float4 depthRatioAndTexel : TEXCOORD13;    // the depth ratio, the texel's size
-    nointerpolation float4 shading : TEXCOORD14;
-    nointerpolation uint4 random : TEXCOORD15;
+    nointerpolation uint4 random : TEXCOORD14;
 };
 
 LightingVertex VShader(uint id : SV_VertexID)
@@ -138,7 +135,6 @@ LightingVertex VShader(uint id : SV_VertexID)
     output.ambientLight = c_ambientLight;
     output.occlusionAndViewport = float4(c_occlusionTuning, c_viewportSize);
     output.depthRatioAndTexel = float4(c_depthRatio, c_texel);
-    output.shading = c_shading;
     output.random = c_random;
     return output;
 }
@@ -157,7 +153,6 @@ void TakeConstants(LightingVertex input)
     g_viewportSize = input.occlusionAndViewport.zw;
     g_depthRatio = input.depthRatioAndTexel.xy;
     g_texel = input.depthRatioAndTexel.zw;
-    g_shading = input.shading;
     g_random = input.random;
 }
 
@@ -218,7 +213,6 @@ LitPixel Light(LightingVertex input)
     const float fog = SurfaceFog(depth, input.ray);
     const float edgeFog = EdgeFog(EdgeViewDepthOf(depth, g_depthRatio), input.viewRay, g_fog);
     const bool surfaceShows = depth < 1.0 && fog < 1.0;
-    const bool edgesShow = g_shading.x > 0.0 && edgeFog < 1.0;
     // The lighting is drawn at the G-buffer's size: this pixel's texel is the one under the occlusion's and the
     // edges' centre, and its depth and normal are read once for the surface, its occlusion and its edges.
     const float3 normal = GBufferNormal(pixel.xy);
@@ -237,6 +231,7 @@ LitPixel Light(LightingVertex input)
 #ifdef NO_EDGES
     lit.edges = 255.0;
 #else
+    const bool edgesShow = edgeFog < 1.0;
     const float edges = round(saturate(EdgeShadeAround(uv, g_texel, g_depthRatio, input.viewRay, g_fog, true, depth,
                                                        normal)) * 255.0);
     lit.edges = edgesShow ? edges : 255.0;
