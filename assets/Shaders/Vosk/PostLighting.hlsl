@@ -5,15 +5,15 @@
 //
 // The shading the final composite applies is worked out here from the G-buffer, so that it needs no full-size pass
 // of its own: alpha holds the edges (see Edges.hlsli) as the 8-bit value the edge pass would have stored, 0 to 255
-// (255 with the edges off, which the NO_EDGES variant is for), and with STEP_RATE_1 to 3 the second
-// target holds the ambient occlusion (see Occlusion.hlsli) as the occlusion pass would have drawn it. With FINISH the
-// final composite follows in the same pass, for a picture without glow: the lit picture as its 16-bit target would
-// have kept it, darkened by the half-size occlusion pass's picture (OCCLUSION_MAP) and the edges, stored and
-// tone-mapped as the composite does it (see Composite.hlsli). With BRIGHT_PIXELS a pixel brighter than the bloom's
-// threshold marks a word that the bloom's draws are conditioned on (see BrightPixels.hlsli). The normals are read as
-// the G-buffer's packed words (see GBuffer.hlsli), through unordered-access views of its targets; with PACKED_GBUFFER
-// (the variants that work out the occlusion) every depth is read from the packed copy of the G-buffer's (see
-// PackedGBuffer.hlsli), bit for bit the same value.
+// (255 with the edges off, which the NO_EDGES variant is for), and with STEP_RATE_1 to 3 the second target holds the
+// ambient occlusion (see Occlusion.hlsli) as the occlusion pass would have drawn it. With FINISH the final composite
+// follows in the same pass, for a picture without glow: the lit picture as its 16-bit target would have kept it,
+// darkened by the half-size occlusion pass's picture (OCCLUSION_MAP) and the edges, stored and tone-mapped as the
+// composite does it (see Composite.hlsli). With BRIGHT_PIXELS a pixel brighter than the bloom's threshold marks a word
+// that the bloom's draws are conditioned on (see BrightPixels.hlsli). The normals are read as the G-buffer's packed
+// words (see GBuffer.hlsli), through unordered-access views of its targets; with PACKED_GBUFFER (the variants that
+// work out the occlusion) every depth is read from the packed copy of the G-buffer's (see PackedGBuffer.hlsli), bit
+// for bit the same value.
 
 #include "../Resources/Shaders/FullScreen.hlsli"
 #include "../Resources/Shaders/Vosk/GBuffer.hlsli"
